@@ -1,0 +1,18 @@
+# zlib: Debian's static mingw build. Name the archive itself so the import library is never chosen.
+find_library(BORVANE_ZLIB NAMES libz.a REQUIRED)
+find_path(BORVANE_ZLIB_INCLUDE zlib.h REQUIRED)
+add_library(zlib_static STATIC IMPORTED)
+set_target_properties(zlib_static PROPERTIES
+  IMPORTED_LOCATION ${BORVANE_ZLIB}
+  INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_ZLIB_INCLUDE})
+
+# libbzip2: built from Debian's source package by scripts/install-deps.sh, with BZ_NO_STDIO.
+set(BORVANE_BZIP2_DIR ${BORVANE_DEPS}/bzip2-${BORVANE_ARCH})
+if(NOT EXISTS ${BORVANE_BZIP2_DIR}/lib/libbz2.a)
+  message(FATAL_ERROR "libbz2 for ${BORVANE_ARCH} is missing: run scripts/install-deps.sh")
+endif()
+add_library(bzip2_static STATIC IMPORTED)
+set_target_properties(bzip2_static PROPERTIES
+  IMPORTED_LOCATION ${BORVANE_BZIP2_DIR}/lib/libbz2.a
+  INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_BZIP2_DIR}/include
+  INTERFACE_COMPILE_DEFINITIONS BZ_NO_STDIO)

@@ -1,0 +1,16 @@
+# Compile and link options of the small procedural programs (Setup, Uninstal): no exceptions,
+# no RTTI, sized for an installer stub.
+add_library(lean_program_options INTERFACE)
+target_compile_options(lean_program_options INTERFACE
+  -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
+target_link_options(lean_program_options INTERFACE -Wl,--gc-sections -s)
+
+set(BORVANE_CHECK_PROGRAM ${CMAKE_SOURCE_DIR}/scripts/check-program.sh)
+
+# Fails the build when a program breaks the rules for its kind (see scripts/check-program.sh).
+function(borvane_check_program target kind)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND bash ${BORVANE_CHECK_PROGRAM} ${kind} $<TARGET_FILE:${target}> ${CMAKE_OBJDUMP}
+    VERBATIM)
+endfunction()

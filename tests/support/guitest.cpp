@@ -1,0 +1,205 @@
+#include "guitest.h"
+
+#include <zlib.h>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace guitest {
+
+std::string BinDir()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path, n);
+    size_t slash = s.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+}
+
+HANDLE StartProgram(const std::string& exeName, const std::string& args)
+{
+    std::string exe = BinDir() + exeName;
+    std::string cmd = "\"" + exe + "\"";
+    if (!args.empty())
+        cmd += " " + args;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs)
+{
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND w = FindWindowA(className, title);
+        if (w && IsWindowVisible(w))
+            return w;
+        if (GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(20);
+    }
+}
+
+HWND FindControl(HWND parent, int id)
+{
+    HWND direct = GetDlgItem(parent, id);
+    if (direct)
+        return direct;
+    struct Search { int id; HWND found; } search = { id, nullptr };
+    EnumChildWindows(parent, [](HWND w, LPARAM p) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(w) == s->id) {
+            s->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void Click(HWND button)
+{
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+std::string GetText(HWND window)
+{
+    LRESULT n = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    LRESULT got = SendMessageA(window, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+    return std::string(buf.data(), static_cast<size_t>(got));
+}
+
+void SetText(HWND window, const char* text)
+{
+    SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+bool IsChecked(HWND button)
+{
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(HWND button, bool checked)
+{
+    SendMessageA(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void SendKey(HWND window, UINT virtualKey)
+{
+    UINT scan = MapVirtualKeyA(virtualKey, 0);
+    PostMessageA(window, WM_KEYDOWN, virtualKey, 1 | (scan << 16));
+    PostMessageA(window, WM_KEYUP, virtualKey, 1 | (scan << 16) | (3u << 30));
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+namespace {
+
+void PutU32(std::vector<unsigned char>& out, unsigned long v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, size_t len)
+{
+    PutU32(out, static_cast<unsigned long>(len));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (len)
+        out.insert(out.end(), data, data + len);
+    uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+    PutU32(out, crc);
+}
+
+}  // namespace
+
+std::string SaveScreenshot(const char* name)
+{
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    if (w <= 0 || h <= 0)
+        return "";
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+
+    // PNG rows: a filter byte (0) then RGB triples.
+    std::vector<unsigned char> raw;
+    raw.reserve(static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w)));
+    const unsigned char* px = static_cast<const unsigned char*>(bits);
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        const unsigned char* row = px + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            raw.push_back(row[x * 4 + 2]);
+            raw.push_back(row[x * 4 + 1]);
+            raw.push_back(row[x * 4 + 0]);
+        }
+    }
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+
+    uLongf packedLen = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedLen);
+    if (compress2(packed.data(), &packedLen, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return "";
+
+    std::vector<unsigned char> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    unsigned char ihdr[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = static_cast<unsigned char>(static_cast<unsigned>(w) >> (24 - 8 * i));
+        ihdr[4 + i] = static_cast<unsigned char>(static_cast<unsigned>(h) >> (24 - 8 * i));
+    }
+    ihdr[8] = 8;  // bit depth
+    ihdr[9] = 2;  // truecolour
+    PutChunk(png, "IHDR", ihdr, sizeof ihdr);
+    PutChunk(png, "IDAT", packed.data(), packedLen);
+    PutChunk(png, "IEND", nullptr, 0);
+
+    std::string dir = BinDir() + "..\\screenshots";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string path = dir + "\\" + name + ".png";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return "";
+    bool ok = fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = fclose(f) == 0 && ok;
+    return ok ? path : "";
+}
+
+}  // namespace guitest

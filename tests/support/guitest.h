@@ -1,0 +1,38 @@
+// Helpers for tests that drive windows of other programs under Wine: find windows and controls,
+// click, read and set texts and check states, send keys, and save screenshots of the screen.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace guitest {
+
+// Folder of the running test program (the build tree's bin folder), with a trailing backslash.
+std::string BinDir();
+
+// Starts a program from the bin folder with a command-line tail; returns its process handle or null.
+HANDLE StartProgram(const std::string& exeName, const std::string& args = "");
+
+// Waits for a process to end; returns its exit code, or STILL_ACTIVE after the timeout.
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 5000);
+
+// Finds a top-level window by class and/or title (either may be null), waiting up to the timeout.
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 5000);
+
+// Finds a control of a window by id, searching child windows at every depth.
+HWND FindControl(HWND parent, int id);
+
+void Click(HWND button);
+std::string GetText(HWND window);
+void SetText(HWND window, const char* text);
+bool IsChecked(HWND button);
+void SetChecked(HWND button, bool checked);
+// Posts a key press (down and up) to a window.
+void SendKey(HWND window, UINT virtualKey);
+
+// Colour of one screen pixel (COLORREF).
+COLORREF ScreenPixel(int x, int y);
+
+// Saves the whole screen as <build tree>\screenshots\<name>.png; returns the path written, or "".
+std::string SaveScreenshot(const char* name);
+
+}  // namespace guitest
