@@ -14,3 +14,20 @@ function(borvane_check_program target kind)
     COMMAND bash ${BORVANE_CHECK_PROGRAM} ${kind} $<TARGET_FILE:${target}> ${CMAKE_OBJDUMP}
     VERBATIM)
 endfunction()
+
+# borvane_folder_library(NAME [LIBS ...]): a static library of every .c/.cpp file in the calling
+# folder, with that folder on its include path; while the folder has no sources, an interface
+# library, so that targets can name it already.
+function(borvane_folder_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+  endif()
+endfunction()

@@ -44,6 +44,10 @@ case $action in
     if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
       /usr/lib/wine/wine64 wineboot -i </dev/null >"$session/wineboot.log" 2>&1
       touch "$WINEPREFIX/.borvane-ready"
+    else
+      # Start Wine's system processes now, detached from our output: when a test program started
+      # them, they would hold its output open until the session ends.
+      /usr/lib/wine/wine64 wineboot </dev/null >"$session/wineboot.log" 2>&1
     fi
     ;;
   stop)
