@@ -152,6 +152,14 @@ TEST(SetupDecoders, ReadAndWriteFailures)
         std::vector<uint8_t> block(data.size());
         EXPECT_EQ(3, UnpackToMemory(block.data(), in, (uint32_t)data.size(), length + 100));
 
+        // Not even the method byte can be read: the reader's own result comes back.
+        SetFilePointer(in, 0, nullptr, FILE_END);
+        out = CreateFileA("out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        uint32_t count = 5;
+        EXPECT_EQ(1, UnpackToFile(out, in, length, nullptr, &count));
+        EXPECT_EQ(0u, count);
+        CloseHandle(out);
+
         // A destination opened only for reading cannot be written.
         SetFilePointer(in, 0, nullptr, FILE_BEGIN);
         out = CreateFileA("out.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
