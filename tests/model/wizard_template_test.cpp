@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <memory>
+#include "dataarray.h"
 #include "instwiz.h"
+#include <dlgs.h>
 #include "model_test_files.h"
 #include "relpath.h"
 #include "wizardres.h"
@@ -666,3 +669,254 @@ TEST(WizardTemplateOperations, TemplateFolderIsBesideTheProgram)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The template folder. Each test below runs a copy of this program from a folder of its own,
+// so that the copy has a "Templ\" folder of its own beside it; the copy runs the matching
+// IsolatedCopy test, which is skipped in a normal run.
+
+namespace {
+
+bool IsIsolatedCopy()
+{
+    char buf[8];
+    return GetEnvironmentVariableA("MODEL_TEST_ISOLATED", buf, sizeof buf) > 0;
+}
+
+// Copies this program into folder\, writes the given files under folder\Templ\, runs the copy
+// with one test and returns its exit code; its output goes to folder\output.txt.
+DWORD RunIsolatedCopy(const std::string& folder, const char* test,
+                      const std::vector<std::pair<std::string, Bytes>>& templFiles, std::string& output)
+{
+    std::string dir = CurrentFolder() + folder + "\\";
+    CreateDirectoryA(dir.c_str(), NULL);
+    CreateDirectoryA((dir + "Templ").c_str(), NULL);
+    for (const auto& f : templFiles)
+        WriteFileBytes(dir + "Templ\\" + f.first, f.second);
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, sizeof self);
+    std::string exe = dir + "copy.exe";
+    if (!CopyFileA(self, exe.c_str(), FALSE))
+        return (DWORD)-1;
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    std::string outPath = dir + "output.txt";
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = out;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::string cmd = "\"" + exe + "\" --gtest_filter=IsolatedCopy." + test;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    PROCESS_INFORMATION pi = {};
+    SetEnvironmentVariableA("MODEL_TEST_ISOLATED", "1");
+    BOOL started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, dir.c_str(), &si, &pi);
+    SetEnvironmentVariableA("MODEL_TEST_ISOLATED", NULL);
+    CloseHandle(out);
+    if (!started)
+        return (DWORD)-1;
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Bytes text = ReadFileBytes(outPath);
+    output.assign(text.begin(), text.end());
+    return code;
+}
+
+// A valid template file that differs from the built-in one.
+Bytes CustomTemplateFile()
+{
+    TplSpec spec;
+    spec.textBoxFlags = true;
+    return TemplateFile(spec);
+}
+
+}  // namespace
+
+TEST(TemplateFolder, DefaultFileReplacesTheBuiltInDefaults)
+{
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("with-default", "DefaultFileApplies", {{"Default.qtm", CustomTemplateFile()}}, output), 0u)
+        << output;
+}
+
+TEST(TemplateFolder, DamagedDefaultFileIsReportedOnceAndTheBuiltInDefaultsAreUsed)
+{
+    Bytes damaged = CustomTemplateFile();
+    damaged.resize(damaged.size() / 2);
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("damaged-default", "DamagedDefaultFile", {{"Default.qtm", damaged}}, output), 0u)
+        << output;
+}
+
+TEST(TemplateFolder, ExportAndImportThroughTheFileDialogs)
+{
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("export-import", "ExportAndImport", {}, output), 0u) << output;
+}
+
+TEST(IsolatedCopy, DefaultFileApplies)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    MessageBoxCapture boxes;
+    CInstWizTemplate t;
+    EXPECT_EQ(t.m_nWidth, 500);
+    EXPECT_EQ(t.m_crBar, 0x123456u);
+    EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 107);
+    // Init with id 0 gives the built-in defaults; Init with "Default" the file again.
+    t.Init(0);
+    RECT page = DluToPixels(0, 0, 240, 171);
+    EXPECT_EQ(t.m_nWidth, page.right);
+    EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 0);
+    t.Init(IDS_DEFAULT);
+    EXPECT_EQ(t.m_nWidth, 500);
+    EXPECT_TRUE(MessageBoxCapture::Messages().empty());
+}
+
+TEST(IsolatedCopy, DamagedDefaultFile)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    MessageBoxCapture boxes;
+    const Bytes builtIn = Store(*std::unique_ptr<CInstWizTemplate>(new CInstWizTemplate(BuiltIn())));
+    CInstWizTemplate first;
+    CInstWizTemplate second;
+    second.Init(IDS_DEFAULT);
+    EXPECT_EQ(MessageBoxCapture::Messages().size(), 1u);
+    EXPECT_EQ(Store(first), builtIn);
+    EXPECT_EQ(Store(second), builtIn);
+    EXPECT_EQ(first.m_pages.GetSize(), 10);
+}
+
+namespace {
+
+// Answers the next file dialog of this process from another thread: records the proposed file
+// name and folder, then types a name and presses OK (or presses Cancel when the name is empty).
+class FileDialogAnswer
+{
+public:
+    explicit FileDialogAnswer(const std::string& answer) : m_answer(answer)
+    {
+        m_thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+    }
+    ~FileDialogAnswer() { Join(); }
+    void Join()
+    {
+        if (m_thread) {
+            WaitForSingleObject(m_thread, 30000);
+            CloseHandle(m_thread);
+            m_thread = NULL;
+        }
+    }
+    bool found = false;
+    std::string proposedName;
+    std::string proposedFolder;
+
+private:
+    static HWND FindDialog()
+    {
+        struct Search { HWND found; } s = {NULL};
+        EnumWindows([](HWND w, LPARAM p) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            char cls[32] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            if (pid == GetCurrentProcessId() && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+                reinterpret_cast<Search*>(p)->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        FileDialogAnswer* self = static_cast<FileDialogAnswer*>(p);
+        HWND dlg = NULL;
+        for (int i = 0; i < 1000 && !dlg; i++) {
+            Sleep(20);
+            dlg = FindDialog();
+        }
+        if (!dlg)
+            return 0;
+        Sleep(200); // let the dialog fill its controls
+        self->found = true;
+        HWND name = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
+        char buf[MAX_PATH] = "";
+        GetWindowTextA(name, buf, sizeof buf);
+        self->proposedName = buf;
+        buf[0] = '\0';
+        SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        self->proposedFolder = buf;
+        if (self->m_answer.empty()) {
+            PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            SetWindowTextA(name, self->m_answer.c_str());
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        }
+        return 0;
+    }
+    std::string m_answer;
+    HANDLE m_thread = NULL;
+};
+
+std::string WithoutTrailingBackslash(std::string s)
+{
+    if (!s.empty() && s.back() == '\\')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+TEST(IsolatedCopy, ExportAndImport)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    std::string templ = (const char*)GetTemplateFolder();
+    std::string here = CurrentFolder();
+    EXPECT_STREQ(GetTemplateExportProposal(), (templ + "Untitled.qtm").c_str());
+
+    CDataArray project;
+    project.m_template.m_nWidth = 777;
+    CreateDirectoryA("exports", NULL);
+    std::string target = here + "exports\\mine.qtm";
+    DeleteFileA(target.c_str()); // left by an earlier run, it would bring up the overwrite question
+    {
+        FileDialogAnswer answer(target);
+        project.ExportTemplate();
+        answer.Join();
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.proposedName, "Untitled.qtm");
+        EXPECT_EQ(WithoutTrailingBackslash(answer.proposedFolder), WithoutTrailingBackslash(templ));
+    }
+    Bytes written = ReadFileBytes(target);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written, Store(project.m_template));
+    // The next export proposes the folder chosen last.
+    EXPECT_STREQ(GetTemplateExportProposal(), (here + "exports\\Untitled.qtm").c_str());
+
+    // Import: cancelled, then the exported file.
+    CDataArray other;
+    {
+        FileDialogAnswer answer("");
+        EXPECT_FALSE(other.ImportTemplate());
+        answer.Join();
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(WithoutTrailingBackslash(answer.proposedFolder), WithoutTrailingBackslash(templ));
+    }
+    EXPECT_NE(other.m_template.m_nWidth, 777);
+    {
+        FileDialogAnswer answer(target);
+        EXPECT_TRUE(other.ImportTemplate());
+    }
+    EXPECT_EQ(other.m_template.m_nWidth, 777);
+    EXPECT_EQ(Store(other.m_template), written);
+}
