@@ -579,6 +579,33 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
     }
 }
 
+// Read in place (as the project file embeds it), a template that breaks off keeps what was read
+// and still has ten pages.
+TEST(WizardTemplateFile, ReadingInPlaceThatBreaksOffLeavesTenPages)
+{
+    TplSpec spec;
+    spec.pages.resize(3);
+    Bytes bytes = TemplateFile(spec);
+    bytes.resize(bytes.size() - 40); // in page 2
+    CMemFile file;
+    file.Write(bytes.data(), (UINT)bytes.size());
+    file.SeekToBegin();
+    CInstWizTemplate t = BuiltIn();
+    bool thrown = false;
+    try {
+        CArchive ar(&file, CArchive::load);
+        t.Serialize(ar);
+    } catch (CException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(t.m_nWidth, 500);
+    ASSERT_EQ(t.m_pages.GetSize(), 10);
+    EXPECT_EQ(t.m_pages[1]->m_nLeftWidth, 101);
+    EXPECT_EQ(t.m_pages[9]->m_nPage, 9);
+}
+
 TEST(WizardTemplateFile, MissingFileIsReportedAndChangesNothing)
 {
     CInstWizTemplate t = BuiltIn();
