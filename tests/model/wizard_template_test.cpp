@@ -272,30 +272,30 @@ TEST(WizardTemplateDefaults, ClassificationTable)
 // ---------------------------------------------------------------------------------------------
 // Template files
 
-struct CtlSpec
+struct CtlShape
 {
     WORD kind;
     WORD id;
 };
 
-struct PageSpec
+struct PageShape
 {
     DWORD schema = 0x3503;
     DWORD index = 0;
-    std::vector<CtlSpec> controls;
+    std::vector<CtlShape> controls;
 };
 
-struct TplSpec
+struct TplShape
 {
     DWORD schema = 0x56001;
     LOGFONTA font;
-    std::vector<PageSpec> pages;
+    std::vector<PageShape> pages;
     bool textBoxFlags = false; // the text boxes of pages 1 and 2 have the edit background already
-    TplSpec()
+    TplShape()
     {
         GetDefaultTemplateFont(font);
         for (DWORD i = 0; i < 10; i++) {
-            PageSpec p;
+            PageShape p;
             p.index = i;
             p.controls = {{2, 1000}, {2, 1001}, {1, 1002}};
             pages.push_back(p);
@@ -310,7 +310,7 @@ void WriteControl(ByteWriter& w, WORD kind, WORD id, DWORD seed)
 }
 
 // A template file with recognisable values in every field.
-Bytes TemplateFile(const TplSpec& s)
+Bytes TemplateFile(const TplShape& s)
 {
     ByteWriter w;
     w.u32(s.schema).u32(500).u32(380).u32(48).u32(3).raw(&s.font, sizeof s.font).u32(0x123456);
@@ -319,7 +319,7 @@ Bytes TemplateFile(const TplSpec& s)
     WriteControl(w, 3, 1, 2);
     w.count(s.pages.size());
     for (size_t i = 0; i < s.pages.size(); i++) {
-        const PageSpec& p = s.pages[i];
+        const PageShape& p = s.pages[i];
         w.u32(p.schema).u32(p.index).u32(0x30 + (DWORD)i).u32(0x111111 * (DWORD)i).u32(0x20202);
         if (p.schema >= 0x3503)
             w.u32(0xABCDEF);
@@ -349,9 +349,9 @@ CInstWizTemplate LoadBytes(const Bytes& bytes, const char* name, BOOL* pOk = nul
 
 TEST(WizardTemplateFile, CurrentSchemaRoundTripsByteForByte)
 {
-    TplSpec spec;
-    spec.textBoxFlags = true; // else loading adds them
-    const Bytes original = TemplateFile(spec);
+    TplShape shape;
+    shape.textBoxFlags = true; // else loading adds them
+    const Bytes original = TemplateFile(shape);
     MessageBoxCapture boxes;
     BOOL ok = FALSE;
     CInstWizTemplate t = LoadBytes(original, "roundtrip.qtm", &ok);
@@ -438,7 +438,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
     struct Case
     {
         std::string name;
-        void (*make)(TplSpec&);
+        void (*make)(TplShape&);
         long cutTo;       // -1: the whole file; else the file is cut to this many bytes
         size_t dropAtEnd; // bytes cut off the end
         bool loads;
@@ -446,19 +446,19 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
     };
     const Case cases[] = {
         {"old template schema: Arial -11 with charset 0 gets charset 1",
-         [](TplSpec& s) { s.schema = 0x56000; s.font.lfCharSet = 0; }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x56000; s.font.lfCharSet = 0; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 1); }},
         {"old template schema: another font keeps its charset",
-         [](TplSpec& s) { s.schema = 0x50000; s.font.lfCharSet = 0; s.font.lfWeight = 700; }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x50000; s.font.lfCharSet = 0; s.font.lfWeight = 700; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); EXPECT_EQ(t.m_font.lfWeight, 700); }},
         {"old template schema: Courier keeps its charset",
-         [](TplSpec& s) { s.schema = 0x56000; s.font.lfCharSet = 0; strcpy(s.font.lfFaceName, "Courier"); }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x56000; s.font.lfCharSet = 0; strcpy(s.font.lfFaceName, "Courier"); }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); EXPECT_STREQ(t.m_font.lfFaceName, "Courier"); }},
         {"current template schema keeps charset 0",
-         [](TplSpec& s) { s.font.lfCharSet = 0; }, -1, 0, true,
+         [](TplShape& s) { s.font.lfCharSet = 0; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); }},
         {"page schema 0x3502: no edit colour; the text boxes get the edit background and stay edits",
-         [](TplSpec& s) { for (PageSpec& p : s.pages) p.schema = 0x3502; }, -1, 0, true,
+         [](TplShape& s) { for (PageShape& p : s.pages) p.schema = 0x3502; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_crEditBack, 0xFFFFFFFFu);
              EXPECT_EQ(t.m_pages[1]->m_crText, 0x20202u); // the fields after it are in place
@@ -469,7 +469,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[2]->m_controls[1]->m_dwFlags, 0x23u);
          }},
         {"page schema 0x3501: the text boxes become rich text",
-         [](TplSpec& s) { for (PageSpec& p : s.pages) p.schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { for (PageShape& p : s.pages) p.schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 15);
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_dwFlags & 1u, 1u);
@@ -481,19 +481,19 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[3]->m_controls[0]->m_dwFlags, 0x30u);
          }},
         {"page schema 0x3501: a static text box is not converted",
-         [](TplSpec& s) { s.pages[1].schema = 0x3501; s.pages[1].controls = {{1, 1000}}; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].schema = 0x3501; s.pages[1].controls = {{1, 1000}}; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 1);
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_dwFlags, 0x11u);
          }},
         {"the page index read decides, not the position",
-         [](TplSpec& s) { s.pages[1].index = 5; s.pages[5].index = 1; s.pages[1].schema = s.pages[5].schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].index = 5; s.pages[5].index = 1; s.pages[1].schema = s.pages[5].schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 2);
              EXPECT_EQ(t.m_pages[5]->m_controls[0]->m_wKind, 15);
          }},
         {"a page-1 layout without controls loads without change",
-         [](TplSpec& s) { s.pages[1].controls.clear(); s.pages[2].controls.resize(1); s.pages[1].schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].controls.clear(); s.pages[2].controls.resize(1); s.pages[1].schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls.GetSize(), 0);
              EXPECT_EQ(t.m_pages[2]->m_controls.GetSize(), 1);
@@ -501,14 +501,14 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[1]->m_nLeftWidth, 101);
          }},
         {"twelve pages load as the first ten",
-         [](TplSpec& s) { s.pages.resize(12); s.pages[10].index = 10; s.pages[11].index = 11; }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(12); s.pages[10].index = 10; s.pages[11].index = 11; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[9]->m_nPage, 9);
              EXPECT_EQ(t.m_pages[9]->m_nLeftWidth, 109);
          }},
         {"eight pages: pages 8 and 9 get their defaults",
-         [](TplSpec& s) { s.pages.resize(8); }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(8); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 107);
@@ -521,7 +521,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              }
          }},
         {"three pages: pages 3 to 9 get their defaults, captured from their dialogs",
-         [](TplSpec& s) { s.pages.resize(3); }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(3); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[2]->m_nLeftWidth, 102);
@@ -530,26 +530,26 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[6]->m_crEditBack, 0xFFFFFFFFu);
          }},
         {"no pages at all: ten default pages",
-         [](TplSpec& s) { s.pages.clear(); }, -1, 0, true,
+         [](TplShape& s) { s.pages.clear(); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              ExpectCaptured(t.m_pages[0]->m_controls, kDialog163, false, "page 0");
              EXPECT_EQ(t.m_nWidth, 500);
          }},
-        {"empty file", [](TplSpec&) {}, 0, 0, false, nullptr},
-        {"cut in the font", [](TplSpec&) {}, 40, 0, false, nullptr},
-        {"cut in the button bar", [](TplSpec&) {}, 100, 0, false, nullptr},
-        {"cut in page 3", [](TplSpec&) {}, 700, 0, false, nullptr},
-        {"cut in the last top control", [](TplSpec&) {}, -1, 10, false, nullptr},
+        {"empty file", [](TplShape&) {}, 0, 0, false, nullptr},
+        {"cut in the font", [](TplShape&) {}, 40, 0, false, nullptr},
+        {"cut in the button bar", [](TplShape&) {}, 100, 0, false, nullptr},
+        {"cut in page 3", [](TplShape&) {}, 700, 0, false, nullptr},
+        {"cut in the last top control", [](TplShape&) {}, -1, 10, false, nullptr},
         {"a page count larger than the file",
-         [](TplSpec& s) { s.pages.resize(2); }, -1, 0, false, nullptr},
+         [](TplShape& s) { s.pages.resize(2); }, -1, 0, false, nullptr},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TplSpec spec;
-        c.make(spec);
-        Bytes bytes = TemplateFile(spec);
+        TplShape shape;
+        c.make(shape);
+        Bytes bytes = TemplateFile(shape);
         if (c.name == "a page count larger than the file") {
             // The page count follows five u32, the font, the bar colour and the two bar
             // controls of 36 bytes: make it 0xFFFF followed by the u32 65536.
@@ -583,9 +583,9 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
 // and still has ten pages.
 TEST(WizardTemplateFile, ReadingInPlaceThatBreaksOffLeavesTenPages)
 {
-    TplSpec spec;
-    spec.pages.resize(3);
-    Bytes bytes = TemplateFile(spec);
+    TplShape shape;
+    shape.pages.resize(3);
+    Bytes bytes = TemplateFile(shape);
     bytes.resize(bytes.size() - 40); // in page 2
     CMemFile file;
     file.Write(bytes.data(), (UINT)bytes.size());
@@ -759,9 +759,9 @@ DWORD RunIsolatedCopy(const std::string& folder, const char* test,
 // A valid template file that differs from the built-in one.
 Bytes CustomTemplateFile()
 {
-    TplSpec spec;
-    spec.textBoxFlags = true;
-    return TemplateFile(spec);
+    TplShape shape;
+    shape.textBoxFlags = true;
+    return TemplateFile(shape);
 }
 
 }  // namespace
