@@ -4,6 +4,7 @@
 #include "stub.h"
 #include "stubcode.h"
 #include "resfinder.h"
+#include "titlemacro.h"
 #include "classlib.h"
 #include "testfiles.h"
 
@@ -165,4 +166,31 @@ TEST(StubCode, WrittenStubRunsWithTheTitleAndTheAuthorsIcons)
         EXPECT_NE(0u, WriteAdaptedStub(&output, 500, "", ""));
     }
     EXPECT_EQ(L"", VersionText("untitled.exe", "ProductName"));
+}
+
+TEST(TitleMacro, ExpandsBothFormsOfTheMacro)
+{
+    struct Case
+    {
+        const char* text;
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Welcome to #title Setup", "myApp", "Welcome to myApp Setup"},
+        {"#Title Setup", "myApp", "MyApp Setup"},
+        {"#title and #Title and #title", "zed", "zed and Zed and zed"},
+        {"#TITLE stays", "x", "#TITLE stays"},
+        {"#Title", "9 lives", "9 lives"},
+        {"#Title", "\xE9t\xE9", "\xE9t\xE9"},       // only a to z change case
+        {"#Titlex", "", "X"},                      // an empty title: the next letter is raised
+        {"#title", "my #title", "#title"},         // a title holding the macro changes nothing
+        {"a #title b", "#Title", "a #title b"},
+        {"no macro", "t", "no macro"},
+    };
+    for (const Case& c : cases) {
+        CString text(c.text);
+        ExpandTitleMacro(text, CString(c.title));
+        EXPECT_STREQ(c.expected, (const char*)text) << c.text << " / " << c.title;
+    }
 }
