@@ -25,7 +25,8 @@ const uint32_t kLibraryErrorDecoding = 0x0100;
 // Unpacks one packed stream of packedLength bytes (method byte included) from source into the
 // file dest. checksum and count (either may be null) are set to 0 first and then receive the
 // RotateAddChecksum and the number of the bytes written. A packed length of 0 means the rest of
-// the source file.
+// the source file. A failed read of the method byte returns the reader's result (1); a failed
+// read inside the stream gives 3.
 int UnpackToFile(HANDLE dest, HANDLE& source, uint32_t packedLength, uint32_t* checksum,
                  uint32_t* count);
 // Back ends: decode length stream bytes (after the method byte), writing 32,768-byte blocks;

@@ -683,7 +683,17 @@ int UnpackStream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked
     int r = Guarded([&] {
         if (FileSource(source).Get(&method, 1) != 1)
             return (int)kUnpackDataError;  // not even a method byte
-        remaining = length ? length - 1 : WholeLength(source, kWholeSource);
+        // Length 0: the rest of the source (its length less the bytes before the stream).
+        if (length != 0) {
+            remaining = length - 1;
+        } else {
+            try {
+                ULONGLONG size = source->GetLength(), position = source->GetPosition();
+                remaining = size > position ? (uint32_t)(size - position) : 0;
+            } catch (CException* e) {
+                RaiseFrom(e, kUnpackReadError);
+            }
+        }
         return (int)kUnpackOk;
     });
     if (r != kUnpackOk || remaining == 0)
