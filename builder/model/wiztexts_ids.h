@@ -8,7 +8,6 @@
 #define IDS_TEXT_FILES_FILTER     1157  // "Text Files (*.txt)|*.txt||"
 #define IDS_VIEW_LATEST_INFO      1166  // End page, line above the View button
 #define IDS_LAUNCH_AFTER_EXIT     1167  // End page, line above the Launch check box
-#define IDS_DEFAULT_NAME          1187  // "Default"
 
 // Names of the page groups on the Wizard Texts page (groups 0 to 8).
 #define IDS_PAGE_PRESENTATION     1196

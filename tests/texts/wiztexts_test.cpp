@@ -47,7 +47,6 @@ TEST(DefaultTexts, EveryTextAndUsageFromTheStringTable)
 
 TEST(DefaultTexts, OtherStrings)
 {
-    EXPECT_EQ("Default", LoadTableString(IDS_DEFAULT_NAME));
     EXPECT_EQ("Text Files (*.txt)|*.txt||", LoadTableString(IDS_TEXT_FILES_FILTER));
     EXPECT_EQ("Untitled.txt", LoadTableString(IDS_UNTITLED_TXT));
     EXPECT_EQ(" ", LoadTableString(IDS_BLANK_TEXT));
