@@ -78,8 +78,3 @@ CWaitCursor::~CWaitCursor()
 {
     SetCursor(m_hPrevious);
 }
-
-void CWaitCursor::Restore()
-{
-    SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-}

@@ -30,8 +30,6 @@ class CWaitCursor
 public:
     CWaitCursor();
     ~CWaitCursor();
-    // Shows the hourglass again (after something else changed the cursor).
-    void Restore();
 
 private:
     CWaitCursor(const CWaitCursor&) = delete;

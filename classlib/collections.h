@@ -161,14 +161,6 @@ public:
 
     POSITION AddHead(const TYPE& v) { return ToPos(Insert(nullptr, m_pHead, v)); }
     POSITION AddTail(const TYPE& v) { return ToPos(Insert(m_pTail, nullptr, v)); }
-    POSITION InsertBefore(POSITION pos, const TYPE& v)
-    {
-        return pos ? ToPos(Insert(ToNode(pos)->prev, ToNode(pos), v)) : AddHead(v);
-    }
-    POSITION InsertAfter(POSITION pos, const TYPE& v)
-    {
-        return pos ? ToPos(Insert(ToNode(pos), ToNode(pos)->next, v)) : AddTail(v);
-    }
     TYPE RemoveHead()
     {
         TYPE v = m_pHead->value;
@@ -227,16 +219,6 @@ public:
             if (n->value == v)
                 return ToPos(n);
         return nullptr;
-    }
-    // Position of the element with this index, or NULL.
-    POSITION FindIndex(INT_PTR nIndex) const
-    {
-        if (nIndex < 0 || nIndex >= m_nCount)
-            return nullptr;
-        Node* n = m_pHead;
-        while (nIndex-- > 0)
-            n = n->next;
-        return ToPos(n);
     }
 
 private:

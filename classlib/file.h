@@ -88,7 +88,6 @@ public:
     virtual CString GetFilePath() const { return m_strFileName; }
     // The last component of the path.
     virtual CString GetFileName() const;
-    void SetFilePath(const char* pszNewName) { m_strFileName = pszNewName; }
 
     // FALSE when the file or folder cannot be found.
     static BOOL GetStatus(const char* pszFileName, CFileStatus& rStatus);
@@ -155,16 +154,12 @@ public:
 
     CString GetFileName() const;
     CString GetFilePath() const; // the folder of the pattern followed by the name
-    CString GetRoot() const;     // the folder of the pattern, with a trailing backslash (or empty)
     ULONGLONG GetLength() const;
     BOOL GetCreationTime(FILETIME& rTime) const;
     BOOL GetLastAccessTime(FILETIME& rTime) const;
     BOOL GetLastWriteTime(FILETIME& rTime) const;
-    DWORD GetAttributes() const;
     BOOL IsDirectory() const;
     BOOL IsDots() const; // "." or ".."
-    BOOL IsReadOnly() const;
-    BOOL IsHidden() const;
 
 private:
     HANDLE m_hFind;

@@ -59,11 +59,6 @@ CString CFileFind::GetFilePath() const
     return m_bHaveFound ? m_strRoot + m_found.cFileName : CString();
 }
 
-CString CFileFind::GetRoot() const
-{
-    return m_strRoot;
-}
-
 ULONGLONG CFileFind::GetLength() const
 {
     return m_bHaveFound ? ((ULONGLONG)m_found.nFileSizeHigh << 32) | m_found.nFileSizeLow : 0;
@@ -90,28 +85,13 @@ BOOL CFileFind::GetLastWriteTime(FILETIME& rTime) const
     return m_bHaveFound;
 }
 
-DWORD CFileFind::GetAttributes() const
-{
-    return m_bHaveFound ? m_found.dwFileAttributes : 0;
-}
-
 BOOL CFileFind::IsDirectory() const
 {
-    return (GetAttributes() & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return m_bHaveFound && (m_found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 BOOL CFileFind::IsDots() const
 {
     return m_bHaveFound && IsDirectory() &&
            (strcmp(m_found.cFileName, ".") == 0 || strcmp(m_found.cFileName, "..") == 0);
-}
-
-BOOL CFileFind::IsReadOnly() const
-{
-    return (GetAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-BOOL CFileFind::IsHidden() const
-{
-    return (GetAttributes() & FILE_ATTRIBUTE_HIDDEN) != 0;
 }

@@ -219,9 +219,6 @@ TEST(WaitCursorTest, ShowsTheHourglassWhileItLives)
     {
         CWaitCursor hourglass;
         EXPECT_EQ(GetCursor(), wait);
-        SetCursor(arrow);
-        hourglass.Restore();
-        EXPECT_EQ(GetCursor(), wait);
     }
     EXPECT_EQ(GetCursor(), arrow);
 }

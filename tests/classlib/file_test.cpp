@@ -304,7 +304,7 @@ TEST(FileFindTest, EnumeratesAFolder)
     ASSERT_TRUE(find.FindFile("findme\\*.dat"));
     EXPECT_FALSE(find.FindNextFile()); // the only match is also the last
     EXPECT_STREQ(find.GetFileName(), "b.dat");
-    EXPECT_STREQ(find.GetRoot(), "findme\\");
+    EXPECT_STREQ(find.GetFilePath(), "findme\\b.dat");
     EXPECT_FALSE(find.IsDirectory());
     EXPECT_FALSE(find.FindNextFile());
 
