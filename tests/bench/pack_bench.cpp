@@ -1,0 +1,303 @@
+// Generates a corpus (text-like, executable-like and incompressible files), packs every file
+// with PackStream and, in the same run, compresses it once with plain zlib level 9 and once with
+// plain bzip2 block size 9, then prints the throughput of each and the ratio
+// time(PackStream) / (time(zlib-9) + time(bzip2-9)).
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include "classlib.h"
+#include "codec.h"
+
+namespace {
+
+uint32_t g_seed = 0x12345678;
+uint32_t Next()
+{
+    g_seed ^= g_seed << 13;
+    g_seed ^= g_seed >> 17;
+    g_seed ^= g_seed << 5;
+    return g_seed;
+}
+
+void MakeText(std::vector<uint8_t>& out, size_t size)
+{
+    static const char* const words[] = {
+        "the", "installation", "program", "copies", "files", "into", "folder", "and", "creates",
+        "shortcuts", "registry", "entries", "for", "each", "version", "of", "product", "user",
+        "may", "choose", "components", "which", "are", "written", "to", "disk", "when", "setup",
+        "finishes", "uninstaller", "removes", "them", "again", "with", "its", "settings"};
+    out.clear();
+    size_t line = 0;
+    while (out.size() < size) {
+        uint32_t r = Next();
+        const char* w = words[r % 36];
+        if ((r >> 8) % 17 == 0) {
+            char number[16];
+            snprintf(number, sizeof number, "%u", (r >> 12) % 100000);
+            out.insert(out.end(), number, number + strlen(number));
+        } else {
+            out.insert(out.end(), w, w + strlen(w));
+        }
+        line += strlen(w) + 1;
+        if (line > 60 + (r >> 24) % 20) {
+            out.push_back('\r');
+            out.push_back('\n');
+            line = 0;
+        } else {
+            out.push_back((r >> 20) % 11 == 0 ? ',' : ' ');
+        }
+    }
+    out.resize(size);
+}
+
+// Code-like bytes: frequent opcodes, call/jump offsets, immediates, zero padding, string and
+// pointer tables.
+void MakeExecutable(std::vector<uint8_t>& out, size_t size)
+{
+    static const uint8_t opcodes[] = {0x8B, 0x89, 0x55, 0x5D, 0xC3, 0x83, 0xE8, 0xFF, 0x50, 0x51,
+                                      0x48, 0x85, 0x74, 0x75, 0xEB, 0x33, 0xC0, 0x8D, 0x6A, 0x0F};
+    out.clear();
+    uint32_t address = 0x401000;
+    while (out.size() < size) {
+        uint32_t r = Next();
+        switch (r % 8) {
+        case 0: // pointer table
+            for (int i = 0; i < 64; ++i) {
+                address += 4 + (Next() % 64);
+                for (int b = 0; b < 4; ++b)
+                    out.push_back((uint8_t)(address >> (8 * b)));
+            }
+            break;
+        case 1: // padding
+            out.insert(out.end(), 16 + (r >> 8) % 512, 0);
+            break;
+        case 2: { // strings
+            const char* s = (r >> 8) % 2 ? "GetProcAddress\0LoadLibraryA\0" : "kernel32.dll\0user32.dll\0";
+            out.insert(out.end(), s, s + 26);
+            break;
+        }
+        default: // code
+            for (int i = 0; i < 200; ++i) {
+                uint32_t c = Next();
+                out.push_back(opcodes[c % 20]);
+                if (c % 5 == 0) { // a displacement or call offset
+                    uint32_t v = (c >> 8) % 4096;
+                    for (int b = 0; b < 4; ++b)
+                        out.push_back((uint8_t)(v >> (8 * b)));
+                } else if (c % 3 == 0) {
+                    out.push_back((uint8_t)(c >> 16));
+                }
+            }
+        }
+    }
+    out.resize(size);
+}
+
+void MakeRandom(std::vector<uint8_t>& out, size_t size)
+{
+    out.resize(size);
+    for (size_t i = 0; i < size; i += 4) {
+        uint32_t r = Next();
+        for (size_t b = 0; b < 4 && i + b < size; ++b)
+            out[i + b] = (uint8_t)(r >> (8 * b));
+    }
+}
+
+double Now()
+{
+    static LARGE_INTEGER frequency;
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / (double)frequency.QuadPart;
+}
+
+// A plain pass: the library over the file in 8192-byte chunks, 32,768-byte output blocks
+// written to out. Returns the compressed length.
+uint64_t PlainZlib(const char* path, const char* outPath)
+{
+    CFile in(path, CFile::modeRead | CFile::shareDenyNone);
+    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
+    std::vector<uint8_t> input(8192), output(32768);
+    z_stream s;
+    memset(&s, 0, sizeof s);
+    deflateInit(&s, 9);
+    uint64_t total = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        UINT got = in.Read(input.data(), 8192);
+        s.next_in = input.data();
+        s.avail_in = got;
+        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            s.next_out = output.data();
+            s.avail_out = 32768;
+            deflate(&s, flush);
+            UINT have = 32768 - s.avail_out;
+            out.Write(output.data(), have);
+            total += have;
+        } while (s.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&s);
+    return total;
+}
+
+uint64_t PlainBzip2(const char* path, const char* outPath)
+{
+    CFile in(path, CFile::modeRead | CFile::shareDenyNone);
+    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
+    std::vector<char> input(8192), output(32768);
+    bz_stream s;
+    memset(&s, 0, sizeof s);
+    BZ2_bzCompressInit(&s, 9, 0, 0);
+    uint64_t total = 0;
+    for (;;) {
+        UINT got = in.Read(input.data(), 8192);
+        int action = got == 0 ? BZ_FINISH : BZ_RUN;
+        s.next_in = input.data();
+        s.avail_in = got;
+        int r;
+        do {
+            s.next_out = output.data();
+            s.avail_out = 32768;
+            r = BZ2_bzCompress(&s, action);
+            UINT have = 32768 - s.avail_out;
+            out.Write(output.data(), have);
+            total += have;
+        } while (action == BZ_RUN ? s.avail_in > 0 : r != BZ_STREAM_END);
+        if (action == BZ_FINISH)
+            break;
+    }
+    BZ2_bzCompressEnd(&s);
+    return total;
+}
+
+struct Item {
+    std::string name;
+    const char* kind;
+    size_t size;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder = argc > 1 ? argv[1] : ".";
+    double megabytes = argc > 2 ? atof(argv[2]) : 100.0;
+    CreateDirectoryA(folder.c_str(), nullptr);
+
+    // The corpus: 40 % text, 30 % executable-like, 30 % incompressible; a few large files and
+    // some small ones of each kind.
+    size_t total = (size_t)(megabytes * 1048576.0);
+    std::vector<Item> items;
+    const char* kinds[] = {"text", "exe", "random"};
+    const double shares[] = {0.4, 0.3, 0.3};
+    for (int k = 0; k < 3; ++k) {
+        size_t budget = (size_t)(total * shares[k]);
+        size_t small = budget / 20; // a twentieth in small files of 1 to 200 KB
+        int n = 0;
+        for (size_t used = 0; used < small; ++n) {
+            size_t size = 1024 + Next() % (200 * 1024);
+            items.push_back({folder + "\\" + kinds[k] + "_small" + std::to_string(n) + ".bin", kinds[k], size});
+            used += size;
+            budget -= size < budget ? size : budget;
+        }
+        for (int i = 0; budget > 0; ++i) {
+            size_t size = budget < (12u << 20) ? budget : (12u << 20);
+            items.push_back({folder + "\\" + kinds[k] + std::to_string(i) + ".bin", kinds[k], size});
+            budget -= size;
+        }
+    }
+    std::vector<uint8_t> data;
+    uint64_t corpus = 0;
+    for (const Item& item : items) {
+        if (!strcmp(item.kind, "text"))
+            MakeText(data, item.size);
+        else if (!strcmp(item.kind, "exe"))
+            MakeExecutable(data, item.size);
+        else
+            MakeRandom(data, item.size);
+        CFile f(item.name.c_str(), CFile::modeCreate | CFile::modeWrite);
+        f.Write(data.data(), (UINT)data.size());
+        corpus += item.size;
+    }
+    printf("corpus: %u files, %.1f MB in %s\n", (unsigned)items.size(), corpus / 1048576.0, folder.c_str());
+
+    std::string packedPath = folder + "\\packed.out", zlibPath = folder + "\\zlib.out",
+                bzip2Path = folder + "\\bzip2.out";
+    double tPack = 0, tZlib = 0, tBzip2 = 0;
+    uint64_t sizePack = 0, sizeZlib = 0, sizeBzip2 = 0, sizeBest = 0;
+    int larger = 0, zlibChosen = 0;
+    struct KindTotals { double tPack = 0, tPlain = 0; uint64_t in = 0, packed = 0; } kindTotals[3];
+    for (const Item& item : items) {
+        int k = !strcmp(item.kind, "text") ? 0 : !strcmp(item.kind, "exe") ? 1 : 2;
+        double t0 = Now();
+        uint64_t z = PlainZlib(item.name.c_str(), zlibPath.c_str());
+        double t1 = Now();
+        uint64_t b = PlainBzip2(item.name.c_str(), bzip2Path.c_str());
+        double t2 = Now();
+        uint64_t packed;
+        {
+            CFile source(item.name.c_str(), CFile::modeRead | CFile::shareDenyNone);
+            CFile dest(packedPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+            int r = PackStream(&dest, &source, (uint32_t)item.size, nullptr, nullptr, false);
+            if (r != 0) {
+                printf("PackStream failed with %d on %s\n", r, item.name.c_str());
+                return 1;
+            }
+            packed = dest.GetLength();
+        }
+        double t3 = Now();
+        tZlib += t1 - t0;
+        tBzip2 += t2 - t1;
+        tPack += t3 - t2;
+        kindTotals[k].tPack += t3 - t2;
+        kindTotals[k].tPlain += t2 - t0;
+        kindTotals[k].in += item.size;
+        kindTotals[k].packed += packed;
+        sizeZlib += z;
+        sizeBzip2 += b;
+        sizePack += packed;
+        uint64_t best = z < b ? z : b;
+        sizeBest += best;
+        // The package holds the method byte and the stream.
+        if (packed - 1 > best) {
+            ++larger;
+            printf("larger than the smaller plain output: %s (%llu > %llu)\n", item.name.c_str(),
+                   (unsigned long long)(packed - 1), (unsigned long long)best);
+        }
+        if (z < b)
+            ++zlibChosen;
+    }
+    DeleteFileA(packedPath.c_str());
+    DeleteFileA(zlibPath.c_str());
+    DeleteFileA(bzip2Path.c_str());
+    for (const Item& item : items)
+        DeleteFileA(item.name.c_str());
+
+    double mb = corpus / 1048576.0;
+    printf("%-12s %10s %10s %14s\n", "pass", "seconds", "MB/s", "output bytes");
+    printf("%-12s %10.2f %10.2f %14llu\n", "zlib-9", tZlib, mb / tZlib, (unsigned long long)sizeZlib);
+    printf("%-12s %10.2f %10.2f %14llu\n", "bzip2-9", tBzip2, mb / tBzip2, (unsigned long long)sizeBzip2);
+    printf("%-12s %10.2f %10.2f %14llu\n", "PackStream", tPack, mb / tPack, (unsigned long long)sizePack);
+    for (int k = 0; k < 3; ++k)
+        printf("  %-8s %6.1f MB  PackStream %.2f s, plain passes %.2f s, ratio %.3f, packed %.1f %%\n",
+               kinds[k], kindTotals[k].in / 1048576.0, kindTotals[k].tPack, kindTotals[k].tPlain,
+               kindTotals[k].tPack / kindTotals[k].tPlain, 100.0 * kindTotals[k].packed / kindTotals[k].in);
+    printf("files: %u, zlib chosen for %d, larger than the smaller plain output: %d\n",
+           (unsigned)items.size(), zlibChosen, larger);
+    printf("package bytes less method bytes: %llu, sum of the smaller plain outputs: %llu\n",
+           (unsigned long long)(sizePack - items.size()), (unsigned long long)sizeBest);
+    printf("ratio time(PackStream) / (time(zlib-9) + time(bzip2-9)) = %.3f\n", tPack / (tZlib + tBzip2));
+    return larger ? 2 : 0;
+}
