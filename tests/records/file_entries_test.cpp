@@ -230,3 +230,70 @@ TEST(FileEntry, VersionBlockFromTheFilesVersionInformation)
     EXPECT_EQ(0u, GetFileVersionBlock("plain.txt", block));
     EXPECT_EQ(0u, GetFileVersionBlock("missing.dll", block));
 }
+
+TEST(FileEntry, FlagsFromTheItemAndTheFile)
+{
+    struct Case {
+        DWORD item, versionBits;
+        bool times;
+        DWORD expected;
+    } cases[] = {
+        {FIO_ALWAYS, 0, false, 0xFE000},
+        {FIO_ALWAYS | FIO_SKIPIFNEWER, 0, false, 0xFE000},   // no version information
+        {FIO_SKIPIFNEWER, kEntryCompareVersions, false, kEntryCompareVersions},
+        {FIO_SKIPIFNEWER, kEntryCompareVersions | kEntryTranslationKnown, true,
+         kEntryCompareVersions | kEntryTranslationKnown | kEntryHasTimes},
+        {0, kEntryCompareVersions | kEntryTranslationKnown, false, 0},   // the item does not compare
+        {0x4 | 0x8 | 0x10 | 0x20 | FIO_WEBPART | FIO_MENUALLUSERS | FIO_DESKTOPALLUSERS, 0, false, 0},
+        {0x1 | FIO_SKIPIFEXISTS | FIO_NOUNINSTALL | FIO_NOINSTALL | FIO_FOLDERONLY | FIO_SHAREDCOUNT |
+             FIO_SCREENSAVER | FIO_REGISTER,
+         0, true, 0x1 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | kEntryHasTimes},
+        {(4u << 24) | FIO_VIEW | FIO_WAIT | FIO_WAITEXTRA | 0x40000000 | FIO_AFTERREBOOT, 0, false,
+         0xFC000000 | (4u << 24)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GetFileEntryFlags(c.item, c.versionBits, c.times)) << std::hex << c.item;
+}
+
+TEST(FileEntry, SecondFlagsFromTheReservedWordAndTheSourceFile)
+{
+    SaveBytes("script.REG", std::vector<uint8_t>(4, 'r'));
+    SaveBytes("types.tlb", std::vector<uint8_t>(4, 't'));
+    SaveBytes("locked.dat", std::vector<uint8_t>(4, 'l'));
+    SetFileAttributesA("locked.dat", FILE_ATTRIBUTE_READONLY);
+    CFileItem item("x");
+    item.m_nReserved = 0x10F;
+    struct Case {
+        const char* path;
+        DWORD entryFlags;
+        DWORD expected;
+    } cases[] = {
+        {"script.REG", kEntryRegister, 0x100 | kEntryRegistryScript},
+        {"script.REG", 0, 0x100},
+        {"types.tlb", kEntryRegister, 0x100 | kEntryTypeLibrary},
+        {"locked.dat", kEntryRegister, 0x100 | kEntryReadOnly},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GetFileEntrySecondFlags(item, c.path, c.entryFlags)) << c.path;
+    SetFileAttributesA("locked.dat", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(FileEntry, TimesOfTheSourceFile)
+{
+    SaveBytes("timed.txt", std::vector<uint8_t>(4, 't'));
+    FILETIME set[3];
+    for (int t = 0; t < 3; t++) {
+        set[t].dwLowDateTime = 0x12340000u;
+        set[t].dwHighDateTime = 0x01C00000u + (DWORD)t;
+    }
+    HANDLE h = CreateFileA("timed.txt", GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    SetFileTime(h, &set[0], &set[1], &set[2]);
+    CloseHandle(h);
+    FILETIME got[3] = {};
+    ASSERT_TRUE(GetFileTimes("timed.txt", got));
+    // The last write time is the third (creation times are not kept by every file system).
+    EXPECT_EQ(set[2].dwHighDateTime, got[2].dwHighDateTime);
+    EXPECT_EQ(set[2].dwLowDateTime, got[2].dwLowDateTime);
+    EXPECT_FALSE(GetFileTimes("missing.txt", got));
+}
