@@ -7,10 +7,15 @@
 //
 // Lines end with CR LF when written; a reader also takes bare LF.
 #pragma once
+#include "classlib.h"
+#include "recordarray.h"
 #include "wiztexts.h"
 
 #include <string>
 #include <vector>
+
+// A version's texts as CData holds them: one string array per group.
+typedef CRecordArray<CStringArray> CTextGroups;
 
 // The format that the writer gives every file.
 const int kLanguageFileFormat = 4;
@@ -30,3 +35,16 @@ std::vector<std::string> FormatLanguageTextLines(const TextGroupList& texts);
 // values, and lines that belong to no item are ignored. Empty lines inside a text are kept; the
 // empty lines at the end of a text (the one that ends its item and any further) are dropped.
 void ApplyLanguageText(const std::string& contents, TextGroupList& texts);
+
+// Copies between a version's texts and the plain form above.
+TextGroupList GetTextGroupList(const CTextGroups& groups);
+void SetTextGroups(CTextGroups& groups, const TextGroupList& texts);
+
+// Writes the texts as a language text file, line by line with CR LF, to an open file. An error
+// of the file is shown in a message box with the file error's message; FALSE then.
+BOOL WriteLanguageTextFile(CFile& file, const CTextGroups& texts);
+// The same for a file created anew under this name (its creation errors are reported too).
+BOOL WriteLanguageTextFile(const char* pszPath, const CTextGroups& texts);
+// Lays a language text file over the texts; a file that cannot be opened or read changes
+// nothing (FALSE).
+BOOL ReadLanguageTextFile(const char* pszPath, CTextGroups& texts);

@@ -1,8 +1,6 @@
 // Default wizard and uninstaller texts from the string table, and the one-line form of a text.
 #include "wiztexts.h"
 
-#include <windows.h>
-
 namespace {
 
 // Text id and usage id of every default text, group by group, in text order.
@@ -160,25 +158,23 @@ int GetDefaultTextCount(int group)
     return count;
 }
 
+namespace {
+
 std::string LoadTableString(unsigned id)
 {
-    // The longest strings of the table are a few hundred characters.
-    std::vector<char> buffer(1024);
-    for (;;) {
-        int n = LoadStringA(GetModuleHandleA(nullptr), id, buffer.data(), (int)buffer.size());
-        if (n <= 0)
-            return std::string();
-        if (n < (int)buffer.size() - 1)
-            return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
+    CString s;
+    s.LoadString(id);
+    return std::string(s, s.GetLength());
 }
 
-std::string GetDefaultPageText(int group, int index)
+}  // namespace
+
+CString GetDefaultPageText(int group, int index)
 {
-    if (index < 0 || index >= GetDefaultTextCount(group))
-        return std::string();
-    return LoadTableString(GetDefaultTextPairs(group)[index].textId);
+    CString s;
+    if (index >= 0 && index < GetDefaultTextCount(group))
+        s.LoadString(GetDefaultTextPairs(group)[index].textId);
+    return s;
 }
 
 void LoadDefaultTextGroups(TextGroupList& texts, TextGroupList& usage)
@@ -196,29 +192,27 @@ void LoadDefaultTextGroups(TextGroupList& texts, TextGroupList& usage)
     texts[kMessageGroup][29].clear();
 }
 
-std::string EscapeNewlines(const std::string& text)
+CString EscapeNewlines(const char* text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n')
+    CString out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n')
             out += "\\n";
-        else if (c != '\r')
-            out += c;
+        else if (*p != '\r')
+            out += *p;
     }
     return out;
 }
 
-std::string UnescapeNewlines(const std::string& text)
+CString UnescapeNewlines(const char* text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+    CString out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
             out += '\n';
-            ++i;
+            ++p;
         } else {
-            out += text[i];
+            out += *p;
         }
     }
     return out;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib.h"
+
 // A version's texts: seven wizard page groups, the messages, the button labels and the
 // uninstaller texts.
 const int kTextGroupCount = 10;
@@ -22,12 +24,9 @@ const DefaultTextPair* GetDefaultTextPairs(int group);
 // Number of texts of a group (pairs before the end pair); 0 for groups outside 0 to 9.
 int GetDefaultTextCount(int group);
 
-// A string of the program's string table; empty when the table has none under that id.
-std::string LoadTableString(unsigned id);
-
 // The default text of a group and index from the string table; empty for a group outside 0 to 9
 // or an index outside the group.
-std::string GetDefaultPageText(int group, int index);
+CString GetDefaultPageText(int group, int index);
 
 // Texts per group, as a version holds them; group n holds one string per default pair.
 typedef std::vector<std::vector<std::string>> TextGroupList;
@@ -38,6 +37,6 @@ typedef std::vector<std::vector<std::string>> TextGroupList;
 void LoadDefaultTextGroups(TextGroupList& texts, TextGroupList& usage);
 
 // The text with every line feed written as backslash and "n", carriage returns dropped.
-std::string EscapeNewlines(const std::string& text);
+CString EscapeNewlines(const char* text);
 // The text with every backslash followed by "n" turned back into a line feed.
-std::string UnescapeNewlines(const std::string& text);
+CString UnescapeNewlines(const char* text);

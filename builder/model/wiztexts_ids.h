@@ -19,3 +19,7 @@
 #define IDS_PAGE_MISCELLANEOUS    1202
 #define IDS_PAGE_BUTTONS          1203
 #define IDS_PAGE_LICENSE          1291
+
+// Wizard templates that projects from before the stored template get.
+#define IDS_TEMPLATE_CLASSIC_NOBITMAP 1329  // "Classic - Without Bitmap"
+#define IDS_TEMPLATE_CLASSIC_BITMAP   1330  // "Classic - With Bitmap"

@@ -8,6 +8,18 @@
 
 namespace {
 
+std::string TableString(unsigned id)
+{
+    CString s;
+    s.LoadString(id);
+    return (const char*)s;
+}
+
+std::string Str(const CString& s)
+{
+    return std::string(s, s.GetLength());
+}
+
 TEST(DefaultTexts, GroupSizes)
 {
     const int expected[kTextGroupCount] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 15};
@@ -31,7 +43,7 @@ TEST(DefaultTexts, EveryTextAndUsageFromTheStringTable)
         ++rows;
         SCOPED_TRACE(testing::Message() << "group " << e.group << " text " << e.index);
         ASSERT_LT(e.index, (int)texts[e.group].size());
-        EXPECT_EQ(e.text, GetDefaultPageText(e.group, e.index));
+        EXPECT_EQ(e.text, Str(GetDefaultPageText(e.group, e.index)));
         EXPECT_EQ(e.usage, usage[e.group][e.index]);
         bool emptiedForNewVersion =
             (e.group == 6 && (e.index == 3 || e.index == 4)) || (e.group == 7 && e.index == 29);
@@ -47,9 +59,11 @@ TEST(DefaultTexts, EveryTextAndUsageFromTheStringTable)
 
 TEST(DefaultTexts, OtherStrings)
 {
-    EXPECT_EQ("Text Files (*.txt)|*.txt||", LoadTableString(IDS_TEXT_FILES_FILTER));
-    EXPECT_EQ("Untitled.txt", LoadTableString(IDS_UNTITLED_TXT));
-    EXPECT_EQ(" ", LoadTableString(IDS_BLANK_TEXT));
+    EXPECT_EQ("Text Files (*.txt)|*.txt||", TableString(IDS_TEXT_FILES_FILTER));
+    EXPECT_EQ("Untitled.txt", TableString(IDS_UNTITLED_TXT));
+    EXPECT_EQ(" ", TableString(IDS_BLANK_TEXT));
+    EXPECT_EQ("Classic - Without Bitmap", TableString(IDS_TEMPLATE_CLASSIC_NOBITMAP));
+    EXPECT_EQ("Classic - With Bitmap", TableString(IDS_TEMPLATE_CLASSIC_BITMAP));
     const struct {
         unsigned id;
         const char* name;
@@ -61,19 +75,19 @@ TEST(DefaultTexts, OtherStrings)
         {IDS_PAGE_BUTTONS, "Buttons"},
     };
     for (const auto& p : pages)
-        EXPECT_EQ(p.name, LoadTableString(p.id));
-    EXPECT_EQ("", LoadTableString(4));
+        EXPECT_EQ(p.name, TableString(p.id));
+    EXPECT_EQ("", TableString(4));
 }
 
 TEST(DefaultTexts, PageTextOutsideTheTableIsEmpty)
 {
-    EXPECT_EQ("", GetDefaultPageText(10, 0));
-    EXPECT_EQ("", GetDefaultPageText(-1, 0));
-    EXPECT_EQ("", GetDefaultPageText(8, 7));
-    EXPECT_EQ("&Restart", GetDefaultPageText(8, 6));
+    EXPECT_EQ("", Str(GetDefaultPageText(10, 0)));
+    EXPECT_EQ("", Str(GetDefaultPageText(-1, 0)));
+    EXPECT_EQ("", Str(GetDefaultPageText(8, 7)));
+    EXPECT_EQ("&Restart", Str(GetDefaultPageText(8, 6)));
     // The texts that a new version starts without are still there for restoring.
     EXPECT_EQ("Click the following button if you want to see the latest information concerning #title :",
-              GetDefaultPageText(6, 3));
+              Str(GetDefaultPageText(6, 3)));
 }
 
 TEST(NewlineEscapes, Table)
@@ -94,12 +108,12 @@ TEST(NewlineEscapes, Table)
         {"lone \\ here", "lone \\ here", "lone \\ here"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.escaped, EscapeNewlines(c.text)) << c.text;
-        EXPECT_EQ(c.unescaped, UnescapeNewlines(c.escaped)) << c.escaped;
+        EXPECT_EQ(c.escaped, Str(EscapeNewlines(c.text))) << c.text;
+        EXPECT_EQ(c.unescaped, Str(UnescapeNewlines(c.escaped))) << c.escaped;
     }
     // A backslash followed by n always reads as a line feed, even where it was meant as a path.
-    EXPECT_EQ("C:\new", UnescapeNewlines("C:\\new"));
-    EXPECT_EQ("\\\n", UnescapeNewlines("\\\\n"));
+    EXPECT_EQ("C:\new", Str(UnescapeNewlines("C:\\new")));
+    EXPECT_EQ("\\\n", Str(UnescapeNewlines("\\\\n")));
 }
 
 }  // namespace
