@@ -49,6 +49,13 @@ case $action in
       # them, they would hold its output open until the session ends.
       /usr/lib/wine/wine64 wineboot </dev/null >"$session/wineboot.log" 2>&1
     fi
+    # Dialogs and wizards name the face "Arial": let Wine find it as Liberation Sans, which has
+    # the same metrics, so that dialog units convert to the same pixels as on Windows.
+    if [ ! -f "$WINEPREFIX/.borvane-fonts" ]; then
+      /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f \
+        </dev/null >>"$session/wineboot.log" 2>&1
+      touch "$WINEPREFIX/.borvane-fonts"
+    fi
     ;;
   stop)
     $wineserver -k 2>/dev/null || true
