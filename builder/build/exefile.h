@@ -1,0 +1,71 @@
+// Read-only executable files: a file mapped into memory, an executable classified by its headers,
+// and a PE image whose data directories, imports and exports can be read. Every read is checked
+// against the file's length, so a truncated or malformed file reads as one without imports.
+#pragma once
+#include <windows.h>
+#include "cstring.h"
+#include "collections.h"
+
+class CMappedFile
+{
+public:
+    enum { ERR_NONE = 0, ERR_OPEN = 1, ERR_MAPPING = 2, ERR_VIEW = 3 };
+
+    CMappedFile();
+    virtual ~CMappedFile();
+    virtual BOOL Open(const char* path);
+    virtual void Close();
+
+    HANDLE m_hFile;      // INVALID_HANDLE_VALUE when not open
+    HANDLE m_hMapping;   // NULL when not open
+    BYTE* m_pView;       // the whole file's bytes; NULL when not open
+    DWORD m_dwSize;      // file length
+    DWORD m_dwError;     // ERR_...
+};
+
+class CExeFile : public CMappedFile
+{
+public:
+    enum { KIND_UNKNOWN = 0, KIND_DOS = 1, KIND_NE = 2, KIND_LE = 3, KIND_LX = 4, KIND_PE = 5 };
+
+    CExeFile();
+    BOOL Open(const char* path) override;
+    void Close() override;
+
+    LONG m_lNewHeader;   // -1 until found
+    DWORD m_dwKind;      // KIND_...
+};
+
+class CPEFile : public CExeFile
+{
+public:
+    CPEFile();
+    // TRUE only for a PE image whose file header and optional header lie inside the file.
+    BOOL Open(const char* path) override;
+    void Close() override;
+
+    // The data of directory n (0..15), or NULL when it is absent or lies outside the file; its
+    // size from the directory goes to *size when asked for.
+    const BYTE* GetDataDirectory(int n, DWORD* size = NULL) const;
+    // File offset of an RVA, or -1 when no section holds it.
+    LONGLONG RvaToFileOffset(DWORD rva) const;
+    // Address in the view of an RVA, or NULL when no section holds it or fewer than count bytes
+    // of the file follow it.
+    const BYTE* RvaToPointer(DWORD rva, DWORD count = 1) const;
+    // Appends the names of the imported libraries; with bWithoutSystem, kernel32.dll, user32.dll
+    // and gdi32.dll (any case) are passed over.
+    void GetImportedDlls(CStringArray& names, BOOL bWithoutSystem) const;
+    // TRUE when the export table names a function with exactly this name.
+    BOOL ExportsName(const char* name) const;
+
+    const BYTE* m_pPEHeader; // view + new-header offset; NULL unless the kind is KIND_PE
+
+private:
+    // The NUL-terminated string at an RVA, or NULL when it does not end inside the file.
+    const char* StringAt(DWORD rva) const;
+};
+
+// TRUE for a ".reg" or ".tlb" file (any case) or a library image that exports
+// "DllRegisterServer". The export table is read from the file; the library is never loaded, so no
+// code of it runs and the answer does not depend on its bitness or on its dependencies.
+BOOL IsSelfRegistering(const char* path);
