@@ -43,6 +43,8 @@ public:
     // "Default", no versions, no background bitmaps, no icons, attached file or output path.
     // The title font and the batch flag stay.
     void Reset();
+    // The project file; loading expects a project that Reset has just reset (projectfile.cpp).
+    void Serialize(CArchive& ar) override;
 
     // Asks for a file and stores the project's template in it; errors are reported.
     void ExportTemplate();

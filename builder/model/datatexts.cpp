@@ -1,20 +1,23 @@
 // Default texts of a version.
 #include "data.h"
+#include "instwiz.h"
+#include "langfile.h"
+#include "wizardres.h"
 
-// Number of texts in each group: Welcome, Information, License, Directory, Confirmation,
-// Installing, End, messages, buttons, uninstaller.
-static const int kGroupSizes[TEXT_GROUP_COUNT] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 15};
-
-// Gives every group its number of texts. The texts themselves (string table and the language
-// file Default.txt) come with the language-file module, which replaces this function.
+// The texts and usage texts of the string table (the End page's View and Launch lines and the
+// more-recent-file question start empty), then the language file "Default.txt" of the
+// template folder laid over them when it exists.
 void CData::LoadDefaultTexts()
 {
-    m_texts.SetSize(TEXT_GROUP_COUNT);
-    m_usageTexts.SetSize(TEXT_GROUP_COUNT);
-    for (int g = 0; g < TEXT_GROUP_COUNT; g++) {
-        m_texts[g]->RemoveAll();
-        m_usageTexts[g]->RemoveAll();
-        m_texts[g]->SetSize(kGroupSizes[g]);
-        m_usageTexts[g]->SetSize(kGroupSizes[g]);
-    }
+    TextGroupList texts, usage;
+    LoadDefaultTextGroups(texts, usage);
+    SetTextGroups(m_texts, texts);
+    SetTextGroups(m_usageTexts, usage);
+
+    CString path = GetTemplateFolder();
+    if (path.IsEmpty() || path[path.GetLength() - 1] != '\\')
+        path += '\\';
+    CString name;
+    name.LoadString(IDS_DEFAULT);
+    ReadTextsFile(path + name + ".txt");
 }

@@ -68,6 +68,8 @@ public:
     CString GetCustomDestination() const;
     // The eight-column options text of the Files page (see the .cpp).
     CString GetOptionsText() const;
+    // The file record of the project file (projectfile.cpp).
+    void Serialize(CArchive& ar) override;
 
     CString m_strScratch;     // not stored, not copied
     CString m_strPath;        // relative to the source folder; the key (letter case ignored)

@@ -13,6 +13,7 @@ public:
     CBkdBitmap(const CString& strPath, int nWidth, int nHeight);
     CBkdBitmap(const CBkdBitmap& src);
     CBkdBitmap& operator=(const CBkdBitmap& src);
+    void Serialize(CArchive& ar) override; // projectfile.cpp
 
     CString m_strPath; // stored relative to the project file
     int m_nWidth;      // 640
@@ -26,6 +27,7 @@ public:
     CIniInfo();
     CIniInfo(const CIniInfo& src);
     CIniInfo& operator=(const CIniInfo& src);
+    void Serialize(CArchive& ar) override; // projectfile.cpp
 
     CString m_strFirst, m_strSecond, m_strThird, m_strFourth;
     int m_nFlags;
@@ -40,6 +42,7 @@ public:
     CRegInfo();
     CRegInfo(const CRegInfo& src);
     CRegInfo& operator=(const CRegInfo& src);
+    void Serialize(CArchive& ar) override; // projectfile.cpp
 
     int m_nRoot;
     CString m_strKey;
@@ -55,6 +58,7 @@ public:
     CFileInfo();
     CFileInfo(const CFileInfo& src);
     CFileInfo& operator=(const CFileInfo& src);
+    void Serialize(CArchive& ar) override; // projectfile.cpp
 
     CString m_strFirst, m_strSecond, m_strThird;
     int m_nFirst;  // 0
