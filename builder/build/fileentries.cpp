@@ -1,0 +1,157 @@
+// Writing file entries.
+#include "fileentries.h"
+
+#include <vector>
+
+#include "custom_exception.h"
+#include "package_records.h"
+#include "titlemacro.h"
+
+namespace {
+
+// The version-information routines, loaded from their library when first needed.
+struct VersionApi {
+    DWORD(WINAPI* getSize)(LPCSTR, LPDWORD);
+    BOOL(WINAPI* getInfo)(LPCSTR, DWORD, DWORD, LPVOID);
+    BOOL(WINAPI* query)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+};
+
+const VersionApi* GetVersionApi()
+{
+    static VersionApi api;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        HMODULE library = LoadLibraryA("version.dll");
+        if (library) {
+            api.getSize = (DWORD(WINAPI*)(LPCSTR, LPDWORD))(void*)GetProcAddress(
+                library, "GetFileVersionInfoSizeA");
+            api.getInfo = (BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID))(void*)GetProcAddress(
+                library, "GetFileVersionInfoA");
+            api.query = (BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT))(void*)GetProcAddress(
+                library, "VerQueryValueA");
+        }
+    }
+    return api.getSize && api.getInfo && api.query ? &api : NULL;
+}
+
+}  // namespace
+
+DWORD GetFileVersionBlock(const char* path, BYTE block[20])
+{
+    const VersionApi* api = GetVersionApi();
+    if (!api)
+        return 0;
+    DWORD unused = 0;
+    DWORD size = api->getSize(path, &unused);
+    if (size == 0)
+        return 0;
+    std::vector<BYTE> info(size);
+    if (!api->getInfo(path, 0, size, info.data()))
+        return 0;
+    VS_FIXEDFILEINFO* fixed = NULL;
+    UINT fixedLength = 0;
+    if (!api->query(info.data(), "\\", (void**)&fixed, &fixedLength) || !fixed ||
+        fixedLength < sizeof(VS_FIXEDFILEINFO))
+        return 0;
+    memset(block, 0, kFileVersionBlockSize);
+    StoreU32(block, fixed->dwFileVersionMS);
+    StoreU32(block + 4, fixed->dwFileVersionLS);
+    StoreU32(block + 8, fixed->dwProductVersionMS);
+    StoreU32(block + 12, fixed->dwProductVersionLS);
+    DWORD bits = kEntryCompareVersions;
+    WORD* translation = NULL;
+    UINT translationLength = 0;
+    if (api->query(info.data(), "\\VarFileInfo\\Translation", (void**)&translation,
+                       &translationLength) &&
+        translation && translationLength >= 4) {
+        StoreU32(block + 16, (DWORD)translation[0] | ((DWORD)translation[1] << 16));
+        bits |= kEntryTranslationKnown;
+    }
+    return bits;
+}
+
+void WriteFileEntry(CFile& list, const CData& version, const CFileItem& item,
+                    const FileEntryValues& values)
+{
+    const CString& title = version.m_strTitle;
+    CString strings[10];
+    WORD iconIndex = 0;
+    strings[kEntryRelativePath] = item.m_strPath;
+    if (!item.m_strMenuName.IsEmpty()) {
+        strings[kEntryMenuFolders] = item.m_strMenuFolder;
+        strings[kEntryMenuName] = item.m_strMenuName + ".lnk";
+        strings[kEntryMenuArgs] = item.m_strMenuArgs;
+        strings[kEntryMenuIcon] = item.m_strIconFile;
+        iconIndex = (WORD)item.m_nIconIndex;
+        ExpandTitleMacro(strings[kEntryMenuFolders], title);
+        ExpandTitleMacro(strings[kEntryMenuName], title);
+    }
+    if (!item.m_strDesktopName.IsEmpty()) {
+        strings[kEntryDesktopName] = item.m_strDesktopName + ".lnk";
+        strings[kEntryDesktopArgs] = item.m_strDesktopArgs;
+        strings[kEntryDesktopIcon] = item.m_strDesktopIcon;
+        ExpandTitleMacro(strings[kEntryDesktopName], title);
+    }
+    strings[kEntryRunArgs] = item.m_strRunArgs;
+    UINT stringCount = kFileEntryStringCount;
+    if ((DWORD)item.m_nDestination == kFolderTypeCustom) {
+        strings[kEntryCustomFolder] = item.m_strCustomDest;
+        ExpandTitleMacro(strings[kEntryCustomFolder], title);
+        stringCount++;
+    }
+
+    ULONGLONG length = kFileEntryFixedSize;
+    if (values.flags & kEntryVersionBlockFlags)
+        length += kFileVersionBlockSize;
+    if (values.flags & kEntryHasTimes)
+        length += kFileTimesSize;
+    for (UINT s = 0; s < stringCount; s++)
+        length += (ULONGLONG)strings[s].GetLength() + 1;
+    if (length > kFileEntryMaxLength) {
+        cCustomException* e = new cCustomException(0);
+        e->m_strText.Format("The description of the file %s is too long for the package "
+                            "(%u bytes, at most %u). Shorten its paths, shortcut names "
+                            "or arguments.",
+                            (LPCSTR)item.m_strPath, (unsigned)length,
+                            (unsigned)kFileEntryMaxLength);
+        throw e;
+    }
+
+    BYTE fixed[kFileEntryFixedSize] = {};
+    StoreU16(fixed + kEntryLength, (WORD)length);
+    StoreU16(fixed + kEntryKind, values.kind);
+    StoreU16(fixed + kEntryIconIndex, iconIndex);
+    StoreU32(fixed + kEntryDataOffset, values.offset);
+    StoreU32(fixed + kEntryPackedLength, values.packedLength);
+    StoreU32(fixed + kEntryFileSize, values.size);
+    StoreU32(fixed + kEntryChecksum, values.checksum);
+    StoreU32(fixed + kEntryFlags, values.flags);
+    StoreU32(fixed + kEntrySecondFlags, values.secondFlags);
+    StoreU32(fixed + kEntryFolderType, (DWORD)item.m_nDestination);
+    StoreU16(fixed + kEntryBaseVersion, values.baseVersion);
+    StoreU32(fixed + kEntryBaseEntry, values.baseEntry);
+    list.Write(fixed, sizeof fixed);
+    if (values.flags & kEntryVersionBlockFlags)
+        list.Write(values.versionBlock, kFileVersionBlockSize);
+    if (values.flags & kEntryHasTimes) {
+        BYTE times[kFileTimesSize];
+        for (int t = 0; t < 3; t++) {
+            StoreU32(times + 8 * t, values.times[t].dwLowDateTime);
+            StoreU32(times + 8 * t + 4, values.times[t].dwHighDateTime);
+        }
+        list.Write(times, sizeof times);
+    }
+    for (UINT s = 0; s < stringCount; s++)
+        list.Write((LPCSTR)strings[s], (UINT)strings[s].GetLength() + 1);
+}
+
+void WriteFileEntryList(CPackWriter& writer, DWORD count, CMemFile& entries)
+{
+    std::vector<BYTE> body(4 + (size_t)entries.GetLength());
+    StoreU32(body.data(), count);
+    entries.SeekToBegin();
+    if (body.size() > 4)
+        entries.Read(body.data() + 4, (UINT)(body.size() - 4));
+    writer.Write(kRecordFileEntryList, body.data(), (uint32_t)body.size(), 0);
+}
