@@ -1,0 +1,77 @@
+// The builder of one installation program from a project.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "cstring.h"
+#include "stringitem.h"
+
+class CFile;
+class CDataArray;
+class CBuildLog;
+class CMemFile;
+class CFileItem;
+
+class CBuilder
+{
+public:
+    // Writes the installer stub (resource 500 or 501), restored and adapted to the project, to
+    // the output at its current position: the project's installer icon (when set) replaces the
+    // stub's icons, and the application title goes into its version texts. Returns the length
+    // written, or 0 without writing anything when the stub cannot be restored.
+    uint32_t WriteStub(CFile* pOutput, UINT nStubId, CDataArray* pProject);
+
+    // ---- Build engine ----
+    CBuilder();
+    ~CBuilder();
+
+    // Builds the installation program named by the project's output path: the stub, the
+    // package's header records, the file lists and the data area (with its volume files).
+    // Reports to the log; failures end the build with a message and delete the output.
+    void Build(CDataArray* pProject, CBuildLog* pLog);
+    // Writes a preview installation program (the header records, no files) to the path and
+    // starts it. page: a wizard page type, or -1 for the whole wizard.
+    void Preview(CDataArray* pProject, const char* pszPath, int nPage);
+
+    BOOL Validate(CDataArray* pProject, CBuildLog* pLog);
+    void OrderSetupFiles(CDataArray* pProject, CStringItemArray& names);
+    // The uninstaller's program image record, its texts in the data area and its entry at the
+    // head of every version that has an uninstaller.
+    void WriteUninstaller(CDataArray* pProject, CFile* pOutput, CFile* pTemp, DWORD* pCounts,
+                          CMemFile** ppLists);
+    int CopyToDestination(CDataArray* pProject, CFile* pOutput, const char* pszTempPath,
+                          ULONGLONG& programSize, DWORD dwMaxPartKB);
+
+    // Progress in the main window's status bar, messages pumped between steps.
+    void CreateProgress();
+    void DestroyProgress();
+    void ShowProgress(int nPosition);
+    void SetProgress(uint32_t nDone);
+    static void ProgressCallback(uint32_t nProgress, void* pUser);
+    void PumpMessages();
+
+    // Appends one file entry to a version's list: the item's fields with the values the build
+    // computed (versionBlock and fileTimes may be null).
+    void AddFileEntry(CMemFile* pList, int nVersion, const CFileItem& item, uint32_t checksum,
+                      uint32_t size, uint32_t offset, uint32_t packed, uint32_t flags,
+                      uint32_t flags2, uint16_t kind, const BYTE* versionBlock,
+                      const BYTE* fileTimes, uint32_t position);
+
+    CDataArray* m_pProject;
+    CBuildLog* m_pLog;
+    HWND m_hProgressBar;
+    HWND m_hPercentText;
+    int m_nStepStart;
+    int m_nStepEnd;
+    int m_nLastPosition;
+    volatile uint32_t m_nCancelRequest; // set by the caller's Cancel command
+    uint32_t m_nCurrentSize;
+    uint32_t m_nTotalUnpacked;
+    uint32_t m_nTotalPacked;
+    uint32_t m_nFileCount;
+    BOOL m_bCancelled; // a cancel was raised inside the packer, which only reports a failure
+};
+
+// The title that the stub's version texts show: the first text of text group 7 (the application
+// title text) of the project's first version, with the title macro expanded by the version's
+// title; empty when the project has no version or the group no text.
+CString GetStubTitle(const CDataArray& project);
