@@ -53,6 +53,16 @@ public:
     void ReadTextsFile(const char* pszPath);
     // The version record of the project file (projectfile.cpp).
     void Serialize(CArchive& ar) override;
+    // The first item with this path, trying the file lists in the order of the source folders;
+    // nFolder receives the list's index (0 when no list holds the path).
+    CFileItem* FindFile(const char* pszPath, int& nFolder) const;
+    // Makes the folders the version's source folders and its file lists fresh scans of them,
+    // keeping the settings of the files that lists (one per folder) already knew. The names of
+    // files that appeared and disappeared are appended to pAdded and pRemoved when given. A
+    // folder whose scan is cancelled or fails keeps its list from lists. Nothing changes while
+    // rescans are off (SetNoRescan, scan.h).
+    void RescanSourceDirectories(const CStringArray& folders, CFolderLists& lists,
+                                 CStringArray* pAdded, CStringArray* pRemoved);
 
     CString m_strName;               // "Default"
     CString m_strReservedA;          // emptied on loading

@@ -28,7 +28,8 @@ CDataArray::CDataArray() : m_bBatch(0)
     SetDefaults();
 }
 
-CDataArray::CDataArray(const CDataArray& src) : CObject(), m_dwAttachedSize(0)
+CDataArray::CDataArray(const CDataArray& src)
+    : CObject(), m_template(src.m_template), m_dwAttachedSize(0) // no built-in template to make
 {
     *this = src;
 }

@@ -105,6 +105,10 @@ public:
     // The item with this path (letter case ignored), or NULL: through the index when there is
     // one, else the first match in order.
     CFileItem* Find(const char* pszPath) const;
+    // Adds an item for every file under pszFolder (ending with a backslash) that the list does not
+    // hold yet, its path relative to pszRoot; descends into sub-folders when bSubFolders is set.
+    // The Escape key (see scan.h) empties the list and raises the user exception.
+    void ScanFolder(const char* pszRoot, const char* pszFolder, BOOL bSubFolders);
 
     void RemoveAll();
     // The array's stored form; loading rebuilds the index.

@@ -302,8 +302,19 @@ void CInstWizTemplate::Serialize(CArchive& ar)
         m_font.lfCharSet = DEFAULT_CHARSET;
     ar >> m_crBar;
     m_barControls.Serialize(ar);
-    m_pages.Serialize(ar);
-    // Exactly ten pages: missing ones get their defaults, extra ones are dropped.
+    try {
+        m_pages.Serialize(ar);
+    } catch (CException*) {
+        // Whoever keeps what was read still gets ten pages.
+        CompletePages();
+        throw;
+    }
+    CompletePages();
+}
+
+// Exactly ten pages: missing ones get their defaults, extra ones are dropped.
+void CInstWizTemplate::CompletePages()
+{
     INT_PTR nRead = m_pages.GetSize();
     m_pages.SetSize(WIZPAGE_COUNT);
     for (INT_PTR i = nRead; i < WIZPAGE_COUNT; i++)

@@ -155,6 +155,7 @@ public:
 private:
     // Reads the file into a copy and takes it on success; otherwise returns the exception.
     BOOL ReadFile(const char* pszPath, CException** ppError);
+    void CompletePages();
 };
 
 // The built-in template font: Arial, height -11, weight 400, charset 1, pitch and family 34.

@@ -5,10 +5,15 @@
 // Empties dst, then appends a copy of every string of src.
 void CopyStringArray(CStringArray& dst, const CStringArray& src);
 
-// How one element of a record array is copied: records with their assignment, string arrays
-// string by string.
-template <class T> inline void CopyRecord(T& dst, const T& src) { dst = src; }
-inline void CopyRecord(CStringArray& dst, const CStringArray& src) { CopyStringArray(dst, src); }
+// How one element of a record array is copied: records with their copy constructor, string
+// arrays string by string.
+template <class T> inline T* CloneRecord(const T& src) { return new T(src); }
+inline CStringArray* CloneRecord(const CStringArray& src)
+{
+    CStringArray* p = new CStringArray;
+    CopyStringArray(*p, src);
+    return p;
+}
 
 // A typed array of records that owns them. Stored form: the count, then every record in order
 // through its own Serialize (no class tags).
@@ -32,11 +37,8 @@ public:
         if (&src == this)
             return;
         RemoveAll();
-        for (INT_PTR i = 0; i < src.GetSize(); i++) {
-            T* p = new T;
-            this->Add(p);
-            CopyRecord(*p, *src.GetAt(i));
-        }
+        for (INT_PTR i = 0; i < src.GetSize(); i++)
+            this->Add(CloneRecord(*src.GetAt(i)));
     }
 
     // Appends a default record and returns it.

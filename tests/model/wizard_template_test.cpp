@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <memory>
+#include "dataarray.h"
 #include "instwiz.h"
+#include <dlgs.h>
 #include "model_test_files.h"
 #include "relpath.h"
 #include "wizardres.h"
@@ -269,30 +272,30 @@ TEST(WizardTemplateDefaults, ClassificationTable)
 // ---------------------------------------------------------------------------------------------
 // Template files
 
-struct CtlSpec
+struct CtlShape
 {
     WORD kind;
     WORD id;
 };
 
-struct PageSpec
+struct PageShape
 {
     DWORD schema = 0x3503;
     DWORD index = 0;
-    std::vector<CtlSpec> controls;
+    std::vector<CtlShape> controls;
 };
 
-struct TplSpec
+struct TplShape
 {
     DWORD schema = 0x56001;
     LOGFONTA font;
-    std::vector<PageSpec> pages;
+    std::vector<PageShape> pages;
     bool textBoxFlags = false; // the text boxes of pages 1 and 2 have the edit background already
-    TplSpec()
+    TplShape()
     {
         GetDefaultTemplateFont(font);
         for (DWORD i = 0; i < 10; i++) {
-            PageSpec p;
+            PageShape p;
             p.index = i;
             p.controls = {{2, 1000}, {2, 1001}, {1, 1002}};
             pages.push_back(p);
@@ -307,7 +310,7 @@ void WriteControl(ByteWriter& w, WORD kind, WORD id, DWORD seed)
 }
 
 // A template file with recognisable values in every field.
-Bytes TemplateFile(const TplSpec& s)
+Bytes TemplateFile(const TplShape& s)
 {
     ByteWriter w;
     w.u32(s.schema).u32(500).u32(380).u32(48).u32(3).raw(&s.font, sizeof s.font).u32(0x123456);
@@ -316,7 +319,7 @@ Bytes TemplateFile(const TplSpec& s)
     WriteControl(w, 3, 1, 2);
     w.count(s.pages.size());
     for (size_t i = 0; i < s.pages.size(); i++) {
-        const PageSpec& p = s.pages[i];
+        const PageShape& p = s.pages[i];
         w.u32(p.schema).u32(p.index).u32(0x30 + (DWORD)i).u32(0x111111 * (DWORD)i).u32(0x20202);
         if (p.schema >= 0x3503)
             w.u32(0xABCDEF);
@@ -346,9 +349,9 @@ CInstWizTemplate LoadBytes(const Bytes& bytes, const char* name, BOOL* pOk = nul
 
 TEST(WizardTemplateFile, CurrentSchemaRoundTripsByteForByte)
 {
-    TplSpec spec;
-    spec.textBoxFlags = true; // else loading adds them
-    const Bytes original = TemplateFile(spec);
+    TplShape shape;
+    shape.textBoxFlags = true; // else loading adds them
+    const Bytes original = TemplateFile(shape);
     MessageBoxCapture boxes;
     BOOL ok = FALSE;
     CInstWizTemplate t = LoadBytes(original, "roundtrip.qtm", &ok);
@@ -435,7 +438,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
     struct Case
     {
         std::string name;
-        void (*make)(TplSpec&);
+        void (*make)(TplShape&);
         long cutTo;       // -1: the whole file; else the file is cut to this many bytes
         size_t dropAtEnd; // bytes cut off the end
         bool loads;
@@ -443,19 +446,19 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
     };
     const Case cases[] = {
         {"old template schema: Arial -11 with charset 0 gets charset 1",
-         [](TplSpec& s) { s.schema = 0x56000; s.font.lfCharSet = 0; }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x56000; s.font.lfCharSet = 0; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 1); }},
         {"old template schema: another font keeps its charset",
-         [](TplSpec& s) { s.schema = 0x50000; s.font.lfCharSet = 0; s.font.lfWeight = 700; }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x50000; s.font.lfCharSet = 0; s.font.lfWeight = 700; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); EXPECT_EQ(t.m_font.lfWeight, 700); }},
         {"old template schema: Courier keeps its charset",
-         [](TplSpec& s) { s.schema = 0x56000; s.font.lfCharSet = 0; strcpy(s.font.lfFaceName, "Courier"); }, -1, 0, true,
+         [](TplShape& s) { s.schema = 0x56000; s.font.lfCharSet = 0; strcpy(s.font.lfFaceName, "Courier"); }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); EXPECT_STREQ(t.m_font.lfFaceName, "Courier"); }},
         {"current template schema keeps charset 0",
-         [](TplSpec& s) { s.font.lfCharSet = 0; }, -1, 0, true,
+         [](TplShape& s) { s.font.lfCharSet = 0; }, -1, 0, true,
          [](CInstWizTemplate& t) { EXPECT_EQ(t.m_font.lfCharSet, 0); }},
         {"page schema 0x3502: no edit colour; the text boxes get the edit background and stay edits",
-         [](TplSpec& s) { for (PageSpec& p : s.pages) p.schema = 0x3502; }, -1, 0, true,
+         [](TplShape& s) { for (PageShape& p : s.pages) p.schema = 0x3502; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_crEditBack, 0xFFFFFFFFu);
              EXPECT_EQ(t.m_pages[1]->m_crText, 0x20202u); // the fields after it are in place
@@ -466,7 +469,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[2]->m_controls[1]->m_dwFlags, 0x23u);
          }},
         {"page schema 0x3501: the text boxes become rich text",
-         [](TplSpec& s) { for (PageSpec& p : s.pages) p.schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { for (PageShape& p : s.pages) p.schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 15);
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_dwFlags & 1u, 1u);
@@ -478,19 +481,19 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[3]->m_controls[0]->m_dwFlags, 0x30u);
          }},
         {"page schema 0x3501: a static text box is not converted",
-         [](TplSpec& s) { s.pages[1].schema = 0x3501; s.pages[1].controls = {{1, 1000}}; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].schema = 0x3501; s.pages[1].controls = {{1, 1000}}; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 1);
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_dwFlags, 0x11u);
          }},
         {"the page index read decides, not the position",
-         [](TplSpec& s) { s.pages[1].index = 5; s.pages[5].index = 1; s.pages[1].schema = s.pages[5].schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].index = 5; s.pages[5].index = 1; s.pages[1].schema = s.pages[5].schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls[0]->m_wKind, 2);
              EXPECT_EQ(t.m_pages[5]->m_controls[0]->m_wKind, 15);
          }},
         {"a page-1 layout without controls loads without change",
-         [](TplSpec& s) { s.pages[1].controls.clear(); s.pages[2].controls.resize(1); s.pages[1].schema = 0x3501; }, -1, 0, true,
+         [](TplShape& s) { s.pages[1].controls.clear(); s.pages[2].controls.resize(1); s.pages[1].schema = 0x3501; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              EXPECT_EQ(t.m_pages[1]->m_controls.GetSize(), 0);
              EXPECT_EQ(t.m_pages[2]->m_controls.GetSize(), 1);
@@ -498,14 +501,14 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[1]->m_nLeftWidth, 101);
          }},
         {"twelve pages load as the first ten",
-         [](TplSpec& s) { s.pages.resize(12); s.pages[10].index = 10; s.pages[11].index = 11; }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(12); s.pages[10].index = 10; s.pages[11].index = 11; }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[9]->m_nPage, 9);
              EXPECT_EQ(t.m_pages[9]->m_nLeftWidth, 109);
          }},
         {"eight pages: pages 8 and 9 get their defaults",
-         [](TplSpec& s) { s.pages.resize(8); }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(8); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 107);
@@ -518,7 +521,7 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              }
          }},
         {"three pages: pages 3 to 9 get their defaults, captured from their dialogs",
-         [](TplSpec& s) { s.pages.resize(3); }, -1, 0, true,
+         [](TplShape& s) { s.pages.resize(3); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              EXPECT_EQ(t.m_pages[2]->m_nLeftWidth, 102);
@@ -527,26 +530,26 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
              EXPECT_EQ(t.m_pages[6]->m_crEditBack, 0xFFFFFFFFu);
          }},
         {"no pages at all: ten default pages",
-         [](TplSpec& s) { s.pages.clear(); }, -1, 0, true,
+         [](TplShape& s) { s.pages.clear(); }, -1, 0, true,
          [](CInstWizTemplate& t) {
              ASSERT_EQ(t.m_pages.GetSize(), 10);
              ExpectCaptured(t.m_pages[0]->m_controls, kDialog163, false, "page 0");
              EXPECT_EQ(t.m_nWidth, 500);
          }},
-        {"empty file", [](TplSpec&) {}, 0, 0, false, nullptr},
-        {"cut in the font", [](TplSpec&) {}, 40, 0, false, nullptr},
-        {"cut in the button bar", [](TplSpec&) {}, 100, 0, false, nullptr},
-        {"cut in page 3", [](TplSpec&) {}, 700, 0, false, nullptr},
-        {"cut in the last top control", [](TplSpec&) {}, -1, 10, false, nullptr},
+        {"empty file", [](TplShape&) {}, 0, 0, false, nullptr},
+        {"cut in the font", [](TplShape&) {}, 40, 0, false, nullptr},
+        {"cut in the button bar", [](TplShape&) {}, 100, 0, false, nullptr},
+        {"cut in page 3", [](TplShape&) {}, 700, 0, false, nullptr},
+        {"cut in the last top control", [](TplShape&) {}, -1, 10, false, nullptr},
         {"a page count larger than the file",
-         [](TplSpec& s) { s.pages.resize(2); }, -1, 0, false, nullptr},
+         [](TplShape& s) { s.pages.resize(2); }, -1, 0, false, nullptr},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TplSpec spec;
-        c.make(spec);
-        Bytes bytes = TemplateFile(spec);
+        TplShape shape;
+        c.make(shape);
+        Bytes bytes = TemplateFile(shape);
         if (c.name == "a page count larger than the file") {
             // The page count follows five u32, the font, the bar colour and the two bar
             // controls of 36 bytes: make it 0xFFFF followed by the u32 65536.
@@ -574,6 +577,33 @@ TEST(WizardTemplateFile, OldSchemasAndMalformedFiles)
             EXPECT_EQ(Store(t), builtInBytes);
         }
     }
+}
+
+// Read in place (as the project file embeds it), a template that breaks off keeps what was read
+// and still has ten pages.
+TEST(WizardTemplateFile, ReadingInPlaceThatBreaksOffLeavesTenPages)
+{
+    TplShape shape;
+    shape.pages.resize(3);
+    Bytes bytes = TemplateFile(shape);
+    bytes.resize(bytes.size() - 40); // in page 2
+    CMemFile file;
+    file.Write(bytes.data(), (UINT)bytes.size());
+    file.SeekToBegin();
+    CInstWizTemplate t = BuiltIn();
+    bool thrown = false;
+    try {
+        CArchive ar(&file, CArchive::load);
+        t.Serialize(ar);
+    } catch (CException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(t.m_nWidth, 500);
+    ASSERT_EQ(t.m_pages.GetSize(), 10);
+    EXPECT_EQ(t.m_pages[1]->m_nLeftWidth, 101);
+    EXPECT_EQ(t.m_pages[9]->m_nPage, 9);
 }
 
 TEST(WizardTemplateFile, MissingFileIsReportedAndChangesNothing)
@@ -666,3 +696,254 @@ TEST(WizardTemplateOperations, TemplateFolderIsBesideTheProgram)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The template folder. Each test below runs a copy of this program from a folder of its own,
+// so that the copy has a "Templ\" folder of its own beside it; the copy runs the matching
+// IsolatedCopy test, which is skipped in a normal run.
+
+namespace {
+
+bool IsIsolatedCopy()
+{
+    char buf[8];
+    return GetEnvironmentVariableA("MODEL_TEST_ISOLATED", buf, sizeof buf) > 0;
+}
+
+// Copies this program into folder\, writes the given files under folder\Templ\, runs the copy
+// with one test and returns its exit code; its output goes to folder\output.txt.
+DWORD RunIsolatedCopy(const std::string& folder, const char* test,
+                      const std::vector<std::pair<std::string, Bytes>>& templFiles, std::string& output)
+{
+    std::string dir = CurrentFolder() + folder + "\\";
+    CreateDirectoryA(dir.c_str(), NULL);
+    CreateDirectoryA((dir + "Templ").c_str(), NULL);
+    for (const auto& f : templFiles)
+        WriteFileBytes(dir + "Templ\\" + f.first, f.second);
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, sizeof self);
+    std::string exe = dir + "copy.exe";
+    if (!CopyFileA(self, exe.c_str(), FALSE))
+        return (DWORD)-1;
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    std::string outPath = dir + "output.txt";
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = out;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::string cmd = "\"" + exe + "\" --gtest_filter=IsolatedCopy." + test;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    PROCESS_INFORMATION pi = {};
+    SetEnvironmentVariableA("MODEL_TEST_ISOLATED", "1");
+    BOOL started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, dir.c_str(), &si, &pi);
+    SetEnvironmentVariableA("MODEL_TEST_ISOLATED", NULL);
+    CloseHandle(out);
+    if (!started)
+        return (DWORD)-1;
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Bytes text = ReadFileBytes(outPath);
+    output.assign(text.begin(), text.end());
+    return code;
+}
+
+// A valid template file that differs from the built-in one.
+Bytes CustomTemplateFile()
+{
+    TplShape shape;
+    shape.textBoxFlags = true;
+    return TemplateFile(shape);
+}
+
+}  // namespace
+
+TEST(TemplateFolder, DefaultFileReplacesTheBuiltInDefaults)
+{
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("with-default", "DefaultFileApplies", {{"Default.qtm", CustomTemplateFile()}}, output), 0u)
+        << output;
+}
+
+TEST(TemplateFolder, DamagedDefaultFileIsReportedOnceAndTheBuiltInDefaultsAreUsed)
+{
+    Bytes damaged = CustomTemplateFile();
+    damaged.resize(damaged.size() / 2);
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("damaged-default", "DamagedDefaultFile", {{"Default.qtm", damaged}}, output), 0u)
+        << output;
+}
+
+TEST(TemplateFolder, ExportAndImportThroughTheFileDialogs)
+{
+    std::string output;
+    EXPECT_EQ(RunIsolatedCopy("export-import", "ExportAndImport", {}, output), 0u) << output;
+}
+
+TEST(IsolatedCopy, DefaultFileApplies)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    MessageBoxCapture boxes;
+    CInstWizTemplate t;
+    EXPECT_EQ(t.m_nWidth, 500);
+    EXPECT_EQ(t.m_crBar, 0x123456u);
+    EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 107);
+    // Init with id 0 gives the built-in defaults; Init with "Default" the file again.
+    t.Init(0);
+    RECT page = DluToPixels(0, 0, 240, 171);
+    EXPECT_EQ(t.m_nWidth, page.right);
+    EXPECT_EQ(t.m_pages[7]->m_nLeftWidth, 0);
+    t.Init(IDS_DEFAULT);
+    EXPECT_EQ(t.m_nWidth, 500);
+    EXPECT_TRUE(MessageBoxCapture::Messages().empty());
+}
+
+TEST(IsolatedCopy, DamagedDefaultFile)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    MessageBoxCapture boxes;
+    const Bytes builtIn = Store(*std::unique_ptr<CInstWizTemplate>(new CInstWizTemplate(BuiltIn())));
+    CInstWizTemplate first;
+    CInstWizTemplate second;
+    second.Init(IDS_DEFAULT);
+    EXPECT_EQ(MessageBoxCapture::Messages().size(), 1u);
+    EXPECT_EQ(Store(first), builtIn);
+    EXPECT_EQ(Store(second), builtIn);
+    EXPECT_EQ(first.m_pages.GetSize(), 10);
+}
+
+namespace {
+
+// Answers the next file dialog of this process from another thread: records the proposed file
+// name and folder, then types a name and presses OK (or presses Cancel when the name is empty).
+class FileDialogAnswer
+{
+public:
+    explicit FileDialogAnswer(const std::string& answer) : m_answer(answer)
+    {
+        m_thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+    }
+    ~FileDialogAnswer() { Join(); }
+    void Join()
+    {
+        if (m_thread) {
+            WaitForSingleObject(m_thread, 30000);
+            CloseHandle(m_thread);
+            m_thread = NULL;
+        }
+    }
+    bool found = false;
+    std::string proposedName;
+    std::string proposedFolder;
+
+private:
+    static HWND FindDialog()
+    {
+        struct Search { HWND found; } s = {NULL};
+        EnumWindows([](HWND w, LPARAM p) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            char cls[32] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            if (pid == GetCurrentProcessId() && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+                reinterpret_cast<Search*>(p)->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        FileDialogAnswer* self = static_cast<FileDialogAnswer*>(p);
+        HWND dlg = NULL;
+        for (int i = 0; i < 1000 && !dlg; i++) {
+            Sleep(20);
+            dlg = FindDialog();
+        }
+        if (!dlg)
+            return 0;
+        Sleep(200); // let the dialog fill its controls
+        self->found = true;
+        HWND name = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
+        char buf[MAX_PATH] = "";
+        GetWindowTextA(name, buf, sizeof buf);
+        self->proposedName = buf;
+        buf[0] = '\0';
+        SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        self->proposedFolder = buf;
+        if (self->m_answer.empty()) {
+            PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            SetWindowTextA(name, self->m_answer.c_str());
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        }
+        return 0;
+    }
+    std::string m_answer;
+    HANDLE m_thread = NULL;
+};
+
+std::string WithoutTrailingBackslash(std::string s)
+{
+    if (!s.empty() && s.back() == '\\')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+TEST(IsolatedCopy, ExportAndImport)
+{
+    if (!IsIsolatedCopy())
+        GTEST_SKIP() << "runs in a copy of the program";
+    std::string templ = (const char*)GetTemplateFolder();
+    std::string here = CurrentFolder();
+    EXPECT_STREQ(GetTemplateExportProposal(), (templ + "Untitled.qtm").c_str());
+
+    CDataArray project;
+    project.m_template.m_nWidth = 777;
+    CreateDirectoryA("exports", NULL);
+    std::string target = here + "exports\\mine.qtm";
+    DeleteFileA(target.c_str()); // left by an earlier run, it would bring up the overwrite question
+    {
+        FileDialogAnswer answer(target);
+        project.ExportTemplate();
+        answer.Join();
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.proposedName, "Untitled.qtm");
+        EXPECT_EQ(WithoutTrailingBackslash(answer.proposedFolder), WithoutTrailingBackslash(templ));
+    }
+    Bytes written = ReadFileBytes(target);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written, Store(project.m_template));
+    // The next export proposes the folder chosen last.
+    EXPECT_STREQ(GetTemplateExportProposal(), (here + "exports\\Untitled.qtm").c_str());
+
+    // Import: cancelled, then the exported file.
+    CDataArray other;
+    {
+        FileDialogAnswer answer("");
+        EXPECT_FALSE(other.ImportTemplate());
+        answer.Join();
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(WithoutTrailingBackslash(answer.proposedFolder), WithoutTrailingBackslash(templ));
+    }
+    EXPECT_NE(other.m_template.m_nWidth, 777);
+    {
+        FileDialogAnswer answer(target);
+        EXPECT_TRUE(other.ImportTemplate());
+    }
+    EXPECT_EQ(other.m_template.m_nWidth, 777);
+    EXPECT_EQ(Store(other.m_template), written);
+}

@@ -5,6 +5,8 @@
 #include "stubcode.h"
 #include "resfinder.h"
 #include "titlemacro.h"
+#include "builder.h"
+#include "dataarray.h"
 #include "classlib.h"
 #include "testfiles.h"
 
@@ -192,5 +194,50 @@ TEST(TitleMacro, ExpandsBothFormsOfTheMacro)
         CString text(c.text);
         ExpandTitleMacro(text, CString(c.title));
         EXPECT_STREQ(c.expected, (const char*)text) << c.text << " / " << c.title;
+    }
+}
+
+TEST(StubCode, WriteStubTakesTheIconAndTheTitleTextFromTheProject)
+{
+    WriteAll("project.ico", IconFile(AuthorIcons()));
+    struct Case
+    {
+        const char* what;
+        int versions;
+        const char* titleText;   // first text of group 7 (NULL: the group has no text)
+        const char* icon;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"title text with the macro", 1, "#Title Installer", "project.ico", L"MyApp Installer"},
+        {"no icon", 1, "#title", "", L"myApp"},
+        {"empty group", 1, NULL, "", L""},
+        {"no version", 0, NULL, "project.ico", L""},
+    };
+    for (const Case& c : cases) {
+        CDataArray project;
+        for (int v = 0; v < c.versions; v++) {
+            CData* version = project.m_versions.AddNew();
+            version->m_strTitle = "myApp";
+            if (c.titleText)
+                version->m_texts[7]->SetAt(0, CString(c.titleText));
+            else
+                version->m_texts[7]->RemoveAll();
+        }
+        project.m_strInstallerIcon = c.icon;
+        uint32_t length;
+        {
+            CFile output("project.exe", CFile::modeCreate | CFile::modeWrite);
+            CBuilder builder;
+            length = builder.WriteStub(&output, 500, &project);
+        }
+        std::vector<BYTE> built = ReadAll("project.exe");
+        EXPECT_EQ(built.size(), length) << c.what;
+        EXPECT_EQ(c.expected, VersionText("project.exe", "ProductName")) << c.what;
+        CImageResFinder finder(built.data(), (DWORD)built.size());
+        BYTE* icon = finder.FindIcon(32, 4);
+        ASSERT_NE(nullptr, icon);
+        std::vector<BYTE> authors = IconImage(AuthorIcons()[3]);
+        EXPECT_EQ(*c.icon != 0, 0 == memcmp(icon, authors.data(), authors.size())) << c.what;
     }
 }

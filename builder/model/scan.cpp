@@ -1,0 +1,182 @@
+// Source folder scanning: the file lists of a version kept in step with the disk.
+#include "scan.h"
+#include "data.h"
+#include "fileitem.h"
+
+const char* const SCAN_STATUS_TEXT = "Press ESC to cancel :";
+
+namespace {
+
+BOOL IsEscapeDown()
+{
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
+ScanStatusProc g_pfnStatus = NULL;
+ScanCancelProc g_pfnCancel = IsEscapeDown;
+BOOL g_bNoRescan = FALSE;
+
+// The status text and a blank, built once for the life of the program.
+const CString& StatusPrefix()
+{
+    static const CString prefix = CString(SCAN_STATUS_TEXT) + " ";
+    return prefix;
+}
+
+// Closes a folder enumeration however the scan of the folder ends.
+class CFindHandle
+{
+public:
+    explicit CFindHandle(HANDLE h) : m_h(h) {}
+    ~CFindHandle()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            FindClose(m_h);
+    }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+BOOL HoldsNoCase(const CStringArray& names, const CString& name)
+{
+    for (INT_PTR i = 0; i < names.GetSize(); i++)
+        if (names[i].CompareNoCase(name) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+void AddName(CStringArray* names, const CString& name)
+{
+    if (names && !HoldsNoCase(*names, name))
+        names->Add(name);
+}
+
+}  // namespace
+
+ScanStatusProc SetScanStatusProc(ScanStatusProc pfn)
+{
+    ScanStatusProc previous = g_pfnStatus;
+    g_pfnStatus = pfn;
+    return previous;
+}
+
+ScanCancelProc SetScanCancelProc(ScanCancelProc pfn)
+{
+    ScanCancelProc previous = g_pfnCancel == IsEscapeDown ? NULL : g_pfnCancel;
+    g_pfnCancel = pfn ? pfn : IsEscapeDown;
+    return previous;
+}
+
+void SetNoRescan(BOOL bNoRescan)
+{
+    g_bNoRescan = bNoRescan;
+}
+
+BOOL IsNoRescan()
+{
+    return g_bNoRescan;
+}
+
+void CFileItemArray::ScanFolder(const char* pszRoot, const char* pszFolder, BOOL bSubFolders)
+{
+    // The index serves as the duplicate test: it holds the list's items and every item added.
+    if (!m_pIndex)
+        BuildIndex();
+    int rootLength = lstrlenA(pszRoot);
+    CString folder(pszFolder);
+    WIN32_FIND_DATAA found;
+    CFindHandle find(FindFirstFileA(folder + "*.*", &found));
+    if (find.Get() == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (lstrcmpA(found.cFileName, ".") == 0 || lstrcmpA(found.cFileName, "..") == 0)
+            continue;
+        CString path = folder + found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (bSubFolders)
+                ScanFolder(pszRoot, path + "\\", bSubFolders);
+            continue;
+        }
+        CString relative = path.Mid(rootLength);
+        CString key = relative;
+        key.MakeUpper();
+        void* existing = NULL;
+        if (!m_pIndex->Lookup(key, existing)) {
+            CFileItem* item = new CFileItem(relative);
+            Add(item);
+            m_pIndex->SetAt(key, item);
+        }
+        if (g_pfnCancel()) {
+            RemoveAll();
+            AfxThrowUserException();
+        }
+        if (g_pfnStatus)
+            g_pfnStatus(StatusPrefix() + relative);
+    } while (FindNextFileA(find.Get(), &found));
+}
+
+CFileItem* CData::FindFile(const char* pszPath, int& nFolder) const
+{
+    for (INT_PTR n = 0; n < m_fileLists.GetSize(); n++) {
+        if (CFileItem* item = m_fileLists[n]->Find(pszPath)) {
+            nFolder = (int)n;
+            return item;
+        }
+    }
+    nFolder = 0;
+    return NULL;
+}
+
+void CData::RescanSourceDirectories(const CStringArray& folders, CFolderLists& lists,
+                                    CStringArray* pAdded, CStringArray* pRemoved)
+{
+    if (g_bNoRescan)
+        return;
+    CWaitCursor wait;
+    // The caller may pass this version's own folders and lists: both are read until the end.
+    CStringArray newFolders;
+    CopyStringArray(newFolders, folders);
+    CFolderLists result;
+    for (INT_PTR n = 0; n < newFolders.GetSize(); n++) {
+        CFileItemArray* known = n < lists.GetSize() ? lists[n] : NULL;
+        if (known && !known->HasIndex())
+            known->BuildIndex();
+        CFileItemArray* fresh = result.AddNew();
+        const CString& folder = newFolders[n];
+        if (!folder.IsEmpty()) {
+            BOOL complete = TRUE;
+            try {
+                fresh->ScanFolder(folder, folder, m_bIncludeSubFolders);
+            } catch (CException* e) {
+                e->Delete();
+                complete = FALSE;
+            }
+            // Only a scan that completes replaces what the folder held: after a cancel or a
+            // failure the folder keeps its previous files and their settings.
+            if (!complete) {
+                if (known)
+                    *fresh = *known;
+                else
+                    fresh->RemoveAll();
+                continue;
+            }
+        }
+        fresh->BuildIndex();
+        for (INT_PTR i = 0; i < fresh->GetSize(); i++) {
+            CFileItem* item = fresh->GetAt(i);
+            if (CFileItem* old = known ? known->Find(item->m_strPath) : NULL)
+                *item = *old;
+            else
+                AddName(pAdded, item->m_strPath);
+        }
+        if (known) {
+            for (INT_PTR i = 0; i < known->GetSize(); i++)
+                if (!fresh->Find(known->GetAt(i)->m_strPath))
+                    AddName(pRemoved, known->GetAt(i)->m_strPath);
+        }
+    }
+    CopyStringArray(m_sourceFolders, newFolders);
+    CopyFolderLists(m_fileLists, result);
+}

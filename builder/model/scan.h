@@ -1,0 +1,23 @@
+// Scanning source folders: the hooks through which a scan shows its progress and learns that the
+// user wants it to stop, and the "/Z" switch that turns rescans off. The scanning operations
+// themselves are members of CFileItemArray (ScanFolder) and CData (RescanSourceDirectories,
+// FindFile).
+#pragma once
+#include <windows.h>
+
+// The progress text of a scan: "Press ESC to cancel :" (string 1156) followed by one blank.
+extern const char* const SCAN_STATUS_TEXT;
+
+// Shows a scan's progress text at once. The main frame installs one that writes the first pane
+// of its status bar; without one, the progress is not shown.
+typedef void (*ScanStatusProc)(const char* pszText);
+// TRUE when the scan is to stop. The default reads the Escape key's state from the keyboard.
+typedef BOOL (*ScanCancelProc)();
+
+// Each installs a hook (NULL: the default) and returns the one it replaces.
+ScanStatusProc SetScanStatusProc(ScanStatusProc pfn);
+ScanCancelProc SetScanCancelProc(ScanCancelProc pfn);
+
+// The "/Z" switch of this run: while set, RescanSourceDirectories leaves versions unchanged.
+void SetNoRescan(BOOL bNoRescan);
+BOOL IsNoRescan();
