@@ -71,6 +71,47 @@ DWORD GetFileVersionBlock(const char* path, BYTE block[20])
     return bits;
 }
 
+DWORD GetFileEntryFlags(DWORD itemFlags, DWORD versionBits, bool haveTimes)
+{
+    const DWORD neverSet = kEntryTranslationKnown | kEntryHasTimes | kEntryNoCancelQuestion |
+                           kEntryFromSourceFolder | kEntryWebPart | kEntryMenuAllUsers |
+                           kEntryDesktopAllUsers;
+    DWORD flags = itemFlags & ~neverSet;
+    if (flags & kEntryCompareVersions)
+        flags = (flags & ~kEntryVersionBlockFlags) | (versionBits & kEntryVersionBlockFlags);
+    if (haveTimes)
+        flags |= kEntryHasTimes;
+    return flags;
+}
+
+DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWORD entryFlags)
+{
+    DWORD flags = (DWORD)item.m_nReserved & ~(DWORD)(kEntryMenuShowMask | kEntryDesktopShowMask);
+    DWORD attributes = GetFileAttributesA(sourcePath);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        flags |= kEntryReadOnly;
+    if (entryFlags & kEntryRegister) {
+        CString path(sourcePath);
+        CString extension = path.Right(4);
+        if (extension.CompareNoCase(".reg") == 0)
+            flags |= kEntryRegistryScript;
+        else if (extension.CompareNoCase(".tlb") == 0)
+            flags |= kEntryTypeLibrary;
+    }
+    return flags;
+}
+
+bool GetFileTimes(const char* path, FILETIME times[3])
+{
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL ok = GetFileTime(file, &times[0], &times[1], &times[2]);
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
 void WriteFileEntry(CFile& list, const CData& version, const CFileItem& item,
                     const FileEntryValues& values)
 {

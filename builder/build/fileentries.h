@@ -25,6 +25,18 @@ struct FileEntryValues {
 // fifth word.
 DWORD GetFileVersionBlock(const char* path, BYTE block[20]);
 
+// FileEntryFlags of an item's entry: the item's option bits, with 0x2 and 0x4 taken from the
+// file's version information (versionBits, as GetFileVersionBlock returns them) when the item
+// compares versions, and 0x8 when the file's times were read. The bits that the builder never
+// sets (0x4 and 0x8 of the item, 0x10, 0x20, 0x200000, 0x400000, 0x800000) stay clear.
+DWORD GetFileEntryFlags(DWORD itemFlags, DWORD versionBits, bool haveTimes);
+// Second flags: the item's reserved word without the shortcut show states (bits 0 to 3), plus
+// 0x1000 when the source file is read-only, and for a registered entry (entry flag 0x1000)
+// 0x2000 when the source ends in ".reg", 0x4000 when it ends in ".tlb" (letter case ignored).
+DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWORD entryFlags);
+// Creation, last access and last write time of a file; false when they cannot be read.
+bool GetFileTimes(const char* path, FILETIME times[3]);
+
 // Writes one entry at the end of the version's list file. The menu and desktop shortcut strings
 // are written only with their names (plus ".lnk"), the title macro is expanded in the menu
 // name and folder, the desktop name and the custom folder (folder type 8, which alone stores

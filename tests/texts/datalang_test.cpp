@@ -90,17 +90,16 @@ TEST(VersionTexts, WriteErrorIsReportedWithTheFileErrorMessage)
 {
     std::string path = WorkPath("readonly.txt");
     WriteWholeFile(path, "old");
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    CFile file(h);
-    file.SetFilePath(path.c_str());
+    // Opened for reading only: every write fails.
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
 
     CData data;
     MessageCapture capture;
     EXPECT_FALSE(WriteLanguageTextFile(file, data.m_texts));
     ASSERT_EQ(1u, MessageCapture::Messages().size());
     char expected[512];
-    CFileException(CFileException::accessDenied, ERROR_ACCESS_DENIED, path.c_str())
+    CFileException(CFileException::accessDenied, ERROR_ACCESS_DENIED, file.GetFilePath())
         .GetErrorMessage(expected, sizeof expected);
     EXPECT_EQ(std::string(expected), MessageCapture::Messages()[0]);
     file.Close();

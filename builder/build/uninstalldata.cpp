@@ -1,0 +1,56 @@
+// The uninstaller's texts stream.
+#include "uninstalldata.h"
+
+#include "custom_exception.h"
+#include "pack_writer.h"
+#include "titlemacro.h"
+#include "uninstall_data.h"
+
+namespace {
+
+const int kUninstallerTextGroup = 9;
+
+void PutU16(CFile& file, WORD value)
+{
+    BYTE b[2];
+    StoreU16(b, value);
+    file.Write(b, 2);
+}
+
+}  // namespace
+
+void WriteUninstallTexts(CFile& out, const CData& version)
+{
+    CStringArray texts;
+    if (kUninstallerTextGroup < version.m_texts.GetSize()) {
+        const CStringArray& group = *version.m_texts.GetAt(kUninstallerTextGroup);
+        for (INT_PTR i = 0; i < group.GetSize(); i++) {
+            CString text = group.GetAt(i);
+            ExpandTitleMacro(text, version.m_strTitle);
+            if (text.GetLength() > 0xFFFF) {
+                cCustomException* e = new cCustomException(0);
+                e->m_strText.Format("Uninstaller text %d is too long (%d characters, at most 65535).",
+                                    (int)i, text.GetLength());
+                throw e;
+            }
+            texts.Add(text);
+        }
+    }
+    if (texts.GetSize() > 0xFFFF) {
+        cCustomException* e = new cCustomException(0);
+        e->m_strText = "The uninstaller has too many texts (at most 65535).";
+        throw e;
+    }
+
+    CPackWriter writer(&out);
+    writer.Write(kRecordTextList, NULL, 0, CPackWriter::kNeverPack);
+    PutU16(out, 1);
+    PutU16(out, (WORD)texts.GetSize());
+    for (INT_PTR i = 0; i < texts.GetSize(); i++) {
+        const CString& text = texts.GetAt(i);
+        PutU16(out, (WORD)text.GetLength());
+        out.Write((LPCSTR)text, (UINT)text.GetLength());
+    }
+    writer.CloseRecord();
+    writer.WriteHeader(kRecordEnd, 0, 0);
+}

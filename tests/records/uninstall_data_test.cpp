@@ -1,0 +1,385 @@
+// The reader of the uninstall data: records as the builder and the installation program write
+// them, the reader's rules, and a table of corrupted streams.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "uninstall_data.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+void PutU16(Bytes& b, uint16_t v)
+{
+    size_t at = b.size();
+    b.resize(at + 2);
+    StoreU16(&b[at], v);
+}
+void PutU32(Bytes& b, uint32_t v)
+{
+    size_t at = b.size();
+    b.resize(at + 4);
+    StoreU32(&b[at], v);
+}
+void PutCounted(Bytes& b, const std::string& s)
+{
+    PutU16(b, (uint16_t)s.size());
+    b.insert(b.end(), s.begin(), s.end());
+}
+
+void PutRecord(Bytes& stream, uint16_t id, const Bytes& body, uint16_t flags = 0)
+{
+    PutU16(stream, id);
+    PutU16(stream, flags);
+    PutU32(stream, (uint32_t)body.size());
+    stream.insert(stream.end(), body.begin(), body.end());
+}
+void PutEnd(Bytes& stream, uint16_t flags)
+{
+    PutU16(stream, kRecordEnd);
+    PutU16(stream, flags);
+    PutU32(stream, 0);
+}
+
+Bytes TextList(const std::vector<std::string>& texts, uint16_t lists = 1)
+{
+    Bytes b;
+    PutU16(b, lists);
+    PutU16(b, (uint16_t)texts.size());
+    for (const std::string& t : texts)
+        PutCounted(b, t);
+    return b;
+}
+
+struct FileItem {
+    std::string folder, name;
+    uint8_t flags;
+};
+Bytes FileList(const std::vector<FileItem>& items)
+{
+    Bytes b;
+    PutU32(b, (uint32_t)items.size());
+    for (const FileItem& i : items) {
+        PutCounted(b, i.folder);
+        PutCounted(b, i.name);
+        b.push_back(i.flags);
+    }
+    return b;
+}
+
+Bytes ShortcutList(uint8_t levels, const std::string& folder, const std::string& second,
+                   const std::string& name)
+{
+    Bytes b;
+    PutU32(b, 1);
+    b.push_back(levels);
+    PutCounted(b, folder);
+    PutCounted(b, second);
+    PutCounted(b, name);
+    return b;
+}
+
+Bytes RegistryList(const std::vector<std::pair<uint32_t, std::string>>& keys)
+{
+    Bytes b;
+    PutU32(b, (uint32_t)keys.size());
+    for (const auto& k : keys) {
+        PutU32(b, k.first);
+        PutCounted(b, k.second);
+    }
+    return b;
+}
+
+Bytes Settings(uint32_t flags, const char* before, const char* after)
+{
+    Bytes b(12, 0);
+    StoreU32(&b[0], flags);
+    if (before) {
+        StoreU32(&b[4], (uint32_t)b.size());
+        b.insert(b.end(), before, before + strlen(before) + 1);
+    }
+    if (after) {
+        StoreU32(&b[8], (uint32_t)b.size());
+        b.insert(b.end(), after, after + strlen(after) + 1);
+    }
+    return b;
+}
+
+Bytes Extensions(const std::vector<std::string>& items)
+{
+    Bytes b;
+    for (const std::string& i : items) {
+        b.insert(b.end(), i.begin(), i.end());
+        b.push_back(0);
+    }
+    b.push_back(0);
+    return b;
+}
+
+// Counts live blocks so that every test can check that nothing leaks and nothing is freed twice.
+int g_blocks = 0;
+int g_failAfter = -1;   // allocations left before one fails; -1 never
+void* TestAllocate(size_t n)
+{
+    if (g_failAfter == 0)
+        return nullptr;
+    if (g_failAfter > 0)
+        --g_failAfter;
+    ++g_blocks;
+    return malloc(n);
+}
+void* TestReallocate(void* p, size_t n)
+{
+    if (g_failAfter == 0)
+        return nullptr;
+    if (g_failAfter > 0)
+        --g_failAfter;
+    return realloc(p, n);
+}
+void TestRelease(void* p)
+{
+    --g_blocks;
+    free(p);
+}
+const UninstallAllocator kMemory = {TestAllocate, TestReallocate, TestRelease};
+
+class UninstallData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_blocks = 0;
+        g_failAfter = -1;
+        memset(&tables, 0, sizeof tables);
+    }
+    void TearDown() override
+    {
+        FreeUninstallTables(&tables, &kMemory);
+        EXPECT_EQ(0, g_blocks);
+    }
+    int Load(const Bytes& stream)
+    {
+        return LoadUninstallStream(&tables, &kMemory, stream.data(), (uint32_t)stream.size());
+    }
+    UninstallTables tables;
+};
+
+}  // namespace
+
+TEST_F(UninstallData, AssembledStreamFillsEveryTable)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList({"Uninstall", "Remove My app?", ""}));
+    PutRecord(s, kRecordFileList, FileList({{".", "app.exe", kFileListCheckInUse},
+                                            {".\\sub", "", 0},
+                                            {"C:\\Windows\\Fonts", "f.ttf", kFileListFont}}));
+    PutRecord(s, kRecordShortcutList, ShortcutList(2, "C:\\Menu\\My app", "", "My app.lnk"));
+    PutRecord(s, kRecordUninstallSettings, Settings(3, "pre.exe", "bye.htm"));
+    PutRecord(s, kRecordRegistryList,
+              RegistryList({{kRegistryRootLocalMachine, "Software\\My app"}, {0, "Bogus\\Key"}}));
+    PutEnd(s, kRecordFlagFinalUninstall);
+    PutRecord(s, kRecordFileList, FileList({{"after", "the end", 0}}));   // never read
+
+    ASSERT_EQ(kUninstallLoadOk, Load(s));
+    EXPECT_EQ(3u, tables.textCount);
+    EXPECT_STREQ("Remove My app?", GetUninstallTableText(&tables, 1));
+    EXPECT_STREQ("", GetUninstallTableText(&tables, 2));
+    EXPECT_STREQ("", GetUninstallTableText(&tables, 3));
+    EXPECT_EQ(nullptr, tables.texts[3]);
+    ASSERT_EQ(3u, tables.fileCount);
+    EXPECT_STREQ(".", tables.files[0]->folder);
+    EXPECT_STREQ("app.exe", tables.files[0]->name);
+    EXPECT_EQ(kFileListCheckInUse, tables.files[0]->flags);
+    EXPECT_STREQ("", tables.files[1]->name);
+    EXPECT_EQ(kFileListFont, tables.files[2]->flags);
+    ASSERT_EQ(1u, tables.shortcutCount);
+    EXPECT_EQ(2u, tables.shortcuts[0]->levels);
+    EXPECT_STREQ("C:\\Menu\\My app", tables.shortcuts[0]->folder);
+    EXPECT_STREQ("", tables.shortcuts[0]->secondFolder);
+    EXPECT_STREQ("My app.lnk", tables.shortcuts[0]->name);
+    ASSERT_EQ(2u, tables.registryCount);
+    EXPECT_EQ(kRegistryRootLocalMachine, tables.registry[0]->root);
+    EXPECT_STREQ("Software\\My app", tables.registry[0]->path);
+    EXPECT_EQ(0u, tables.registry[1]->root);
+    EXPECT_EQ(3u, GetUninstallSettingsFlags(&tables));
+    EXPECT_STREQ("pre.exe", GetUninstallSettingsString(&tables, kUninstallSettingsRunBefore));
+    EXPECT_STREQ("bye.htm", GetUninstallSettingsString(&tables, kUninstallSettingsOpenAfter));
+}
+
+TEST_F(UninstallData, UnfinishedInstallationStillLoadsWithTextsOnly)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList({"Uninstall"}));
+    PutEnd(s, 0);
+    ASSERT_EQ(kUninstallLoadOk, Load(s));
+    EXPECT_STREQ("Uninstall", GetUninstallTableText(&tables, 0));
+    EXPECT_EQ(0u, tables.fileCount);
+    EXPECT_EQ(0u, tables.shortcutCount);
+    EXPECT_EQ(0u, tables.registryCount);
+    EXPECT_EQ(0u, GetUninstallSettingsFlags(&tables));
+    EXPECT_EQ(nullptr, GetUninstallSettingsString(&tables, kUninstallSettingsRunBefore));
+}
+
+TEST_F(UninstallData, LaterRecordsAddToOrReplaceEarlierOnes)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList({"old"}));
+    PutRecord(s, kRecordFileList, FileList({{".", "one", 0}, {".", "two", 0}}));
+    PutRecord(s, kRecordExtensionList, Extensions({"tmp", "LOG"}));
+    PutRecord(s, kRecordUninstallSettings, Settings(1, "first.exe", nullptr));
+    PutRecord(s, kRecordRegistryList, RegistryList({}));
+    // A second installation that added to this uninstaller.
+    PutRecord(s, kRecordTextList, TextList({"new", "texts"}));
+    PutRecord(s, kRecordFileList, FileList({{".", "three", 0}}));
+    PutRecord(s, kRecordExtensionList, Extensions({"\x01", "bak"}));
+    PutRecord(s, kRecordUninstallSettings, Settings(0, nullptr, "doc.htm"));
+    PutRecord(s, kRecordTextList, Bytes());   // size 0: skipped
+    PutEnd(s, kRecordFlagFinalUninstall);
+
+    ASSERT_EQ(kUninstallLoadOk, Load(s));
+    EXPECT_EQ(2u, tables.textCount);
+    EXPECT_STREQ("new", GetUninstallTableText(&tables, 0));
+    ASSERT_EQ(3u, tables.fileCount);
+    EXPECT_STREQ("one", tables.files[0]->name);
+    EXPECT_STREQ("three", tables.files[2]->name);
+    EXPECT_EQ(0u, tables.registryCount);
+    Bytes joined = Extensions({"tmp", "LOG", "\x01", "bak"});
+    ASSERT_EQ(joined.size(), tables.extensionLength);
+    EXPECT_EQ(0, memcmp(joined.data(), tables.extensions, joined.size()));
+    EXPECT_EQ(nullptr, GetUninstallSettingsString(&tables, kUninstallSettingsRunBefore));
+    EXPECT_STREQ("doc.htm", GetUninstallSettingsString(&tables, kUninstallSettingsOpenAfter));
+}
+
+TEST_F(UninstallData, TextListsWithoutTextsLeaveNoList)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList({"a"}));
+    PutRecord(s, kRecordTextList, TextList({"b"}, 0));
+    PutEnd(s, 2);
+    ASSERT_EQ(kUninstallLoadOk, Load(s));
+    EXPECT_EQ(nullptr, tables.texts);
+    EXPECT_STREQ("", GetUninstallTableText(&tables, 0));
+}
+
+TEST_F(UninstallData, CorruptedStreamsAreDataErrors)
+{
+    Bytes good;
+    PutRecord(good, kRecordFileList, FileList({{".", "a", 0}}));
+    PutEnd(good, 2);
+
+    auto stream = [](uint16_t id, const Bytes& body, uint16_t flags = 0) {
+        Bytes s;
+        PutRecord(s, id, body, flags);
+        PutEnd(s, 2);
+        return s;
+    };
+    auto cut = [](Bytes b, size_t n) {
+        b.resize(b.size() - n);
+        return b;
+    };
+    Bytes fileCountHigh = FileList({{".", "a", 0}});
+    StoreU32(&fileCountHigh[0], 2);
+    Bytes fileCountHuge = FileList({{".", "a", 0}});
+    StoreU32(&fileCountHuge[0], 0xFFFFFFFF);
+    Bytes nameTooLong = FileList({{".", std::string(260, 'n'), 0}});
+    Bytes nameLongest = FileList({{".", std::string(259, 'n'), 0}});
+    Bytes shortcutCut = cut(ShortcutList(1, "C:\\M", "", "x.lnk"), 1);
+    Bytes regPathPast = RegistryList({{0, "Key"}});
+    StoreU16(&regPathPast[8], 200);
+    Bytes textPast = TextList({"abc", "de"});
+    StoreU16(&textPast[4 + 2 + 3], 3);
+    Bytes settingsOffsetOut = Settings(0, "x", nullptr);
+    StoreU32(&settingsOffsetOut[4], 99);
+    Bytes settingsIntoHead = Settings(0, "x", nullptr);
+    StoreU32(&settingsIntoHead[8], 4);
+    Bytes settingsNoNul = Settings(0, nullptr, "doc");
+    settingsNoNul.pop_back();
+    Bytes extNoEnd = Extensions({"tmp"});
+    extNoEnd.pop_back();
+    Bytes extItemCut = {'t', 'm', 'p'};
+
+    struct Case {
+        const char* what;
+        Bytes data;
+        int expected;
+    };
+    const Case cases[] = {
+        {"good stream", good, kUninstallLoadOk},
+        {"a 259-byte name", stream(kRecordFileList, nameLongest), kUninstallLoadOk},
+        {"no end record", cut(good, 8), kUninstallLoadBadData},
+        {"header cut short", cut(good, 3), kUninstallLoadBadData},
+        {"body past the data", cut(good, 9), kUninstallLoadBadData},
+        {"file count above the entries", stream(kRecordFileList, fileCountHigh), kUninstallLoadBadData},
+        {"file count 0xFFFFFFFF", stream(kRecordFileList, fileCountHuge), kUninstallLoadBadData},
+        {"file list without its flags byte", stream(kRecordFileList, cut(FileList({{".", "a", 0}}), 1)), kUninstallLoadBadData},
+        {"file list of 3 bytes", stream(kRecordFileList, Bytes{1, 0, 0}), kUninstallLoadBadData},
+        {"a 260-byte name", stream(kRecordFileList, nameTooLong), kUninstallLoadBadData},
+        {"packed file list", stream(kRecordFileList, FileList({{".", "a", 0}}), kRecordFlagPacked), kUninstallLoadBadData},
+        {"shortcut name cut", stream(kRecordShortcutList, shortcutCut), kUninstallLoadBadData},
+        {"registry path past the body", stream(kRecordRegistryList, regPathPast), kUninstallLoadBadData},
+        {"registry count only", stream(kRecordRegistryList, Bytes{1, 0, 0, 0}), kUninstallLoadBadData},
+        {"text past the body", stream(kRecordTextList, textPast), kUninstallLoadBadData},
+        {"text list of 3 bytes", stream(kRecordTextList, Bytes{1, 0, 1}), kUninstallLoadBadData},
+        {"text count above the texts", stream(kRecordTextList, cut(TextList({"a", "b"}), 3)), kUninstallLoadBadData},
+        {"packed text list", stream(kRecordTextList, TextList({"a"}), kRecordFlagPacked), kUninstallLoadBadData},
+        {"settings of 11 bytes", stream(kRecordUninstallSettings, Bytes(11, 0)), kUninstallLoadBadData},
+        {"settings offset outside", stream(kRecordUninstallSettings, settingsOffsetOut), kUninstallLoadBadData},
+        {"settings offset into the head", stream(kRecordUninstallSettings, settingsIntoHead), kUninstallLoadBadData},
+        {"settings string without NUL", stream(kRecordUninstallSettings, settingsNoNul), kUninstallLoadBadData},
+        {"packed settings", stream(kRecordUninstallSettings, Settings(0, nullptr, nullptr), kRecordFlagPacked), kUninstallLoadBadData},
+        {"extensions without empty item", stream(kRecordExtensionList, extNoEnd), kUninstallLoadBadData},
+        {"extension item cut", stream(kRecordExtensionList, extItemCut), kUninstallLoadBadData},
+        {"packed extensions", stream(kRecordExtensionList, Extensions({"*"}), kRecordFlagPacked), kUninstallLoadBadData},
+    };
+    for (const Case& c : cases) {
+        UninstallTables t;
+        memset(&t, 0, sizeof t);
+        EXPECT_EQ(c.expected, LoadUninstallStream(&t, &kMemory, c.data.data(), (uint32_t)c.data.size()))
+            << c.what;
+        FreeUninstallTables(&t, &kMemory);
+    }
+}
+
+TEST_F(UninstallData, BadRecordLeavesTheTablesAsTheyWere)
+{
+    Bytes s;
+    PutRecord(s, kRecordFileList, FileList({{".", "kept", 0}}));
+    Bytes bad = FileList({{".", "b", 0}, {".", "c", 0}});
+    bad.pop_back();
+    PutRecord(s, kRecordFileList, bad);
+    PutEnd(s, 2);
+    EXPECT_EQ(kUninstallLoadBadData, Load(s));
+    ASSERT_EQ(1u, tables.fileCount);
+    EXPECT_STREQ("kept", tables.files[0]->name);
+}
+
+TEST_F(UninstallData, OutOfMemoryIsReportedAndNothingLeaks)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList({"t"}));
+    PutRecord(s, kRecordFileList, FileList({{".", "a", 0}, {".", "b", 0}, {".", "c", 0}}));
+    PutRecord(s, kRecordExtensionList, Extensions({"x"}));
+    PutRecord(s, kRecordUninstallSettings, Settings(0, "p", nullptr));
+    PutEnd(s, 2);
+    // Fail the 1st, 2nd, ... allocation in turn: each run gives 7 until none fails.
+    int failures = 0;
+    for (int n = 0; n < 20; ++n) {
+        UninstallTables t;
+        memset(&t, 0, sizeof t);
+        g_failAfter = n;
+        int result = LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size());
+        g_failAfter = -1;
+        FreeUninstallTables(&t, &kMemory);
+        EXPECT_EQ(0, g_blocks) << n;
+        if (result == kUninstallLoadOk)
+            break;
+        EXPECT_EQ(kUninstallLoadNoMemory, result) << n;
+        ++failures;
+    }
+    EXPECT_GE(failures, 6);   // text block, table, 3 entries, extensions, settings
+}
