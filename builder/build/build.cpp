@@ -14,7 +14,6 @@
 #include "pack_writer.h"
 #include "versionrecords.h"
 
-#include <io.h>
 #include <math.h>
 #include <memory>
 #include <vector>
@@ -66,21 +65,6 @@ double GetTotalSourceSize(CDataArray* project)
     return total;
 }
 
-BOOL GetFileTimes(const char* path, BYTE times[24])
-{
-    memset(times, 0, 24);
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
-    FILETIME t[3];
-    BOOL ok = GetFileTime(file, &t[0], &t[1], &t[2]);
-    CloseHandle(file);
-    if (!ok)
-        return FALSE;
-    memcpy(times, t, 24);
-    return TRUE;
-}
-
 int FilesDiffer(const char* pathA, const char* pathB)
 {
     CFile a, b;
@@ -103,19 +87,6 @@ int FilesDiffer(const char* pathA, const char* pathB)
         e->Delete();
         return 1;
     }
-}
-
-CFileItem* FindProjectFile(const CData& version, const char* path, int& nFolder)
-{
-    for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
-        CFileItem* item = version.m_fileLists[n]->Find(path);
-        if (item) {
-            nFolder = (int)n;
-            return item;
-        }
-    }
-    nFolder = 0;
-    return nullptr;
 }
 
 UINT ChooseStubId(double totalSourceSize, int versionCount)
@@ -280,7 +251,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
             for (int v = 0; v < versionCount; v++) {
                 int folder;
                 const CData& version = *pProject->m_versions[v];
-                if (FindProjectFile(version, name, folder))
+                if (version.FindFile(name, folder))
                     sizeJ += GetFileLength(version.GetSourceFolder(folder) + name);
             }
             // A project without any bytes has nothing to show between 0 and the end.
@@ -303,7 +274,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
 
                 const CData& version = *pProject->m_versions[v];
                 int folder;
-                CFileItem* item = FindProjectFile(version, name, folder);
+                CFileItem* item = version.FindFile(name, folder);
                 if (!item)
                     continue;
                 CString source = version.GetSourceFolder(folder) + name;
@@ -334,7 +305,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                             if (earlier.state != 2 || earlier.size != s.size)
                                 continue;
                             int earlierFolder;
-                            if (!FindProjectFile(version, names[i]->m_str, earlierFolder))
+                            if (!version.FindFile(names[i]->m_str, earlierFolder))
                                 continue;
                             CString earlierPath =
                                 version.GetSourceFolder(earlierFolder) + names[i]->m_str;
@@ -376,30 +347,19 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
 
                     uint32_t checksum, length;
                     GetFileChecksum(source, &length, &checksum);
-                    BYTE times[24];
+                    FILETIME times[3];
+                    bool haveTimes = GetFileTimes(source, times);
                     BYTE versionBlock[20] = {0};
-                    DWORD flags = itemFlags;
-                    if (GetFileTimes(source, times))
-                        flags |= 0x8;
-                    flags &= ~0x20u;
-                    if (flags & FIO_SKIPIFNEWER)
-                        flags = (flags & ~0x6u) | GetFileVersionBlock(source, versionBlock);
-                    DWORD flags2 = (DWORD)item->m_nReserved;
-                    if (_access(source, 2) != 0)
-                        flags2 |= 0x1000;
-                    if (flags & FIO_REGISTER) {
-                        if (!IsSelfRegistering(source)) {
-                            flags &= ~(DWORD)FIO_REGISTER;
-                        } else if (source.GetLength() > 4) {
-                            CString ext = source.Right(4);
-                            if (ext.CompareNoCase(".reg") == 0)
-                                flags2 |= 0x2000;
-                            else if (ext.CompareNoCase(".tlb") == 0)
-                                flags2 |= 0x4000;
-                        }
-                    }
+                    DWORD versionBits = 0;
+                    if (itemFlags & FIO_SKIPIFNEWER)
+                        versionBits = GetFileVersionBlock(source, versionBlock);
+                    DWORD registerFlags = itemFlags;
+                    if ((registerFlags & FIO_REGISTER) && !IsSelfRegistering(source))
+                        registerFlags &= ~(DWORD)FIO_REGISTER;
+                    DWORD flags = GetFileEntryFlags(registerFlags, versionBits, haveTimes);
+                    DWORD flags2 = GetFileEntrySecondFlags(*item, source, flags);
                     AddFileEntry(lists[v].get(), v, *item, checksum, length, s.offset, s.packed,
-                                 flags, flags2, 0, versionBlock, times, counts[v]);
+                                 flags, flags2, 0, versionBlock, (const BYTE*)times, counts[v]);
                 } else {
                     s.state = 1;
                     AddFileEntry(lists[v].get(), v, *item, 0, 0, 0, 0, itemFlags & 0xFFDFE3B1,

@@ -68,14 +68,8 @@ class CFileItem;
 // The sum, over every version, source folder and item of its file list, of the length of the
 // source file (items of every kind; a file of two versions counts twice).
 double GetTotalSourceSize(CDataArray* project);
-// Creation, last-access and last-write times of the file (opened without sharing) into 24
-// bytes; FALSE, with the bytes zero, when the file cannot be opened.
-BOOL GetFileTimes(const char* path, BYTE times[24]);
 // 0 when both files open, have the same length and the same bytes; 1 otherwise.
 int FilesDiffer(const char* pathA, const char* pathB);
-// The version's first item with this path (letter case ignored), searching the file lists in
-// the order of the source folders; nFolder receives the list's index. NULL when none holds it.
-CFileItem* FindProjectFile(const CData& version, const char* path, int& nFolder);
 // The stub that a build uses: 501 below an average of 10,000,000 source bytes per version, else
 // 500 (also without versions).
 UINT ChooseStubId(double totalSourceSize, int versionCount);

@@ -10,44 +10,14 @@
 #include "fileentries.h"
 #include "icons.h"
 #include "pack_writer.h"
-#include "titlemacro.h"
+#include "uninstalldata.h"
 
+#include <new>
 #include <vector>
 
 namespace {
 
 const UINT kUninstallerResource = 503;
-const int kUninstallerTextGroup = 9;
-
-// The version's uninstaller texts as a record stream: a TextList and an end record.
-void WriteUninstallerTexts(CMemFile& stream, const CData& version)
-{
-    std::vector<CString> texts;
-    if (version.m_texts.GetSize() > kUninstallerTextGroup) {
-        const CStringArray& group = *version.m_texts[kUninstallerTextGroup];
-        for (INT_PTR i = 0; i < group.GetSize(); i++) {
-            CString text = group[i];
-            ExpandTitleMacro(text, version.m_strTitle);
-            texts.push_back(text);
-        }
-    }
-    std::vector<BYTE> body(4);
-    StoreU16(body.data(), 1);
-    StoreU16(body.data() + 2, (uint16_t)texts.size());
-    for (const CString& text : texts) {
-        size_t at = body.size();
-        uint16_t length = (uint16_t)text.GetLength();
-        body.resize(at + 2 + length);
-        StoreU16(body.data() + at, length);
-        memcpy(body.data() + at + 2, (LPCSTR)text, length);
-    }
-    BYTE header[kRecordHeaderSize];
-    EncodeRecordHeader({kRecordTextList, 0, (uint32_t)body.size()}, header);
-    stream.Write(header, sizeof header);
-    stream.Write(body.data(), (UINT)body.size());
-    EncodeRecordHeader({kRecordEnd, 0, 0}, header);
-    stream.Write(header, sizeof header);
-}
 
 } // namespace
 
@@ -109,7 +79,7 @@ void CBuilder::WriteUninstaller(CDataArray* pProject, CFile* pOutput, CFile* pTe
             continue;
         }
         CMemFile stream(1024);
-        WriteUninstallerTexts(stream, version);
+        WriteUninstallTexts(stream, version);
         uint32_t size = (uint32_t)stream.GetLength();
         stream.SeekToBegin();
         uint32_t offset = (uint32_t)pTemp->GetPosition();

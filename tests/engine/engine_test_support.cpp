@@ -200,7 +200,7 @@ SourceLookup ProjectSources(const CDataArray& project)
         if (v < 0 || v >= p->m_versions.GetSize())
             return "";
         int folder;
-        if (!FindProjectFile(*p->m_versions[v], path.c_str(), folder))
+        if (!p->m_versions[v]->FindFile(path.c_str(), folder))
             return "";
         return (LPCSTR)(p->m_versions[v]->GetSourceFolder(folder) + path.c_str());
     };

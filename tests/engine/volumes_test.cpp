@@ -120,8 +120,9 @@ TEST(Volumes, MaximumPartSize)
         EXPECT_EQ((int)c.heads.size() - 1, copy.volumes);
         EXPECT_TRUE(copy.data == data);
         for (size_t k = 0; k < copy.sizes.size(); k++) {
-            if (c.kb && (k > 0 || c.prefix + 22 < c.kb * 1024))
+            if (c.kb && (k > 0 || c.prefix + 22 < c.kb * 1024)) {
                 EXPECT_LE(copy.sizes[k], c.kb * 1024 - (k == 0 ? 18 : 0));
+            }
         }
         EXPECT_EQ(copy.volumes == 0, copy.outputOpen);
         // The counter grew by 4 per head; the caller adds the data itself.
