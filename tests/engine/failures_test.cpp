@@ -252,3 +252,69 @@ TEST(BuildFailure, TooManyVersionsOrTooMuchData)
         EXPECT_TRUE(log.lines.empty());
     }
 }
+
+namespace {
+
+// The builder's resources replaced by those of a damaged module for as long as it exists.
+class DamagedResources
+{
+public:
+    explicit DamagedResources(const char* name)
+    {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string folder(path);
+        folder = folder.substr(0, folder.find_last_of('\\') + 1);
+        module_ = LoadLibraryExA((folder + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        previous_ = AfxGetResourceHandle();
+        if (module_)
+            AfxSetResourceHandle(module_);
+    }
+    ~DamagedResources()
+    {
+        AfxSetResourceHandle(previous_);
+        if (module_)
+            FreeLibrary(module_);
+    }
+    bool loaded() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_;
+    HINSTANCE previous_;
+};
+
+} // namespace
+
+// A stub that cannot be restored, a missing uninstaller and one without its data slot: each
+// ends the build with its message and no output.
+TEST(BuildFailure, DamagedBuilderResources)
+{
+    const struct
+    {
+        const char* module;
+        unsigned message;
+    } cases[] = {
+        {"engine_res_nostub.dll", IDS_BUILD_NO_STUB},
+        {"engine_res_nouninst.dll", IDS_BUILD_NO_UNINSTALLER},
+        {"engine_res_nomarker.dll", IDS_BUILD_NO_UNINSTALLER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        std::string out;
+        auto project = SmallProject("damaged", out);
+        project->m_versions[0]->m_strUninstallerName = "Uninstal.exe";
+        WriteBytes(out, "an older installation program");
+        std::set<std::string> before = TempDataFiles();
+        std::string expected = LoadText(c.message);
+        DamagedResources damaged(c.module);
+        ASSERT_TRUE(damaged.loaded());
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(expected, script.boxes[0].text);
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_EQ(before, TempDataFiles());
+    }
+}
