@@ -344,3 +344,70 @@ TEST(Build, RecordOrder)
     EXPECT_EQ(expected, ids);
     EXPECT_EQ(0, built.report.records.back().flags);
 }
+
+// Entry flags that come from the source file: registration, version information, times,
+// read-only sources.
+TEST(Build, EntryFlagsFromTheSourceFiles)
+{
+    std::string src = MakeFolder("flags_src");
+    std::string out = MakeFolder("flags_out") + "setup.exe";
+    std::string fixtures = FullPath("..\\..\\fixtures\\pe64") + "\\";
+    for (const char* f : {"regserver.dll", "noregister.dll", "fiveslots.exe", "plainprog.exe"})
+        ASSERT_TRUE(CopyFileA((fixtures + f).c_str(), (src + f).c_str(), FALSE)) << f;
+    WriteBytes(src + "keys.reg", "REGEDIT4\r\n");
+    WriteBytes(src + "types.tlb", "not really a type library");
+    WriteBytes(src + "ro.txt", "read-only");
+    SetFileAttributesA((src + "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    struct Case
+    {
+        const char* path;
+        DWORD itemFlags;
+        DWORD setFlags;   // entry flags that must be set
+        DWORD clearFlags; // entry flags that must be clear
+        DWORD flags2;     // expected second flags
+    };
+    const Case cases[] = {
+        {"regserver.dll", FIO_REGISTER, FIO_REGISTER | 0x8, 0, 0},
+        {"noregister.dll", FIO_REGISTER, 0x8, FIO_REGISTER, 0},
+        {"keys.reg", FIO_REGISTER, FIO_REGISTER, 0, 0x2000},
+        {"types.tlb", FIO_REGISTER, FIO_REGISTER, 0, 0x4000},
+        {"fiveslots.exe", FIO_SKIPIFNEWER, FIO_SKIPIFNEWER, 0, 0},
+        {"plainprog.exe", FIO_SKIPIFNEWER, 0, FIO_SKIPIFNEWER | 0x4, 0},
+        {"ro.txt", 0, 0x8, 0x20, 0x1000},
+    };
+    auto project = NewProject(src, out);
+    for (const Case& c : cases) {
+        CFileItem* item = AddItem(*project, c.path);
+        item->m_dwFlags = FIO_ALWAYS | c.itemFlags;
+    }
+    Built built;
+    BuildAndCheck(*project, built);
+    SetFileAttributesA((src + "ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(built.report.ok()) << built.report.ErrorText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CheckedEntry* e = built.report.Find(0, c.path);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(c.setFlags, e->flags & c.setFlags);
+        EXPECT_EQ(0u, e->flags & c.clearFlags);
+        EXPECT_EQ(FIO_ALWAYS, e->flags & FIO_ALWAYS);
+        EXPECT_EQ(c.flags2, e->flags2);
+    }
+}
+
+// The output file inside a source folder is not built into its own package.
+TEST(Build, OutputAmongTheSourcesIsLeftOut)
+{
+    std::string src = MakeFolder("self_src");
+    WriteBytes(src + "a.txt", "alpha");
+    WriteBytes(src + "setup.exe", "an older build");
+    auto project = NewProject(src, src + "setup.exe");
+    AddItem(*project, "a.txt");
+    AddItem(*project, "setup.exe");
+    Built built;
+    BuildAndCheck(*project, built);
+    ASSERT_TRUE(built.report.ok()) << built.report.ErrorText();
+    ASSERT_EQ(1u, built.report.entries[0].size());
+    EXPECT_EQ("a.txt", built.report.entries[0][0].path);
+    EXPECT_EQ(nullptr, built.log.Find("setup.exe"));
+}
