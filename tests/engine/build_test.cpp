@@ -151,15 +151,31 @@ TEST(Build, IdenticalFilesShareDataWithinAVersion)
         const char* name;
         DWORD maxPartKB;
         DWORD compression;
+        bool removable;
         bool shared;
     };
     const Case cases[] = {
-        {"plain", 0, 0, true},
-        {"parts", 5000, 0, false},
-        {"zlib", 0, COMPRESS_ZLIBONLY, false},
+        {"plain", 0, 0, false, true},
+        {"parts", 5000, 0, false, false},
+        {"zlib", 0, COMPRESS_ZLIBONLY, false, false},
+        {"removable drive", 0, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A removable output drive with room for everything: one file, but every file packed.
+        struct Drive
+        {
+            static UINT Removable(const char*) { return DRIVE_REMOVABLE; }
+            static BOOL Roomy(const char*, DWORD* spc, DWORD* bps, DWORD* free)
+            {
+                *spc = 8;
+                *bps = 512;
+                *free = 1000000;
+                return TRUE;
+            }
+        };
+        VolumeSystem previous = SetVolumeSystem(
+            {c.removable ? Drive::Removable : nullptr, c.removable ? Drive::Roomy : nullptr, nullptr});
         std::string src = MakeFolder(std::string("share_") + c.name);
         std::string src2 = MakeFolder(std::string("share2_") + c.name);
         std::string out = MakeFolder(std::string("share_out_") + c.name) + "setup.exe";
@@ -179,7 +195,9 @@ TEST(Build, IdenticalFilesShareDataWithinAVersion)
         project->m_dwCompression = c.compression;
         Built built;
         BuildAndCheck(*project, built);
+        SetVolumeSystem(previous);
         ASSERT_TRUE(built.report.ok()) << built.report.ErrorText();
+        EXPECT_TRUE(built.report.volumePaths.empty());
         const CheckedEntry* one = built.report.Find(0, "one.dat");
         const CheckedEntry* other = built.report.Find(0, "other.dat");
         const CheckedEntry* two = built.report.Find(0, "sub\\two.dat");
