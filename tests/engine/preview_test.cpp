@@ -33,6 +33,29 @@ public:
                                   nullptr);
         return info.TotalProcesses;
     }
+    // Ends the programs started from this test (a preview wizard waits for its user).
+    void StopStarted() const
+    {
+        struct
+        {
+            JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+            ULONG_PTR more[63];
+        } ids = {};
+        ids.list.NumberOfAssignedProcesses = 64;
+        if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+            return;
+        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
+            DWORD pid = (DWORD)ids.list.ProcessIdList[i];
+            if (pid == GetCurrentProcessId())
+                continue;
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (process) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 5000);
+                CloseHandle(process);
+            }
+        }
+    }
 
 private:
     HANDLE job_;
@@ -66,7 +89,8 @@ TEST(Preview, RecordsAndSelector)
     for (const Case& c : {Case{-1, 0xFFFF}, Case{3, 3}}) {
         SCOPED_TRACE(c.page);
         // A path with spaces: the program is named as the application, not by a command line.
-        std::string path = MakeFolder("preview dir") + "pre view.exe";
+        std::string path =
+            MakeFolder("preview dir " + std::to_string(c.page)) + "pre view.exe";
         auto project = PreviewProject();
         MessageBoxScript script;
         DWORD before = Counter().Started();
@@ -74,7 +98,7 @@ TEST(Preview, RecordsAndSelector)
         builder.Preview(project.get(), path.c_str(), c.page);
         EXPECT_TRUE(script.boxes.empty());
         EXPECT_EQ(before + 1, Counter().Started());
-        Sleep(300);
+        Counter().StopStarted();
         PackageReport report = CheckPackage(path, ProjectSources(*project));
         ASSERT_TRUE(report.ok()) << report.ErrorText();
         std::vector<uint16_t> ids;
@@ -117,6 +141,7 @@ TEST(Preview, PreviousPreviewStillRunning)
     // Once it has ended, the next preview works.
     builder.Preview(project.get(), path.c_str(), -1);
     EXPECT_EQ(before + 1, Counter().Started());
+    Counter().StopStarted();
     EXPECT_GT(FileSize(path), 1020u);
 }
 
