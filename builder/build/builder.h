@@ -22,7 +22,10 @@ public:
 
     // ---- Build engine ----
     CBuilder();
+    // Destroys the progress controls when they still exist.
     ~CBuilder();
+    CBuilder(const CBuilder&) = delete;
+    CBuilder& operator=(const CBuilder&) = delete;
 
     // Builds the installation program named by the project's output path: the stub, the
     // package's header records, the file lists and the data area (with its volume files).
@@ -41,16 +44,22 @@ public:
     int CopyToDestination(CDataArray* pProject, CFile* pOutput, const char* pszTempPath,
                           ULONGLONG& programSize, DWORD dwMaxPartKB);
 
-    // Progress in the main window's status bar, messages pumped between steps.
+    // Progress in the main window's status bar (build_progress.h), positions 0..10000.
     void CreateProgress();
     void DestroyProgress();
+    // Shows a position in the bar, the percent text and the caller's display hook.
     void ShowProgress(int nPosition);
+    // Moves to the position of nDone source bytes inside the current step; pumps messages
+    // when the position changes.
     void SetProgress(uint32_t nDone);
+    // The packer's progress callback; pUser is the builder.
     static void ProgressCallback(uint32_t nProgress, void* pUser);
+    // Dispatches the pending messages; Escape or the cancel request asks whether to stop, and
+    // Yes (or the application's quit message) raises the user exception.
     void PumpMessages();
 
     // Appends one file entry to a version's list: the item's fields with the values the build
-    // computed (versionBlock and fileTimes may be null).
+    // computed (versionBlock: 20 bytes, fileTimes: three FILETIMEs; either may be null).
     void AddFileEntry(CMemFile* pList, int nVersion, const CFileItem& item, uint32_t checksum,
                       uint32_t size, uint32_t offset, uint32_t packed, uint32_t flags,
                       uint32_t flags2, uint16_t kind, const BYTE* versionBlock,
