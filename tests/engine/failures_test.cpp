@@ -318,3 +318,35 @@ TEST(BuildFailure, DamagedBuilderResources)
         EXPECT_EQ(before, TempDataFiles());
     }
 }
+
+// The application quitting while a file is packed: the build ends silently, deletes its output,
+// and the quit message stays for the application, with exit code 1.
+TEST(BuildFailure, QuitWhilePacking)
+{
+    std::string out;
+    auto project = SmallProject("quit", out);
+    RecordingLog log;
+    MessageBoxScript script;
+    struct Quit
+    {
+        static void Display(CBuilder* builder, int position, void* user)
+        {
+            bool& posted = *static_cast<bool*>(user);
+            if (!posted && builder->m_nCurrentSize > 1000000 && position > builder->m_nStepStart) {
+                PostQuitMessage(0);
+                posted = true;
+            }
+        }
+    };
+    bool posted = false;
+    SetBuildProgressDisplay(Quit::Display, &posted);
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    SetBuildProgressDisplay(nullptr, nullptr);
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_FALSE(FileExists(out));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(1, (int)msg.wParam);
+}

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "build_engine.h"
+#include "builder.h"
 #include "engine_strings.h"
 #include "engine_test_support.h"
 #include "package_format.h"
@@ -273,4 +274,46 @@ TEST(Volumes, SpanModeChoice)
         EXPECT_EQ(SPAN_SIZE, ChooseSpanMode("A:\\setup.exe", 1440, 2048));
     }
     EXPECT_EQ(SPAN_SINGLE, ChooseSpanMode((LPCSTR)FullPath("x.exe").c_str(), 0, 1 << 30));
+}
+
+// Whole builds onto a removable drive: the disks' volumes are read back by the checker; a
+// refused disk ends the build silently and deletes the output, keeping the volumes written.
+TEST(Volumes, BuildOntoRemovableDisks)
+{
+    for (int refuseAt : {0, 2}) {
+        SCOPED_TRACE(refuseAt);
+        std::string src = MakeFolder("disk_build_src");
+        std::string out = MakeFolder("disk_build_out") + "setup.exe";
+        WriteBytes(src + "a.bin", MixedBytes(150000, 11));
+        WriteBytes(src + "b.txt", std::string(5000, 'b'));
+        auto project = NewProject(src, out);
+        AddItem(*project, "a.bin");
+        AddItem(*project, "b.txt");
+        FakeDiskScope disk(40000);
+        int prompts = 0;
+        MessageBoxScript script([&](const std::string& text, unsigned) {
+            if (text.find("Please insert disk number") != 0)
+                return IDOK;
+            FakeDisk::used = 0;
+            return ++prompts == refuseAt ? IDCANCEL : IDOK;
+        });
+        RecordingLog log;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        if (refuseAt == 0) {
+            PackageReport report = CheckPackage(out, ProjectSources(*project));
+            ASSERT_TRUE(report.ok()) << report.ErrorText();
+            EXPECT_EQ(prompts, (int)report.volumePaths.size());
+            EXPECT_GE(prompts, 2);
+            EXPECT_TRUE(report.entries[0][0].unpacked && report.entries[0][1].unpacked);
+            EXPECT_NE(nullptr, log.Find("Result :"));
+        } else {
+            EXPECT_EQ(refuseAt, prompts);
+            EXPECT_FALSE(FileExists(out));
+            EXPECT_TRUE(FileExists((LPCSTR)GetVolumeName(out.c_str(), 1)));
+            EXPECT_EQ(nullptr, log.Find("Result :"));
+            for (const Box& box : script.boxes)
+                EXPECT_EQ(std::string::npos, box.text.find("rror")) << box.text;
+        }
+    }
 }
