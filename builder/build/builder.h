@@ -3,9 +3,13 @@
 #include <windows.h>
 #include <stdint.h>
 #include "cstring.h"
+#include "stringitem.h"
 
 class CFile;
 class CDataArray;
+class CBuildLog;
+class CMemFile;
+class CFileItem;
 
 class CBuilder
 {
@@ -15,6 +19,65 @@ public:
     // stub's icons, and the application title goes into its version texts. Returns the length
     // written, or 0 without writing anything when the stub cannot be restored.
     uint32_t WriteStub(CFile* pOutput, UINT nStubId, CDataArray* pProject);
+
+    // ---- Build engine ----
+    CBuilder();
+    // Destroys the progress controls when they still exist.
+    ~CBuilder();
+    CBuilder(const CBuilder&) = delete;
+    CBuilder& operator=(const CBuilder&) = delete;
+
+    // Builds the installation program named by the project's output path: the stub, the
+    // package's header records, the file lists and the data area (with its volume files).
+    // Reports to the log; failures end the build with a message and delete the output.
+    void Build(CDataArray* pProject, CBuildLog* pLog);
+    // Writes a preview installation program (the header records, no files) to the path and
+    // starts it. page: a wizard page type, or -1 for the whole wizard.
+    void Preview(CDataArray* pProject, const char* pszPath, int nPage);
+
+    BOOL Validate(CDataArray* pProject, CBuildLog* pLog);
+    void OrderSetupFiles(CDataArray* pProject, CStringItemArray& names);
+    // The uninstaller's program image record, its texts in the data area and its entry at the
+    // head of every version that has an uninstaller.
+    void WriteUninstaller(CDataArray* pProject, CFile* pOutput, CFile* pTemp, DWORD* pCounts,
+                          CMemFile** ppLists);
+    int CopyToDestination(CDataArray* pProject, CFile* pOutput, const char* pszTempPath,
+                          ULONGLONG& programSize, DWORD dwMaxPartKB);
+
+    // Progress in the main window's status bar (build_progress.h), positions 0..10000.
+    void CreateProgress();
+    void DestroyProgress();
+    // Shows a position in the bar, the percent text and the caller's display hook.
+    void ShowProgress(int nPosition);
+    // Moves to the position of nDone source bytes inside the current step; pumps messages
+    // when the position changes.
+    void SetProgress(uint32_t nDone);
+    // The packer's progress callback; pUser is the builder.
+    static void ProgressCallback(uint32_t nProgress, void* pUser);
+    // Dispatches the pending messages; Escape or the cancel request asks whether to stop, and
+    // Yes (or the application's quit message) raises the user exception.
+    void PumpMessages();
+
+    // Appends one file entry to a version's list: the item's fields with the values the build
+    // computed (versionBlock: 20 bytes, fileTimes: three FILETIMEs; either may be null).
+    void AddFileEntry(CMemFile* pList, int nVersion, const CFileItem& item, uint32_t checksum,
+                      uint32_t size, uint32_t offset, uint32_t packed, uint32_t flags,
+                      uint32_t flags2, uint16_t kind, const BYTE* versionBlock,
+                      const BYTE* fileTimes, uint32_t position);
+
+    CDataArray* m_pProject;
+    CBuildLog* m_pLog;
+    HWND m_hProgressBar;
+    HWND m_hPercentText;
+    int m_nStepStart;
+    int m_nStepEnd;
+    int m_nLastPosition;
+    volatile uint32_t m_nCancelRequest; // set by the caller's Cancel command
+    uint32_t m_nCurrentSize;
+    uint32_t m_nTotalUnpacked;
+    uint32_t m_nTotalPacked;
+    uint32_t m_nFileCount;
+    BOOL m_bCancelled; // a cancel was raised inside the packer, which only reports a failure
 };
 
 // The title that the stub's version texts show: the first text of text group 7 (the application

@@ -44,6 +44,15 @@ public:
     // Fills the texts and usage texts with the defaults (string table, then the language file
     // Default.txt of the template folder).
     void LoadDefaultTexts();
+    // Asks for a file name and writes the texts as a language text file; errors are reported.
+    void ExportTexts();
+    // Asks for a language text file and reads it (ReadTextsFile); 1 when a file was read, 0
+    // when the user cancelled.
+    BOOL ImportTexts();
+    // Lays the texts of a language text file over the version's texts.
+    void ReadTextsFile(const char* pszPath);
+    // The version record of the project file (projectfile.cpp).
+    void Serialize(CArchive& ar) override;
     // The first item with this path, trying the file lists in the order of the source folders;
     // nFolder receives the list's index (0 when no list holds the path).
     CFileItem* FindFile(const char* pszPath, int& nFolder) const;
@@ -54,15 +63,6 @@ public:
     // rescans are off (SetNoRescan, scan.h).
     void RescanSourceDirectories(const CStringArray& folders, CFolderLists& lists,
                                  CStringArray* pAdded, CStringArray* pRemoved);
-    // Asks for a file name and writes the texts as a language text file; errors are reported.
-    void ExportTexts();
-    // Asks for a language text file and reads it (ReadTextsFile); 1 when a file was read, 0
-    // when the user cancelled.
-    BOOL ImportTexts();
-    // Lays the texts of a language text file over the version's texts.
-    void ReadTextsFile(const char* pszPath);
-    // The version record of the project file (projectfile.cpp).
-    void Serialize(CArchive& ar) override;
 
     CString m_strName;               // "Default"
     CString m_strReservedA;          // emptied on loading

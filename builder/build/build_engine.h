@@ -1,0 +1,77 @@
+// The steps of a build that do not need a builder's state: validation, the order of the files,
+// the copy of the data area into the output and its volume files.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include "classlib.h"
+#include "stringitem.h"
+
+class CDataArray;
+class CBuildLog;
+
+// Checks the project before a build: errors are logged and refuse the build with a message box,
+// shortcut texts with forbidden characters are refused at once, warnings are logged and ask
+// whether to go on. TRUE when the build may go on.
+BOOL ValidateProject(CDataArray* project, CBuildLog* log);
+
+// Appends every relative file path of the project once to the empty list, in the order in which
+// the build writes the files: runtime libraries first, then the libraries that the project's
+// programs and components import, ahead of the files that need them; the others in the order
+// of the versions, source folders and file lists. The output file itself and the system's
+// kernel32, user32 and gdi32 libraries meant for the System folder are left out.
+void OrderSetupFiles(CDataArray* project, CStringItemArray& names);
+
+// Dependency groups (element 0 a file name, then the names it depends on): each group moves in
+// front of the earlier groups that depend on it, in one pass.
+void OrderDependencyGroups(CRecordArray<CStringArray>& groups);
+
+// The path with its extension (after the last dot of the last component) replaced; ext may be
+// given with or without its dot.
+CString ReplaceFileExtension(const CString& path, const char* ext);
+
+// How the data area is spread over files.
+enum { SPAN_SINGLE = 0, SPAN_SIZE = 1, SPAN_DISK = 2 };
+
+// The system services that the copy uses for the output drive; tests replace them.
+struct VolumeSystem
+{
+    UINT (*driveType)(const char* root);
+    BOOL (*freeSpace)(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                      DWORD* freeClusters);
+    // Plain write without exceptions (a full disk writes less or fails).
+    BOOL (*write)(HANDLE file, const void* data, DWORD count, DWORD* written);
+};
+// Installs services (null members: the system's own) and returns the previous ones.
+VolumeSystem SetVolumeSystem(const VolumeSystem& system);
+
+// "X:\" for a path with a drive letter, otherwise the whole path (a drive query then fails).
+CString GetOutputDrive(const char* outputPath);
+// The output drive is removable or a CD-ROM drive.
+BOOL IsRemovableOutput(const char* outputPath);
+// Volume k of the output: the output path up to its last dot followed by ".D%2.2d".
+CString GetVolumeName(const char* outputPath, int k);
+// SPAN_SIZE with a maximum part size; SPAN_DISK when the output drive is removable and its
+// free space is too small for the data; SPAN_SINGLE otherwise.
+int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength);
+
+// Appends the data area held by the temporary file to the output (open for writing at its end):
+// a u32 head with the bytes that the file holds, then the data; with a maximum part size, or on
+// a removable drive that is too small, continued in volume files with their own heads. Every
+// volume is closed; the output is closed when the data continued in a volume, else it stays
+// open at its end. programSize grows by 4 for each head. Returns the number of volume files.
+// A refused disk raises the user exception; file errors raise the file exception.
+int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB);
+
+class CData;
+class CFileItem;
+
+// The sum, over every version, source folder and item of its file list, of the length of the
+// source file (items of every kind; a file of two versions counts twice).
+double GetTotalSourceSize(CDataArray* project);
+// 0 when both files open, have the same length and the same bytes; 1 otherwise.
+int FilesDiffer(const char* pathA, const char* pathB);
+// The stub that a build uses: 501 below an average of 10,000,000 source bytes per version, else
+// 500 (also without versions).
+UINT ChooseStubId(double totalSourceSize, int versionCount);
+// Most bytes that a packed stream of a file of this size can take.
+ULONGLONG PackedSizeBound(ULONGLONG size);

@@ -1,0 +1,18 @@
+// The sink through which a build reports to its caller: one line per step or file, and the
+// result of the current line.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+class CBuildLog
+{
+public:
+    // Appends a line; the new line becomes the current line.
+    virtual void AddLine(const char* pszText) = 0;
+    // Gives the current line its result: a string-table id for the status (the build passes
+    // IDS_BUILD_ADD), the source bytes and the bytes they occupy in the package.
+    virtual void SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize) = 0;
+
+protected:
+    ~CBuildLog() {}
+};

@@ -1,0 +1,33 @@
+// String-table ids of the build engine (the compression error is in build_strings.h; "Please
+// insert disk number %d." is the wizard text 2014 of wiztexts.rc).
+#pragma once
+
+#define IDS_BUILD_UNINSTALLER         1009
+#define IDS_BUILD_ICON_NOT_IN_SOURCE  1074
+#define IDS_BUILD_ASK_STOP            1076
+#define IDS_BUILD_ADD                 1081
+#define IDS_BUILD_NO_FILE             1106
+#define IDS_BUILD_RESULT              1151
+#define IDS_BUILD_FILE_COUNT          1152
+#define IDS_BUILD_TOTAL_UNPACKED      1153
+#define IDS_BUILD_TOTAL_PACKED        1154
+#define IDS_BUILD_PROGRAM_SIZE        1155
+#define IDS_BUILD_UNINST_FOLDER_EMPTY 1181
+#define IDS_BUILD_FOLDERS_DIFFER      1183
+#define IDS_BUILD_UNINST_FOLDER_DIFF  1184
+#define IDS_BUILD_WARNINGS_CONTINUE   1185
+#define IDS_BUILD_DISK_NOT_EMPTY      1186
+#define IDS_BUILD_CANNOT_BUILD        1248
+#define IDS_BUILD_SAME_PATH           1249
+#define IDS_BUILD_BAD_ICON_NAME       1279
+#define IDS_BUILD_BAD_ICON_FOLDER     1280
+#define IDS_BUILD_INTERNAL_ERROR      1328
+#define IDS_BUILD_INSERT_DISK         2014
+#define IDS_BUILD_DISK_ERROR          2015
+
+// Builds that cannot give a sound installation program.
+#define IDS_BUILD_NO_STUB             1901
+#define IDS_BUILD_NO_TEMP_FILE        1902
+#define IDS_BUILD_NO_UNINSTALLER      1903
+#define IDS_BUILD_TOO_LARGE           1904
+#define IDS_BUILD_TOO_MANY_VERSIONS   1905

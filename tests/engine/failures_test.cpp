@@ -1,0 +1,352 @@
+// Builds that end early: every failure deletes the output and the temporary data file, and says
+// why (a cancel says nothing).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+
+#include "build_engine.h"
+#include "build_progress.h"
+#include "build_strings.h"
+#include "builder.h"
+#include "engine_strings.h"
+#include "engine_test_support.h"
+
+using namespace enginetest;
+
+namespace {
+
+// The data files that builds leave in the temporary folder.
+std::set<std::string> TempDataFiles()
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((std::string(folder) + "imp*.tmp").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            names.insert(found.cFileName);
+        while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    return names;
+}
+
+std::unique_ptr<CDataArray> SmallProject(const std::string& name, std::string& out)
+{
+    std::string src = MakeFolder(name + "_src");
+    out = MakeFolder(name + "_out") + "setup.exe";
+    WriteBytes(src + "a.txt", MixedBytes(5000, 1));
+    WriteBytes(src + "big.dat", MixedBytes(3000000, 2));
+    auto project = NewProject(src, out);
+    AddItem(*project, "a.txt");
+    AddItem(*project, "big.dat");
+    return project;
+}
+
+// Follows the positions that a build shows; optionally asks for a cancel once packing has moved.
+struct ProgressWatch
+{
+    std::vector<int> positions;
+    bool cancelWhilePacking = false;
+    bool asked = false;
+    static void Display(CBuilder* builder, int position, void* user)
+    {
+        ProgressWatch* watch = static_cast<ProgressWatch*>(user);
+        watch->positions.push_back(position);
+        if (watch->cancelWhilePacking && !watch->asked && builder->m_nCurrentSize > 1000000 &&
+            position > builder->m_nStepStart) {
+            // What the Build page's Cancel button does: set the request and queue a message.
+            builder->m_nCancelRequest = 1;
+            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+            watch->asked = true;
+        }
+    }
+    ProgressWatch() { SetBuildProgressDisplay(Display, this); }
+    ~ProgressWatch() { SetBuildProgressDisplay(nullptr, nullptr); }
+};
+
+} // namespace
+
+TEST(BuildFailure, NoFileToInstallAnsweredNoDeletesTheOutput)
+{
+    for (int answer : {IDNO, IDYES}) {
+        std::string out = MakeFolder("nofile_out") + "setup.exe";
+        auto project = NewProject(MakeFolder("nofile_src"), out);
+        RecordingLog log;
+        MessageBoxScript script([&](const std::string&, unsigned) { return answer; });
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(LoadText(IDS_BUILD_NO_FILE), script.boxes[0].text);
+        EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONINFORMATION), script.boxes[0].type);
+        EXPECT_EQ(answer == IDYES, FileExists(out));
+        EXPECT_EQ(answer == IDYES, log.Find("Result :") != nullptr);
+        if (answer == IDYES) {
+            PackageReport report = CheckPackage(out, ProjectSources(*project));
+            EXPECT_TRUE(report.ok()) << report.ErrorText();
+            EXPECT_TRUE(report.entries[0].empty());
+        }
+    }
+}
+
+TEST(BuildFailure, LockedSourceGivesTheFileErrorAndDeletesTheOutput)
+{
+    std::string out;
+    auto project = SmallProject("locked", out);
+    std::string locked = (LPCSTR)(project->m_versions[0]->m_sourceFolders[0] + "big.dat");
+    HANDLE hold = CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+    std::set<std::string> before = TempDataFiles();
+    RecordingLog log;
+    MessageBoxScript script;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    CloseHandle(hold);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_NE(std::string::npos, script.boxes[0].text.find("big.dat")) << script.boxes[0].text;
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(before, TempDataFiles());
+    EXPECT_EQ(nullptr, log.Find("Result :"));
+}
+
+TEST(BuildFailure, CancelWhilePackingEndsSilently)
+{
+    std::string out;
+    auto project = SmallProject("cancel", out);
+    std::set<std::string> before = TempDataFiles();
+    RecordingLog log;
+    MessageBoxScript script;
+    ProgressWatch watch;
+    watch.cancelWhilePacking = true;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    ASSERT_TRUE(watch.asked);
+    // Only the question; the cancel is not reported as a compression error.
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_ASK_STOP), script.boxes[0].text);
+    EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(before, TempDataFiles());
+    // The log keeps what was written.
+    EXPECT_NE(nullptr, log.Find("a.txt"));
+    EXPECT_NE(nullptr, log.Find("big.dat"));
+    EXPECT_EQ(nullptr, log.Find("Result :"));
+    EXPECT_EQ(nullptr, log.Find(LoadText(IDS_BUILD_INTERNAL_ERROR)));
+}
+
+TEST(BuildFailure, CancelAnsweredNoGoesOn)
+{
+    std::string out;
+    auto project = SmallProject("nocancel", out);
+    RecordingLog log;
+    MessageBoxScript script([](const std::string&, unsigned) { return IDNO; });
+    ProgressWatch watch;
+    watch.cancelWhilePacking = true;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    ASSERT_TRUE(watch.asked);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(0u, builder.m_nCancelRequest);
+    PackageReport report = CheckPackage(out, ProjectSources(*project));
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
+    EXPECT_NE(nullptr, log.Find("Result :"));
+    // Positions only climb, from the first step to the end.
+    for (size_t i = 1; i < watch.positions.size(); i++)
+        EXPECT_LE(watch.positions[i - 1], watch.positions[i]);
+    ASSERT_FALSE(watch.positions.empty());
+    EXPECT_LE(watch.positions.back(), 10000);
+}
+
+TEST(BuildFailure, ProjectOfEmptyFilesBuilds)
+{
+    std::string src = MakeFolder("zero_src");
+    std::string out = MakeFolder("zero_out") + "setup.exe";
+    WriteBytes(src + "a.txt", "");
+    WriteBytes(src + "b.txt", "");
+    auto project = NewProject(src, out);
+    AddItem(*project, "a.txt");
+    AddItem(*project, "b.txt");
+    RecordingLog log;
+    MessageBoxScript script;
+    ProgressWatch watch;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    EXPECT_TRUE(script.boxes.empty());
+    PackageReport report = CheckPackage(out, ProjectSources(*project));
+    ASSERT_TRUE(report.ok()) << report.ErrorText();
+    ASSERT_EQ(2u, report.entries[0].size());
+    EXPECT_TRUE(report.entries[0][0].unpacked);
+    EXPECT_EQ(report.entries[0][0].offset, report.entries[0][1].offset); // shared
+    for (int p : watch.positions) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 10000);
+    }
+}
+
+TEST(BuildFailure, TemporaryFileThatCannotBeCreated)
+{
+    std::string out;
+    auto project = SmallProject("notemp", out);
+    WriteBytes(out, "an older installation program");
+    char tmp[MAX_PATH], temp[MAX_PATH];
+    GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
+    std::string missing = FullPath("no_such_folder\\deeper");
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+    RecordingLog log;
+    MessageBoxScript script;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    SetEnvironmentVariableA("TMP", tmp);
+    SetEnvironmentVariableA("TEMP", temp);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_NO_TEMP_FILE), script.boxes[0].text);
+    EXPECT_FALSE(FileExists(out));
+}
+
+// Limits of the package format are refused before anything is written.
+TEST(BuildFailure, TooManyVersionsOrTooMuchData)
+{
+    {
+        std::string out;
+        auto project = SmallProject("versions", out);
+        for (int v = 1; v < 17; v++) {
+            AddVersion(*project, (LPCSTR)project->m_versions[0]->m_sourceFolders[0]);
+            AddItem(*project, "a.txt", v);
+        }
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(LoadText(IDS_BUILD_TOO_MANY_VERSIONS), script.boxes[0].text);
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_TRUE(log.lines.empty());
+    }
+    {
+        std::string out;
+        auto project = SmallProject("huge", out);
+        std::string src = (LPCSTR)project->m_versions[0]->m_sourceFolders[0];
+        // A sparse file just under 4 GiB: with its packing overhead the data cannot fit.
+        HANDLE file = CreateFileA((src + "huge.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        LARGE_INTEGER size;
+        size.QuadPart = 0xFFFFF000ll;
+        SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(SetEndOfFile(file));
+        CloseHandle(file);
+        AddItem(*project, "huge.bin");
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        DeleteFileA((src + "huge.bin").c_str());
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(LoadText(IDS_BUILD_TOO_LARGE), script.boxes[0].text);
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
+
+namespace {
+
+// The builder's resources replaced by those of a damaged module for as long as it exists.
+class DamagedResources
+{
+public:
+    explicit DamagedResources(const char* name)
+    {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string folder(path);
+        folder = folder.substr(0, folder.find_last_of('\\') + 1);
+        module_ = LoadLibraryExA((folder + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        previous_ = AfxGetResourceHandle();
+        if (module_)
+            AfxSetResourceHandle(module_);
+    }
+    ~DamagedResources()
+    {
+        AfxSetResourceHandle(previous_);
+        if (module_)
+            FreeLibrary(module_);
+    }
+    bool loaded() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_;
+    HINSTANCE previous_;
+};
+
+} // namespace
+
+// A stub that cannot be restored, a missing uninstaller and one without its data slot: each
+// ends the build with its message and no output.
+TEST(BuildFailure, DamagedBuilderResources)
+{
+    const struct
+    {
+        const char* module;
+        unsigned message;
+    } cases[] = {
+        {"engine_res_nostub.dll", IDS_BUILD_NO_STUB},
+        {"engine_res_nouninst.dll", IDS_BUILD_NO_UNINSTALLER},
+        {"engine_res_nomarker.dll", IDS_BUILD_NO_UNINSTALLER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        std::string out;
+        auto project = SmallProject("damaged", out);
+        project->m_versions[0]->m_strUninstallerName = "Uninstal.exe";
+        WriteBytes(out, "an older installation program");
+        std::set<std::string> before = TempDataFiles();
+        std::string expected = LoadText(c.message);
+        DamagedResources damaged(c.module);
+        ASSERT_TRUE(damaged.loaded());
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(expected, script.boxes[0].text);
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_EQ(before, TempDataFiles());
+    }
+}
+
+// The application quitting while a file is packed: the build ends silently, deletes its output,
+// and the quit message stays for the application, with exit code 1.
+TEST(BuildFailure, QuitWhilePacking)
+{
+    std::string out;
+    auto project = SmallProject("quit", out);
+    RecordingLog log;
+    MessageBoxScript script;
+    struct Quit
+    {
+        static void Display(CBuilder* builder, int position, void* user)
+        {
+            bool& posted = *static_cast<bool*>(user);
+            if (!posted && builder->m_nCurrentSize > 1000000 && position > builder->m_nStepStart) {
+                PostQuitMessage(0);
+                posted = true;
+            }
+        }
+    };
+    bool posted = false;
+    SetBuildProgressDisplay(Quit::Display, &posted);
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    SetBuildProgressDisplay(nullptr, nullptr);
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_FALSE(FileExists(out));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(1, (int)msg.wParam);
+}

@@ -1,0 +1,145 @@
+// Progress display, message pumping and cancel of a build.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "build_progress.h"
+#include "builder.h"
+#include "engine_strings.h"
+#include "engine_test_support.h"
+
+using namespace enginetest;
+
+TEST(Progress, PercentText)
+{
+    const struct
+    {
+        int position;
+        const char* text;
+    } cases[] = {{0, "00.00 %"}, {5, "00.05 %"}, {4567, "45.67 %"}, {999, "09.99 %"},
+                 {10000, "100.00 %"}};
+    for (const auto& c : cases) {
+        char text[32];
+        FormatProgressPercent(c.position, text, sizeof text);
+        EXPECT_STREQ(c.text, text);
+    }
+}
+
+TEST(Progress, PositionInsideAStep)
+{
+    const struct
+    {
+        int start, end;
+        uint32_t done, size;
+        int expected;
+    } cases[] = {
+        {0, 10000, 0, 100, 0},
+        {0, 10000, 50, 100, 5000},
+        {1000, 2000, 1, 3, 1333},          // truncated
+        {9000, 10000, 400, 100, 10000},    // capped
+        {0, 10000, 4000000000u, 4000000000u, 10000}, // no 32-bit overflow
+        {200, 300, 7, 0, 300},             // an empty file: the step's end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, ProgressPosition(c.start, c.end, c.done, c.size));
+}
+
+// The bar and the percent text in the first pane of the main window's status bar.
+TEST(Progress, ControlsInTheStatusBar)
+{
+    InitCommonControls();
+    HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
+                                 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, frame,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    int parts[2] = {400, -1};
+    SendMessageA(bar, SB_SETPARTS, 2, (LPARAM)parts);
+    RECT pane;
+    SendMessageA(bar, SB_GETRECT, 0, (LPARAM)&pane);
+    SetBuildStatusBar(bar);
+    {
+        CBuilder builder;
+        builder.CreateProgress();
+        HWND progress = GetDlgItem(bar, 1);
+        HWND percent = GetDlgItem(bar, 2);
+        ASSERT_TRUE(progress && percent);
+        EXPECT_EQ(progress, builder.m_hProgressBar);
+        char text[32];
+        GetWindowTextA(percent, text, sizeof text);
+        EXPECT_STREQ(" 00.00% ", text);
+        RECT r;
+        GetWindowRect(progress, &r);
+        MapWindowPoints(nullptr, bar, (POINT*)&r, 2);
+        int w = pane.right - pane.left;
+        EXPECT_EQ(pane.left, r.left);
+        EXPECT_EQ(pane.left + w * 3 / 4, r.right);
+        GetWindowRect(percent, &r);
+        MapWindowPoints(nullptr, bar, (POINT*)&r, 2);
+        EXPECT_EQ(pane.left + w * 3 / 4 + 2, r.left);
+        EXPECT_EQ(pane.right, r.right);
+        EXPECT_EQ(10000, (int)SendMessageA(progress, PBM_GETRANGE, FALSE, 0));
+
+        builder.ShowProgress(4567);
+        EXPECT_EQ(4567, (int)SendMessageA(progress, PBM_GETPOS, 0, 0));
+        GetWindowTextA(percent, text, sizeof text);
+        EXPECT_STREQ("45.67 %", text);
+        // The bar moves only when the position changes inside the step.
+        builder.m_nStepStart = 1000;
+        builder.m_nStepEnd = 2000;
+        builder.m_nCurrentSize = 100;
+        builder.m_nLastPosition = 1500;
+        builder.SetProgress(50);
+        EXPECT_EQ(4567, (int)SendMessageA(progress, PBM_GETPOS, 0, 0));
+        builder.SetProgress(60);
+        EXPECT_EQ(1600, (int)SendMessageA(progress, PBM_GETPOS, 0, 0));
+    }
+    // The builder's end removes its controls.
+    EXPECT_EQ(nullptr, GetDlgItem(bar, 1));
+    EXPECT_EQ(nullptr, GetDlgItem(bar, 2));
+    SetBuildStatusBar(nullptr);
+    DestroyWindow(frame);
+}
+
+TEST(Progress, CancelRequestAsksWhenAMessageArrives)
+{
+    for (int answer : {IDYES, IDNO}) {
+        MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
+        CBuilder builder;
+        builder.m_nCancelRequest = 1;
+        // Nothing pending: the request waits.
+        builder.PumpMessages();
+        EXPECT_TRUE(script.boxes.empty());
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        bool cancelled = false;
+        try {
+            builder.PumpMessages();
+        } catch (CUserException* e) {
+            e->Delete();
+            cancelled = true;
+        }
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
+        EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
+        EXPECT_EQ(answer == IDYES, cancelled);
+        EXPECT_EQ(answer == IDYES ? 1u : 0u, builder.m_nCancelRequest);
+    }
+}
+
+TEST(Progress, QuitMessageEndsTheBuildAndIsPostedAgain)
+{
+    MessageBoxScript script;
+    CBuilder builder;
+    PostQuitMessage(7);
+    bool cancelled = false;
+    try {
+        builder.PumpMessages();
+    } catch (CUserException* e) {
+        e->Delete();
+        cancelled = true;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(script.boxes.empty());
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(1, (int)msg.wParam);
+}

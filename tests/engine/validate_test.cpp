@@ -1,0 +1,213 @@
+// Validation of a project before a build: errors, texts refused at once, warnings.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "build_engine.h"
+#include "engine_strings.h"
+#include "engine_test_support.h"
+
+using namespace enginetest;
+
+namespace {
+
+struct Outcome
+{
+    BOOL result;
+    std::vector<std::string> lines;
+    std::vector<Box> boxes;
+};
+
+Outcome Validate(CDataArray& project, int answer = IDYES)
+{
+    RecordingLog log;
+    MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
+    Outcome outcome;
+    outcome.result = ValidateProject(&project, &log);
+    outcome.lines = log.Texts();
+    outcome.boxes = script.boxes;
+    return outcome;
+}
+
+std::unique_ptr<CDataArray> TwoFolders()
+{
+    auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+    CData& v = *project->m_versions[0];
+    v.m_sourceFolders.Add("C:\\b\\");
+    v.m_sourceFolders.Add("C:\\c\\");
+    v.m_fileLists.SetSize(3);
+    return project;
+}
+
+} // namespace
+
+TEST(Validate, CleanProjectPassesSilently)
+{
+    auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+    CFileItem* item = AddItem(*project, "app.exe");
+    item->m_strMenuName = "App";
+    item->m_strMenuFolder = "#Start Menu#";
+    item->m_strIconFile = "app.exe";
+    Outcome o = Validate(*project);
+    EXPECT_TRUE(o.result);
+    EXPECT_TRUE(o.lines.empty());
+    EXPECT_TRUE(o.boxes.empty());
+}
+
+TEST(Validate, SamePathInSeveralFoldersIsAnError)
+{
+    auto project = TwoFolders();
+    AddItem(*project, "Dup.txt", 0, 0);
+    AddItem(*project, "dup.TXT", 0, 1);
+    AddItem(*project, "DUP.txt", 0, 2);
+    AddItem(*project, "single.txt", 0, 2);
+    Outcome o = Validate(*project);
+    EXPECT_FALSE(o.result);
+    // One header; a path line per pair of folders (0-1, 0-2, 1-2).
+    std::vector<std::string> expected = {LoadText(IDS_BUILD_SAME_PATH), "Dup.txt", "Dup.txt",
+                                         "dup.TXT"};
+    EXPECT_EQ(expected, o.lines);
+    ASSERT_EQ(1u, o.boxes.size());
+    EXPECT_EQ("Cannot build the install program. Please fix the reported errors, and retry.",
+              o.boxes[0].text);
+    EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
+}
+
+TEST(Validate, ShortcutIconMustBeAProjectFile)
+{
+    auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+    CFileItem* item = AddItem(*project, "app.exe");
+    item->m_strMenuName = "App";
+    item->m_strIconFile = "missing.ico";
+    item->m_strDesktopName = "App";
+    item->m_strDesktopIcon = "APP.EXE"; // in the list: letter case does not matter
+    CFileItem* other = AddItem(*project, "tool.exe");
+    other->m_strIconFile = "gone.ico"; // no menu name: not checked
+    Outcome o = Validate(*project);
+    EXPECT_FALSE(o.result);
+    std::vector<std::string> expected = {
+        "Error: the following icon file is not in the source directory:", "missing.ico"};
+    EXPECT_EQ(expected, o.lines);
+    ASSERT_EQ(1u, o.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_CANNOT_BUILD), o.boxes[0].text);
+}
+
+TEST(Validate, ForbiddenCharactersAreRefusedAtOnce)
+{
+    struct Case
+    {
+        const char* menuName;
+        const char* menuFolder;
+        const char* uninstShortcut;
+        const char* uninstFolder;
+        const char* expected; // the box text; null: accepted
+    };
+    const Case cases[] = {
+        {"a/b", "", "", "", "Invalid icon name: a/b\n\nAn icon name cannot contain the following "
+                            "characters:\n\n\\ / : * ? < > | \""},
+        {"a\\b", "", "", "", "Invalid icon name: a\\b\n\nAn icon name cannot contain the following "
+                             "characters:\n\n\\ / : * ? < > | \""},
+        {"ok", "x|y", "", "", "Invalid icon folder: x|y\n\nThe folder name of an icon cannot "
+                              "contain the following characters:\n\n/ : * ? < > | \""},
+        {"ok", "sub\\folder", "", "", nullptr},
+        {"", "", "Remove?", "Folder", "Invalid icon name: Remove?\n\nAn icon name cannot contain "
+                                      "the following characters:\n\n\\ / : * ? < > | \""},
+        {"", "", "Remove", "F\"", "Invalid icon folder: F\"\n\nThe folder name of an icon cannot "
+                                  "contain the following characters:\n\n/ : * ? < > | \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menuName + std::string("|") + c.menuFolder + "|" + c.uninstShortcut);
+        auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+        CFileItem* item = AddItem(*project, "app.exe");
+        item->m_strMenuName = c.menuName;
+        item->m_strMenuFolder = c.menuFolder;
+        CData& v = *project->m_versions[0];
+        v.m_strUninstallerName = "Uninstal.exe";
+        v.m_strUninstallerShortcut = c.uninstShortcut;
+        v.m_strUninstallerFolder = c.uninstFolder;
+        if (!*c.uninstShortcut)
+            v.m_strUninstallerName = "";
+        Outcome o = Validate(*project);
+        EXPECT_EQ(c.expected == nullptr, o.result != FALSE);
+        EXPECT_TRUE(o.lines.empty());
+        if (c.expected) {
+            ASSERT_EQ(1u, o.boxes.size());
+            EXPECT_EQ(c.expected, o.boxes[0].text);
+            EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
+        } else {
+            EXPECT_TRUE(o.boxes.empty());
+        }
+    }
+}
+
+TEST(Validate, WarningsAskWhetherToGoOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> folders; // menu folders of the items
+        const char* uninstShortcut;
+        const char* uninstFolder;
+        std::vector<unsigned> warnings;
+    };
+    const Case cases[] = {
+        {"same folders any case", {"Demo", "DEMO"}, "", "", {}},
+        {"different folders", {"Demo", "Other"}, "", "", {IDS_BUILD_FOLDERS_DIFFER}},
+        {"lists and special folders not compared", {"Demo", "A;B", "#startup#", "x,y"}, "", "", {}},
+        {"uninstaller folder empty", {"Demo"}, "Remove", "", {IDS_BUILD_UNINST_FOLDER_EMPTY}},
+        {"uninstaller folder differs", {"Demo"}, "Remove", "Tools", {IDS_BUILD_UNINST_FOLDER_DIFF}},
+        {"all three", {"Demo", "Other"}, "Remove", "Demo",
+         {IDS_BUILD_FOLDERS_DIFFER, IDS_BUILD_UNINST_FOLDER_DIFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int answer : {IDYES, IDNO}) {
+            auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+            int i = 0;
+            for (const char* folder : c.folders) {
+                CFileItem* item = AddItem(*project, "f" + std::to_string(i++) + ".exe");
+                item->m_strMenuName = "Name";
+                item->m_strMenuFolder = folder;
+            }
+            CData& v = *project->m_versions[0];
+            v.m_strUninstallerName = *c.uninstShortcut ? "Uninstal.exe" : "";
+            v.m_strUninstallerShortcut = c.uninstShortcut;
+            v.m_strUninstallerFolder = c.uninstFolder;
+            Outcome o = Validate(*project, answer);
+            std::vector<std::string> expected;
+            for (unsigned id : c.warnings)
+                expected.push_back(LoadText(id));
+            EXPECT_EQ(expected, o.lines);
+            if (c.warnings.empty()) {
+                EXPECT_TRUE(o.result);
+                EXPECT_TRUE(o.boxes.empty());
+            } else {
+                EXPECT_EQ(answer == IDYES, o.result != FALSE);
+                ASSERT_EQ(1u, o.boxes.size());
+                EXPECT_EQ("Warnings occured. Do you want to continue?", o.boxes[0].text);
+                EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), o.boxes[0].type);
+            }
+        }
+    }
+}
+
+// Each warning text once, however many versions give it.
+TEST(Validate, EachWarningLoggedOnce)
+{
+    auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+    for (int v = 0; v < 3; v++) {
+        if (v > 0)
+            AddVersion(*project, "C:\\a\\");
+        CFileItem* item = AddItem(*project, "f.exe", v);
+        item->m_strMenuName = "Name";
+        item->m_strMenuFolder = v == 0 ? "One" : "Two";
+        CData& version = *project->m_versions[v];
+        version.m_strUninstallerName = "Uninstal.exe";
+        version.m_strUninstallerShortcut = "Remove";
+        version.m_strUninstallerFolder = "";
+    }
+    Outcome o = Validate(*project);
+    std::vector<std::string> expected = {LoadText(IDS_BUILD_UNINST_FOLDER_EMPTY),
+                                         LoadText(IDS_BUILD_FOLDERS_DIFFER)};
+    EXPECT_EQ(expected, o.lines);
+    EXPECT_TRUE(o.result);
+}
