@@ -103,8 +103,9 @@ DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWO
 
 bool GetFileTimes(const char* path, FILETIME times[3])
 {
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, 0, NULL);
+    memset(times, 0, 3 * sizeof(FILETIME));
+    // Read without sharing: a file that another program holds open gives no times.
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BOOL ok = GetFileTime(file, &times[0], &times[1], &times[2]);

@@ -34,7 +34,8 @@ DWORD GetFileEntryFlags(DWORD itemFlags, DWORD versionBits, bool haveTimes);
 // 0x1000 when the source file is read-only, and for a registered entry (entry flag 0x1000)
 // 0x2000 when the source ends in ".reg", 0x4000 when it ends in ".tlb" (letter case ignored).
 DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWORD entryFlags);
-// Creation, last access and last write time of a file; false when they cannot be read.
+// Creation, last access and last write time of a file, read through a handle that shares
+// nothing; false (and the times zero) when the file cannot be opened so.
 bool GetFileTimes(const char* path, FILETIME times[3]);
 
 // Writes one entry at the end of the version's list file. The menu and desktop shortcut strings

@@ -297,3 +297,25 @@ TEST(FileEntry, TimesOfTheSourceFile)
     EXPECT_EQ(set[2].dwLowDateTime, got[2].dwLowDateTime);
     EXPECT_FALSE(GetFileTimes("missing.txt", got));
 }
+
+// The times are read only from a file that no one else has open; otherwise they stay zero.
+TEST(FileEntry, TimesOfAFileOpenElsewhereStayZero)
+{
+    SaveBytes("opened.txt", std::vector<uint8_t>(4, 'o'));
+    HANDLE other = CreateFileA("opened.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    FILETIME got[3];
+    memset(got, 0xAB, sizeof got);
+    EXPECT_FALSE(GetFileTimes("opened.txt", got));
+    CloseHandle(other);
+    for (int t = 0; t < 3; t++) {
+        EXPECT_EQ(0u, got[t].dwLowDateTime);
+        EXPECT_EQ(0u, got[t].dwHighDateTime);
+    }
+    EXPECT_TRUE(GetFileTimes("opened.txt", got));
+    memset(got, 0xAB, sizeof got);
+    EXPECT_FALSE(GetFileTimes("missing.txt", got));
+    EXPECT_EQ(0u, got[0].dwLowDateTime);
+    EXPECT_EQ(0u, got[2].dwHighDateTime);
+}
