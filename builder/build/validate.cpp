@@ -44,10 +44,11 @@ BOOL InVersionLists(const CData& version, const CString& path)
     return FALSE;
 }
 
-// A menu folder that names one folder of its own (not a list, not a special folder).
+// A menu folder that names one folder of its own (not a list, not a special folder); an empty
+// one is the programs folder itself.
 BOOL IsCountedFolder(const CString& folder)
 {
-    if (folder.IsEmpty() || folder.FindOneOf(",;") >= 0)
+    if (folder.FindOneOf(",;") >= 0)
         return FALSE;
     return folder.CompareNoCase("#Start Menu#") != 0 && folder.CompareNoCase("#Startup#") != 0 &&
            folder.CompareNoCase("#QuickLaunch#") != 0;

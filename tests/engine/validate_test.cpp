@@ -153,6 +153,10 @@ TEST(Validate, WarningsAskWhetherToGoOn)
         {"same folders any case", {"Demo", "DEMO"}, "", "", {}},
         {"different folders", {"Demo", "Other"}, "", "", {IDS_BUILD_FOLDERS_DIFFER}},
         {"lists and special folders not compared", {"Demo", "A;B", "#startup#", "x,y"}, "", "", {}},
+        // No folder puts the shortcut among the programs: a folder of its own.
+        {"no folder and a folder", {"", "Demo"}, "", "", {IDS_BUILD_FOLDERS_DIFFER}},
+        {"no folder, uninstaller in a folder", {""}, "Remove", "Tools",
+         {IDS_BUILD_UNINST_FOLDER_DIFF}},
         {"uninstaller folder empty", {"Demo"}, "Remove", "", {IDS_BUILD_UNINST_FOLDER_EMPTY}},
         {"uninstaller folder differs", {"Demo"}, "Remove", "Tools", {IDS_BUILD_UNINST_FOLDER_DIFF}},
         {"all three", {"Demo", "Other"}, "Remove", "Demo",
