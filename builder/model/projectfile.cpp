@@ -40,6 +40,15 @@ void ReadExactly(CArchive& ar, void* pBuf, UINT nCount)
 // The LOGFONT exactly as Win32 lays it out: 60 bytes.
 static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is stored as 60 bytes");
 
+// The face name is stored NUL-padded: what a font dialog left behind its terminator is not kept.
+void WriteFont(CArchive& ar, const LOGFONTA& lf)
+{
+    LOGFONTA stored = lf;
+    size_t n = strnlen(stored.lfFaceName, LF_FACESIZE);
+    memset(stored.lfFaceName + n, 0, LF_FACESIZE - n);
+    ar.Write(&stored, sizeof stored);
+}
+
 void ReadFont(CArchive& ar, LOGFONTA& lf)
 {
     ReadExactly(ar, &lf, sizeof lf);
@@ -547,7 +556,7 @@ void CDataArray::Serialize(CArchive& ar)
         ar << (DWORD)m_nReserved << m_dwMaxPartSize << m_dwCompression << m_dwUninstallOthers;
         ar << (DWORD)m_crShadow << (DWORD)m_crText << (DWORD)m_crBack1 << (DWORD)m_crBack2
            << m_dwWindowFlags;
-        ar.Write(&m_titleFont, sizeof m_titleFont);
+        WriteFont(ar, m_titleFont);
         m_template.Serialize(ar);
         m_pageOrder.Serialize(ar);
         m_versions.Serialize(ar);

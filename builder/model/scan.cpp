@@ -2,6 +2,7 @@
 #include "scan.h"
 #include "data.h"
 #include "fileitem.h"
+#include "wizardres.h"
 
 const char* const SCAN_STATUS_TEXT = "Press ESC to cancel :";
 
@@ -16,10 +17,18 @@ ScanStatusProc g_pfnStatus = NULL;
 ScanCancelProc g_pfnCancel = IsEscapeDown;
 BOOL g_bNoRescan = FALSE;
 
-// The status text and a blank, built once for the life of the program.
+// The status text from the string table and a blank, built once for the life of the program.
+CString LoadStatusPrefix()
+{
+    CString text;
+    if (!text.LoadString(IDS_SCAN_STATUS))
+        text = SCAN_STATUS_TEXT;
+    return text + " ";
+}
+
 const CString& StatusPrefix()
 {
-    static const CString prefix = CString(SCAN_STATUS_TEXT) + " ";
+    static const CString prefix = LoadStatusPrefix();
     return prefix;
 }
 

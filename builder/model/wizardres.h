@@ -39,6 +39,7 @@
 // Strings.
 #define IDS_MYPRODUCT         1054   // "MyProduct"
 #define IDS_UNINSTAL_EXE      1149   // "Uninstal.exe"
+#define IDS_SCAN_STATUS       1156   // "Press ESC to cancel :"
 #define IDS_DEFAULT           1187   // "Default"
 #define IDS_TEMPLATE_FILTER   1262   // "Template Files (*.qtm)|*.qtm||"
 #define IDS_TEMPLATE_UNTITLED 1263   // "Untitled.qtm"

@@ -7,6 +7,7 @@
 #include "data.h"
 #include "fileitem.h"
 #include "scan.h"
+#include "wizardres.h"
 
 namespace {
 
@@ -159,6 +160,9 @@ TEST_F(Scan, ListsFilesRelativeToTheFolder)
 
     // The progress text: the status text, a blank and the relative path, after each file.
     EXPECT_EQ("Press ESC to cancel : sub\\b.txt", g_status.back());
+    CString statusText; // the status text is the builder's string
+    statusText.LoadString(IDS_SCAN_STATUS);
+    EXPECT_STREQ("Press ESC to cancel :", statusText);
     CFileItemArray missing;
     missing.ScanFolder(root.c_str(), (root + "nothing here\\").c_str(), TRUE);
     EXPECT_EQ(0, missing.GetSize());

@@ -45,9 +45,13 @@ template <class T> bool LoadRecord(const std::string& bytes, T& record)
     return mf.GetPosition() == bytes.size();
 }
 
+// The stored LOGFONT: the face name NUL-padded to its 32 bytes.
 std::string FontBytes(const LOGFONTA& lf)
 {
-    return std::string((const char*)&lf, sizeof lf);
+    LOGFONTA padded = lf;
+    size_t n = strnlen(padded.lfFaceName, LF_FACESIZE);
+    memset(padded.lfFaceName + n, 0, LF_FACESIZE - n);
+    return std::string((const char*)&padded, sizeof padded);
 }
 
 LOGFONTA CourierFont()
@@ -345,6 +349,23 @@ TEST(ProjectFile, WrittenLayoutAndRoundTrip)
     ASSERT_TRUE(SaveProjectFile(again, path2.c_str()));
     EXPECT_EQ(second, ReadWholeFile(path2));
     EXPECT_TRUE(MessageCapture::Messages().empty());
+}
+
+// A face name chosen over a longer one leaves bytes behind its terminator; the file holds the
+// name NUL-padded all the same.
+TEST(ProjectFile, TitleFontFaceIsStoredNulPadded)
+{
+    std::string path = WorkPath("font.qpj");
+    std::string dir = FolderOf(path);
+    CDataArray project;
+    FillProject(project, dir, false);
+    strcpy(project.m_titleFont.lfFaceName, "Arial"); // over "Courier New"
+    ASSERT_NE('\0', project.m_titleFont.lfFaceName[6]);
+    MessageCapture capture;
+    ASSERT_TRUE(SaveProjectFile(project, path.c_str()));
+    std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(ExpectedProject(project, dir, 0x00030004).Bytes(), bytes);
+    EXPECT_NE(std::string::npos, bytes.find(std::string("Arial") + std::string(27, '\0')));
 }
 
 // ---------------------------------------------------------------------------------------------
