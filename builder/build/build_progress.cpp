@@ -125,6 +125,10 @@ void CBuilder::ProgressCallback(uint32_t nProgress, void* pUser)
     // The packer turns every exception into a failure result; the builder remembers that the
     // failure is a cancel.
     CBuilder* builder = static_cast<CBuilder*>(pUser);
+    // Once cancelled, the packer only has to let go of the file: no more progress, no pumping
+    // (which would ask the question again).
+    if (builder->m_bCancelled)
+        AfxThrowUserException();
     try {
         builder->SetProgress(nProgress);
     } catch (CUserException*) {

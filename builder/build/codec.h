@@ -42,7 +42,7 @@ int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progr
 int PackBlock(CFile* dest, const void* data, uint32_t length);
 
 // Reads a method byte from source and decodes the stream that follows it into dest (or only
-// counts the bytes when dest is null); length includes the method byte, 0 means the source's
+// counts the bytes when dest is null); length includes the method byte, 0 means the
 // rest of the source after the method byte. *unpacked receives the decoded length.
 int UnpackStream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked);
 // Decode length stream bytes, writing 32,768-byte blocks; *unpacked grows by each block.

@@ -51,10 +51,14 @@ struct ProgressWatch
     std::vector<int> positions;
     bool cancelWhilePacking = false;
     bool asked = false;
+    // Queue a message at every shown position, as a busy window would.
+    bool keepPosting = false;
     static void Display(CBuilder* builder, int position, void* user)
     {
         ProgressWatch* watch = static_cast<ProgressWatch*>(user);
         watch->positions.push_back(position);
+        if (watch->keepPosting)
+            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
         if (watch->cancelWhilePacking && !watch->asked && builder->m_nCurrentSize > 1000000 &&
             position > builder->m_nStepStart) {
             // What the Build page's Cancel button does: set the request and queue a message.
@@ -135,6 +139,29 @@ TEST(BuildFailure, CancelWhilePackingEndsSilently)
     EXPECT_NE(nullptr, log.Find("big.dat"));
     EXPECT_EQ(nullptr, log.Find("Result :"));
     EXPECT_EQ(nullptr, log.Find(LoadText(IDS_BUILD_INTERNAL_ERROR)));
+}
+
+// After Yes the packer still has to let go of the file; it must neither show more progress nor
+// ask again, however many messages arrive meanwhile.
+TEST(BuildFailure, CancelWhilePackingAsksOnlyOnce)
+{
+    std::string out;
+    auto project = SmallProject("cancelonce", out);
+    RecordingLog log;
+    MessageBoxScript script([](const std::string&, unsigned) { return IDYES; });
+    ProgressWatch watch;
+    watch.cancelWhilePacking = true;
+    watch.keepPosting = true;
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    ASSERT_TRUE(watch.asked);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_ASK_STOP), script.boxes[0].text);
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(nullptr, log.Find("Result :"));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 TEST(BuildFailure, CancelAnsweredNoGoesOn)
