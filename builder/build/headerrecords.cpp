@@ -221,9 +221,7 @@ void WriteBkdBitmapsToPackage(const CBkdBitmapArray& bitmaps, CPackWriter& write
 
 void CopyBkdBitmapArray(CBkdBitmapArray& destination, const CBkdBitmapArray& source)
 {
-    destination.RemoveAll();
-    for (INT_PTR i = 0; i < source.GetSize(); i++)
-        destination.Add(new CBkdBitmap(*source.GetAt(i)));
+    destination.CopyFrom(source);
 }
 
 void WriteProjectToPackage(CPackWriter& writer, const CDataArray& project, int previewPage)
