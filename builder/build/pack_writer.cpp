@@ -8,6 +8,19 @@
 #include "codec.h"
 #include "custom_exception.h"
 
+void PutU16(CFile& file, WORD value)
+{
+    BYTE b[2];
+    StoreU16(b, value);
+    file.Write(b, 2);
+}
+
+void PutCountedString(CFile& file, const CString& text)
+{
+    PutU16(file, (WORD)text.GetLength());
+    file.Write((LPCSTR)text, (UINT)text.GetLength());
+}
+
 void PutU32(CFile& file, DWORD value)
 {
     BYTE b[4];

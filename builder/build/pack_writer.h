@@ -43,8 +43,11 @@ private:
 };
 
 // Helpers for record bodies built in a memory file first.
-// Writes the value as 4 little-endian bytes at the file's position.
+// Write the value as 2 or 4 little-endian bytes at the file's position.
+void PutU16(CFile& file, WORD value);
 void PutU32(CFile& file, DWORD value);
+// The text's length as a u16, then its bytes (no terminating zero).
+void PutCountedString(CFile& file, const CString& text);
 // Every byte of the memory file, without changing its position.
 std::vector<BYTE> MemFileBytes(CMemFile& file);
 

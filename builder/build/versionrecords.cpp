@@ -86,14 +86,6 @@ void FindEndPageItems(const CData& version, CString& viewFile, bool& view, bool&
     }
 }
 
-void PutCountedString(CFile& file, const CString& text)
-{
-    BYTE b[2];
-    StoreU16(b, (WORD)text.GetLength());
-    file.Write(b, 2);
-    file.Write((LPCSTR)text, (UINT)text.GetLength());
-}
-
 }  // namespace
 
 void GetPageSequence(const CData& version, const CDataArray& project, BYTE sequence[18])
