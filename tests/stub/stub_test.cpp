@@ -8,19 +8,12 @@
 #include "builder.h"
 #include "dataarray.h"
 #include "classlib.h"
+#include "guitest.h"
 #include "testfiles.h"
 
 using namespace testfiles;
 
 namespace {
-
-std::string ProgramDir()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(NULL, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.rfind('\\') + 1);
-}
 
 std::vector<BYTE> RawResource(UINT id)
 {
@@ -100,7 +93,8 @@ TEST(StubCode, StoredProgramsRestoreToTheBuiltOnes)
         DWORD length = 0;
         BYTE* image = RestoreStub(id, length);
         ASSERT_NE(nullptr, image) << id;
-        std::vector<BYTE> built = ReadFileBytes(ProgramDir() + "Setup" + std::to_string(id) + ".exe");
+        std::vector<BYTE> built =
+            ReadFileBytes(guitest::BinDir() + "Setup" + std::to_string(id) + ".exe");
         ASSERT_FALSE(built.empty());
         EXPECT_EQ(built, std::vector<BYTE>(image, image + length)) << id;
         free(image);
@@ -109,7 +103,7 @@ TEST(StubCode, StoredProgramsRestoreToTheBuiltOnes)
         EXPECT_LT(raw.size(), built.size() / 2);
     }
     // The uninstaller is stored as it is.
-    EXPECT_EQ(ReadFileBytes(ProgramDir() + "Uninstal.exe"), RawResource(503));
+    EXPECT_EQ(ReadFileBytes(guitest::BinDir() + "Uninstal.exe"), RawResource(503));
 }
 
 TEST(StubCode, MissingOrDamagedStubsWriteNothing)
@@ -127,7 +121,7 @@ TEST(StubCode, MissingOrDamagedStubsWriteNothing)
 TEST(StubCode, WrittenStubRunsWithTheTitleAndTheAuthorsIcons)
 {
     WriteFileBytes("author.ico", IconFile(AuthorIcons()));
-    std::vector<BYTE> original = ReadFileBytes(ProgramDir() + "Setup501.exe");
+    std::vector<BYTE> original = ReadFileBytes(guitest::BinDir() + "Setup501.exe");
     for (const char* icon : {"author.ico", ""}) {
         uint32_t length;
         {
