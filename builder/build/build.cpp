@@ -55,8 +55,7 @@ double GetTotalSourceSize(CDataArray* project)
     for (INT_PTR v = 0; v < project->m_versions.GetSize(); v++) {
         const CData& version = *project->m_versions[v];
         for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
-            CString folder =
-                n < version.m_sourceFolders.GetSize() ? version.m_sourceFolders[n] : CString();
+            CString folder = version.GetSourceFolder((int)n);
             const CFileItemArray& list = *version.m_fileLists[n];
             for (INT_PTR i = 0; i < list.GetSize(); i++)
                 total += GetFileLength(folder + list[i]->m_strPath);
@@ -163,8 +162,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     for (int v = 0; v < versionCount; v++) {
         const CData& version = *pProject->m_versions[v];
         for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
-            CString folder =
-                n < version.m_sourceFolders.GetSize() ? version.m_sourceFolders[n] : CString();
+            CString folder = version.GetSourceFolder((int)n);
             const CFileItemArray& list = *version.m_fileLists[n];
             for (INT_PTR i = 0; i < list.GetSize(); i++) {
                 CFileStatus status;

@@ -6,13 +6,6 @@
 
 namespace {
 
-void PutU32(CFile& file, DWORD value)
-{
-    BYTE b[4];
-    StoreU32(b, value);
-    file.Write(b, 4);
-}
-
 // The 1-based position of path in the list (letter case ignored), appended when new.
 DWORD BitmapIndex(CStringArray& bitmaps, const CString& path)
 {
@@ -54,15 +47,6 @@ void WritePageLayout(CMemFile& file, const CInstWizPageLayout& page, CStringArra
     WriteInstWizControls(page.m_controls, file);
     // The top-row controls follow even when the top row is hidden.
     WriteInstWizControls(page.m_topControls, file);
-}
-
-std::vector<BYTE> MemFileBytes(CMemFile& file)
-{
-    std::vector<BYTE> bytes((size_t)file.GetLength());
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), (UINT)bytes.size());
-    return bytes;
 }
 
 }  // namespace
@@ -237,9 +221,7 @@ void WriteBkdBitmapsToPackage(const CBkdBitmapArray& bitmaps, CPackWriter& write
 
 void CopyBkdBitmapArray(CBkdBitmapArray& destination, const CBkdBitmapArray& source)
 {
-    destination.RemoveAll();
-    for (INT_PTR i = 0; i < source.GetSize(); i++)
-        destination.Add(new CBkdBitmap(*source.GetAt(i)));
+    destination.CopyFrom(source);
 }
 
 void WriteProjectToPackage(CPackWriter& writer, const CDataArray& project, int previewPage)

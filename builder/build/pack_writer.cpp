@@ -8,6 +8,37 @@
 #include "codec.h"
 #include "custom_exception.h"
 
+void PutU16(CFile& file, WORD value)
+{
+    BYTE b[2];
+    StoreU16(b, value);
+    file.Write(b, 2);
+}
+
+void PutCountedString(CFile& file, const CString& text)
+{
+    PutU16(file, (WORD)text.GetLength());
+    file.Write((LPCSTR)text, (UINT)text.GetLength());
+}
+
+void PutU32(CFile& file, DWORD value)
+{
+    BYTE b[4];
+    StoreU32(b, value);
+    file.Write(b, 4);
+}
+
+std::vector<BYTE> MemFileBytes(CMemFile& file)
+{
+    ULONGLONG position = file.GetPosition();
+    std::vector<BYTE> bytes((size_t)file.GetLength());
+    file.SeekToBegin();
+    if (!bytes.empty())
+        file.Read(bytes.data(), (UINT)bytes.size());
+    file.Seek((LONGLONG)position, CFile::begin);
+    return bytes;
+}
+
 CPackWriter::CPackWriter(CFile* file) : m_file(file), m_header(), m_bodyStart(0)
 {
 }

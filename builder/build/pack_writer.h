@@ -1,7 +1,9 @@
-// The record writer of the builder and the file checksum helpers.
+// The record writer of the builder, helpers for record bodies and the file checksum helpers.
 #pragma once
 
 #include <stdint.h>
+
+#include <vector>
 
 #include "classlib.h"
 #include "package_format.h"
@@ -39,6 +41,15 @@ private:
     PackageRecordHeader m_header; // the open record; all zero between records
     ULONGLONG m_bodyStart;        // the file position right after the open record's header
 };
+
+// Helpers for record bodies built in a memory file first.
+// Write the value as 2 or 4 little-endian bytes at the file's position.
+void PutU16(CFile& file, WORD value);
+void PutU32(CFile& file, DWORD value);
+// The text's length as a u16, then its bytes (no terminating zero).
+void PutCountedString(CFile& file, const CString& text);
+// Every byte of the memory file, without changing its position.
+std::vector<BYTE> MemFileBytes(CMemFile& file);
 
 // Length and RotateAddChecksum of a file, read with all sharing allowed in blocks of at most
 // 32,768 bytes. Both are 0 first; false when the file cannot be opened.

@@ -101,8 +101,7 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
         const CData& version = *project->m_versions[v];
         for (INT_PTR k = 0; k < version.m_fileLists.GetSize(); k++) {
             const CFileItemArray& list = *version.m_fileLists[k];
-            CString folder =
-                k < version.m_sourceFolders.GetSize() ? version.m_sourceFolders[k] : CString();
+            CString folder = version.GetSourceFolder((int)k);
             for (INT_PTR i = 0; i < list.GetSize(); i++) {
                 const CFileItem& item = *list[i];
                 const CString& path = item.m_strPath;

@@ -10,13 +10,6 @@ namespace {
 
 const int kUninstallerTextGroup = 9;
 
-void PutU16(CFile& file, WORD value)
-{
-    BYTE b[2];
-    StoreU16(b, value);
-    file.Write(b, 2);
-}
-
 }  // namespace
 
 void WriteUninstallTexts(CFile& out, const CData& version)
@@ -46,11 +39,8 @@ void WriteUninstallTexts(CFile& out, const CData& version)
     writer.Write(kRecordTextList, NULL, 0, CPackWriter::kNeverPack);
     PutU16(out, 1);
     PutU16(out, (WORD)texts.GetSize());
-    for (INT_PTR i = 0; i < texts.GetSize(); i++) {
-        const CString& text = texts.GetAt(i);
-        PutU16(out, (WORD)text.GetLength());
-        out.Write((LPCSTR)text, (UINT)text.GetLength());
-    }
+    for (INT_PTR i = 0; i < texts.GetSize(); i++)
+        PutCountedString(out, texts.GetAt(i));
     writer.CloseRecord();
     writer.WriteHeader(kRecordEnd, 0, 0);
 }

@@ -86,30 +86,6 @@ void FindEndPageItems(const CData& version, CString& viewFile, bool& view, bool&
     }
 }
 
-void PutU32(CFile& file, DWORD value)
-{
-    BYTE b[4];
-    StoreU32(b, value);
-    file.Write(b, 4);
-}
-
-void PutCountedString(CFile& file, const CString& text)
-{
-    BYTE b[2];
-    StoreU16(b, (WORD)text.GetLength());
-    file.Write(b, 2);
-    file.Write((LPCSTR)text, (UINT)text.GetLength());
-}
-
-std::vector<BYTE> MemFileBytes(CMemFile& file)
-{
-    std::vector<BYTE> bytes((size_t)file.GetLength());
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), (UINT)bytes.size());
-    return bytes;
-}
-
 }  // namespace
 
 void GetPageSequence(const CData& version, const CDataArray& project, BYTE sequence[18])

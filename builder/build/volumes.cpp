@@ -2,6 +2,7 @@
 // project sets a maximum part size or the output drive is removable and too small.
 #include "build_engine.h"
 #include "engine_strings.h"
+#include "relpath.h"
 
 #include <string.h>
 
@@ -229,9 +230,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
                     AfxThrowUserException();
                 for (;;) {
                     // Tell the author about what the disk holds already.
-                    CString folder = name;
-                    int slash = folder.ReverseFind('\\');
-                    folder = slash >= 0 ? folder.Left(slash + 1) : CString();
+                    CString folder = GetFolderOfPath(name);
                     CFileFind find;
                     BOOL more = find.FindFile(folder + "*.*");
                     while (more) {

@@ -39,7 +39,7 @@ public:
     CData(const CData& src);
     CData& operator=(const CData& src);
 
-    // A copy of source folder n (n must be valid).
+    // A copy of source folder n; empty when the version has no folder n.
     CString GetSourceFolder(int n) const;
     // Fills the texts and usage texts with the defaults (string table, then the language file
     // Default.txt of the template folder).

@@ -328,8 +328,7 @@ CString GetTemplateFolder()
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
     CString s(path, (int)(n < sizeof path ? n : 0));
-    int slash = s.ReverseFind('\\');
-    return s.Left(slash + 1) + "Templ\\";
+    return GetFolderOfPath(s) + "Templ\\";
 }
 
 UINT GetPageDialogId(int nPage)

@@ -15,162 +15,13 @@
 #include <string>
 #include <vector>
 
-#include <bzlib.h>
-#include <zlib.h>
-
+#include "bench_corpus.h"
 #include "build_log.h"
 #include "builder.h"
 #include "classlib.h"
 #include "dataarray.h"
 
 namespace {
-
-uint32_t g_seed = 0x9E3779B9;
-uint32_t Next()
-{
-    g_seed ^= g_seed << 13;
-    g_seed ^= g_seed >> 17;
-    g_seed ^= g_seed << 5;
-    return g_seed;
-}
-
-void MakeText(std::vector<uint8_t>& out, size_t size)
-{
-    static const char* const words[] = {
-        "the", "installation", "program", "copies", "files", "into", "folder", "and", "creates",
-        "shortcuts", "registry", "entries", "for", "each", "version", "of", "product", "user",
-        "may", "choose", "components", "which", "are", "written", "to", "disk", "when", "setup"};
-    out.clear();
-    size_t line = 0;
-    while (out.size() < size) {
-        uint32_t r = Next();
-        const char* w = words[r % 28];
-        if ((r >> 8) % 17 == 0) {
-            char number[16];
-            snprintf(number, sizeof number, "%u", (r >> 12) % 100000);
-            out.insert(out.end(), number, number + strlen(number));
-        } else {
-            out.insert(out.end(), w, w + strlen(w));
-        }
-        line += strlen(w) + 1;
-        if (line > 60 + (r >> 24) % 20) {
-            out.push_back('\r');
-            out.push_back('\n');
-            line = 0;
-        } else {
-            out.push_back((r >> 20) % 11 == 0 ? ',' : ' ');
-        }
-    }
-    out.resize(size);
-}
-
-void MakeExecutable(std::vector<uint8_t>& out, size_t size)
-{
-    static const uint8_t opcodes[] = {0x8B, 0x89, 0x55, 0x5D, 0xC3, 0x83, 0xE8, 0xFF, 0x50, 0x51,
-                                      0x48, 0x85, 0x74, 0x75, 0xEB, 0x33, 0xC0, 0x8D, 0x6A, 0x0F};
-    out.clear();
-    uint32_t address = 0x401000;
-    while (out.size() < size) {
-        uint32_t r = Next();
-        switch (r % 8) {
-        case 0:
-            for (int i = 0; i < 64; ++i) {
-                address += 4 + (Next() % 64);
-                for (int b = 0; b < 4; ++b)
-                    out.push_back((uint8_t)(address >> (8 * b)));
-            }
-            break;
-        case 1:
-            out.insert(out.end(), 16 + (r >> 8) % 512, 0);
-            break;
-        default:
-            for (int i = 0; i < 200; ++i) {
-                uint32_t c = Next();
-                out.push_back(opcodes[c % 20]);
-                if (c % 5 == 0) {
-                    uint32_t v = (c >> 8) % 4096;
-                    for (int b = 0; b < 4; ++b)
-                        out.push_back((uint8_t)(v >> (8 * b)));
-                } else if (c % 3 == 0) {
-                    out.push_back((uint8_t)(c >> 16));
-                }
-            }
-        }
-    }
-    out.resize(size);
-}
-
-void MakeRandom(std::vector<uint8_t>& out, size_t size)
-{
-    out.resize(size);
-    for (size_t i = 0; i < size; i += 4) {
-        uint32_t r = Next();
-        for (size_t b = 0; b < 4 && i + b < size; ++b)
-            out[i + b] = (uint8_t)(r >> (8 * b));
-    }
-}
-
-double Now()
-{
-    static LARGE_INTEGER frequency;
-    if (!frequency.QuadPart)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)frequency.QuadPart;
-}
-
-// The plain passes: the library over the file in 8192-byte chunks, 32,768-byte output blocks
-// written to a file.
-void PlainZlib(const char* path, const char* outPath)
-{
-    CFile in(path, CFile::modeRead | CFile::shareDenyNone);
-    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
-    std::vector<uint8_t> input(8192), output(32768);
-    z_stream s;
-    memset(&s, 0, sizeof s);
-    deflateInit(&s, 9);
-    int flush;
-    do {
-        UINT got = in.Read(input.data(), 8192);
-        s.next_in = input.data();
-        s.avail_in = got;
-        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            s.next_out = output.data();
-            s.avail_out = 32768;
-            deflate(&s, flush);
-            out.Write(output.data(), 32768 - s.avail_out);
-        } while (s.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&s);
-}
-
-void PlainBzip2(const char* path, const char* outPath)
-{
-    CFile in(path, CFile::modeRead | CFile::shareDenyNone);
-    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
-    std::vector<char> input(8192), output(32768);
-    bz_stream s;
-    memset(&s, 0, sizeof s);
-    BZ2_bzCompressInit(&s, 9, 0, 0);
-    for (;;) {
-        UINT got = in.Read(input.data(), 8192);
-        int action = got == 0 ? BZ_FINISH : BZ_RUN;
-        s.next_in = input.data();
-        s.avail_in = got;
-        int r;
-        do {
-            s.next_out = output.data();
-            s.avail_out = 32768;
-            r = BZ2_bzCompress(&s, action);
-            out.Write(output.data(), 32768 - s.avail_out);
-        } while (action == BZ_RUN ? s.avail_in > 0 : r != BZ_STREAM_END);
-        if (action == BZ_FINISH)
-            break;
-    }
-    BZ2_bzCompressEnd(&s);
-}
 
 class CountingLog : public CBuildLog
 {
@@ -199,6 +50,7 @@ int main(int argc, char** argv)
     CreateDirectoryA(folder.c_str(), nullptr);
     CreateDirectoryA(source.c_str(), nullptr);
     AfxSetMessageBoxHook(AnswerYes);
+    SeedCorpus(0x9E3779B9);
 
     // 40 % text, 30 % executable-like, 30 % incompressible, in files of 4 KB to 8 MB; about a
     // tenth of the total are copies of earlier files under other names.
@@ -209,9 +61,9 @@ int main(int argc, char** argv)
     size_t made = 0, copied = 0;
     for (int n = 0; made < total; n++) {
         char name[64];
-        uint32_t r = Next();
+        uint32_t r = NextRandom();
         if (n > 4 && r % 10 == 0 && copied < total / 10) {
-            size_t from = Next() % names.size();
+            size_t from = NextRandom() % names.size();
             snprintf(name, sizeof name, "copies\\copy%d_%s", n,
                      names[from].substr(names[from].find_last_of('\\') + 1).c_str());
             CreateDirectoryA((source + "copies").c_str(), nullptr);
@@ -222,10 +74,10 @@ int main(int argc, char** argv)
             copied += sizes[from];
             continue;
         }
-        size_t size = r % 4 == 0 ? 4096 + Next() % (256 * 1024) : 1048576 + Next() % (7 << 20);
+        size_t size = r % 4 == 0 ? 4096 + NextRandom() % (256 * 1024) : 1048576 + NextRandom() % (7 << 20);
         if (size > total - made)
             size = total - made;
-        int kind = Next() % 10;
+        int kind = NextRandom() % 10;
         const char* ext = kind < 4 ? "txt" : kind < 7 ? "dll" : "cab";
         if (kind < 4)
             MakeText(data, size);

@@ -3,6 +3,7 @@
 
 #include "codec.h"
 #include "codec_test_support.h"
+#include "pack_writer.h"
 #include "unpack.h"
 
 #include <bzlib.h>

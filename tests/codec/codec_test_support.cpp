@@ -46,17 +46,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     return data;
 }
 
-std::vector<uint8_t> MemFileBytes(CMemFile& file)
-{
-    ULONGLONG position = file.GetPosition();
-    std::vector<uint8_t> data((size_t)file.GetLength());
-    file.SeekToBegin();
-    if (!data.empty())
-        file.Read(data.data(), (UINT)data.size());
-    file.Seek((LONGLONG)position, CFile::begin);
-    return data;
-}
-
 static void Raise(FailingFile::Failure failure)
 {
     if (failure == FailingFile::kFileException)

@@ -18,9 +18,6 @@ std::vector<uint8_t> MakeData(DataKind kind, size_t size, uint32_t seed = 1);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
-// The bytes of a memory file, without changing its position.
-std::vector<uint8_t> MemFileBytes(CMemFile& file);
-
 // A memory file whose reads or writes raise an exception once armed.
 class FailingFile : public CMemFile
 {

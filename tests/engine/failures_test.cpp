@@ -11,6 +11,7 @@
 #include "builder.h"
 #include "engine_strings.h"
 #include "engine_test_support.h"
+#include "guitest.h"
 
 using namespace enginetest;
 
@@ -288,11 +289,8 @@ class DamagedResources
 public:
     explicit DamagedResources(const char* name)
     {
-        char path[MAX_PATH];
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string folder(path);
-        folder = folder.substr(0, folder.find_last_of('\\') + 1);
-        module_ = LoadLibraryExA((folder + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        module_ = LoadLibraryExA((guitest::BinDir() + name).c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE);
         previous_ = AfxGetResourceHandle();
         if (module_)
             AfxSetResourceHandle(module_);

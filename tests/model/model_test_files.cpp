@@ -1,6 +1,5 @@
 #include "model_test_files.h"
 
-#include <cstdio>
 #include "classlib.h"
 
 ByteWriter& ByteWriter::u8(unsigned v)
@@ -42,30 +41,6 @@ ByteWriter& ByteWriter::raw(const void* p, size_t n)
     const unsigned char* c = static_cast<const unsigned char*>(p);
     b.insert(b.end(), c, c + n);
     return *this;
-}
-
-Bytes ReadFileBytes(const std::string& path)
-{
-    Bytes out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    unsigned char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    fclose(f);
-    return out;
-}
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    if (!bytes.empty())
-        fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 std::string CurrentFolder()

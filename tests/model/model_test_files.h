@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "testio.h"
+
 typedef std::vector<unsigned char> Bytes;
 
 // Writes fields the way the builder's archives store them, independently of the archive code.
@@ -19,8 +21,6 @@ struct ByteWriter
     ByteWriter& raw(const void* p, size_t n);
 };
 
-Bytes ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // The current folder with a trailing backslash.
 std::string CurrentFolder();
 

@@ -225,7 +225,7 @@ TEST(FileEntry, VersionBlockFromTheFilesVersionInformation)
         EXPECT_EQ(0u, LoadU32(block + 16));
     }
 
-    SaveBytes("plain.txt", std::vector<uint8_t>(10, 'x'));
+    WriteFileBytes("plain.txt", std::vector<uint8_t>(10, 'x'));
     memset(block, 0xCC, sizeof block);
     EXPECT_EQ(0u, GetFileVersionBlock("plain.txt", block));
     EXPECT_EQ(0u, GetFileVersionBlock("missing.dll", block));
@@ -257,9 +257,9 @@ TEST(FileEntry, FlagsFromTheItemAndTheFile)
 
 TEST(FileEntry, SecondFlagsFromTheReservedWordAndTheSourceFile)
 {
-    SaveBytes("script.REG", std::vector<uint8_t>(4, 'r'));
-    SaveBytes("types.tlb", std::vector<uint8_t>(4, 't'));
-    SaveBytes("locked.dat", std::vector<uint8_t>(4, 'l'));
+    WriteFileBytes("script.REG", std::vector<uint8_t>(4, 'r'));
+    WriteFileBytes("types.tlb", std::vector<uint8_t>(4, 't'));
+    WriteFileBytes("locked.dat", std::vector<uint8_t>(4, 'l'));
     SetFileAttributesA("locked.dat", FILE_ATTRIBUTE_READONLY);
     CFileItem item("x");
     item.m_nReserved = 0x10F;
@@ -280,7 +280,7 @@ TEST(FileEntry, SecondFlagsFromTheReservedWordAndTheSourceFile)
 
 TEST(FileEntry, TimesOfTheSourceFile)
 {
-    SaveBytes("timed.txt", std::vector<uint8_t>(4, 't'));
+    WriteFileBytes("timed.txt", std::vector<uint8_t>(4, 't'));
     FILETIME set[3];
     for (int t = 0; t < 3; t++) {
         set[t].dwLowDateTime = 0x12340000u;

@@ -240,7 +240,7 @@ std::vector<uint32_t> PageBitmaps(const std::vector<uint8_t>& s, uint32_t field)
 TEST(WizardBitmaps, OneFileSharedByEveryPageIsStoredOnce)
 {
     std::vector<uint8_t> bmp = MakeBitmapFile(4, 3, 24, 0x5A);
-    SaveBytes("left.bmp", bmp);
+    WriteFileBytes("left.bmp", bmp);
     std::unique_ptr<CDataArray> p = MakeProject();
     for (int t = 0; t < 10; t++) {
         CInstWizPageLayout& l = *p->m_template.m_pages.GetAt(t);
@@ -265,12 +265,12 @@ TEST(WizardBitmaps, OneFileSharedByEveryPageIsStoredOnce)
 TEST(WizardBitmaps, DistinctFilesInPageOrderAndBadFilesLeftOut)
 {
     std::vector<uint8_t> good = MakeBitmapFile(2, 2, 8, 1);
-    SaveBytes("a.bmp", good);
-    SaveBytes("b.bmp", MakeBitmapFile(3, 1, 32, 2));
+    WriteFileBytes("a.bmp", good);
+    WriteFileBytes("b.bmp", MakeBitmapFile(3, 1, 32, 2));
     std::vector<uint8_t> cut = MakeBitmapFile(8, 8, 24, 3);
     cut.resize(cut.size() - 1);
-    SaveBytes("cut.bmp", cut);
-    SaveBytes("text.bmp", std::vector<uint8_t>(100, 'x'));
+    WriteFileBytes("cut.bmp", cut);
+    WriteFileBytes("text.bmp", std::vector<uint8_t>(100, 'x'));
     DeleteFileA("missing.bmp");
 
     std::unique_ptr<CDataArray> p = MakeProject();
@@ -337,11 +337,11 @@ TEST(Background, FullScreenWritesTitleStyleAndUsableBitmaps)
 {
     std::vector<uint8_t> small = MakeBitmapFile(8, 6, 24, 7);
     std::vector<uint8_t> large = MakeBitmapFile(16, 12, 8, 9);
-    SaveBytes("bk800.bmp", small);
-    SaveBytes("bk1280.bmp", large);
+    WriteFileBytes("bk800.bmp", small);
+    WriteFileBytes("bk1280.bmp", large);
     std::vector<uint8_t> cut = large;
     cut.resize(60);
-    SaveBytes("bkcut.bmp", cut);
+    WriteFileBytes("bkcut.bmp", cut);
 
     std::unique_ptr<CDataArray> p = MakeProject();
     p->m_nWindowMode = WINMODE_FULLSCREEN;
@@ -388,7 +388,7 @@ TEST(Background, FullScreenWritesTitleStyleAndUsableBitmaps)
 
 TEST(Background, OtherWindowModesAndUnusableBitmapsWriteNoBackgroundRecords)
 {
-    SaveBytes("bkok.bmp", MakeBitmapFile(8, 6, 24, 7));
+    WriteFileBytes("bkok.bmp", MakeBitmapFile(8, 6, 24, 7));
     std::unique_ptr<CDataArray> p = MakeProject();
     p->m_nWindowMode = WINMODE_SMALL;
     p->m_strBkdTitle = "Title";

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "package_format.h"
 #include "unpack.h"
 
@@ -98,10 +96,4 @@ std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitC
     StoreU32(&f[46], 0);
     StoreU32(&f[50], 0);
     return f;
-}
-
-void SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
 }

@@ -10,6 +10,7 @@
 
 #include "classlib.h"
 #include "pack_writer.h"
+#include "testio.h"
 
 struct ReadBackRecord {
     uint16_t id;
@@ -29,4 +30,3 @@ const ReadBackRecord& OnlyRecord(const std::vector<ReadBackRecord>& records, uin
 
 // A .bmp file: file header, BITMAPINFOHEADER, palette for 8 bits or less, pixels.
 std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill);
-void SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes);

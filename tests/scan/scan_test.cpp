@@ -8,6 +8,7 @@
 #include "fileitem.h"
 #include "scan.h"
 #include "wizardres.h"
+#include "testio.h"
 
 namespace {
 
@@ -16,28 +17,6 @@ std::string Cwd()
     char buffer[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, buffer);
     return buffer;
-}
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 // A folder of the test's working directory, made afresh with the given files (relative paths,

@@ -68,7 +68,7 @@ TEST(ExeFile, ClassifiesFilesByTheirHeaders)
     cases.push_back({"no MZ", DosHeader(64, 60), FALSE, CExeFile::KIND_UNKNOWN, -1});
     cases.back().bytes[0] = 'Z';
     for (const Case& c : cases) {
-        WriteAll("header.bin", c.bytes);
+        WriteFileBytes("header.bin", c.bytes);
         CExeFile file;
         EXPECT_EQ(c.opens, file.Open("header.bin")) << c.what;
         EXPECT_EQ(c.kind, file.m_dwKind) << c.what;
@@ -89,7 +89,7 @@ TEST(ExeFile, MappedFileReportsWhatFailed)
     EXPECT_EQ((DWORD)CMappedFile::ERR_OPEN, missing.m_dwError);
     EXPECT_EQ(nullptr, missing.m_pView);
 
-    WriteAll("four.bin", "abcd", 4);
+    WriteFileBytes("four.bin", "abcd", 4);
     CMappedFile four;
     ASSERT_TRUE(four.Open("four.bin"));
     EXPECT_EQ(4u, four.m_dwSize);
@@ -187,7 +187,7 @@ TEST(ExeFile, RecognisesSelfRegisteringFilesWithoutLoadingThem)
         cases.push_back({Fixture(bits, "noregister.dll"), FALSE});
         cases.push_back({Fixture(bits, "plainprog.exe"), FALSE});
     }
-    WriteAll("readme.txt", "DllRegisterServer", 17);
+    WriteFileBytes("readme.txt", "DllRegisterServer", 17);
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, IsSelfRegistering(c.path.c_str())) << c.path;
 }
@@ -197,10 +197,10 @@ TEST(ExeFile, RecognisesSelfRegisteringFilesWithoutLoadingThem)
 TEST(ExeFile, TruncatedAndDamagedFilesReadAsFilesWithoutImports)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> whole = ReadAll(Fixture(bits, "mixed.dll"));
+        std::vector<BYTE> whole = ReadFileBytes(Fixture(bits, "mixed.dll"));
         ASSERT_GT(whole.size(), 512u);
         for (size_t length = 0; length <= whole.size(); length += length < 600 ? 1 : 13) {
-            WriteAll("cut.dll", whole.data(), length);
+            WriteFileBytes("cut.dll", whole.data(), length);
             CPEFile file;
             CStringArray names;
             if (file.Open("cut.dll"))
@@ -214,7 +214,7 @@ TEST(ExeFile, TruncatedAndDamagedFilesReadAsFilesWithoutImports)
 
         DWORD pe;
         memcpy(&pe, &whole[60], 4);
-        std::vector<BYTE> registering = ReadAll(Fixture(bits, "regserver.dll"));
+        std::vector<BYTE> registering = ReadFileBytes(Fixture(bits, "regserver.dll"));
         DWORD pe2;
         memcpy(&pe2, &registering[60], 4);
         ASSERT_EQ(pe, pe2) << "both fixtures come from one linker";
@@ -241,7 +241,7 @@ TEST(ExeFile, TruncatedAndDamagedFilesReadAsFilesWithoutImports)
         for (const Damage& d : damages) {
             std::vector<BYTE> copy = whole;
             memcpy(&copy[d.offset], &d.value, d.width);
-            WriteAll("damaged.dll", copy);
+            WriteFileBytes("damaged.dll", copy);
             CPEFile file;
             CStringArray names;
             if (file.Open("damaged.dll"))
@@ -251,7 +251,7 @@ TEST(ExeFile, TruncatedAndDamagedFilesReadAsFilesWithoutImports)
 
             copy = registering;
             memcpy(&copy[d.offset], &d.value, d.width);
-            WriteAll("damaged.dll", copy);
+            WriteFileBytes("damaged.dll", copy);
             EXPECT_EQ(d.registers, IsSelfRegistering("damaged.dll")) << d.what << " " << bits;
         }
 
@@ -265,7 +265,7 @@ TEST(ExeFile, TruncatedAndDamagedFilesReadAsFilesWithoutImports)
         probe.Close();
         DWORD outside = 0x7FFFFF00;
         memcpy(&copy[first + 12], &outside, 4);
-        WriteAll("badname.dll", copy);
+        WriteFileBytes("badname.dll", copy);
         CPEFile file;
         ASSERT_TRUE(file.Open("badname.dll"));
         CStringArray names;

@@ -49,7 +49,7 @@ const char* VALUE_NAMES[] = {"FileDescription", "ProductName", "Comments", "Lega
 TEST(ImageResFinder, FindsIconsAndTheVersionBlockInBothBitnesses)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> image = ReadAll(Fixture(bits, "fiveslots.exe"));
+        std::vector<BYTE> image = ReadFileBytes(Fixture(bits, "fiveslots.exe"));
         ASSERT_FALSE(image.empty());
         CImageResFinder finder(image.data(), (DWORD)image.size());
         EXPECT_EQ((DWORD)CImageResFinder::KIND_PE, finder.m_dwKind);
@@ -86,7 +86,7 @@ TEST(ImageResFinder, FindsIconsAndTheVersionBlockInBothBitnesses)
 TEST(ImageResFinder, ImagesWithoutResourcesOrHeadersGiveNothing)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> image = ReadAll(Fixture(bits, "plainprog.exe"));
+        std::vector<BYTE> image = ReadFileBytes(Fixture(bits, "plainprog.exe"));
         ASSERT_FALSE(image.empty());
         std::vector<BYTE> before = image;
         CImageResFinder finder(image.data(), (DWORD)image.size());
@@ -114,7 +114,7 @@ TEST(ImageResFinder, ImagesWithoutResourcesOrHeadersGiveNothing)
 TEST(ImageResFinder, TruncatedAndDamagedImagesStayInsideTheirBytes)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> whole = ReadAll(Fixture(bits, "fiveslots.exe"));
+        std::vector<BYTE> whole = ReadFileBytes(Fixture(bits, "fiveslots.exe"));
         CImageResFinder full(whole.data(), (DWORD)whole.size());
         BYTE* version = full.Find(CImageResFinder::MODE_VERSION);
         ASSERT_NE(nullptr, version);
@@ -166,12 +166,12 @@ TEST(ImageResFinder, TruncatedAndDamagedImagesStayInsideTheirBytes)
 TEST(VersionTitle, WritesTheTitleIntoTheFirstFourSlots)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> image = ReadAll(Fixture(bits, "fiveslots.exe"));
+        std::vector<BYTE> image = ReadFileBytes(Fixture(bits, "fiveslots.exe"));
         std::vector<size_t> slots = PlaceholderSlots(image);
         ASSERT_EQ(5u, slots.size());
         EXPECT_EQ(4, PatchVersionTitle(image.data(), (DWORD)image.size(), "Fine Product 2.0"));
         EXPECT_EQ(1u, PlaceholderSlots(image).size());
-        WriteAll("patched.exe", image);
+        WriteFileBytes("patched.exe", image);
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(L"Fine Product 2.0", QueryVersionText("patched.exe", VALUE_NAMES[i])) << i;
         std::wstring fifth = QueryVersionText("patched.exe", VALUE_NAMES[4]);
@@ -198,7 +198,7 @@ TEST(VersionTitle, CutsLongTitlesAndFillsTheSlotWithZeros)
         {"X", L"X"},
     };
     for (const Case& c : cases) {
-        std::vector<BYTE> image = ReadAll(Fixture(64, "fiveslots.exe"));
+        std::vector<BYTE> image = ReadFileBytes(Fixture(64, "fiveslots.exe"));
         std::vector<size_t> slots = PlaceholderSlots(image);
         ASSERT_EQ(5u, slots.size());
         std::vector<BYTE> before = image;
@@ -219,10 +219,10 @@ TEST(VersionTitle, ConvertsTheTitleFromTheAnsiCodePage)
 {
     if (GetACP() != 1252)
         GTEST_SKIP() << "the case is written for code page 1252";
-    std::vector<BYTE> image = ReadAll(Fixture(64, "fiveslots.exe"));
+    std::vector<BYTE> image = ReadFileBytes(Fixture(64, "fiveslots.exe"));
     // "Café € Ÿ": 0xE9, 0x80 and 0x9F are U+00E9, U+20AC and U+0178 in code page 1252.
     ASSERT_EQ(4, PatchVersionTitle(image.data(), (DWORD)image.size(), "Caf\xE9 \x80 \x9F"));
-    WriteAll("ansi.exe", image);
+    WriteFileBytes("ansi.exe", image);
     EXPECT_EQ(L"Caf\u00E9 \u20AC \u0178", QueryVersionText("ansi.exe", "ProductName"));
 }
 
@@ -305,7 +305,7 @@ TEST(IconFile, AcceptsFilesWithFiveImagesOfTheAcceptedKinds)
     };
     MessageBoxRecorder boxes;
     for (const Case& c : cases) {
-        WriteAll("case.ico", c.bytes);
+        WriteFileBytes("case.ico", c.bytes);
         EXPECT_EQ(c.valid, IsValidIconFile("case.ico")) << c.what;
     }
     EXPECT_TRUE(MessageBoxRecorder::texts.empty());
@@ -318,7 +318,7 @@ TEST(IconFile, AcceptsFilesWithFiveImagesOfTheAcceptedKinds)
 TEST(IconFile, ReplacesTheIconsOfTheAcceptedKindsOnly)
 {
     for (int bits : {32, 64}) {
-        std::vector<BYTE> image = ReadAll(Fixture(bits, "fiveslots.exe"));
+        std::vector<BYTE> image = ReadFileBytes(Fixture(bits, "fiveslots.exe"));
         const std::vector<BYTE> before = image;
         std::vector<IconSpec> specs = AcceptedFive(0x40);
         // Ignored: a 24 x 24 image, a 16 x 16 image with 256 colours that is longer than the
@@ -326,7 +326,7 @@ TEST(IconFile, ReplacesTheIconsOfTheAcceptedKindsOnly)
         specs.insert(specs.begin(), IconSpec{24, 24, 8, 0x50});
         specs.insert(specs.begin(), IconSpec{16, 16, 8, 0x51, 1, 8});
         specs.push_back({32, 16, 8, 0x52});
-        WriteAll("author.ico", IconFile(specs));
+        WriteFileBytes("author.ico", IconFile(specs));
 
         MessageBoxRecorder boxes;
         ReplaceExeIcons(image.data(), (DWORD)image.size(), "author.ico");
@@ -359,11 +359,11 @@ TEST(IconFile, ReplacesTheIconsOfTheAcceptedKindsOnly)
 
 TEST(IconFile, InvalidOrMissingIconFilesLeaveTheImageUnchanged)
 {
-    std::vector<BYTE> image = ReadAll(Fixture(64, "fiveslots.exe"));
+    std::vector<BYTE> image = ReadFileBytes(Fixture(64, "fiveslots.exe"));
     const std::vector<BYTE> before = image;
     std::vector<IconSpec> four = AcceptedFive(0x60);
     four.pop_back();
-    WriteAll("four.ico", IconFile(four));
+    WriteFileBytes("four.ico", IconFile(four));
 
     MessageBoxRecorder boxes;
     ReplaceExeIcons(image.data(), (DWORD)image.size(), "four.ico");

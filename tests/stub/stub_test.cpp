@@ -8,19 +8,12 @@
 #include "builder.h"
 #include "dataarray.h"
 #include "classlib.h"
+#include "guitest.h"
 #include "testfiles.h"
 
 using namespace testfiles;
 
 namespace {
-
-std::string ProgramDir()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(NULL, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.rfind('\\') + 1);
-}
 
 std::vector<BYTE> RawResource(UINT id)
 {
@@ -100,7 +93,8 @@ TEST(StubCode, StoredProgramsRestoreToTheBuiltOnes)
         DWORD length = 0;
         BYTE* image = RestoreStub(id, length);
         ASSERT_NE(nullptr, image) << id;
-        std::vector<BYTE> built = ReadAll(ProgramDir() + "Setup" + std::to_string(id) + ".exe");
+        std::vector<BYTE> built =
+            ReadFileBytes(guitest::BinDir() + "Setup" + std::to_string(id) + ".exe");
         ASSERT_FALSE(built.empty());
         EXPECT_EQ(built, std::vector<BYTE>(image, image + length)) << id;
         free(image);
@@ -109,7 +103,7 @@ TEST(StubCode, StoredProgramsRestoreToTheBuiltOnes)
         EXPECT_LT(raw.size(), built.size() / 2);
     }
     // The uninstaller is stored as it is.
-    EXPECT_EQ(ReadAll(ProgramDir() + "Uninstal.exe"), RawResource(503));
+    EXPECT_EQ(ReadFileBytes(guitest::BinDir() + "Uninstal.exe"), RawResource(503));
 }
 
 TEST(StubCode, MissingOrDamagedStubsWriteNothing)
@@ -126,8 +120,8 @@ TEST(StubCode, MissingOrDamagedStubsWriteNothing)
 
 TEST(StubCode, WrittenStubRunsWithTheTitleAndTheAuthorsIcons)
 {
-    WriteAll("author.ico", IconFile(AuthorIcons()));
-    std::vector<BYTE> original = ReadAll(ProgramDir() + "Setup501.exe");
+    WriteFileBytes("author.ico", IconFile(AuthorIcons()));
+    std::vector<BYTE> original = ReadFileBytes(guitest::BinDir() + "Setup501.exe");
     for (const char* icon : {"author.ico", ""}) {
         uint32_t length;
         {
@@ -135,7 +129,7 @@ TEST(StubCode, WrittenStubRunsWithTheTitleAndTheAuthorsIcons)
             length = WriteAdaptedStub(&output, 501, icon, "Fine Product 2.0");
             output.Close();
         }
-        std::vector<BYTE> built = ReadAll("built.exe");
+        std::vector<BYTE> built = ReadFileBytes("built.exe");
         ASSERT_EQ(original.size(), length);
         ASSERT_EQ(length, built.size());
         EXPECT_EQ(0u, RunProgram("built.exe")) << "the adapted stub starts and ends";
@@ -199,7 +193,7 @@ TEST(TitleMacro, ExpandsBothFormsOfTheMacro)
 
 TEST(StubCode, WriteStubTakesTheIconAndTheTitleTextFromTheProject)
 {
-    WriteAll("project.ico", IconFile(AuthorIcons()));
+    WriteFileBytes("project.ico", IconFile(AuthorIcons()));
     struct Case
     {
         const char* what;
@@ -231,7 +225,7 @@ TEST(StubCode, WriteStubTakesTheIconAndTheTitleTextFromTheProject)
             CBuilder builder;
             length = builder.WriteStub(&output, 500, &project);
         }
-        std::vector<BYTE> built = ReadAll("project.exe");
+        std::vector<BYTE> built = ReadFileBytes("project.exe");
         EXPECT_EQ(built.size(), length) << c.what;
         EXPECT_EQ(c.expected, VersionText("project.exe", "ProductName")) << c.what;
         CImageResFinder finder(built.data(), (DWORD)built.size());

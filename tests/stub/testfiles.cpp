@@ -1,6 +1,5 @@
 #include "testfiles.h"
 #include "appsupport.h"
-#include <stdio.h>
 #include <string.h>
 
 namespace testfiles {
@@ -9,35 +8,6 @@ std::string Fixture(int bits, const char* name)
 {
     // Tests run in build\testwork\<test>; the fixtures are in build\fixtures.
     return std::string("..\\..\\fixtures\\") + (bits == 32 ? "pe32\\" : "pe64\\") + name;
-}
-
-std::vector<BYTE> ReadAll(const std::string& path)
-{
-    std::vector<BYTE> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    BYTE buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(f);
-    return bytes;
-}
-
-void WriteAll(const std::string& path, const void* bytes, size_t length)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    if (length)
-        fwrite(bytes, 1, length, f);
-    fclose(f);
-}
-
-void WriteAll(const std::string& path, const std::vector<BYTE>& bytes)
-{
-    WriteAll(path, bytes.data(), bytes.size());
 }
 
 static void Put16(std::vector<BYTE>& v, WORD x)

@@ -1,18 +1,16 @@
-// File helpers of the executable and stub tests: fixture paths, whole-file reads and writes, and
-// icon files built from a table of images.
+// File helpers of the executable and stub tests: fixture paths and icon files built from a table
+// of images.
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
 
+#include "testio.h"
+
 namespace testfiles {
 
 // A fixture program or library: bits 32 (PE32, from the i686 build) or 64 (PE32+).
 std::string Fixture(int bits, const char* name);
-
-std::vector<BYTE> ReadAll(const std::string& path);
-void WriteAll(const std::string& path, const std::vector<BYTE>& bytes);
-void WriteAll(const std::string& path, const void* bytes, size_t length);
 
 // One image of an icon file: size, planes x bits, and the byte its pixels are filled with.
 struct IconSpec

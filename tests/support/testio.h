@@ -1,0 +1,19 @@
+// Whole-file reads and writes for tests that prepare input files or check what a program wrote,
+// and the removal of a folder tree.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Every byte of the file; empty when it cannot be opened.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Replaces the file's contents with the bytes (the file is created when missing); does nothing
+// when the file cannot be opened for writing.
+void WriteFileBytes(const std::string& path, const void* bytes, size_t length);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Deletes the folder with everything in it (read-only files too); the path may end with a
+// backslash or not.
+void RemoveTree(const std::string& folder);
