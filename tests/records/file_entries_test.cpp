@@ -301,7 +301,7 @@ TEST(FileEntry, TimesOfTheSourceFile)
 // The times are read only from a file that no one else has open; otherwise they stay zero.
 TEST(FileEntry, TimesOfAFileOpenElsewhereStayZero)
 {
-    SaveBytes("opened.txt", std::vector<uint8_t>(4, 'o'));
+    WriteFileBytes("opened.txt", std::vector<uint8_t>(4, 'o'));
     HANDLE other = CreateFileA("opened.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
