@@ -77,11 +77,11 @@ BOOL CExeFile::Open(const char* path)
         return FALSE;
     if (m_dwSize <= 63 || m_pView[0] != 'M' || m_pView[1] != 'Z')
         return FALSE;
-    if (U16(m_pView + 24) < 64) {
+    if (LoadU16(m_pView + 24) < 64) {
         m_dwKind = KIND_DOS;
         return FALSE;
     }
-    DWORD header = U32(m_pView + 60);
+    DWORD header = LoadU32(m_pView + 60);
     if (!Fits(m_dwSize, header, 4) || header > 0x7FFFFFFF)
         return FALSE;
     m_lNewHeader = (LONG)header;
@@ -113,7 +113,7 @@ BOOL CPEFile::Open(const char* path)
         return FALSE;
     size_t pe = (size_t)m_lNewHeader;
     if (!Fits(m_dwSize, pe, PE_OPTIONAL_HEADER) ||
-        !Fits(m_dwSize, pe + PE_OPTIONAL_HEADER, U16(m_pView + pe + PE_OPTIONAL_SIZE)))
+        !Fits(m_dwSize, pe + PE_OPTIONAL_HEADER, LoadU16(m_pView + pe + PE_OPTIONAL_SIZE)))
         return FALSE;
     m_pPEHeader = m_pView + pe;
     return TRUE;
@@ -129,17 +129,17 @@ LONGLONG CPEFile::RvaToFileOffset(DWORD rva) const
 {
     if (!m_pPEHeader)
         return -1;
-    size_t count = U16(m_pPEHeader + PE_SECTION_COUNT);
-    size_t table = (size_t)m_lNewHeader + PE_OPTIONAL_HEADER + U16(m_pPEHeader + PE_OPTIONAL_SIZE);
+    size_t count = LoadU16(m_pPEHeader + PE_SECTION_COUNT);
+    size_t table = (size_t)m_lNewHeader + PE_OPTIONAL_HEADER + LoadU16(m_pPEHeader + PE_OPTIONAL_SIZE);
     for (size_t i = 0; i < count; i++) {
         size_t at = table + i * SECTION_HEADER_SIZE;
         if (!Fits(m_dwSize, at, SECTION_HEADER_SIZE))
             break;
         const BYTE* s = m_pView + at;
-        DWORD virtualSize = U32(s + 8);
-        DWORD virtualAddress = U32(s + 12);
-        DWORD rawSize = U32(s + 16);
-        DWORD raw = U32(s + 20);
+        DWORD virtualSize = LoadU32(s + 8);
+        DWORD virtualAddress = LoadU32(s + 12);
+        DWORD rawSize = LoadU32(s + 16);
+        DWORD raw = LoadU32(s + 20);
         DWORD span = virtualSize < rawSize ? virtualSize : rawSize;
         if (rva >= virtualAddress && rva - virtualAddress < span)
             return (LONGLONG)raw + (rva - virtualAddress);
@@ -186,7 +186,7 @@ void CPEFile::GetImportedDlls(CStringArray& names, BOOL bWithoutSystem) const
     size_t offset = (size_t)(first - m_pView);
     // Descriptors of 20 bytes, the name RVA at 12; a name RVA of 0 ends the table.
     for (size_t at = offset; Fits(m_dwSize, at, 20); at += 20) {
-        DWORD nameRva = U32(m_pView + at + 12);
+        DWORD nameRva = LoadU32(m_pView + at + 12);
         if (nameRva == 0)
             break;
         const char* name = StringAt(nameRva);
@@ -205,14 +205,14 @@ BOOL CPEFile::ExportsName(const char* wanted) const
     const BYTE* exports = GetDataDirectory(IMAGE_DIRECTORY_ENTRY_EXPORT);
     if (!exports || !Fits(m_dwSize, (size_t)(exports - m_pView), 40))
         return FALSE;
-    DWORD count = U32(exports + 24);   // NumberOfNames
-    DWORD namesRva = U32(exports + 32); // AddressOfNames: u32 RVAs of the names
+    DWORD count = LoadU32(exports + 24);   // NumberOfNames
+    DWORD namesRva = LoadU32(exports + 32); // AddressOfNames: u32 RVAs of the names
     const BYTE* table = count ? RvaToPointer(namesRva, 4) : NULL;
     if (!table)
         return FALSE;
     size_t tableOffset = (size_t)(table - m_pView);
     for (DWORD i = 0; i < count && Fits(m_dwSize, tableOffset + (size_t)i * 4, 4); i++) {
-        const char* name = StringAt(U32(table + (size_t)i * 4));
+        const char* name = StringAt(LoadU32(table + (size_t)i * 4));
         if (name && strcmp(name, wanted) == 0)
             return TRUE;
     }

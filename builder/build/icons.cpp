@@ -41,8 +41,8 @@ BOOL ReadIconHeader(CFile& file, WORD& count)
     BYTE header[6];
     if (file.Read(header, sizeof header) != sizeof header)
         return FALSE;
-    count = U16(header + 4);
-    return U16(header) == 0 && U16(header + 2) == 1 && count >= MIN_ICON_IMAGES;
+    count = LoadU16(header + 4);
+    return LoadU16(header) == 0 && LoadU16(header + 2) == 1 && count >= MIN_ICON_IMAGES;
 }
 
 // Reads directory entry n and its image. FALSE when the entry or an image with a whole bitmap
@@ -53,8 +53,8 @@ BOOL ReadIconImage(CFile& file, WORD n, IconImage& image)
     file.Seek(6 + (LONGLONG)n * ICON_DIRECTORY_ENTRY_SIZE, CFile::begin);
     if (file.Read(entry, sizeof entry) != sizeof entry)
         return FALSE;
-    DWORD length = U32(entry + 8);
-    DWORD offset = U32(entry + 12);
+    DWORD length = LoadU32(entry + 8);
+    DWORD offset = LoadU32(entry + 12);
     ULONGLONG fileLength = file.GetLength();
     if (length < BITMAP_HEADER_SIZE || offset > fileLength || length > fileLength - offset)
         return FALSE;
@@ -65,9 +65,9 @@ BOOL ReadIconImage(CFile& file, WORD n, IconImage& image)
     if (file.Read(image.bytes, length) != length)
         return FALSE;
     image.length = length;
-    image.width = (int)U32(image.bytes + 4);
-    image.height = (int)U32(image.bytes + 8);
-    image.depth = (int)U16(image.bytes + 12) * (int)U16(image.bytes + 14);
+    image.width = (int)LoadU32(image.bytes + 4);
+    image.height = (int)LoadU32(image.bytes + 8);
+    image.depth = (int)LoadU16(image.bytes + 12) * (int)LoadU16(image.bytes + 14);
     return TRUE;
 }
 

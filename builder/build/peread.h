@@ -1,9 +1,12 @@
-// Bounds-checked little-endian reads of executable images, shared by the executable reader and
+// Bounds-checked reads of executable images, shared by the executable reader and
 // the resource finder. Every read names the offset and the byte count it needs, so a truncated or
 // malformed file is detected instead of read past its end.
 #pragma once
 #include <windows.h>
 #include <string.h>
+
+// Little-endian loads and stores: LoadU16, LoadU32, StoreU16.
+#include "package_format.h"
 
 namespace peread {
 
@@ -11,25 +14,6 @@ namespace peread {
 inline bool Fits(size_t length, size_t offset, size_t count)
 {
     return offset <= length && count <= length - offset;
-}
-
-inline WORD U16(const BYTE* p)
-{
-    WORD v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-inline DWORD U32(const BYTE* p)
-{
-    DWORD v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-inline void PutU16(BYTE* p, WORD v)
-{
-    memcpy(p, &v, 2);
 }
 
 // Offsets inside the PE headers.
@@ -59,17 +43,17 @@ inline bool ReadDataDirectory(const BYTE* image, size_t length, size_t peOffset,
 {
     if (n < 0 || n > 15 || !Fits(length, peOffset, PE_OPTIONAL_HEADER + 2))
         return false;
-    size_t optionalSize = U16(image + peOffset + PE_OPTIONAL_SIZE);
+    size_t optionalSize = LoadU16(image + peOffset + PE_OPTIONAL_SIZE);
     size_t optional = peOffset + PE_OPTIONAL_HEADER;
-    size_t start = DataDirectoryStart(U16(image + optional));
+    size_t start = DataDirectoryStart(LoadU16(image + optional));
     if (start == 0 || optionalSize < start || !Fits(length, optional, optionalSize))
         return false;
-    DWORD count = U32(image + optional + start - 4); // NumberOfRvaAndSizes
+    DWORD count = LoadU32(image + optional + start - 4); // NumberOfRvaAndSizes
     size_t entry = start + (size_t)n * 8;
     if ((DWORD)n >= count || entry + 8 > optionalSize)
         return false;
-    rva = U32(image + optional + entry);
-    size = U32(image + optional + entry + 4);
+    rva = LoadU32(image + optional + entry);
+    size = LoadU32(image + optional + entry + 4);
     return true;
 }
 

@@ -20,7 +20,7 @@ CImageResFinder::CImageResFinder(BYTE* image, DWORD length)
 {
     if (!Fits(m_dwLength, 0, 64))
         return;
-    size_t header = U32(image + 60);
+    size_t header = LoadU32(image + 60);
     if (!Fits(m_dwLength, header, PE_OPTIONAL_HEADER))
         return;
     const BYTE* h = image + header;
@@ -54,8 +54,8 @@ BYTE* CImageResFinder::Find(DWORD mode)
 
     // The section table follows the optional header, whose size the file header gives.
     const BYTE* pe = m_pImage + m_nPEOffset;
-    size_t sectionCount = U16(pe + PE_SECTION_COUNT);
-    size_t table = m_nPEOffset + PE_OPTIONAL_HEADER + U16(pe + PE_OPTIONAL_SIZE);
+    size_t sectionCount = LoadU16(pe + PE_SECTION_COUNT);
+    size_t table = m_nPEOffset + PE_OPTIONAL_HEADER + LoadU16(pe + PE_OPTIONAL_SIZE);
     m_pSection = NULL;
     for (size_t i = 0; i < sectionCount; i++) {
         size_t at = table + i * SECTION_HEADER_SIZE;
@@ -67,8 +67,8 @@ BYTE* CImageResFinder::Find(DWORD mode)
         name[8] = 0;
         if (lstrcmpiA(name, ".rsrc") != 0)
             continue;
-        DWORD raw = U32(s + 20);
-        DWORD rawSize = U32(s + 16);
+        DWORD raw = LoadU32(s + 20);
+        DWORD rawSize = LoadU32(s + 16);
         if (raw >= m_dwLength)
             break;
         m_pSection = m_pImage + raw;
@@ -89,13 +89,13 @@ void CImageResFinder::WalkDirectory(DWORD offset, int depth, DWORD type)
     if (depth > MAX_RESOURCE_DEPTH || !Fits(m_dwSectionLength, offset, 16))
         return;
     const BYTE* dir = m_pSection + offset;
-    size_t count = (size_t)U16(dir + 12) + U16(dir + 14);
+    size_t count = (size_t)LoadU16(dir + 12) + LoadU16(dir + 14);
     for (size_t i = 0; i < count && m_dwMode != MODE_IDLE; i++) {
         size_t at = offset + 16 + i * 8;
         if (!Fits(m_dwSectionLength, at, 8))
             return;
-        DWORD name = U32(m_pSection + at);
-        DWORD target = U32(m_pSection + at + 4);
+        DWORD name = LoadU32(m_pSection + at);
+        DWORD target = LoadU32(m_pSection + at + 4);
         bool named = (name & 0x80000000) != 0;
         if (target & 0x80000000) {
             DWORD subType = type;
@@ -112,16 +112,16 @@ void CImageResFinder::TakeData(DWORD entryOffset, DWORD type)
 {
     if (!Fits(m_dwSectionLength, entryOffset, 16))
         return;
-    DWORD rva = U32(m_pSection + entryOffset);
-    DWORD size = U32(m_pSection + entryOffset + 4);
+    DWORD rva = LoadU32(m_pSection + entryOffset);
+    DWORD size = LoadU32(m_pSection + entryOffset + 4);
     DWORD at = rva - m_dwResourceRva;
     if (rva < m_dwResourceRva || !Fits(m_dwSectionLength, at, size))
         return;
     BYTE* data = m_pSection + at;
     bool take = false;
     if (type == RESOURCE_TYPE_ICON && m_dwMode == MODE_ICON) {
-        take = size >= 16 && (int)U32(data + 4) == m_nWantedWidth &&
-               (int)U16(data + 14) == m_nWantedDepth;
+        take = size >= 16 && (int)LoadU32(data + 4) == m_nWantedWidth &&
+               (int)LoadU16(data + 14) == m_nWantedDepth;
     } else if (type == RESOURCE_TYPE_VERSION && m_dwMode == MODE_VERSION) {
         take = true;
     }

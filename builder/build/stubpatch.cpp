@@ -19,7 +19,7 @@ int ReplaceVersionPlaceholders(BYTE* block, DWORD blockSize, const WCHAR* title)
 {
     if (blockSize < 6)
         return 0;
-    DWORD length = U16(block);
+    DWORD length = LoadU16(block);
     if (length > blockSize)
         length = blockSize;
     // Bytes left in the block from the scan position on; signed, since the jump over the fixed
@@ -29,7 +29,7 @@ int ReplaceVersionPlaceholders(BYTE* block, DWORD blockSize, const WCHAR* title)
 
     bool fixedInfo = false;
     while (n > 4) {
-        if (U32(p) == FIXED_INFO_SIGNATURE) {
+        if (LoadU32(p) == FIXED_INFO_SIGNATURE) {
             fixedInfo = true;
             p += FIXED_INFO_SIZE;
             n -= FIXED_INFO_SIZE;
@@ -50,12 +50,12 @@ int ReplaceVersionPlaceholders(BYTE* block, DWORD blockSize, const WCHAR* title)
         }
         int written = 0;
         for (const WCHAR* t = title; *t && written < VERSION_TITLE_SLOT && n >= 2; t++, written++) {
-            PutU16(p, *t);
+            StoreU16(p, *t);
             p += 2;
             n -= 2;
         }
         for (; written < VERSION_TITLE_SLOT && n >= 2; written++) {
-            PutU16(p, 0);
+            StoreU16(p, 0);
             p += 2;
             n -= 2;
         }
