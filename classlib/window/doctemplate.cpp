@@ -96,7 +96,7 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL b
 void CDocTemplate::SetDefaultTitle(CDocument* pDocument)
 {
     CString title;
-    if (!GetDocString(title, fileNewName) && !GetDocString(title, docName))
+    if (!GetDocString(title, docName))
         title = "Untitled";
     pDocument->SetTitle(title);
 }

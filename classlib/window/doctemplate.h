@@ -49,7 +49,7 @@ public:
     virtual CDocument* CreateNewDocument();
     virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
     virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
-    // The title of a new document: the new-file name, else the document name, else "Untitled".
+    // The title of a new document: the document name, else "Untitled".
     virtual void SetDefaultTitle(CDocument* pDocument);
     virtual BOOL SaveAllModified();
     virtual void CloseAllDocuments(BOOL bEndSession);
