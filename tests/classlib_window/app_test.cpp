@@ -309,7 +309,12 @@ TEST(WindowLayerApp, ModalDialogExchangesDataAndRefusesABadNumber)
         EXPECT_EQ(guitest::GetText(GetDlgItem(dlg, IDC_COUNT)), "7");
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, IDC_FLAG)));
 
-        // Help asks the frame for the dialog's context.
+        // The help request that F1 raises reaches the dialog's WM_HELP handler.
+        HELPINFO help = {sizeof help, HELPINFO_WINDOW, IDC_NAME, GetDlgItem(dlg, IDC_NAME), 0, {0, 0}};
+        EXPECT_EQ(SendMessageA(dlg, WM_HELP, 0, (LPARAM)&help), TRUE);
+        EXPECT_EQ(g_log.Get("helpinfo"), std::to_string(IDC_NAME));
+
+        // The Help button asks the frame for the dialog's context.
         guitest::Click(GetDlgItem(dlg, ID_HELP));
         EXPECT_EQ(g_log.Get("help"), std::to_string(HELP_CONTEXT) + "|" + std::to_string(HID_BASE_RESOURCE + IDD_DATA));
 
@@ -417,6 +422,7 @@ TEST(WindowLayerApp, WizardWalksBackNextAndFinish)
         press(PSBTN_NEXT);
         EXPECT_EQ(GetDlgItem(page(), IDC_STEPNAME), nullptr);
         EXPECT_EQ(buttonsBecome("B-F"), "B-F");
+        Sleep(300); // painted before the picture is taken
         guitest::SaveScreenshot("classlib_window_wizard");
         press(PSBTN_FINISH);
         EXPECT_EQ(g_log.WaitFor("wizard"), std::to_string(ID_WIZFINISH) + "|Walker");
@@ -579,6 +585,12 @@ TEST(WindowLayerApp, ControlsReadBackAfterBeingDriven)
         label.Attach(GetDlgItem(dlg, IDC_STATIC_TEXT));
         label.SetWindowText("Changed");
         EXPECT_STREQ(label.GetWindowText(), "Changed");
+        // The dialog's WM_CTLCOLOR handler paints it yellow.
+        UpdateWindow(label.m_hWnd);
+        RECT rcLabel;
+        label.GetWindowRect(&rcLabel);
+        SendMessageA(dlg, WM_NULL, 0, 0);
+        EXPECT_EQ(guitest::ScreenPixel(rcLabel.right - 2, rcLabel.bottom - 2), RGB(255, 255, 0));
         label.Detach();
         CTabCtrl tab;
         tab.Attach(GetDlgItem(dlg, IDC_TAB));

@@ -283,11 +283,17 @@ namespace {
 
 class CDataDlg : public CDialog
 {
+    DECLARE_MESSAGE_MAP()
 public:
     CDataDlg(CWnd* pParent) : CDialog(IDD_DATA, pParent) {}
     CString m_strName = "initial";
     int m_nCount = 7;
     int m_nFlag = 1;
+    BOOL OnHelpInfo(HELPINFO* pHelpInfo)
+    {
+        g_log.Set("helpinfo", std::to_string(pHelpInfo->iCtrlId));
+        return TRUE;
+    }
     void DoDataExchange(CDataExchange* pDX) override
     {
         DDX_Text(pDX, IDC_NAME, m_strName);
@@ -295,6 +301,10 @@ public:
         DDX_Check(pDX, IDC_FLAG, m_nFlag);
     }
 };
+
+BEGIN_MESSAGE_MAP(CDataDlg, CDialog)
+    ON_WM_HELPINFO()
+END_MESSAGE_MAP()
 
 class CStepPage : public CPropertyPage
 {
@@ -422,6 +432,18 @@ public:
         *pResult = pInfo->item.pszText != NULL;
     }
 
+    // The static text on yellow.
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+    {
+        if (nCtlColor != CTLCOLOR_STATIC || pWnd->GetDlgCtrlID() != IDC_STATIC_TEXT)
+            return (HBRUSH)Default();
+        if (!m_yellow.m_hObject)
+            m_yellow.CreateSolidBrush(RGB(255, 255, 0));
+        pDC->SetBkColor(RGB(255, 255, 0));
+        return m_yellow;
+    }
+    CBrush m_yellow;
+
     void OnCheckClicked()
     {
         g_log.Add("check:clicked");
@@ -442,6 +464,7 @@ public:
 
 BEGIN_MESSAGE_MAP(CControlsDlg, CDialog)
     ON_WM_DRAWITEM()
+    ON_WM_CTLCOLOR()
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, OnItemChanged)
     ON_NOTIFY(LVN_BEGINLABELEDITA, IDC_LIST, OnBeginLabelEdit)
     ON_NOTIFY(LVN_ENDLABELEDITA, IDC_LIST, OnEndLabelEdit)
@@ -504,7 +527,10 @@ void CTestView::OnPickFont()
 
 IMPLEMENT_DYNCREATE(CTestFrame, CFrameWnd)
 
+const UINT g_nTestRegisteredMessage = RegisterWindowMessageA("BORVANE_LAYER_TEST_MESSAGE");
+
 BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+    ON_REGISTERED_MESSAGE(g_nTestRegisteredMessage, OnTestRegistered)
     ON_COMMAND(ID_ROUTE_FRAME, OnRouteFrame)
     ON_COMMAND(ID_ROUTE_SHARED, OnRouteShared)
 END_MESSAGE_MAP()
@@ -512,6 +538,11 @@ END_MESSAGE_MAP()
 void CTestFrame::WinHelp(DWORD_PTR dwData, UINT nCmd)
 {
     g_log.Set("help", std::to_string(nCmd) + "|" + std::to_string(dwData));
+}
+
+LRESULT CTestFrame::OnTestRegistered(WPARAM wParam, LPARAM lParam)
+{
+    return (LRESULT)(wParam + lParam);
 }
 
 void CTestFrame::OnRouteFrame()

@@ -126,8 +126,12 @@ public:
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
     void OnRouteFrame();
     void OnRouteShared();
+    LRESULT OnTestRegistered(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
+
+// A message numbered by the system at run time, handled by the frame.
+extern const UINT g_nTestRegisteredMessage;
 
 class CTestApp : public CWinApp
 {
