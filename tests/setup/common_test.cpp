@@ -15,6 +15,8 @@
 #include "programs.h"
 #include "registry.h"
 #include "results.h"
+#include "system_library.h"
+#include "ui.h"
 #include "testio.h"
 
 namespace {
@@ -253,6 +255,31 @@ TEST(Registry, RootsOfIndexesAndStoredValues)
         EXPECT_EQ(c.root, RootKeyFromIndex(c.index)) << c.index;
     EXPECT_EQ(HKEY_LOCAL_MACHINE, RootKeyFromValue(0x80000002));
     EXPECT_EQ(HKEY_CLASSES_ROOT, RootKeyFromValue(0x80000000));
+}
+
+TEST(SystemLibraries, LoadedFromTheSystemFolderOnly)
+{
+    // A library of the same name beside the program is never the one loaded.
+    std::string planted = guitest::BinDir() + "uxtheme.dll";
+    CopyFileA((guitest::BinDir() + "probe.exe").c_str(), planted.c_str(), FALSE);
+    HMODULE module = LoadSystemLibrary("uxtheme.dll");
+    ASSERT_NE(nullptr, module);
+    char path[MAX_PATH], system[MAX_PATH];
+    GetModuleFileNameA(module, path, MAX_PATH);
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    FreeLibrary(module);
+    DeleteFileA(planted.c_str());
+    EXPECT_EQ(nullptr, LoadSystemLibrary("borvane-no-such-library.dll"));
+
+    LoadThemeLibrary();
+    if (g_themeLibrary) {
+        GetModuleFileNameA(g_themeLibrary, path, MAX_PATH);
+        EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    }
+    FreeUiResources();
+    EXPECT_EQ(nullptr, g_themeLibrary);
+    EXPECT_EQ(nullptr, g_setThemeAppProperties);
 }
 
 // ---- Programs and documents --------------------------------------------------------------------

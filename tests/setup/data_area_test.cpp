@@ -87,6 +87,12 @@ TEST(DataArea, SeeksIntoALaterVolume)
     EXPECT_EQ(100u, g_setup.bytesRemaining);
     ASSERT_EQ(kReadOk, ReadPackageData(DataAreaSource(), b, 4));
     EXPECT_EQ(0, memcmp(b, data.data() + 900, 4));
+    // Back into the program file: the reader starts again from there.
+    ASSERT_EQ(kSeekOk, SeekPackageData(100));
+    EXPECT_EQ(0u, g_setup.volumeNumber);
+    EXPECT_EQ(500u, g_setup.bytesRemaining);
+    ASSERT_EQ(kReadOk, ReadPackageData(DataAreaSource(), b, 4));
+    EXPECT_EQ(0, memcmp(b, data.data() + 100, 4));
     CloseDataArea();
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "messages.h"
 #include "package.h"
 #include "package_fixture.h"
 #include "package_records.h"
@@ -362,6 +363,32 @@ TEST(ReadPackageHeader, MissingFileOrMarkerFailsWithoutAMessage)
     EXPECT_FALSE(ReadPackageHeader());
     Sleep(200);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(InstallerMessages, ArgumentsAreTextNeverFormats)
+{
+    const struct {
+        const char* text;
+        const char* argument;
+        int number;
+        const char* expected;
+    } cases[] = {
+        {"Cannot open the following file:\n%s", "C:\a%n%s%d.txt", 0,
+         "Cannot open the following file:\nC:\a%n%s%d.txt"},
+        {"Please insert disk number %d.", nullptr, 2, "Please insert disk number 2."},
+        {"100% done %x %s and %s", "one", 0, "100% done %x one and %s"},
+        {"%s", nullptr, 0, ""},
+        {"trailing %", "x", 0, "trailing %"},
+    };
+    for (const auto& c : cases) {
+        char out[128];
+        memset(out, '#', sizeof out);
+        FormatMessageText(out, sizeof out, c.text, c.argument, c.number);
+        EXPECT_STREQ(c.expected, out) << c.text;
+    }
+    char small[6];
+    FormatMessageText(small, sizeof small, "ab%scd", "XYZ", 0);
+    EXPECT_STREQ("abXYZ", small);
 }
 
 TEST(SelectVersion, SwitchingBackRestoresTheFolderTheUserTyped)
