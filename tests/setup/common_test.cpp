@@ -15,27 +15,15 @@
 #include "programs.h"
 #include "registry.h"
 #include "results.h"
+#include "setup_test_support.h"
 #include "system_library.h"
 #include "ui.h"
 #include "testio.h"
 
 namespace {
 
-std::string WorkDir()
-{
-    char folder[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    return std::string(folder) + "\\";
-}
-
-// A fresh, empty folder below the working folder (with a trailing backslash).
-std::string FreshFolder(const std::string& name)
-{
-    std::string folder = WorkDir() + name + "\\";
-    RemoveTree(folder);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
+using setuptest::FreshFolder;
+using setuptest::WorkDir;
 
 bool IsFolder(const std::string& path)
 {
