@@ -919,6 +919,16 @@ CWnd* CWnd::SetCapture()
     return FromHandle(::SetCapture(m_hWnd));
 }
 
+CDC* CWnd::GetDCEx(HRGN hrgnClip, DWORD flags)
+{
+    return CDC::FromHandle(::GetDCEx(m_hWnd, hrgnClip, flags));
+}
+
+int CWnd::ReleaseDC(CDC* pDC)
+{
+    return pDC ? ::ReleaseDC(m_hWnd, pDC->m_hDC) : 0;
+}
+
 int CWnd::MessageBox(const char* lpszText, const char* lpszCaption, UINT nType)
 {
     return ::MessageBoxA(m_hWnd, lpszText, lpszCaption ? lpszCaption : AfxGetAppName(), nType);

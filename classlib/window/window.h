@@ -209,6 +209,9 @@ public:
     void DrawMenuBar();
     HMENU GetSystemMenu(BOOL bRevert) const;
     CWnd* SetCapture();
+    // A device context of the window (DCX_... flags), given back with ReleaseDC.
+    CDC* GetDCEx(HRGN hrgnClip, DWORD flags);
+    int ReleaseDC(CDC* pDC);
     int MessageBox(const char* lpszText, const char* lpszCaption = NULL, UINT nType = MB_OK);
     BOOL IsChild(const CWnd* pWnd) const;
     CWnd* GetWindow(UINT nCmd) const;
