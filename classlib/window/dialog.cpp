@@ -85,46 +85,43 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
         ::SetWindowTextA(hWnd, value);
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+namespace {
+
+// A whole number between minimum and maximum, shown with the format; a text that is none shows
+// the message and fails the exchange.
+template <class T>
+void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, long long minimum, long long maximum,
+                     const char* pszMessage, const char* pszFormat)
 {
     HWND hWnd = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
     {
         long long v = 0;
-        if (!ParseInteger(ControlText(hWnd), INT_MIN, INT_MAX, v))
+        if (!ParseInteger(ControlText(hWnd), minimum, maximum, v))
         {
-            AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
+            AfxMessageBox(pszMessage, MB_ICONEXCLAMATION);
             pDX->Fail();
         }
-        value = (int)v;
+        value = (T)v;
     }
     else if (hWnd)
     {
         CString text;
-        text.Format("%d", value);
+        text.Format(pszFormat, value);
         ::SetWindowTextA(hWnd, text);
     }
 }
 
+} // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
+    ExchangeInteger(pDX, nIDC, value, INT_MIN, INT_MAX, "Please enter an integer.", "%d");
+}
+
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
 {
-    HWND hWnd = pDX->PrepareEditCtrl(nIDC);
-    if (pDX->m_bSaveAndValidate)
-    {
-        long long v = 0;
-        if (!ParseInteger(ControlText(hWnd), 0, UINT_MAX, v))
-        {
-            AfxMessageBox("Please enter a positive integer.", MB_ICONEXCLAMATION);
-            pDX->Fail();
-        }
-        value = (UINT)v;
-    }
-    else if (hWnd)
-    {
-        CString text;
-        text.Format("%u", value);
-        ::SetWindowTextA(hWnd, text);
-    }
+    ExchangeInteger(pDX, nIDC, value, 0, UINT_MAX, "Please enter a positive integer.", "%u");
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
@@ -280,20 +277,33 @@ BOOL AfxHasDialogAncestor(HWND hChild)
     return FALSE;
 }
 
-BOOL CDialog::PreTranslateMessage(MSG* pMsg)
+int AfxRouteDialogKeys(CWnd* pWnd, MSG* pMsg)
 {
-    // Modal dialogs run the system's own loop; this serves modeless and child dialogs.
     if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
-        return FALSE;
-    if (GetStyle() & WS_CHILD)
+        return AFX_KEYS_NOT_MINE;
+    if (pWnd->GetStyle() & WS_CHILD)
     {
         // The outermost dialog inside a frame handles the keys of all the dialogs in it, after the
         // frame's accelerators.
-        if (AfxHasDialogAncestor(m_hWnd))
-            return FALSE;
-        if (CFrameWnd* pFrame = GetParentFrame())
+        if (AfxHasDialogAncestor(pWnd->m_hWnd))
+            return AFX_KEYS_NOT_MINE;
+        if (CFrameWnd* pFrame = pWnd->GetParentFrame())
             if (pFrame->TranslateAccel(pMsg))
-                return TRUE;
+                return AFX_KEYS_TRANSLATED;
     }
-    return ::IsDialogMessageA(m_hWnd, pMsg);
+    return AFX_KEYS_MINE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg)
+{
+    // Modal dialogs run the system's own loop; this serves modeless and child dialogs.
+    switch (AfxRouteDialogKeys(this, pMsg))
+    {
+    case AFX_KEYS_NOT_MINE:
+        return FALSE;
+    case AFX_KEYS_TRANSLATED:
+        return TRUE;
+    default:
+        return ::IsDialogMessageA(m_hWnd, pMsg);
+    }
 }

@@ -44,6 +44,16 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // window): the keys of nested dialogs are handled by the outermost one.
 BOOL AfxHasDialogAncestor(HWND hWnd);
 
+// Who handles a key message that reaches a modeless dialog or sheet: not this one (no key, or a
+// dialog containing it handles the keys of nested ones), the frame's accelerators did, or this one.
+enum
+{
+    AFX_KEYS_NOT_MINE,
+    AFX_KEYS_TRANSLATED,
+    AFX_KEYS_MINE
+};
+int AfxRouteDialogKeys(CWnd* pWnd, MSG* pMsg);
+
 class CDialog : public CWnd
 {
     DECLARE_DYNAMIC(CDialog)

@@ -384,15 +384,15 @@ BOOL CPropertySheet::OnInitDialog()
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg)
 {
-    if (!m_bModeless || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
-        return FALSE;
-    if (GetStyle() & WS_CHILD)
+    if (!m_bModeless)
+        return FALSE; // modal sheets run the system's own loop
+    switch (AfxRouteDialogKeys(this, pMsg))
     {
-        if (AfxHasDialogAncestor(m_hWnd))
-            return FALSE;
-        if (CFrameWnd* pFrame = GetParentFrame())
-            if (pFrame->TranslateAccel(pMsg))
-                return TRUE;
+    case AFX_KEYS_NOT_MINE:
+        return FALSE;
+    case AFX_KEYS_TRANSLATED:
+        return TRUE;
+    default:
+        return (BOOL)SendMessage(PSM_ISDIALOGMESSAGE, 0, (LPARAM)pMsg);
     }
-    return (BOOL)SendMessage(PSM_ISDIALOGMESSAGE, 0, (LPARAM)pMsg);
 }

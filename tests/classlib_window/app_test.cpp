@@ -128,6 +128,23 @@ HWND WaitForOwnedDialog(HWND owner)
     return NULL;
 }
 
+// Types a full path into the open or save dialog of that title and confirms it; FALSE when the
+// dialog did not appear.
+bool AnswerFileDialog(const char* title, const std::string& path)
+{
+    HWND dlg = WaitForDialog(title);
+    if (!dlg)
+        return false;
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
+    for (int i = 0; i < 200 && IsWindow(dlg); ++i)
+        Sleep(20);
+    return true;
+}
+
 // The window with the keyboard focus on the application's thread.
 HWND FocusOf(HWND window)
 {
@@ -216,15 +233,7 @@ TEST(WindowLayerApp, SavesOpensPromptsAndRemembersRecentFiles)
 
         // Save without a path asks for a name.
         PostMessageA(frame, WM_COMMAND, ID_FILE_SAVE, 0);
-        HWND save = WaitForDialog("Save As");
-        ASSERT_NE(save, nullptr);
-        HWND name = guitest::FindControl(save, cmb13);
-        if (!name)
-            name = guitest::FindControl(save, edt1);
-        guitest::SetText(name, path.c_str());
-        PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(save, IDOK));
-        for (int i = 0; i < 200 && IsWindow(save); ++i)
-            Sleep(20);
+        ASSERT_TRUE(AnswerFileDialog("Save As", path));
         EXPECT_EQ(DumpDoc(frame), "xx|2|0|first.tdc|" + path);
         EXPECT_EQ(guitest::GetText(frame), "Layer Test - first.tdc");
 
@@ -274,15 +283,7 @@ TEST(WindowLayerApp, DamagedFileIsReportedAndLeavesANewDocument)
         Command(frame, ID_CHANGE_DOC);
         PlanAnswers({IDNO});
         PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-        HWND open = WaitForDialog("Open");
-        ASSERT_NE(open, nullptr);
-        HWND name = guitest::FindControl(open, cmb13);
-        if (!name)
-            name = guitest::FindControl(open, edt1);
-        guitest::SetText(name, path.c_str());
-        PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(open, IDOK));
-        for (int i = 0; i < 200 && IsWindow(open); ++i)
-            Sleep(20);
+        ASSERT_TRUE(AnswerFileDialog("Open", path));
         // The save prompt, then the failure naming the file; the half-read data is dropped.
         std::vector<std::string> boxes;
         for (int i = 0; i < 200 && boxes.size() < 2; ++i)
