@@ -517,9 +517,10 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT nID = LOWORD(wParam);
     int nCode = HIWORD(wParam);
-    if (lParam == 0)
+    if (lParam == 0 || ::GetDlgCtrlID((HWND)lParam) != (int)nID)
     {
-        // A menu item or an accelerator: a command that its update handler disables is refused.
+        // A menu item, an accelerator or a bar's button (a control of another id): a command that
+        // its update handler disables is refused.
         CCmdUI state;
         state.m_nID = nID;
         state.DoUpdate(this, FALSE);
