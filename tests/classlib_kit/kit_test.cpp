@@ -233,3 +233,70 @@ TEST(ToolbarKit, ToolbarContextMenuGoesToTheFrame)
         EXPECT_EQ(g_kitLog.WaitFor("toolbarmenu"), "30,40");
     });
 }
+
+TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
+{
+    RunKit([](const KitWindows& w) {
+        HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
+        HWND button = GetDlgItem(view, IDC_COLOR_BUTTON);
+        ASSERT_NE(button, nullptr);
+        // The palette's geometry, as the button lays it out (10 columns, both extra rows).
+        CBCGColorButton layout;
+        layout.EnableAutomaticButton("Default", 0);
+        layout.EnableOtherButton("Other");
+        layout.SetColumnsNumber(10);
+        auto clickAt = [](HWND popup, const RECT& rc) {
+            LPARAM pt = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+            PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+            PostMessageA(popup, WM_LBUTTONUP, 0, pt);
+        };
+        struct Case
+        {
+            const char* what;
+            RECT where;
+            std::string color;
+        } cases[] = {
+            {"palette entry 13", layout.CellRect(13), std::to_string((long long)RGB(0, 0, 255))},
+            {"automatic entry", layout.AutomaticRect(), "-1"},
+            {"palette entry 0", layout.CellRect(0), "0"},
+        };
+        int count = 0;
+        for (const Case& c : cases)
+        {
+            PostMessageA(button, BM_CLICK, 0, 0);
+            HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+            ASSERT_NE(popup, nullptr) << c.what;
+            if (count == 0)
+                guitest::SaveScreenshot("toolkit_color_palette");
+            clickAt(popup, c.where);
+            ++count;
+            for (int i = 0; i < 250 && g_kitLog.Get("colorcount") != std::to_string(count); ++i)
+                Sleep(20);
+            EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count)) << c.what;
+            EXPECT_EQ(g_kitLog.Get("color"), c.color) << c.what;
+        }
+
+        // "Other" opens the colour dialog on the current colour; its OK sends that colour.
+        PostMessageA(button, BM_CLICK, 0, 0);
+        HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+        ASSERT_NE(popup, nullptr);
+        clickAt(popup, layout.OtherRect());
+        HWND dialog = guitest::WaitForWindow("#32770", "Color", 5000);
+        ASSERT_NE(dialog, nullptr);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+        for (int i = 0; i < 250 && g_kitLog.Get("colorcount") != std::to_string(count + 1); ++i)
+            Sleep(20);
+        EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
+        EXPECT_EQ(g_kitLog.Get("color"), "0");
+
+        // Escape closes the palette without a command.
+        PostMessageA(button, BM_CLICK, 0, 0);
+        popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+        ASSERT_NE(popup, nullptr);
+        guitest::SendKey(popup, VK_ESCAPE);
+        for (int i = 0; i < 250 && IsWindow(popup); ++i)
+            Sleep(20);
+        EXPECT_FALSE(IsWindow(popup));
+        EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
+    });
+}

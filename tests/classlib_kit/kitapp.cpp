@@ -48,6 +48,30 @@ IMPLEMENT_DYNCREATE(CKitDoc, CDocument)
 IMPLEMENT_DYNCREATE(CKitView, CView)
 IMPLEMENT_DYNCREATE(CKitFrame, CBCGFrameWnd)
 
+BEGIN_MESSAGE_MAP(CKitView, CView)
+    ON_WM_CREATE()
+    ON_BN_CLICKED(IDC_COLOR_BUTTON, OnColor)
+END_MESSAGE_MAP()
+
+int CKitView::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    RECT rc = {10, 10, 80, 34};
+    if (!m_colorButton.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, this, IDC_COLOR_BUTTON))
+        return -1;
+    m_colorButton.EnableAutomaticButton("Default", GetSysColor(COLOR_BTNFACE));
+    m_colorButton.EnableOtherButton("Other");
+    m_colorButton.SetColumnsNumber(10);
+    return 0;
+}
+
+void CKitView::OnColor()
+{
+    g_kitLog.Set("color", std::to_string((long long)(int)m_colorButton.GetColor()));
+    g_kitLog.Add("colorcount");
+}
+
 BEGIN_MESSAGE_MAP(CKitFrame, CBCGFrameWnd)
     ON_WM_CREATE()
     ON_COMMAND(ID_TOOL_A, OnToolA)

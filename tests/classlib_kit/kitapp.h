@@ -6,6 +6,7 @@
 #include <string>
 #include "app.h"
 #include "bars.h"
+#include "colorbutton.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "kitapp_res.h"
@@ -33,9 +34,16 @@ class CKitDoc : public CDocument
     DECLARE_DYNCREATE(CKitDoc)
 };
 
+#define IDC_COLOR_BUTTON 1200
+
 class CKitView : public CView
 {
     DECLARE_DYNCREATE(CKitView)
+public:
+    CBCGColorButton m_colorButton;
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnColor();
+    DECLARE_MESSAGE_MAP()
 };
 
 class CKitFrame : public CBCGFrameWnd
