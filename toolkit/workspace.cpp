@@ -98,6 +98,17 @@ BOOL CBCGUserToolsManager::RemoveTool(CBCGUserTool* pTool)
     return FALSE;
 }
 
+BOOL CBCGUserToolsManager::MoveTool(int iFrom, int iTo)
+{
+    int count = (int)m_tools.size();
+    if (iFrom < 0 || iFrom >= count || iTo < 0 || iTo >= count)
+        return FALSE;
+    CBCGUserTool* pTool = m_tools[iFrom];
+    m_tools.erase(m_tools.begin() + iFrom);
+    m_tools.insert(m_tools.begin() + iTo, pTool);
+    return TRUE;
+}
+
 CBCGUserTool* CBCGUserToolsManager::FindTool(UINT uiCmdId) const
 {
     for (CBCGUserTool* pTool : m_tools)

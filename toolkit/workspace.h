@@ -49,6 +49,8 @@ public:
     // A new tool with the next free command, or NULL when the range is full.
     CBCGUserTool* CreateNewTool();
     BOOL RemoveTool(CBCGUserTool* pTool);
+    // Moves the tool at iFrom to iTo (the menu lists the tools in this order).
+    BOOL MoveTool(int iFrom, int iTo);
     int GetCount() const { return (int)m_tools.size(); }
     CBCGUserTool* GetTool(int nIndex) const { return m_tools[nIndex]; }
     CBCGUserTool* FindTool(UINT uiCmdId) const;
