@@ -127,6 +127,9 @@ public:
     UINT GetItemID(int nIndex) const;
     int CommandToIndex(UINT nID) const;
     BOOL IsButtonEnabled(UINT nID) const;
+    // A command's label: the part of its string after the last "\n", else its menu text without
+    // "&" and shortcut, else its number.
+    static CString GetCommandLabel(UINT nID, HMENU hMenu);
     // The buttons' commands in their order (0 for a separator).
     std::vector<UINT> GetCommands() const;
     // Sets the buttons (commands without an image of the resource or the user images show their
