@@ -300,3 +300,83 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
         EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
     });
 }
+
+TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
+{
+    RunKit([](const KitWindows& w) {
+        HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
+        HWND box = GetDlgItem(view, IDC_EDIT_LIST);
+        ASSERT_NE(box, nullptr);
+        HWND list = FindWindowExA(box, NULL, WC_LISTVIEWA, NULL);
+        ASSERT_NE(list, nullptr);
+        auto button = [&](const char* text) { return FindWindowExA(box, NULL, "Button", text); };
+        auto rows = [&] {
+            std::string all;
+            int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+            for (int i = 0; i < n; ++i)
+            {
+                char text[64] = "";
+                LVITEMA item = {};
+                item.pszText = text;
+                item.cchTextMax = sizeof text;
+                SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&item);
+                all += (i ? "," : "") + std::string(text);
+            }
+            return all;
+        };
+        auto typeIntoEdit = [&](const char* text) {
+            HWND edit = NULL;
+            for (int i = 0; i < 100 && !(edit = (HWND)SendMessageA(list, LVM_GETEDITCONTROL, 0, 0)); ++i)
+                Sleep(20);
+            if (!edit)
+                return false;
+            guitest::SetText(edit, text);
+            guitest::SendKey(edit, VK_RETURN);
+            Idle(w.frame);
+            return true;
+        };
+        auto select = [&](int row) {
+            LVITEMA item = {};
+            item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+        };
+
+        PostMessageA(button("New"), BM_CLICK, 0, 0);
+        ASSERT_TRUE(typeIntoEdit("alpha"));
+        PostMessageA(button("New"), BM_CLICK, 0, 0);
+        ASSERT_TRUE(typeIntoEdit("beta"));
+        PostMessageA(button("New"), BM_CLICK, 0, 0);
+        ASSERT_TRUE(typeIntoEdit("")); // left empty: dropped without a notification
+        EXPECT_EQ(rows(), "alpha,beta");
+        EXPECT_EQ(g_kitLog.Get("events"), "add:0=alpha;add:1=beta");
+
+        g_kitLog.Set("events", "");
+        PostMessageA(list, LVM_EDITLABELA, 0, 0);
+        ASSERT_TRUE(typeIntoEdit("gamma"));
+        PostMessageA(list, LVM_EDITLABELA, 0, 0);
+        ASSERT_TRUE(typeIntoEdit("gamma")); // unchanged: no notification
+        select(1);
+        guitest::Click(button("Up"));
+        EXPECT_EQ(rows(), "beta,gamma");
+        guitest::Click(button("Down"));
+        EXPECT_EQ(rows(), "gamma,beta");
+        Idle(w.frame);
+        EXPECT_EQ(g_kitLog.Get("events"), "rename:0=gamma;up:0;down:1");
+
+        g_kitLog.Set("events", "");
+        select(0);
+        PostMessageA(list, LVM_EDITLABELA, 0, 0);
+        HWND browse = button("...");
+        for (int i = 0; i < 100 && !IsWindowVisible(browse); ++i)
+            Sleep(20);
+        EXPECT_TRUE(IsWindowVisible(browse));
+        guitest::SaveScreenshot("toolkit_edit_list");
+        PostMessageA(browse, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageA(browse, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        Idle(w.frame);
+        guitest::Click(button("Delete"));
+        Idle(w.frame);
+        EXPECT_EQ(rows(), "beta");
+        EXPECT_EQ(g_kitLog.Get("events"), "browse:0;before-remove:0;remove:0");
+    });
+}

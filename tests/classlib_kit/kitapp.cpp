@@ -24,6 +24,13 @@ void KitLog::Add(const std::string& key)
     value = std::to_string(value.empty() ? 1 : std::stoi(value) + 1);
 }
 
+void KitLog::Append(const std::string& key, const std::string& item)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string& value = m_values[key];
+    value += (value.empty() ? "" : ";") + item;
+}
+
 std::string KitLog::WaitFor(const std::string& key, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
@@ -63,7 +70,49 @@ int CKitView::OnCreate(LPCREATESTRUCT lpcs)
     m_colorButton.EnableAutomaticButton("Default", GetSysColor(COLOR_BTNFACE));
     m_colorButton.EnableOtherButton("Other");
     m_colorButton.SetColumnsNumber(10);
+    RECT rcList = {100, 10, 400, 200};
+    if (!m_editList.Create("Folders", WS_CHILD | WS_VISIBLE, rcList, this, IDC_EDIT_LIST))
+        return -1;
+    m_editList.SetStandardButtons();
+    m_editList.EnableBrowseButton();
     return 0;
+}
+
+BOOL CRecordingEditList::RemoveItem(int iIndex)
+{
+    g_kitLog.Append("events", "remove:" + std::to_string(iIndex));
+    return CBCGEditListBox::RemoveItem(iIndex);
+}
+
+BOOL CRecordingEditList::OnBeforeRemoveItem(int iIndex)
+{
+    g_kitLog.Append("events", "before-remove:" + std::to_string(iIndex));
+    return TRUE;
+}
+
+void CRecordingEditList::OnAfterAddItem(int iIndex)
+{
+    g_kitLog.Append("events", "add:" + std::to_string(iIndex) + "=" + (const char*)GetItemText(iIndex));
+}
+
+void CRecordingEditList::OnAfterRenameItem(int iIndex)
+{
+    g_kitLog.Append("events", "rename:" + std::to_string(iIndex) + "=" + (const char*)GetItemText(iIndex));
+}
+
+void CRecordingEditList::OnAfterMoveItemUp(int iIndex)
+{
+    g_kitLog.Append("events", "up:" + std::to_string(iIndex));
+}
+
+void CRecordingEditList::OnAfterMoveItemDown(int iIndex)
+{
+    g_kitLog.Append("events", "down:" + std::to_string(iIndex));
+}
+
+void CRecordingEditList::OnBrowse()
+{
+    g_kitLog.Append("events", "browse:" + std::to_string(GetSelItem()));
 }
 
 void CKitView::OnColor()

@@ -7,6 +7,7 @@
 #include "app.h"
 #include "bars.h"
 #include "colorbutton.h"
+#include "editlist.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "kitapp_res.h"
@@ -20,6 +21,7 @@ public:
     void Set(const std::string& key, const std::string& value);
     std::string Get(const std::string& key);
     void Add(const std::string& key); // counts: the value is the number of calls
+    void Append(const std::string& key, const std::string& item); // "a;b;c"
     std::string WaitFor(const std::string& key, DWORD timeoutMs = 10000);
     void Clear();
 
@@ -35,12 +37,27 @@ class CKitDoc : public CDocument
 };
 
 #define IDC_COLOR_BUTTON 1200
+#define IDC_EDIT_LIST 1201
+
+// An edit list that writes each notification into the log's "events" ("add:0;rename:1;...").
+class CRecordingEditList : public CBCGEditListBox
+{
+public:
+    BOOL RemoveItem(int iIndex) override;
+    BOOL OnBeforeRemoveItem(int iIndex) override;
+    void OnAfterAddItem(int iIndex) override;
+    void OnAfterRenameItem(int iIndex) override;
+    void OnAfterMoveItemUp(int iIndex) override;
+    void OnAfterMoveItemDown(int iIndex) override;
+    void OnBrowse() override;
+};
 
 class CKitView : public CView
 {
     DECLARE_DYNCREATE(CKitView)
 public:
     CBCGColorButton m_colorButton;
+    CRecordingEditList m_editList;
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnColor();
     DECLARE_MESSAGE_MAP()
