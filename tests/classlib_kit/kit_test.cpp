@@ -116,6 +116,7 @@ TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
 
 TEST(ToolbarKit, ToolbarAndMenuCommandsReachHandlersUnlessDisabled)
 {
+    DeleteProfile(); // bars shown, no user tools
     RunKit([](const KitWindows& w) {
         ClickButton(w.toolbar, ID_TOOL_A);
         EXPECT_EQ(g_kitLog.Get("toolA"), "1");
@@ -236,6 +237,7 @@ TEST(ToolbarKit, ToolbarContextMenuGoesToTheFrame)
 
 TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 {
+    DeleteProfile(); // bars shown, no user tools
     RunKit([](const KitWindows& w) {
         HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
         HWND button = GetDlgItem(view, IDC_COLOR_BUTTON);
@@ -303,6 +305,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 
 TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
 {
+    DeleteProfile(); // bars shown, no user tools
     RunKit([](const KitWindows& w) {
         HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
         HWND box = GetDlgItem(view, IDC_EDIT_LIST);
@@ -378,5 +381,45 @@ TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
         Idle(w.frame);
         EXPECT_EQ(rows(), "beta");
         EXPECT_EQ(g_kitLog.Get("events"), "browse:0;before-remove:0;remove:0");
+    });
+}
+
+TEST(ToolbarKit, CustomiseWindowShowsBarsAndEndsCustomisationMode)
+{
+    DeleteProfile(); // bars shown, no user tools
+    RunKit([](const KitWindows& w) {
+        HMENU view = GetSubMenu(GetMenu(w.frame), 1);
+        HMENU toolbars = GetSubMenu(view, 0);
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND custom = guitest::WaitForWindow(NULL, "Customize", 5000);
+        ASSERT_NE(custom, nullptr);
+        // In customisation mode the toolbars entry of the View menu is not replaced.
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
+        EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_TOOLBARS_ENTRY);
+
+        HWND list = FindWindowExA(custom, NULL, WC_LISTVIEWA, NULL);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+        char text[64] = "";
+        LVITEMA item = {};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, 0, (LPARAM)&item);
+        EXPECT_STREQ(text, "Standard");
+        EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+        guitest::SaveScreenshot("toolkit_customize");
+
+        // Unchecking the bar hides it.
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(1);
+        SendMessageA(list, LVM_SETITEMSTATE, 0, (LPARAM)&item);
+        EXPECT_FALSE(IsWindowVisible(w.toolbar));
+
+        guitest::Click(FindWindowExA(custom, NULL, "Button", "&Help"));
+        EXPECT_EQ(g_kitLog.Get("customizehelp"), "0");
+        guitest::Click(FindWindowExA(custom, NULL, "Button", "Close"));
+        EXPECT_FALSE(IsWindow(custom));
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
+        EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_VIEW_TOOLBAR);
     });
 }

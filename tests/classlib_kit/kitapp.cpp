@@ -131,7 +131,22 @@ BEGIN_MESSAGE_MAP(CKitFrame, CBCGFrameWnd)
     ON_COMMAND(ID_CAPS_OFF, OnCapsOff)
     ON_COMMAND(ID_HELP, OnHelp)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarContextMenu)
+    ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
+    ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
 END_MESSAGE_MAP()
+
+void CKitFrame::OnViewCustomize()
+{
+    CBCGToolbarCustomize* pDlg = new CBCGToolbarCustomize(this, TRUE, 15);
+    if (!pDlg->Create())
+        delete pDlg;
+}
+
+LRESULT CKitFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
+{
+    g_kitLog.Set("customizehelp", std::to_string(wParam));
+    return 0;
+}
 
 int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
 {

@@ -8,6 +8,7 @@
 #include "bars.h"
 #include "colorbutton.h"
 #include "editlist.h"
+#include "customize.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "kitapp_res.h"
@@ -82,6 +83,8 @@ public:
     void OnCapsOff();
     void OnHelp();
     LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+    void OnViewCustomize();
+    LRESULT OnCustomizeHelp(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 
