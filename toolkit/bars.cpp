@@ -588,6 +588,38 @@ void CBCGFrameWnd::SetMessageText(const char* pszText)
             pStatus->SetPaneText(0, pszText);
 }
 
+BOOL CBCGFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    NMHDR* pNMHDR = (NMHDR*)lParam;
+    if (pNMHDR->code == TTN_GETDISPINFOA)
+    {
+        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pNMHDR;
+        if (!(pInfo->uFlags & TTF_IDISHWND))
+        {
+            lstrcpynA(pInfo->szText, LabelOf((UINT)pNMHDR->idFrom), sizeof pInfo->szText);
+            pInfo->lpszText = pInfo->szText;
+            *pResult = 0;
+            return TRUE;
+        }
+    }
+    if (pNMHDR->code == TBN_HOTITEMCHANGE)
+    {
+        CWnd* pBar = FromHandlePermanent(pNMHDR->hwndFrom);
+        CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(pBar);
+        if (pToolBar && (pToolBar->GetBarStyle() & CBRS_FLYBY))
+        {
+            NMTBHOTITEM* pHot = (NMTBHOTITEM*)pNMHDR;
+            CString prompt;
+            if (!(pHot->dwFlags & HICF_LEAVING))
+                GetMessageString((UINT)pHot->idNew, prompt);
+            SetMessageText(prompt);
+        }
+        *pResult = 0;
+        return TRUE;
+    }
+    return CFrameWnd::OnNotify(wParam, lParam, pResult);
+}
+
 LRESULT CBCGFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam)
 {
     UINT nID = LOWORD(wParam), flags = HIWORD(wParam);

@@ -195,6 +195,9 @@ public:
 
     // Shows a text in the status bar's first pane.
     void SetMessageText(const char* pszText);
+    // Tool tips of bar buttons (the part of the command's string after its last "\n") and the
+    // fly-by prompt (its first line) while the mouse is over a button.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     DWORD m_dwDockStyle = 0;

@@ -155,7 +155,7 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_wndMenuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
     RECT borders = {1, 1, 1, 1};
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS,
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY,
                                borders, AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_KITFRAME))
         return -1;
