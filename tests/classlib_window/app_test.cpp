@@ -310,10 +310,12 @@ TEST(WindowLayerApp, ModalDialogExchangesDataAndRefusesABadNumber)
         EXPECT_EQ(guitest::GetText(GetDlgItem(dlg, IDC_COUNT)), "7");
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, IDC_FLAG)));
 
-        // The help request that F1 raises reaches the dialog's WM_HELP handler.
-        HELPINFO help = {sizeof help, HELPINFO_WINDOW, IDC_NAME, GetDlgItem(dlg, IDC_NAME), 0, {0, 0}};
-        EXPECT_EQ(SendMessageA(dlg, WM_HELP, 0, (LPARAM)&help), TRUE);
-        EXPECT_EQ(g_log.Get("helpinfo"), std::to_string(IDC_NAME));
+        // The help key, pressed on the keyboard: the system asks the dialog for help about the control
+        // with the focus (the first field).
+        SetForegroundWindow(dlg);
+        keybd_event(VK_F1, 0, 0, 0);
+        keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
+        EXPECT_EQ(g_log.WaitFor("helpinfo", 5000), std::to_string(IDC_NAME));
 
         // The Help button asks the frame for the dialog's context.
         guitest::Click(GetDlgItem(dlg, ID_HELP));
