@@ -619,6 +619,50 @@ TEST(WindowLayerApp, ControlsReadBackAfterBeingDriven)
     });
 }
 
+TEST(WindowLayerApp, ChildDialogLivesInItsParentUntilEnded)
+{
+    RunApp([](HWND frame, HWND view) {
+        Command(frame, ID_CHILD_DIALOG);
+        HWND child = (HWND)(UINT_PTR)std::stoull(g_log.Get("child.created"));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(GetParent(child), view);
+        EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+        EXPECT_NE(GetDlgItem(child, IDC_PLACE), nullptr); // made from its template
+        // A modeless dialog ends by losing its window.
+        Command(frame, ID_END_CHILD_DIALOG);
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_EQ(g_log.Get("child.destroyed"), "1");
+    });
+}
+
+TEST(WindowLayerShell, DocumentTypeIsRegisteredWithoutTakingAnotherTypesExtension)
+{
+    auto value = [](const char* key) {
+        char text[512] = "";
+        LONG size = sizeof text;
+        return RegQueryValueA(HKEY_CLASSES_ROOT, key, text, &size) == ERROR_SUCCESS ? std::string(text)
+                                                                                    : std::string("<none>");
+    };
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "BorvaneLayerTest.Document");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tdc");
+    RunApp([](HWND, HWND) {}); // the document template is registered
+
+    std::string exe = guitest::BinDir() + "classlib_window_test.exe";
+    theApp.RegisterShellFileTypes();
+    EXPECT_EQ(value("BorvaneLayerTest.Document"), "Layer Test Document");
+    EXPECT_STRCASEEQ(value("BorvaneLayerTest.Document\\shell\\open\\command").c_str(),
+                     ("\"" + exe + "\" \"%1\"").c_str());
+    EXPECT_STRCASEEQ(value("BorvaneLayerTest.Document\\DefaultIcon").c_str(), (exe + ",0").c_str());
+    EXPECT_EQ(value(".tdc"), "BorvaneLayerTest.Document");
+
+    // An extension that names another program's type keeps it.
+    RegSetValueA(HKEY_CLASSES_ROOT, ".tdc", REG_SZ, "Other.Type", 10);
+    theApp.RegisterShellFileTypes();
+    EXPECT_EQ(value(".tdc"), "Other.Type");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "BorvaneLayerTest.Document");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tdc");
+}
+
 TEST(WindowLayerApp, ColourAndFontDialogsReturnTheirChoice)
 {
     RunApp([](HWND frame, HWND) {
