@@ -499,22 +499,35 @@ void CBCGFrameWnd::ShowControlBar(CBCGControlBar* pBar, BOOL bShow, BOOL)
     RecalcLayout();
 }
 
+namespace {
+
+// The frame's bars, each with the name of its registry value: "Bar-<id>" (1 shown, 0 hidden).
+std::vector<std::pair<HWND, CString>> BarsOf(HWND hFrame)
+{
+    std::vector<std::pair<HWND, CString>> bars;
+    for (HWND hChild = ::GetTopWindow(hFrame); hChild; hChild = ::GetNextWindow(hChild, GW_HWNDNEXT))
+        if (dynamic_cast<CBCGControlBar*>(CWnd::FromHandlePermanent(hChild)))
+        {
+            CString name;
+            name.Format("Bar-%d", ::GetDlgCtrlID(hChild));
+            bars.push_back({hChild, name});
+        }
+    return bars;
+}
+
+} // namespace
+
 BOOL CBCGFrameWnd::LoadBarState(const char* pszRegPath)
 {
     HKEY hKey;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, pszRegPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return FALSE;
-    // One value per bar: "Bar-<id>", 1 shown, 0 hidden.
-    for (HWND hChild = ::GetTopWindow(m_hWnd); hChild; hChild = ::GetNextWindow(hChild, GW_HWNDNEXT))
+    for (const auto& bar : BarsOf(m_hWnd))
     {
-        CWnd* pWnd = FromHandlePermanent(hChild);
-        if (!dynamic_cast<CBCGControlBar*>(pWnd))
-            continue;
-        char name[32];
-        wsprintfA(name, "Bar-%d", ::GetDlgCtrlID(hChild));
         DWORD visible = 1, size = sizeof visible, type = 0;
-        if (::RegQueryValueExA(hKey, name, NULL, &type, (BYTE*)&visible, &size) == ERROR_SUCCESS && type == REG_DWORD)
-            ::ShowWindow(hChild, visible ? SW_SHOW : SW_HIDE);
+        if (::RegQueryValueExA(hKey, bar.second, NULL, &type, (BYTE*)&visible, &size) == ERROR_SUCCESS &&
+            type == REG_DWORD)
+            ::ShowWindow(bar.first, visible ? SW_SHOW : SW_HIDE);
     }
     ::RegCloseKey(hKey);
     RecalcLayout();
@@ -526,15 +539,10 @@ BOOL CBCGFrameWnd::SaveBarState(const char* pszRegPath) const
     HKEY hKey;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, pszRegPath, 0, NULL, 0, KEY_WRITE, NULL, &hKey, NULL) != ERROR_SUCCESS)
         return FALSE;
-    for (HWND hChild = ::GetTopWindow(m_hWnd); hChild; hChild = ::GetNextWindow(hChild, GW_HWNDNEXT))
+    for (const auto& bar : BarsOf(m_hWnd))
     {
-        CWnd* pWnd = FromHandlePermanent(hChild);
-        if (!dynamic_cast<CBCGControlBar*>(pWnd))
-            continue;
-        char name[32];
-        wsprintfA(name, "Bar-%d", ::GetDlgCtrlID(hChild));
-        DWORD visible = (::GetWindowLongA(hChild, GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
-        ::RegSetValueExA(hKey, name, 0, REG_DWORD, (const BYTE*)&visible, sizeof visible);
+        DWORD visible = (::GetWindowLongA(bar.first, GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
+        ::RegSetValueExA(hKey, bar.second, 0, REG_DWORD, (const BYTE*)&visible, sizeof visible);
     }
     ::RegCloseKey(hKey);
     return TRUE;
