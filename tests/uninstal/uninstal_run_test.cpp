@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts.h"
 #include "guitest.h"
 #include "self_delete.h"
 #include "testio.h"
@@ -503,6 +504,43 @@ TEST_F(Installed, WriteProtectedFiles)
         for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"})
             SetFileAttributesA((dir + f).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// A registered component is unregistered before it is deleted; a font leaves the system's list
+// of fonts; a font or component that is write-protected goes without a question.
+TEST_F(Installed, ComponentsAndFonts)
+{
+    const char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    std::string mark = root + "unregistered.mark";
+    ASSERT_TRUE(CopyFileA((guitest::BinDir() + "uninstal_component.dll").c_str(),
+                          (dir + "component.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA("Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSerif-Italic.ttf",
+                          (dir + "fixture.ttf").c_str(), FALSE));
+    MakeReadOnly(dir + "fixture.ttf");
+    char name[kFontNameSize];
+    GetTrueTypeFontName((dir + "fixture.ttf").c_str(), name);
+    ASSERT_STREQ("Liberation Serif Italic", name);
+    std::string value = std::string(name) + " (TrueType)";
+    HKEY fonts;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &fonts, nullptr));
+    RegSetValueExA(fonts, value.c_str(), 0, REG_SZ, (const BYTE*)"fixture.ttf", 12);
+    WriteUninstaller([](Bytes& s) {
+        PutRecord(s, kRecordFileList, FileList({{".", "component.dll", kFileListUnregister},
+                                                {".", "fixture.ttf", kFileListFont}}));
+    });
+    SetEnvironmentVariableA("UNINSTAL_TEST_MARK", mark.c_str());
+    HANDLE p = Run("/X");
+    SetEnvironmentVariableA("UNINSTAL_TEST_MARK", nullptr);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, Finish(p));
+    EXPECT_TRUE(Exists(mark));
+    EXPECT_FALSE(Exists(dir + "component.dll"));
+    EXPECT_FALSE(Exists(dir + "fixture.ttf"));
+    EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(fonts, value.c_str(), nullptr, nullptr, nullptr,
+                                              nullptr));
+    RegDeleteValueA(fonts, value.c_str());
+    RegCloseKey(fonts);
 }
 
 // Shortcuts go with their folders up to the levels count, but a protected folder stays even
