@@ -1,0 +1,39 @@
+// The installation program's command line: switches ('-' or '/' and a letter, any case) up to
+// the first word that is not a switch.
+//   /A       autorun: exit at once when the settings' autorun key exists
+//   /Bn      continuation after a restart for version n (one or two digits, 1-based; 0 = none)
+//   /DEL     this copy is a temporary copy: delete its file at the next restart
+//   /F       register files again even when they were found unchanged
+//   /N       the Launch flag starts cleared
+//   /R       (a word of its own) continue after a size or checksum mismatch without asking
+//   /S path  the package path (quoted, or up to the next blank)
+//   /V       show the wizard even when the package is marked silent
+// Pure text handling: no platform calls.
+#pragma once
+
+#include <stdint.h>
+
+// InstallerSwitches: what the command line asked for. The caller starts from all zeros with
+// launch = 1; the parser only sets what it finds.
+struct InstallerSwitches {
+    int32_t autorun;                  // "/A"
+    int32_t afterRestartVersion;      // "/B" with digits: 1-based version, 0 = no continuation
+    int32_t deleteOwnFile;            // "/DEL"
+    int32_t registerUnchanged;        // "/F"
+    int32_t continueAfterDataErrors;  // "/R"
+    int32_t showWizard;               // "/V"
+    int32_t launch;                   // Launch flag: 1 at start, "/N" clears it
+};
+
+// Capacity of the package path buffer (with its terminating NUL).
+const uint32_t kPackagePathSize = 260;
+
+// Copies one argument from text into dest: blanks are skipped; a quoted argument runs to the
+// closing quote (or the end of the text), any other to the next blank (or the end). At most
+// capacity - 1 characters are kept, the copy is always terminated (capacity > 0) and the rest of
+// an over-long argument is skipped. Returns the position after the argument (after the closing
+// quote when there is one).
+const char* ParseQuotedArgument(const char* text, char* dest, uint32_t capacity);
+
+// Reads the switches of text into switches; "/S" replaces packagePath (kPackagePathSize bytes).
+void ParseCommandLine(const char* text, InstallerSwitches* switches, char* packagePath);
