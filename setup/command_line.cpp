@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "state.h"
+
 namespace {
 
 bool IsBlank(char c)
@@ -26,42 +28,42 @@ const char* SkipBlanks(const char* p)
 
 // Reads the switch letter at p (the character after '-' or '/', already passed) and what the
 // switch takes from the same word; returns the position after what it took.
-const char* ReadSwitch(char letter, const char* p, InstallerSwitches* switches, char* packagePath)
+const char* ReadSwitch(char letter, const char* p)
 {
     switch (letter) {
     case 'A':
-        switches->autorun = 1;
+        g_setup.autorun = 1;
         break;
     case 'B':
-        switches->afterRestartVersion = 0;
+        g_setup.restartVersion = 0;
         if (IsDigit(*p)) {
-            int32_t version = *p++ - '0';
+            int version = *p++ - '0';
             if (IsDigit(*p))
                 version = version * 10 + (*p++ - '0');
-            switches->afterRestartVersion = version;
+            g_setup.restartVersion = version;
         }
         break;
     case 'D':
         if (ToUpper(p[0]) == 'E' && ToUpper(p[1]) == 'L') {
-            switches->deleteOwnFile = 1;
+            g_setup.tempCopy = 1;
             p += 2;
         }
         break;
     case 'F':
-        switches->registerUnchanged = 1;
+        g_setup.registerUnchanged = 1;
         break;
     case 'N':
-        switches->launch = 0;
+        g_setup.launch = 0;
         break;
     case 'R':
         if (*p == 0 || IsBlank(*p))
-            switches->continueAfterDataErrors = 1;
+            g_setup.continueAfterErrors = 1;
         break;
     case 'S':
-        p = ParseQuotedArgument(p, packagePath, kPackagePathSize);
+        p = ParseQuotedArgument(p, g_setup.packagePath, kPathSize);
         break;
     case 'V':
-        switches->showWizard = 1;
+        g_setup.showWizard = 1;
         break;
     default:
         break;
@@ -94,7 +96,7 @@ const char* ParseQuotedArgument(const char* text, char* dest, uint32_t capacity)
     return p;
 }
 
-void ParseCommandLine(const char* text, InstallerSwitches* switches, char* packagePath)
+void ParseCommandLine(const char* text)
 {
     const char* p = SkipBlanks(text);
     while (*p == '-' || *p == '/') {
@@ -102,7 +104,7 @@ void ParseCommandLine(const char* text, InstallerSwitches* switches, char* packa
         char letter = ToUpper(p[1]);
         if (letter == 0)
             return;
-        p = ReadSwitch(letter, p + 2, switches, packagePath);
+        p = ReadSwitch(letter, p + 2);
         // The rest of the word is skipped; a '-' or '/' inside it starts the next switch.
         while (*p && !IsBlank(*p) && *p != '-' && *p != '/')
             ++p;

@@ -8,25 +8,10 @@
 //   /R       (a word of its own) continue after a size or checksum mismatch without asking
 //   /S path  the package path (quoted, or up to the next blank)
 //   /V       show the wizard even when the package is marked silent
-// Pure text handling: no platform calls.
+// The switches go into the start-up fields of the global state (state.h).
 #pragma once
 
 #include <stdint.h>
-
-// InstallerSwitches: what the command line asked for. The caller starts from all zeros with
-// launch = 1; the parser only sets what it finds.
-struct InstallerSwitches {
-    int32_t autorun;                  // "/A"
-    int32_t afterRestartVersion;      // "/B" with digits: 1-based version, 0 = no continuation
-    int32_t deleteOwnFile;            // "/DEL"
-    int32_t registerUnchanged;        // "/F"
-    int32_t continueAfterDataErrors;  // "/R"
-    int32_t showWizard;               // "/V"
-    int32_t launch;                   // Launch flag: 1 at start, "/N" clears it
-};
-
-// Capacity of the package path buffer (with its terminating NUL).
-const uint32_t kPackagePathSize = 260;
 
 // Copies one argument from text into dest: blanks are skipped; a quoted argument runs to the
 // closing quote (or the end of the text), any other to the next blank (or the end). At most
@@ -35,5 +20,7 @@ const uint32_t kPackagePathSize = 260;
 // quote when there is one).
 const char* ParseQuotedArgument(const char* text, char* dest, uint32_t capacity);
 
-// Reads the switches of text into switches; "/S" replaces packagePath (kPackagePathSize bytes).
-void ParseCommandLine(const char* text, InstallerSwitches* switches, char* packagePath);
+// Reads the switches of text into g_setup (autorun, restartVersion, tempCopy, registerUnchanged,
+// continueAfterErrors, showWizard, launch); "/S" replaces g_setup.packagePath. Fields of switches
+// that are not given keep their values.
+void ParseCommandLine(const char* text);

@@ -3,8 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "file_routines.h"
+#include "file_io.h"
+#include "package.h"
 #include "package_format.h"
+#include "state.h"
 
 bool MeasureStubAndHeaders(HANDLE file, uint32_t packageStart, uint32_t* length)
 {
@@ -97,4 +99,53 @@ bool RegisterRunOnceCommand(const char* command, uint32_t* counter)
     }
     RegCloseKey(key);
     return stored;
+}
+
+namespace {
+
+// Writes the stub and header records of the package file into the new copy; the copy is
+// deleted when it cannot be written whole.
+bool WriteTemporaryCopy(HANDLE copy, const char* copyPath, int afterRestart)
+{
+    HANDLE package = OpenFileHandle(g_setup.packagePath, kOpenRead);
+    bool ok = package != INVALID_HANDLE_VALUE;
+    uint32_t length = g_setup.headerEnd;
+    if (ok && !afterRestart)
+        ok = FindPackageStart(package) &&
+             MeasureStubAndHeaders(package, g_setup.packageStart, &length);
+    ok = ok && length != 0 && CopyFileStart(package, copy, length);
+    CloseFileHandle(package);
+    CloseFileHandle(copy);
+    if (!ok)
+        DeleteFileA(copyPath);
+    return ok;
+}
+
+}  // namespace
+
+bool RelaunchFromTemp(int show, int afterRestart)
+{
+    char copyPath[kPathSize];
+    HANDLE copy = CreateTempFile(copyPath, "_inst%d.exe");
+    if (copy == INVALID_HANDLE_VALUE)
+        return false;
+    if (!WriteTemporaryCopy(copy, copyPath, afterRestart))
+        return false;
+    char command[3 * kPathSize];
+    if (!afterRestart) {
+        if (MakeRelaunchCommand(command, sizeof command, copyPath, g_setup.packagePath) &&
+            StartCopy(copyPath, command, show))
+            return true;
+        DeleteFileA(copyPath);
+        return false;
+    }
+    // The continuation runs from RunOnce, where the short path keeps the command short.
+    char shortPath[kPathSize];
+    DWORD n = GetShortPathNameA(copyPath, shortPath, sizeof shortPath);
+    if (n == 0 || n >= sizeof shortPath)
+        strcpy(shortPath, copyPath);
+    if (MakeContinuationCommand(command, sizeof command, shortPath,
+                                g_setup.context.selectedVersion + 1, g_setup.launch != 0))
+        RegisterRunOnceCommand(command, &g_startup.runOnceCounter);
+    return true;
 }

@@ -153,3 +153,29 @@ uint32_t ChangeRegistryListRoot(uint8_t* data, uint32_t length, const char* keyP
     }
     return changed;
 }
+
+bool ParseUninstallString(const char* command, const char* folder, char* path, uint32_t size)
+{
+    path[0] = 0;
+    const char* start = command;
+    uint32_t length = Length(command);
+    if (length >= 2 && command[0] == '"' && command[length - 1] == '"') {
+        ++start;
+        length -= 2;
+    }
+    uint32_t folderLength = Length(folder);
+    if (folderLength > 0 && folder[folderLength - 1] == '\\')
+        --folderLength;
+    if (folderLength == 0 || length <= folderLength + 1 || start[folderLength] != '\\' ||
+        !SameText(start, folder, folderLength))
+        return false;
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+        if (start[i] == '.' && start[i + 1] == '.')
+            return false;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        if (start[i] == '"')
+            return false;
+    }
+    return CopyPart(path, size, start, length);
+}

@@ -40,3 +40,8 @@ bool MakeUninstallKeyPath(const char* title, char* key, uint32_t capacity);
 // run past the data are left alone.
 uint32_t ChangeRegistryListRoot(uint8_t* data, uint32_t length, const char* keyPath,
                                 uint32_t fromRoot, uint32_t toRoot);
+
+// The program path of an UninstallString (surrounding quotes removed) into path (size bytes),
+// when it lies inside folder (compared without letter case; a missing trailing backslash of the
+// folder is assumed) and names no ".." component. false otherwise.
+bool ParseUninstallString(const char* command, const char* folder, char* path, uint32_t size);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "command_line.h"
+#include "state.h"
 
 namespace {
 
@@ -60,19 +61,18 @@ class SwitchTable : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(SwitchTable, SetsWhatTheCommandLineAsksFor)
 {
     const SwitchCase& c = GetParam();
-    InstallerSwitches switches = {};
-    switches.launch = 1;
-    char path[kPackagePathSize];
-    strcpy(path, "Z:\\own\\Setup.exe");
-    ParseCommandLine(c.text, &switches, path);
-    EXPECT_EQ(switches.autorun, c.autorun);
-    EXPECT_EQ(switches.afterRestartVersion, c.afterRestart);
-    EXPECT_EQ(switches.deleteOwnFile, c.deleteOwnFile);
-    EXPECT_EQ(switches.registerUnchanged, c.registerUnchanged);
-    EXPECT_EQ(switches.continueAfterDataErrors, c.continueAfterErrors);
-    EXPECT_EQ(switches.showWizard, c.showWizard);
-    EXPECT_EQ(switches.launch, c.launch);
-    EXPECT_STREQ(path, strcmp(c.packagePath, "=") == 0 ? "Z:\\own\\Setup.exe" : c.packagePath);
+    InitSetupState();
+    strcpy(g_setup.packagePath, "Z:\\own\\Setup.exe");
+    ParseCommandLine(c.text);
+    EXPECT_EQ(g_setup.autorun, c.autorun);
+    EXPECT_EQ(g_setup.restartVersion, c.afterRestart);
+    EXPECT_EQ(g_setup.tempCopy, c.deleteOwnFile);
+    EXPECT_EQ(g_setup.registerUnchanged, c.registerUnchanged);
+    EXPECT_EQ(g_setup.continueAfterErrors, c.continueAfterErrors);
+    EXPECT_EQ(g_setup.showWizard, c.showWizard);
+    EXPECT_EQ(g_setup.launch, c.launch);
+    EXPECT_STREQ(g_setup.packagePath,
+                 strcmp(c.packagePath, "=") == 0 ? "Z:\\own\\Setup.exe" : c.packagePath);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SwitchTable, ::testing::ValuesIn(kSwitchCases));
@@ -112,13 +112,10 @@ TEST(ParseQuotedArgument, CopiesOneArgumentAndKeepsWithinItsBuffer)
 TEST(ParseCommandLine, KeepsAnOverlongPathWithinItsBuffer)
 {
     std::string text = "/S " + std::string(400, 'x') + " /V";
-    char path[kPackagePathSize + 8];
-    memset(path, 'Z', sizeof path);
-    InstallerSwitches switches = {};
-    ParseCommandLine(text.c_str(), &switches, path);
-    EXPECT_EQ(strlen(path), kPackagePathSize - 1);
-    EXPECT_EQ(path[kPackagePathSize], 'Z');
-    EXPECT_EQ(switches.showWizard, 1);
+    InitSetupState();
+    ParseCommandLine(text.c_str());
+    EXPECT_EQ(strlen(g_setup.packagePath), kPathSize - 1);
+    EXPECT_EQ(g_setup.showWizard, 1);
 }
 
 }  // namespace
