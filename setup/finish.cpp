@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "alloc.h"
+#include "data_area.h"
 #include "file_io.h"
 #include "engine_stand_in.h"
 #include "install.h"

@@ -1,5 +1,6 @@
 #include "uninstall_record.h"
 
+#include "install.h"
 #include "package_format.h"
 #include "package_records.h"
 #include "uninstall_data.h"
@@ -57,7 +58,7 @@ bool GetFileListFlags(uint32_t status, uint32_t flags, uint32_t flags2, uint32_t
     if (flags & kEntryFolderOnly)
         return true;
     if (status != kStatusReplaced && status != kStatusInstalledNew &&
-        status != kStatusReplacedAtRestart && status != kStatusUnchanged)
+        status != kStatusAtRestart && status != kStatusUnchanged)
         return false;
     if (flags & kEntryNotRecorded)
         return false;

@@ -7,12 +7,6 @@
 
 #include <stdint.h>
 
-// EntryStatus values an installed entry can end with (the kind field after the engine took it).
-const uint32_t kStatusReplaced = 23;
-const uint32_t kStatusInstalledNew = 25;
-const uint32_t kStatusReplacedAtRestart = 500;
-const uint32_t kStatusUnchanged = 501;
-
 // Whether an entry goes into the FileList, and with which FileListFlags: a folder-only entry
 // always, with flags 0; another entry when its status is 23, 25, 500 or 501 and it is not
 // excluded from recording. flags and flags2 are the entry's FileEntryFlags and second flags.

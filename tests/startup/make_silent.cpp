@@ -6,10 +6,6 @@
 
 #include "silent_package.h"
 
-// libbzip2 (built without its own error output) reports internal failures here; the decoder's
-// result already says that the data is bad.
-extern "C" void bz_internal_error(int) {}
-
 int main(int argc, char** argv)
 {
     if (argc < 3) {

@@ -205,3 +205,38 @@ TEST(ChangeRegistryListRoot, LeavesDamagedRecordsAlone)
 }
 
 }  // namespace
+
+namespace {
+
+struct UninstallStringCase {
+    const char* command;
+    const char* folder;
+    const char* path;  // null: refused
+};
+
+const UninstallStringCase kUninstallStringCases[] = {
+    {"\"C:\\Apps\\Hello\\Uninstal.exe\"", "C:\\Apps\\Hello\\", "C:\\Apps\\Hello\\Uninstal.exe"},
+    {"C:\\Apps\\Hello\\Uninstal.exe", "C:\\Apps\\Hello", "C:\\Apps\\Hello\\Uninstal.exe"},
+    {"c:\\apps\\hello\\sub\\Uninstal.exe", "C:\\Apps\\Hello\\", "c:\\apps\\hello\\sub\\Uninstal.exe"},
+    {"C:\\Apps\\HelloX\\Uninstal.exe", "C:\\Apps\\Hello\\", nullptr},
+    {"C:\\Apps\\Hello\\..\\..\\Windows\\evil.exe", "C:\\Apps\\Hello\\", nullptr},
+    {"C:\\Windows\\evil.exe", "C:\\Apps\\Hello\\", nullptr},
+    {"C:\\Apps\\Hello\\", "C:\\Apps\\Hello\\", nullptr},
+    {"\"C:\\Apps\\Hello\\Uninstal.exe\" /Q", "C:\\Apps\\Hello\\", nullptr},
+    {"C:\\Apps\\Hello\\Uninstal.exe", "", nullptr},
+};
+
+TEST(ParseUninstallString, TakesOnlyAProgramInsideTheInstallFolder)
+{
+    for (const UninstallStringCase& c : kUninstallStringCases) {
+        char path[260];
+        strcpy(path, "unchanged");
+        bool ok = ParseUninstallString(c.command, c.folder, path, sizeof path);
+        EXPECT_EQ(ok, c.path != nullptr) << c.command;
+        if (c.path) {
+            EXPECT_STREQ(path, c.path) << c.command;
+        }
+    }
+}
+
+}  // namespace
