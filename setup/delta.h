@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "data_area.h"
+
 // Longest single copy (command 0x00 with u16 65535).
 const uint32_t kDeltaLongestCopy = 129 + 65535;
 // The rebuilt file is written in blocks of this size.
@@ -78,3 +80,21 @@ struct DeltaStreams {
 DeltaResult RunDeltaCommands(const DeltaStreams& streams, const DeltaIo& io, uint64_t limit,
                              uint8_t* outBlock, uint8_t* copyBuffer, uint32_t* checksum,
                              uint32_t* count);
+
+// ---- Applying a patch to files -----------------------------------------------------------------
+
+// Reads one patch stream from source: a flags byte (bit 0 packed, bit 1 u32 length, bit 2 u32
+// packed length; u16 otherwise), the length, the packed length when packed, then the body (raw,
+// or a packed stream that unpacks to the length). A length of 0 gives no body (null). 0, or an
+// error state with its argument set (12 memory, 18 read error, 31 damaged); a cancelled unpack
+// gives kStateCancelled without argument.
+int ReadDeltaStream(PackageSource source, uint8_t** body, uint32_t* length);
+
+// Rebuilds the entry's file from the base in tempPath and the patch data read from source (from
+// the data area it first seeks to the entry's offset): written under tempPath with the extension
+// ".$AA" (last letter increased while taken), checked against the entry's size and checksum
+// (ConfirmDataError decides on a mismatch), then renamed to tempPath in place of the base.
+// Progress moves between progressStart and progressEnd. false with the error state set; the
+// output file is then deleted (the base stays for the caller).
+bool ApplyDeltaPatch(const uint8_t* entry, const char* tempPath, uint32_t progressStart,
+                     uint32_t progressEnd, PackageSource source);

@@ -13,8 +13,15 @@
 // at the next restart when the target is in use. An old target is never lost: when it cannot be
 // replaced it stays as it was and the entry gets status 27 (error state 22).
 //
-// Results: the error state (a message number of InstallerMessages, 0 = none) and its argument
-// live in the global state; in a silent installation the error state is the exit code.
+// Results: the error state (g_setup.context.errorState: a message number of InstallerMessages,
+// 0 = none; the names are in state.h) and its argument (g_setup.errorArgument); in a silent
+// installation the error state is the exit code. An entry whose name would leave its target
+// folder stops the installation with kStateInvalidData; a stream that unpacks to more than its
+// entry's size is stopped there and refused (kStateInvalidData).
+//
+// Routines that other parts of the program carry out (the wizard's progress display and folder
+// check, FinishInstall, registration, downloads, plug-in hooks) are declared in seams.h and
+// plugin.h.
 #pragma once
 
 #include <stdint.h>
@@ -32,24 +39,8 @@ enum EntryStatus : uint16_t {
 };
 // Whether an entry of this status is recorded in the uninstaller's file list.
 bool IsRecordedStatus(uint16_t status);
-
-// Error states (message numbers of InstallerMessages) set by the engine.
-enum InstallError : uint32_t {
-    kErrorTargetInUse = 10,     // a target checked for use is in use; argument: the file
-    kErrorNoSpace = 11,         // not enough space in the install folder's drive
-    kErrorNoMemory = 12,
-    kErrorCancelled = 15,
-    kErrorCannotOpen = 16,      // argument: the file
-    kErrorCannotCreate = 17,    // argument: the file
-    kErrorCorrupt = 18,         // argument: the file
-    kErrorCannotWrite = 19,     // argument: the file
-    kErrorDiskFull = 20,        // argument: the file
-    kErrorChecksum = 21,        // size or checksum mismatch not confirmed; argument: the target
-    kErrorAccessDenied = 22,    // a target cannot be replaced or registered; argument: the target
-    kErrorInvalidData = 31,     // a damaged package (also an entry name that would leave its folder)
-    kErrorRequiredFile = 35,    // the required file named in the settings is missing
-    kErrorSystem = 1000,        // the system's text for the kept error code; argument: the name
-};
+// The kept-back temporary file of an entry lives in g_setup.keptBack[entry index] (the record's
+// run-time slot holds no pointer), owned until CommitDelayedFiles or DeleteDelayedFiles.
 
 // Bits of CheckSpaceAndFilesInUse.
 const uint32_t kCheckNoSpace = 1;
