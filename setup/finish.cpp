@@ -5,12 +5,13 @@
 #include "alloc.h"
 #include "data_area.h"
 #include "file_io.h"
-#include "engine_stand_in.h"
 #include "install.h"
 #include "integration.h"
 #include "package_format.h"
 #include "package_records.h"
 #include "paths.h"
+#include "plugin.h"
+#include "seams.h"
 #include "programs.h"
 #include "registry.h"
 #include "shortcuts.h"
@@ -113,7 +114,7 @@ void SetStringValue(HKEY key, const char* name, const char* value)
 void RegisterUninstaller()
 {
     PluginContext& context = g_setup.context;
-    const char* path = g_install.uninstallerPath;
+    const char* path = g_setup.uninstallerPath;
     if (path[0] == 0) {
         CreateAllShortcuts(INVALID_HANDLE_VALUE);
         return;
@@ -239,7 +240,7 @@ int WriteUninstallFileEntry(HANDLE file, uint8_t flags)
 {
     char folder[kUninstallMaxString];
     char name[kUninstallMaxString];
-    if (!SplitUninstallPath(g_setup.targetPath, g_install.uninstallerFolder, folder, sizeof folder,
+    if (!SplitUninstallPath(g_setup.targetPath, g_setup.uninstallerFolder, folder, sizeof folder,
                             name, sizeof name))
         return kFileOk;
     int result = WriteCountedString(file, folder);
@@ -275,12 +276,13 @@ bool CompleteUninstaller(HANDLE file, const char* uninstallKey, HKEY root)
 void FinishInstall()
 {
     PluginContext& context = g_setup.context;
-    if (context.errorState != 0 || !g_install.installing)
+    if (context.errorState != 0 || !g_setup.installing)
         DeleteDelayedFiles();
     else
         CommitDelayedFiles();
     CloseDataArea();
-    CallPluginHook(kHookInstallEnd, context.errorState, 0);
+    // Hook 4 hears how the installation ended: the error state here, -1 after an abort.
+    CallPluginHook(kHookAbort, reinterpret_cast<void*>(static_cast<intptr_t>(context.errorState)), 0);
     CloseInternet();
     if (context.errorState == 0)
         RegisterUninstaller();
@@ -292,7 +294,7 @@ void FinishInstall()
     // The wizard goes on at the End page, unless a single page is being previewed.
     if (context.wizardDialog && (!context.preview || g_setup.previewPage == kPreviewWholeWizard))
         GoToPageType(6);
-    g_install.installing = 0;
+    g_setup.installing = 0;
 }
 
 void UninstallOtherVersions()

@@ -30,12 +30,6 @@ bool HasAfterRebootPrograms();
 void LoadPlugin();
 // Calls the plug-in's unload hook, frees the library and deletes its temporary file.
 void UnloadPlugin();
-// The plug-in's hook of ordinal with argument; defaultResult without a plug-in or such a hook.
-uint32_t CallPluginHook(uint32_t ordinal, uintptr_t argument, uint32_t defaultResult);
-const uint32_t kHookInstallEnd = 4;
-
-// Closes the internet session of the downloads and frees its library.
-void CloseInternet();
 // Deletes the folder of downloaded web parts, when one was made.
 void DeleteDownloadFolder();
 

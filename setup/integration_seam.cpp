@@ -17,13 +17,6 @@ void LoadPlugin() {}
 
 void UnloadPlugin() {}
 
-uint32_t CallPluginHook(uint32_t, uintptr_t, uint32_t defaultResult)
-{
-    return defaultResult;
-}
-
-void CloseInternet() {}
-
 void DeleteDownloadFolder() {}
 
 void ApplyIniEntries() {}

@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "command_line.h"
-#include "engine_stand_in.h"
 #include "install.h"
 #include "integration.h"
 #include "package.h"
@@ -104,9 +103,9 @@ void Install()
 // The screen saver that the engine installed is handed to the display settings.
 void InstallScreenSaver()
 {
-    if (g_setup.context.preview || g_setup.context.errorState != 0 || !g_install.screenSaver)
+    if (g_setup.context.preview || g_setup.context.errorState != 0 || !g_setup.screenSaverEntry)
         return;
-    ResolveTargetPath(g_install.screenSaver);
+    ResolveTargetPath(g_setup.screenSaverEntry);
     char command[3 * kPathSize];
     wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", g_setup.targetPath);
     WinExec(command, SW_SHOWNORMAL);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine_stand_in.h"
 #include "file_io.h"
 #include "finish.h"
 #include "install.h"
@@ -100,8 +99,7 @@ protected:
             StoreU16(entry + kEntryKind, status);
             entry = const_cast<uint8_t*>(NextFileEntry(entry));
         }
-        memset(&g_install, 0, sizeof g_install);
-        strcpy(g_install.uninstallerFolder, installFolder.c_str());
+        strcpy(g_setup.uninstallerFolder, installFolder.c_str());
 
         // The installed uninstaller: an image, the builder's texts and an unfinished end.
         image.assign(300, 0xCC);
