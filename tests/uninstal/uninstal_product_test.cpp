@@ -11,29 +11,19 @@
 #include <vector>
 
 #include "guitest.h"
+#include "uninstal_driver.h"
 #include "testio.h"
+
+using namespace driver;
 
 namespace {
 
 const char kTitle[] = "Hello Sample";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
 
-std::string WorkDir()
-{
-    char path[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, path);
-    std::string s = path;
-    return s.back() == '\\' ? s : s + "\\";
-}
-
 std::string Quoted(const std::string& s)
 {
     return "\"" + s + "\"";
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 DWORD RunTool(const std::string& program, const std::string& args)
@@ -44,21 +34,6 @@ DWORD RunTool(const std::string& program, const std::string& args)
     DWORD code = guitest::WaitForExit(process, 120000);
     CloseHandle(process);
     return code;
-}
-
-HANDLE Start(const std::string& exe, const std::string& args)
-{
-    std::string line = Quoted(exe) + (args.empty() ? "" : " " + args);
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
 }
 
 void ListFiles(const std::string& folder, std::set<std::string>& out)
@@ -145,59 +120,6 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
     return out;
 }
 
-struct Search {
-    const char* title;
-    int control;
-    HWND found;
-};
-
-HWND WaitForBox(const char* title, int control, DWORD timeoutMs = 20000)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        Search search = {title, control, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                Search* s = reinterpret_cast<Search*>(p);
-                char text[256] = "", cls[64] = "";
-                GetWindowTextA(w, text, sizeof text);
-                GetClassNameA(w, cls, sizeof cls);
-                if (IsWindowVisible(w) && strcmp(cls, "#32770") == 0 &&
-                    strcmp(text, s->title) == 0 && GetDlgItem(w, s->control)) {
-                    s->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found || GetTickCount() - start >= timeoutMs)
-            return search.found;
-        Sleep(20);
-    }
-}
-
-void Answer(const char* caption, int button, const std::string& text)
-{
-    HWND box = WaitForBox(caption, button);
-    ASSERT_NE(nullptr, box) << "no box for: " << text;
-    EXPECT_EQ(text, guitest::GetText(GetDlgItem(box, 0xFFFF)));
-    guitest::Click(GetDlgItem(box, button));
-    DWORD start = GetTickCount();
-    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 5000)
-        Sleep(20);
-}
-
-bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (Exists(path)) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(100);
-    }
-    return true;
-}
-
 std::string ReadUninstallString()
 {
     char value[MAX_PATH] = "";
@@ -209,13 +131,6 @@ std::string ReadUninstallString()
     std::string path = value;
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
         path = path.substr(1, path.size() - 2);
-    return path;
-}
-
-std::string ShellFolder(int csidl)
-{
-    char path[MAX_PATH] = "";
-    SHGetFolderPathA(nullptr, csidl, nullptr, 0, path);
     return path;
 }
 
@@ -241,8 +156,7 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
 
     HANDLE setup = Start(silent, "");
     ASSERT_NE(nullptr, setup);
-    EXPECT_EQ(0u, guitest::WaitForExit(setup, 60000));
-    CloseHandle(setup);
+    EXPECT_EQ(0u, Finish(setup, 60000));
 
     // Installed: files, shortcuts and the entry in the list of installed programs.
     for (const char* f : {"hello.exe", "greet.dll", "readme.txt", "licence.txt", "Uninstal.exe"})
@@ -261,8 +175,7 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
     Answer("Uninstall", IDOK,
            "This program will uninstall Hello Sample from your hard drive. Click OK to continue.");
     Answer("Uninstall", IDOK, "Hello Sample has been successfully removed from your hard drive.");
-    EXPECT_EQ(0u, guitest::WaitForExit(run, 30000));
-    CloseHandle(run);
+    EXPECT_EQ(0u, Finish(run));
     EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
     EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
     // The batch deletes itself last.

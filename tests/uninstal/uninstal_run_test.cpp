@@ -13,17 +13,19 @@
 
 #include "fonts.h"
 #include "guitest.h"
+#include "uninstal_driver.h"
 #include "self_delete.h"
 #include "testio.h"
 #include "uninstall_data.h"
 #include "uninstall_writer.h"
+
+using namespace driver;
 
 namespace {
 
 const char kCaption[] = "Fixture Uninstall";
 const char kTestKey[] = "Software\\BorvaneUninstalTest";
 const char kSharedKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-const int kMessageText = 0xFFFF;   // the static of a message box
 const int kDialogText = 1000;      // the static of dialog 109 and dialog 110
 const int kYesToAll = 1001, kNoToAll = 1002, kProgressBar = 1009;
 
@@ -48,21 +50,6 @@ std::vector<std::string> Texts()
         "Removing registry keys...",
         "Files are in use. Please close the application and retry.",
     };
-}
-
-std::string WorkDir()
-{
-    char path[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, path);
-    std::string s = path;
-    if (s.back() != '\\')
-        s += '\\';
-    return s;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Writes a file, creating its folders.
@@ -91,93 +78,6 @@ struct HeldFile {
     }
     ~HeldFile() { Release(); }
 };
-
-HANDLE Start(const std::string& exe, const std::string& args, const std::string& folder)
-{
-    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
-
-struct Search {
-    int control;
-    HWND found;
-};
-
-// A visible dialog with the caption that has the control; null after the timeout.
-HWND WaitForBox(int control, DWORD timeoutMs = 10000)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        Search search = {control, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                Search* s = reinterpret_cast<Search*>(p);
-                char title[256] = "", cls[64] = "";
-                GetWindowTextA(w, title, sizeof title);
-                GetClassNameA(w, cls, sizeof cls);
-                if (IsWindowVisible(w) && strcmp(cls, "#32770") == 0 &&
-                    strcmp(title, kCaption) == 0 && GetDlgItem(w, s->control)) {
-                    s->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found || GetTickCount() - start >= timeoutMs)
-            return search.found;
-        Sleep(20);
-    }
-}
-
-std::string TextOf(HWND box, int control)
-{
-    return guitest::GetText(GetDlgItem(box, control));
-}
-
-// Presses the button and waits until the box is gone, so that the next box looked for is a new one.
-void Press(HWND box, int button)
-{
-    guitest::Click(GetDlgItem(box, button));
-    DWORD start = GetTickCount();
-    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 5000)
-        Sleep(20);
-}
-
-// Answers a message box that has the button, checking its text first.
-void Answer(int button, const std::string& text)
-{
-    HWND box = WaitForBox(button);
-    ASSERT_NE(nullptr, box) << "no box for: " << text;
-    EXPECT_EQ(text, TextOf(box, kMessageText));
-    Press(box, button);
-}
-
-DWORD Finish(HANDLE process, DWORD timeoutMs = 30000)
-{
-    DWORD code = guitest::WaitForExit(process, timeoutMs);
-    CloseHandle(process);
-    return code;
-}
-
-bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (Exists(path)) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(100);
-    }
-    return true;
-}
 
 void SetShared(const std::string& path, DWORD count)
 {
@@ -220,13 +120,6 @@ void SetValue(HKEY root, const std::string& key, const char* name)
                                              nullptr, &h, nullptr));
     RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)"v", 2);
     RegCloseKey(h);
-}
-
-std::string ShellFolder(int csidl)
-{
-    char path[MAX_PATH] = "";
-    SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path);
-    return path;
 }
 
 // An install folder in the test's work folder, with the uninstaller made from the records in it.
@@ -321,7 +214,7 @@ TEST_F(Installed, DamagedDataIsReportedAndNothingRemoved)
         SetValue(HKEY_CURRENT_USER, kTestKey, "Stays");
         HANDLE p = Run("/Q");
         ASSERT_NE(nullptr, p);
-        Answer(IDOK, "Invalid uninstall info in " + exe + ".");
+        Answer(kCaption, IDOK, "Invalid uninstall info in " + exe + ".");
         EXPECT_EQ((DWORD)-1, Finish(p));
         EXPECT_TRUE(Exists(dir + "a.txt"));
         EXPECT_TRUE(Exists(exe));
@@ -339,7 +232,7 @@ TEST_F(Installed, CancelAtTheConfirmationRemovesNothing)
     Touch(dir + "sub\\b.txt");
     HANDLE p = Run("");
     ASSERT_NE(nullptr, p);
-    Answer(IDCANCEL, Texts()[1]);
+    Answer(kCaption, IDCANCEL, Texts()[1]);
     EXPECT_EQ(0u, Finish(p));
     // The batch of a self-deletion would have removed the program within about a second.
     Sleep(3000);
@@ -368,17 +261,17 @@ TEST_F(Installed, InteractiveRunRemovesEverythingAndItself)
 
     HANDLE p = Run("");
     ASSERT_NE(nullptr, p);
-    Answer(IDOK, Texts()[1]);
-    Answer(IDRETRY, Texts()[15]);
-    HWND again = WaitForBox(IDRETRY);    // still held: asked again
+    Answer(kCaption, IDOK, Texts()[1]);
+    Answer(kCaption, IDRETRY, Texts()[15]);
+    HWND again = WaitForBox(kCaption, IDRETRY);    // still held: asked again
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(Texts()[15], TextOf(again, kMessageText));
     held.Release();
     Press(again, IDRETRY);
 
-    HWND question = WaitForBox(kYesToAll);
+    HWND question = WaitForBox(kCaption, kYesToAll);
     ASSERT_NE(nullptr, question);
-    HWND progress = WaitForBox(kProgressBar);
+    HWND progress = WaitForBox(kCaption, kProgressBar);
     ASSERT_NE(nullptr, progress);
     EXPECT_EQ("Removing files...", TextOf(progress, kDialogText));
     EXPECT_EQ("The following file is write-protected:\n" + dir + "data\\locked.dat" +
@@ -396,7 +289,7 @@ TEST_F(Installed, InteractiveRunRemovesEverythingAndItself)
     EXPECT_FALSE(guitest::SaveScreenshot("uninstal_progress_and_write_protected").empty());
     Press(question, IDYES);
 
-    Answer(IDOK, Texts()[2]);
+    Answer(kCaption, IDOK, Texts()[2]);
     EXPECT_EQ(0u, Finish(p));
     EXPECT_FALSE(Exists(dir + "app.exe"));
     EXPECT_FALSE(Exists(dir + "docs"));
@@ -434,9 +327,9 @@ TEST_F(Installed, SharedCounts)
     ASSERT_NE(nullptr, p);
     std::string question = "The following system file is apparently no longer used:\n";
     std::string tail = "\nDo you want to remove it?";
-    Answer(IDYES, question + none + tail);
-    Answer(IDNO, question + no + tail);
-    Answer(IDYES, question + yes + tail);
+    Answer(kCaption, IDYES, question + none + tail);
+    Answer(kCaption, IDNO, question + no + tail);
+    Answer(kCaption, IDYES, question + yes + tail);
     EXPECT_EQ(0u, Finish(p));
 
     EXPECT_TRUE(Exists(three));
@@ -491,7 +384,7 @@ TEST_F(Installed, WriteProtectedFiles)
         ASSERT_NE(nullptr, p);
         const char* asked[] = {"d.txt", "c.txt", "b.txt", "a.txt"};
         for (size_t i = 0; i < c.answers.size(); ++i) {
-            HWND box = WaitForBox(kYesToAll);
+            HWND box = WaitForBox(kCaption, kYesToAll);
             ASSERT_NE(nullptr, box);
             EXPECT_NE(std::string::npos, TextOf(box, kDialogText).find(dir + asked[i]));
             Press(box, c.answers[i]);
