@@ -162,6 +162,56 @@ TEST_F(SetupRun, AutorunEndsAtOnceWhenItsKeyExists)
     EXPECT_TRUE(Exists(installed)) << "without the key the installation runs";
 }
 
+TEST_F(SetupRun, RemovesOtherVersionsOnlyThroughTheirOwnUninstaller)
+{
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other Version";
+    std::string otherFolder = FullPath("run\\other");
+    std::string elsewhere = FullPath("run\\elsewhere");
+    CreateDirectoryA(otherFolder.c_str(), nullptr);
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    std::string bin = guitest::BinDir();
+    struct {
+        const char* what;
+        std::string path;
+        const char* program;   // copied to path
+        bool removed;
+    } cases[] = {
+        {"the uninstaller in the other version's folder", otherFolder + "\\Uninstal.exe",
+         "Uninstal.exe", true},
+        {"a program without the uninstall-data slot", otherFolder + "\\Uninstal.exe",
+         "Setup500.exe", false},
+        {"an uninstaller outside the other version's folder", elsewhere + "\\Uninstal.exe",
+         "Uninstal.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CopyFileA((bin + c.program).c_str(), c.path.c_str(), FALSE));
+        HKEY created;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &created, nullptr),
+                  ERROR_SUCCESS);
+        std::string value = "\"" + c.path + "\"";
+        RegSetValueExA(created, "UninstallString", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(created);
+
+        fixture::Package package = SilentPackage(2);
+        package.settingsFlags |= kSetupUninstallOthers;
+        package.versions[1].title = "Other Version";
+        package.versions[1].installFolder = otherFolder + "\\";
+        fixture::Entry uninstaller = FileEntry("Uninstal.exe", 'u');
+        uninstaller.kind = kEntryKindUninstaller;
+        package.versions[1].entries.push_back(uninstaller);
+        std::string path = FullPath("run\\others.exe");
+        WriteInstaller(path, package);
+        EXPECT_EQ(RunProgram(path, ""), 0u);
+        EXPECT_EQ(!Exists(c.path), c.removed);
+        DeleteFileA(c.path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    }
+}
+
 // A window of the background class that answers the single-instance question for a path.
 struct RunningCopy {
     static uint32_t answer;
