@@ -212,6 +212,51 @@ TEST_F(SetupRun, RemovesOtherVersionsOnlyThroughTheirOwnUninstaller)
     }
 }
 
+std::string ReadString(HKEY root, const char* key, const char* name)
+{
+    HKEY opened;
+    std::string value;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return value;
+    char buffer[MAX_PATH] = {};
+    DWORD size = sizeof buffer - 1;
+    if (RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
+        ERROR_SUCCESS)
+        value = buffer;
+    RegCloseKey(opened);
+    return value;
+}
+
+TEST_F(SetupRun, RecordsTheInstallFolderWhereTheVersionAsks)
+{
+    const char* key = "Software\\BorvaneTests\\Folder";
+    std::string folder = FullPath("run\\recorded");
+    std::string ini = FullPath("run\\recorded.ini");
+    DeleteFileA(ini.c_str());
+    fixture::Package package = SilentPackage(1);
+    fixture::Version& version = package.versions[0];
+    version.installFolder = folder + "\\";
+    version.flags = kVersionWriteRegistry | kVersionWriteIni;
+    version.folderRoot = 4;   // the machine, with the user as fallback
+    version.folderKey = key;
+    version.folderValue = "MachineName\\UserName";
+    version.iniFile = ini;
+    version.iniSection = "Paths";
+    version.iniKey = "Home";
+    version.entries.push_back(FileEntry("r.txt", 'r'));
+    std::string path = FullPath("run\\record.exe");
+    WriteInstaller(path, package);
+    EXPECT_EQ(RunProgram(path, ""), 0u);
+
+    // Without its trailing backslash, under the first name in HKEY_LOCAL_MACHINE.
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, "MachineName"), folder);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, "UserName"), "");
+    char value[MAX_PATH] = {};
+    GetPrivateProfileStringA("Paths", "Home", "", value, MAX_PATH, ini.c_str());
+    EXPECT_EQ(std::string(value), folder);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+}
+
 // A window of the background class that answers the single-instance question for a path.
 struct RunningCopy {
     static uint32_t answer;
