@@ -56,7 +56,7 @@ bool MakeContinuationCommand(char* command, uint32_t capacity, const char* copyP
     return n >= 0 && static_cast<uint32_t>(n) < capacity;
 }
 
-bool StartCopy(const char* path, const char* command, int show)
+bool LaunchProgram(const char* path, const char* command, int show)
 {
     char line[1024];
     uint32_t length = static_cast<uint32_t>(strlen(command));
@@ -134,7 +134,7 @@ bool RelaunchFromTemp(int show, int afterRestart)
     char command[3 * kPathSize];
     if (!afterRestart) {
         if (MakeRelaunchCommand(command, sizeof command, copyPath, g_setup.packagePath) &&
-            StartCopy(copyPath, command, show))
+            LaunchProgram(copyPath, command, show))
             return true;
         DeleteFileA(copyPath);
         return false;

@@ -28,7 +28,7 @@ bool MakeContinuationCommand(char* command, uint32_t capacity, const char* copyP
 
 // Starts the program at path (also its application name) with the command line, shown as show
 // says, without waiting. false when it could not be started.
-bool StartCopy(const char* path, const char* command, int show);
+bool LaunchProgram(const char* path, const char* command, int show);
 
 // Stores command under RunOnce (HKEY_LOCAL_MACHINE, else HKEY_CURRENT_USER) as the first free
 // value "QxLaunch%3.3d", counting upward from *counter (advanced on every try, below 100).

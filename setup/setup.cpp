@@ -106,9 +106,15 @@ void InstallScreenSaver()
     if (g_setup.context.preview || g_setup.context.errorState != 0 || !g_setup.screenSaverEntry)
         return;
     ResolveTargetPath(g_setup.screenSaverEntry);
-    char command[3 * kPathSize];
-    wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", g_setup.targetPath);
-    WinExec(command, SW_SHOWNORMAL);
+    // rundll32 from the system folder by its full path, never one that lies beside the installer.
+    char program[kPathSize];
+    UINT n = GetSystemDirectoryA(program, kPathSize);
+    if (n == 0 || n + sizeof "\\rundll32.exe" > kPathSize)
+        return;
+    lstrcatA(program, "\\rundll32.exe");
+    char command[4 * kPathSize];
+    wsprintfA(command, "\"%s\" desk.cpl,InstallScreenSaver %s", program, g_setup.targetPath);
+    LaunchProgram(program, command, SW_SHOWNORMAL);
 }
 
 // After the installation: continuation registered and the restart question, when a restart is

@@ -72,6 +72,191 @@ TEST_F(SetupRun, SilentPackageWithNothingToInstallSucceeds)
     EXPECT_EQ(RunProgram(path, ""), 0u);
 }
 
+// Settings of a silent package with a string field (offset field) behind the head.
+std::vector<uint8_t> SettingsWithString(uint32_t flags, uint32_t field, const std::string& text)
+{
+    std::vector<uint8_t> body = fixture::SettingsBody(flags);
+    StoreU32(body.data() + field, static_cast<uint32_t>(body.size()));
+    body.insert(body.end(), text.begin(), text.end());
+    body.push_back(0);
+    return body;
+}
+
+fixture::Entry FileEntry(const std::string& name, char fill)
+{
+    fixture::Entry file;
+    file.strings[0] = name;
+    file.hasData = true;
+    file.data.assign(2000, static_cast<uint8_t>(fill));
+    return file;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(SetupRun, AFailedSilentInstallationEndsWithItsErrorState)
+{
+    // The settings require a file that does not exist: error state 35.
+    fixture::Package package = SilentPackage(1);
+    package.settingsBody = SettingsWithString(package.settingsFlags, kSettingsRequiredFile,
+                                              FullPath("run\\no such file.txt"));
+    package.versions[0].entries.push_back(FileEntry("a.txt", 'a'));
+    std::string path = FullPath("run\\required.exe");
+    WriteInstaller(path, package);
+    EXPECT_EQ(RunProgram(path, ""), 35u);
+    EXPECT_FALSE(Exists(FullPath("run\\inst1\\a.txt")));
+}
+
+TEST_F(SetupRun, ANeededRestartEndsWithMinusTwoWithoutAPrompt)
+{
+    for (bool laterFailure : {false, true}) {
+        SCOPED_TRACE(laterFailure ? "a later entry fails" : "all entries installed");
+        std::string folder = FullPath(laterFailure ? "run\\busy2" : "run\\busy1");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::string target = folder + "\\busy.txt";
+        WriteFileBytes(target, std::vector<uint8_t>(10, 'o'));
+        fixture::Package package = SilentPackage(1);
+        package.versions[0].installFolder = folder + "\\";
+        fixture::Entry busy = FileEntry("busy.txt", 'n');
+        package.versions[0].entries.push_back(busy);
+        if (laterFailure) {
+            // A file whose temporary copy cannot be created: its folder is a file.
+            WriteFileBytes(folder + "\\blocked", std::vector<uint8_t>(1, 0));
+            package.versions[0].entries.push_back(FileEntry("blocked\\x.txt", 'x'));
+        }
+        std::string path = folder + ".exe";
+        WriteInstaller(path, package);
+        // Held open without delete sharing: the new file replaces it at the next restart.
+        HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunProgram(path, ""), static_cast<DWORD>(-2));
+        CloseHandle(held);
+        EXPECT_EQ(ReadFileBytes(target), std::vector<uint8_t>(10, 'o')) << "replaced at restart";
+    }
+}
+
+TEST_F(SetupRun, AutorunEndsAtOnceWhenItsKeyExists)
+{
+    const char* key = "Software\\BorvaneTests\\Autorun";
+    fixture::Package package = SilentPackage(1);
+    package.settingsBody = SettingsWithString(package.settingsFlags, kSettingsAutorunKey, key);
+    StoreU32(package.settingsBody.data() + kSettingsAutorunRoot, 0x80000001);  // HKEY_CURRENT_USER
+    package.versions[0].entries.push_back(FileEntry("auto.txt", 'u'));
+    std::string installed = FullPath("run\\inst1\\auto.txt");
+    std::string path = FullPath("run\\autorun.exe");
+    WriteInstaller(path, package);
+    DeleteFileA(installed.c_str());
+
+    HKEY created;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    EXPECT_EQ(RunProgram(path, "/A"), 0u);
+    EXPECT_FALSE(Exists(installed)) << "the key exists: nothing is installed";
+    RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    EXPECT_EQ(RunProgram(path, "/A"), 0u);
+    EXPECT_TRUE(Exists(installed)) << "without the key the installation runs";
+}
+
+TEST_F(SetupRun, RemovesOtherVersionsOnlyThroughTheirOwnUninstaller)
+{
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other Version";
+    std::string otherFolder = FullPath("run\\other");
+    std::string elsewhere = FullPath("run\\elsewhere");
+    CreateDirectoryA(otherFolder.c_str(), nullptr);
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    std::string bin = guitest::BinDir();
+    struct {
+        const char* what;
+        std::string path;
+        const char* program;   // copied to path
+        bool removed;
+    } cases[] = {
+        {"the uninstaller in the other version's folder", otherFolder + "\\Uninstal.exe",
+         "Uninstal.exe", true},
+        {"a program without the uninstall-data slot", otherFolder + "\\Uninstal.exe",
+         "Setup500.exe", false},
+        {"an uninstaller outside the other version's folder", elsewhere + "\\Uninstal.exe",
+         "Uninstal.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CopyFileA((bin + c.program).c_str(), c.path.c_str(), FALSE));
+        HKEY created;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &created, nullptr),
+                  ERROR_SUCCESS);
+        std::string value = "\"" + c.path + "\"";
+        RegSetValueExA(created, "UninstallString", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(created);
+
+        fixture::Package package = SilentPackage(2);
+        package.settingsFlags |= kSetupUninstallOthers;
+        package.versions[1].title = "Other Version";
+        package.versions[1].installFolder = otherFolder + "\\";
+        fixture::Entry uninstaller = FileEntry("Uninstal.exe", 'u');
+        uninstaller.kind = kEntryKindUninstaller;
+        package.versions[1].entries.push_back(uninstaller);
+        std::string path = FullPath("run\\others.exe");
+        WriteInstaller(path, package);
+        EXPECT_EQ(RunProgram(path, ""), 0u);
+        EXPECT_EQ(!Exists(c.path), c.removed);
+        DeleteFileA(c.path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    }
+}
+
+std::string ReadString(HKEY root, const char* key, const char* name)
+{
+    HKEY opened;
+    std::string value;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return value;
+    char buffer[MAX_PATH] = {};
+    DWORD size = sizeof buffer - 1;
+    if (RegQueryValueExA(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
+        ERROR_SUCCESS)
+        value = buffer;
+    RegCloseKey(opened);
+    return value;
+}
+
+TEST_F(SetupRun, RecordsTheInstallFolderWhereTheVersionAsks)
+{
+    const char* key = "Software\\BorvaneTests\\Folder";
+    std::string folder = FullPath("run\\recorded");
+    std::string ini = FullPath("run\\recorded.ini");
+    DeleteFileA(ini.c_str());
+    fixture::Package package = SilentPackage(1);
+    fixture::Version& version = package.versions[0];
+    version.installFolder = folder + "\\";
+    version.flags = kVersionWriteRegistry | kVersionWriteIni;
+    version.folderRoot = 4;   // the machine, with the user as fallback
+    version.folderKey = key;
+    version.folderValue = "MachineName\\UserName";
+    version.iniFile = ini;
+    version.iniSection = "Paths";
+    version.iniKey = "Home";
+    version.entries.push_back(FileEntry("r.txt", 'r'));
+    std::string path = FullPath("run\\record.exe");
+    WriteInstaller(path, package);
+    EXPECT_EQ(RunProgram(path, ""), 0u);
+
+    // Without its trailing backslash, under the first name in HKEY_LOCAL_MACHINE.
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, "MachineName"), folder);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, "UserName"), "");
+    char value[MAX_PATH] = {};
+    GetPrivateProfileStringA("Paths", "Home", "", value, MAX_PATH, ini.c_str());
+    EXPECT_EQ(std::string(value), folder);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+}
+
 // A window of the background class that answers the single-instance question for a path.
 struct RunningCopy {
     static uint32_t answer;
@@ -283,6 +468,8 @@ TEST_F(SetupRun, FromACdromItGoesOnFromATemporaryCopy)
     ASSERT_GT(copied.size(), 1020u);
     ASSERT_LT(copied.size(), original.size());
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), original.begin()));
+    // It read the data area from the original file on the CD.
+    EXPECT_EQ(ReadFileBytes(FullPath("run\\cdinst\\from-cd.txt")), std::vector<uint8_t>(3000, 'c'));
     // It is deleted at the next restart.
     EXPECT_NE(Lower(PendingRenames()).find(Lower(copy)), std::string::npos) << PendingRenames();
     DeleteFileA(copy.c_str());

@@ -41,3 +41,24 @@ TEST(RecognizeSystem, GivesOneOsMaskBitAndThePlatformFlags)
 }
 
 }  // namespace
+
+#include "startup.h"
+
+namespace {
+
+TEST(GetExitCode, ARestartOutranksFailuresAndErrorStates)
+{
+    struct {
+        int failed;
+        uint32_t errorState, reboot;
+        int exitCode;
+    } cases[] = {
+        {0, 0, 0, 0},     {0, 22, 0, 22},  {1, 0, 0, -1},  {1, 15, 0, -1},
+        {0, 0, 1, -2},    {0, 22, 1, -2},  {0, 0, 16, -2}, {1, 0, 1, -2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetExitCode(c.failed, c.errorState, c.reboot), c.exitCode)
+            << c.failed << " " << c.errorState << " " << c.reboot;
+}
+
+}  // namespace
