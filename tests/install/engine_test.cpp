@@ -15,6 +15,7 @@
 #include "package_format.h"
 #include "package_records.h"
 #include "paths.h"
+#include "setup_test_support.h"
 #include "state.h"
 #include "testio.h"
 
@@ -99,7 +100,7 @@ void AddDelta(fixture::Package& p, const DeltaWriter& w, const std::vector<uint8
     p.versions[0].entries.push_back(delta);
     p.extraData = patch;
     // The patch follows the other entries' data: its offset is known once they are packed.
-    uint32_t total = fixture::Write(harness::WorkFolder("delta_layout") + "setup.exe", p);
+    uint32_t total = fixture::Write(setuptest::FreshFolder("delta_layout") + "setup.exe", p);
     p.versions[0].entries.back().offset = total - (uint32_t)patch.size();
 }
 
@@ -441,7 +442,7 @@ TEST(Installations, FixturePackages)
     int n = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::string folder = harness::WorkFolder("case" + std::to_string(n++));
+        std::string folder = setuptest::FreshFolder("case" + std::to_string(n++));
         std::string target = folder + "target\\";
         fixture::Package p;
         c.make(p, folder, target);

@@ -4,28 +4,12 @@
 
 #include "install.h"
 #include "package.h"
+#include "setup_test_support.h"
 #include "package_format.h"
 #include "package_records.h"
 #include "state.h"
-#include "testio.h"
 
 namespace harness {
-
-std::string WorkFolder(const std::string& name)
-{
-    // The engine moves the current folder (creating folders does), so the test's own folder is
-    // taken once, at the first call.
-    static std::string base;
-    if (base.empty()) {
-        char current[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, current);
-        base = current;
-    }
-    std::string folder = base + "\\" + name;
-    RemoveTree(folder);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + "\\";
-}
 
 std::vector<uint8_t> Bytes(size_t n, uint32_t seed)
 {
@@ -77,15 +61,10 @@ fixture::Version Version(const std::vector<fixture::Entry>& entries)
 
 bool LoadPackage(fixture::Package& package, const std::string& folder, const Options& options)
 {
-    std::string exe = folder + "setup.exe";
-    fixture::Write(exe, package);
-    InitSetupState();
-    lstrcpynA(g_setup.packagePath, exe.c_str(), MAX_PATH);
-    g_setup.isNT = 1;
-    g_setup.osMask = 0x80000;   // one of the Windows versions of the entries' default mask
+    setuptest::ResetSetup();
     g_setup.continueAfterErrors = options.continueAfterErrors;
     g_setup.registerUnchanged = options.registerUnchanged;
-    if (!ReadPackageHeader())
+    if (!setuptest::WriteAndRead(folder + "setup.exe", package))
         return false;
     g_setup.context.silent = options.silent;
     std::string target = folder + "target\\";
@@ -118,6 +97,8 @@ void UnloadPackage()
 
 Result Install(fixture::Package& package, const std::string& folder, const Options& options)
 {
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
     Result r;
     if (!LoadPackage(package, folder, options)) {
         r.errorState = -1;
@@ -127,51 +108,8 @@ Result Install(fixture::Package& package, const std::string& folder, const Optio
     InstallSilently();
     r = Outcome();
     UnloadPackage();
+    SetCurrentDirectoryA(current);
     return r;
-}
-
-namespace {
-
-DWORD WINAPI AnswerBox(void* p)
-{
-    BoxAnswerer* a = static_cast<BoxAnswerer*>(p);
-    for (int i = 0; i < 200; ++i) {
-        HWND box = FindWindowA("#32770", a->title.c_str());
-        if (box) {
-            char text[1024] = "";
-            HWND label = GetDlgItem(box, 0xFFFF);
-            if (label)
-                GetWindowTextA(label, text, sizeof text);
-            a->text = text;
-            a->answered = true;
-            PostMessageA(box, WM_COMMAND, a->button, 0);
-            return 0;
-        }
-        Sleep(50);
-    }
-    return 0;
-}
-
-}  // namespace
-
-BoxAnswerer::BoxAnswerer(const char* t, int b) : title(t), button(b)
-{
-    thread = CreateThread(nullptr, 0, AnswerBox, this, 0, nullptr);
-}
-
-BoxAnswerer::~BoxAnswerer()
-{
-    Join();
-}
-
-std::string BoxAnswerer::Join()
-{
-    if (thread) {
-        WaitForSingleObject(thread, 15000);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
-    return text;
 }
 
 }  // namespace harness

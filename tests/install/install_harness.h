@@ -2,7 +2,6 @@
 // read as the installation program reads its own file, and installed into a test folder.
 #pragma once
 
-#include <windows.h>
 #include <stdint.h>
 
 #include <string>
@@ -11,9 +10,6 @@
 #include "package_fixture.h"
 
 namespace harness {
-
-// The folder of the running test (created when missing), with a trailing backslash.
-std::string WorkFolder(const std::string& name);
 
 // An entry installed from the data area into the install folder.
 fixture::Entry FileEntry(const std::string& name, const std::vector<uint8_t>& data,
@@ -36,8 +32,9 @@ struct Options {
     bool silent = true;
 };
 
-// Writes the package as <folder>setup.exe and reads it as the installation program does; the
-// install folder becomes folder + "target\". false when the package cannot be read.
+// Writes the package as <folder>setup.exe and reads it as the installation program does, from a
+// fresh state (setuptest::ResetSetup); the install folder becomes folder + "target\". false
+// when the package cannot be read.
 bool LoadPackage(fixture::Package& package, const std::string& folder, const Options& options);
 // The install folder of the loaded package.
 std::string InstallFolder();
@@ -53,19 +50,8 @@ struct Result {
 // The engine's outcome for the loaded version.
 Result Outcome();
 
-// LoadPackage, InstallSilently, Outcome, UnloadPackage.
+// LoadPackage, InstallSilently, Outcome, UnloadPackage; the current folder, which the engine
+// moves while it creates folders, is put back.
 Result Install(fixture::Package& package, const std::string& folder, const Options& options = {});
-
-// A thread that answers the next message box titled title with the button id, and records its
-// text; Join waits for it (at most a few seconds).
-struct BoxAnswerer {
-    BoxAnswerer(const char* title, int button);
-    ~BoxAnswerer();
-    std::string Join();
-    HANDLE thread;
-    std::string title, text;
-    int button;
-    bool answered = false;
-};
 
 }  // namespace harness
