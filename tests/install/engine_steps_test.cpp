@@ -19,7 +19,6 @@
 
 namespace {
 
-using harness::Bytes;
 using harness::FileEntry;
 
 bool Exists(const std::string& path)

@@ -21,7 +21,6 @@
 
 namespace {
 
-using harness::Bytes;
 using harness::FileEntry;
 
 std::vector<uint8_t> Text(const char* s)

@@ -11,16 +11,6 @@
 
 namespace harness {
 
-std::vector<uint8_t> Bytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        v[i] = uint8_t(seed >> 16);
-    }
-    return v;
-}
-
 fixture::Entry FileEntry(const std::string& name, const std::vector<uint8_t>& data, uint32_t flags)
 {
     fixture::Entry e;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package_fixture.h"
+#include "test_bytes.h"
 
 namespace harness {
 
@@ -19,8 +20,6 @@ fixture::Entry FileEntry(const std::string& name, const std::vector<uint8_t>& da
 // alone).
 fixture::Entry StoredEntry(const std::string& name, const std::vector<uint8_t>& data,
                            uint32_t size, uint32_t checksum, fixture::Package& package);
-// Bytes that do not compress to nothing.
-std::vector<uint8_t> Bytes(size_t n, uint32_t seed);
 
 // A version whose message texts are the builder's defaults for the questions the engine asks
 // (so that a question shows a readable box) and whose title names the message boxes.

@@ -20,7 +20,6 @@
 
 namespace {
 
-using harness::Bytes;
 
 std::string Folder(int csidl)
 {
