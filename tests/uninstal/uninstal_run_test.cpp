@@ -225,6 +225,22 @@ TEST_F(Installed, DamagedDataIsReportedAndNothingRemoved)
     RegDeleteTreeA(HKEY_CURRENT_USER, kTestKey);
 }
 
+// An installation that ended before it completed the uninstaller leaves the texts and an end
+// record of flags 0: the uninstaller loads, removes nothing but itself.
+TEST_F(Installed, UnfinishedDataRemovesOnlyTheUninstaller)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList(Texts()));
+    PutEnd(s, 0);
+    ASSERT_TRUE(WriteUninstallerFile(guitest::BinDir() + "Uninstal.exe", exe, s));
+    Touch(dir + "product.dat");
+    HANDLE p = Run("/Q");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, Finish(p));
+    EXPECT_TRUE(WaitUntilGone(exe, 30000));
+    EXPECT_TRUE(Exists(dir + "product.dat"));
+}
+
 TEST_F(Installed, CancelAtTheConfirmationRemovesNothing)
 {
     WriteUninstaller([](Bytes& s) {
