@@ -321,6 +321,98 @@ const Case kCases[] = {
          EXPECT_EQ(kOld, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(27u, FilesLike(t, "a.").size());
      }},
+    {"entries for other systems, not installed and folder-only entries",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry folder = FileEntry("made\\deeper\\", {}, 0xFE000 | kEntryFolderOnly);
+         folder.hasData = false;
+         fixture::Entry skipped = FileEntry("skipped.txt", {}, 0xFE000 | kEntryNotInstalled);
+         skipped.hasData = false;
+         p.versions = {harness::Version({FileEntry("other.txt", kA, 0x2000), folder, skipped,
+                                         FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "other.txt"));
+         EXPECT_TRUE(GetFileAttributesA((t + "made\\deeper").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+         EXPECT_FALSE(Exists(t + "skipped.txt"));
+         EXPECT_FALSE(Exists(f + "skipped.txt"));
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+     }},
+    {"a target checked for use that is in use stops before anything is written",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {harness::Version({FileEntry("a.txt", kA),
+                                         FileEntry("busy.txt", kB, 0xFE000 | kEntryCheckInUse)})};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "busy.txt", kOld);
+         Hold(t + "busy.txt", FILE_SHARE_READ);
+     },
+     {}, kStateTargetInUse, {0, 0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         Release();
+         EXPECT_EQ(t + "busy.txt", r.errorArgument);
+         EXPECT_FALSE(Exists(t + "a.txt"));
+         EXPECT_EQ(kOld, ReadFileBytes(t + "busy.txt"));
+     }},
+    {"a missing required file stops the installation",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
+         StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
+         std::string required = f + "needed*.dll";
+         p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
+         p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+     },
+     {}, kStateRequiredFile, {0},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "a.txt"));
+     }},
+    {"a required file found by its wildcard",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
+         StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
+         std::string required = f + "needed*.dll";
+         p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
+         p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+         WriteFileBytes(f + "needed-2.dll", kOld);
+     },
+     {}, 0, {25}, nullptr},
+    {"adding to a complete uninstaller leaves it alone",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u, FileEntry("a.txt", kA)});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         std::vector<uint8_t> done = Text("MZ old uninstaller with its data");
+         done.resize(done.size() + 8);
+         PackageRecordHeader end = {kRecordEnd, kRecordFlagFinalUninstall, 0};
+         EncodeRecordHeader(end, done.data() + done.size() - 8);
+         WriteFileBytes(t + "Uninstal.exe", done);
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ(t + "Uninstal.exe", r.uninstallerPath);
+         std::vector<uint8_t> now = ReadFileBytes(t + "Uninstal.exe");
+         EXPECT_EQ(Text("MZ old uninstaller with its data"),
+                   std::vector<uint8_t>(now.begin(), now.end() - 8));
+     }},
+    {"adding to an uninstaller that is not complete installs it without uninstall data",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "Uninstal.exe", kOld);
+     },
+     {}, 0, {0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ("", r.uninstallerPath);
+         EXPECT_EQ(Text("MZ imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+     }},
     {"an empty version finishes at once",
      [](fixture::Package& p, const std::string&, const std::string&) {
          p.versions = {harness::Version({})};

@@ -73,6 +73,7 @@ Result Outcome()
     r.errorState = int(g_setup.context.errorState);
     r.errorArgument = g_setup.errorArgument;
     r.rebootNeeded = g_setup.context.rebootNeeded != 0;
+    r.uninstallerPath = g_setup.uninstallerPath;
     const uint8_t* entry = g_setup.firstEntry;
     for (uint32_t i = 0; i < g_setup.entryCount; ++i, entry = NextFileEntry(entry))
         r.status.push_back(LoadU16(entry + kEntryKind));

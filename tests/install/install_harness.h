@@ -45,6 +45,7 @@ struct Result {
     std::string errorArgument;
     std::vector<uint16_t> status;   // EntryStatus of every entry of the version
     bool rebootNeeded;
+    std::string uninstallerPath;    // where the uninstall data goes (empty: none)
 };
 // The engine's outcome for the loaded version.
 Result Outcome();
