@@ -124,9 +124,10 @@ HANDLE OpenNextVolume()
 
 int SeekPackageData(uint32_t offset)
 {
-    // An offset in an earlier volume: start again from the program file (only a package made by
-    // hand asks for this; the builder shares data only within one version, in order).
-    if (offset < g_setup.earlierTotal) {
+    // An offset in an earlier volume, or no piece open yet: start from the program file (only a
+    // package made by hand asks to go back; the builder shares data only within one version).
+    if (offset < g_setup.earlierTotal ||
+        (g_setup.dataHandle == INVALID_HANDLE_VALUE && g_setup.volumeNumber == 0)) {
         int state = OpenDataArea();
         if (state != kStateNone) {
             g_setup.context.errorState = (uint32_t)state;

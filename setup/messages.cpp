@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include <windows.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "package_records.h"
@@ -39,7 +38,7 @@ void FormatMessageText(char* out, uint32_t size, const char* text, const char* a
             text += 2;
         } else if (text[0] == '%' && text[1] == 'd' && !numberDone) {
             char digits[16];
-            sprintf(digits, "%d", number);
+            wsprintfA(digits, "%d", number);
             Put(out, size, &at, digits, (size_t)-1);
             numberDone = true;
             text += 2;

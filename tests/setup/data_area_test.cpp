@@ -73,7 +73,8 @@ TEST(DataArea, SeeksIntoALaterVolume)
     ResetSetup();
     std::vector<uint8_t> data = Pattern(1000, 2);
     std::string path = VolumeInstaller("seek", data, 600, 400);
-    ASSERT_EQ(kStateNone, OpenDataArea());
+    // A seek before the data area was opened opens it first.
+    ASSERT_EQ(INVALID_HANDLE_VALUE, g_setup.dataHandle);
     ASSERT_EQ(kSeekOk, SeekPackageData(700));
     EXPECT_EQ(1u, g_setup.volumeNumber);
     EXPECT_EQ(104u, GetFilePosition(g_setup.dataHandle));   // behind the volume's u32

@@ -300,6 +300,51 @@ TEST(ReadPackageHeader, RecordsLandInTheSlotsOfTheirVersion)
     EXPECT_EQ(1, g_setup.context.selectedVersion);
 }
 
+TEST(ReadPackageHeader, EntriesTheBuilderNeverWritesAreReadAsStored)
+{
+    ResetSetup();
+    fixture::Package p;
+    fixture::Version v = NamedVersion("Parts");
+    fixture::Entry base;
+    base.strings[0] = "base.dll";
+    base.data = Bytes("base bytes");
+    fixture::Entry web;   // a web part: its data comes from the download server, part 7
+    web.strings[0] = "web.bin";
+    web.flags |= kEntryWebPart | kEntryHasTimes | kEntryCompareVersions;
+    web.keepValues = true;
+    web.offset = 7;
+    web.size = 1234;
+    web.checksum = 0xCAFEF00D;
+    web.times[0] = 0x11;
+    web.versionBlock[19] = 0x22;
+    fixture::Entry delta;   // a delta patch against entry 0 of this version
+    delta.strings[0] = "base.dll";
+    delta.kind = kEntryKindDelta;
+    delta.baseEntry = 0;
+    delta.data = Bytes("patch");
+    delta.folderType = 8;
+    delta.strings[9] = "#TempDir#\\patches";
+    v.entries = {base, web, delta};
+    p.versions.push_back(v);
+    ASSERT_TRUE(WriteAndRead(WorkDir() + "parts.exe", p));
+    ASSERT_EQ(3u, g_setup.entryCount);
+    const uint8_t* e = NextFileEntry(g_setup.firstEntry);
+    EXPECT_EQ(kEntryWebPart | kEntryHasTimes | kEntryCompareVersions | 0xFE000u,
+              LoadU32(e + kEntryFlags));
+    EXPECT_EQ(7u, LoadU32(e + kEntryDataOffset));
+    EXPECT_EQ(0u, LoadU32(e + kEntryPackedLength));
+    EXPECT_EQ(0xCAFEF00Du, LoadU32(e + kEntryChecksum));
+    EXPECT_EQ(0x22, e[kFileEntryFixedSize + 19]);
+    EXPECT_EQ(0x11, e[kFileEntryFixedSize + kFileVersionBlockSize]);
+    EXPECT_STREQ("web.bin", GetFileEntryString(e, kEntryRelativePath));
+    e = NextFileEntry(e);
+    EXPECT_EQ(kEntryKindDelta, LoadU16(e + kEntryKind));
+    EXPECT_EQ(0u, LoadU32(e + kEntryBaseEntry));
+    EXPECT_EQ(0u, LoadU16(e + kEntryBaseVersion));
+    EXPECT_EQ(5u, LoadU32(e + kEntryFileSize));
+    EXPECT_STREQ("#TempDir#\\patches", GetFileEntryString(e, kEntryCustomFolder));
+}
+
 TEST(ReadPackageHeader, PluginImagesLoseTheirReservedBytes)
 {
     const struct {

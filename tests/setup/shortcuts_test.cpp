@@ -126,6 +126,8 @@ protected:
     {
         p.versions[0].installFolder = install.substr(0, install.size() - 1);
         EXPECT_TRUE(WriteAndRead(WorkDir() + "shortcuts.exe", p));
+        // A later system records a second folder only where the shell saved the link elsewhere.
+        g_setup.isVista = 1;
         std::string path = WorkDir() + "uninstal.bin";
         HANDLE file = CreateFileHandle(path.c_str());
         WriteFileBytes(file, "PREFIX", 6);
