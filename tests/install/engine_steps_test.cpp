@@ -117,42 +117,41 @@ TEST(KeptBack, ACommitAfterAFailureOnlyDeletes)
     harness::UnloadPackage();
 }
 
-TEST(Questions, ChecksumMismatchAsksAndNoStops)
+TEST(Questions, ChecksumMismatchIsAsked)
 {
-    std::string f = setuptest::FreshFolder("question");
-    std::vector<uint8_t> data = Bytes(4000, 4);
-    fixture::Package p;
-    uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
-    p.versions = {harness::Version({harness::StoredEntry("bad.bin", data, 4000, sum + 1, p),
-                                    FileEntry("after.txt", Bytes(10, 1))})};
-    setuptest::BoxAnswerer answerer([](const setuptest::Box&, size_t) { return IDNO; });
-    harness::Result r = harness::Install(p, f, {});
-    std::vector<setuptest::Box> boxes = answerer.Boxes();
-    ASSERT_EQ(1u, boxes.size());
-    std::string target = f + "target\\bad.bin";
-    EXPECT_EQ("Data error in the following file:\n" + target + "\n\nDo you want to continue anyway?",
-              boxes[0].text);
-    EXPECT_EQ(kStateChecksum, r.errorState);
-    EXPECT_EQ(target, r.errorArgument);
-    EXPECT_EQ((std::vector<uint16_t>{0, 0}), r.status) << "the installation stops at the entry";
-    EXPECT_FALSE(Exists(target));
-    EXPECT_FALSE(Exists(f + "target\\bad.$$A"));
-    EXPECT_FALSE(Exists(f + "target\\after.txt"));
-}
-
-TEST(Questions, ChecksumMismatchAnsweredYesInstalls)
-{
-    std::string f = setuptest::FreshFolder("question_yes");
-    std::vector<uint8_t> data = Bytes(4000, 4);
-    fixture::Package p;
-    uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
-    p.versions = {harness::Version({harness::StoredEntry("bad.bin", data, 4000, sum + 1, p)})};
-    setuptest::BoxAnswerer answerer([](const setuptest::Box&, size_t) { return IDYES; });
-    harness::Result r = harness::Install(p, f, {});
-    EXPECT_EQ(1u, answerer.Boxes().size());
-    EXPECT_EQ(0, r.errorState);
-    EXPECT_EQ((std::vector<uint16_t>{25}), r.status);
-    EXPECT_EQ(data, ReadFileBytes(f + "target\\bad.bin"));
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        std::string f = setuptest::FreshFolder(answer == IDNO ? "question_no" : "question_yes");
+        std::vector<uint8_t> data = Bytes(4000, 4);
+        fixture::Package p;
+        uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
+        std::vector<uint8_t> after = Bytes(10, 1);
+        p.versions = {harness::Version(
+            {harness::StoredEntry("bad.bin", data, 4000, sum + 1, p),
+             harness::StoredEntry("after.txt", after, 10,
+                                  RotateAddChecksum(0, after.data(), after.size()), p)})};
+        setuptest::BoxAnswerer answerer([answer](const setuptest::Box&, size_t) { return answer; });
+        harness::Result r = harness::Install(p, f, {});
+        std::vector<setuptest::Box> boxes = answerer.Boxes();
+        ASSERT_EQ(1u, boxes.size());
+        std::string target = f + "target\\bad.bin";
+        EXPECT_EQ("Data error in the following file:\n" + target +
+                      "\n\nDo you want to continue anyway?",
+                  boxes[0].text);
+        EXPECT_FALSE(Exists(f + "target\\bad.$$A"));
+        if (answer == IDNO) {
+            EXPECT_EQ(kStateChecksum, r.errorState);
+            EXPECT_EQ(target, r.errorArgument);
+            EXPECT_EQ((std::vector<uint16_t>{0, 0}), r.status) << "the installation stops there";
+            EXPECT_FALSE(Exists(target));
+            EXPECT_FALSE(Exists(f + "target\\after.txt"));
+        } else {
+            EXPECT_EQ(0, r.errorState);
+            EXPECT_EQ((std::vector<uint16_t>{25, 25}), r.status);
+            EXPECT_EQ(data, ReadFileBytes(target));
+            EXPECT_EQ(after, ReadFileBytes(f + "target\\after.txt"));
+        }
+    }
 }
 
 }  // namespace

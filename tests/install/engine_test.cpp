@@ -134,6 +134,28 @@ void Release()
     g_held = INVALID_HANDLE_VALUE;
 }
 
+// A version with one font of contents kB, whose target in the Fonts folder holds installed and
+// is held open (in use).
+void HeldFont(fixture::Package& p, const char* name, const std::vector<uint8_t>& installed)
+{
+    fixture::Entry font = FileEntry(name, kB);
+    font.folderType = 3;
+    p.versions = {harness::Version({font})};
+    std::string path = SpecialFolder(CSIDL_FONTS) + name;
+    WriteFileBytes(path, installed);
+    Hold(path, FILE_SHARE_READ);
+}
+
+// A version with one file whose settings require the files matching folder + "needed*.dll".
+void RequireFile(fixture::Package& p, const std::string& folder)
+{
+    p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
+    StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
+    std::string required = folder + "needed*.dll";
+    p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
+    p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+}
+
 std::string PendingRenames()
 {
     HKEY key;
@@ -207,12 +229,7 @@ const Case kCases[] = {
      }},
     {"identical font in use is left alone without restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_same.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_same.ttf";
-         WriteFileBytes(path, kB);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_same.ttf", kB);
      },
      {}, 0, {501},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -225,12 +242,7 @@ const Case kCases[] = {
      }},
     {"differing font in use is replaced at the restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_diff.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_diff.ttf";
-         WriteFileBytes(path, kOld);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_diff.ttf", kOld);
      },
      {}, 0, {500},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -355,11 +367,7 @@ const Case kCases[] = {
      }},
     {"a missing required file stops the installation",
      [](fixture::Package& p, const std::string& f, const std::string&) {
-         p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
-         StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
-         std::string required = f + "needed*.dll";
-         p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
-         p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+         RequireFile(p, f);
      },
      {}, kStateRequiredFile, {0},
      [](const std::string&, const std::string& t, const harness::Result&) {
@@ -367,11 +375,7 @@ const Case kCases[] = {
      }},
     {"a required file found by its wildcard",
      [](fixture::Package& p, const std::string& f, const std::string&) {
-         p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
-         StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
-         std::string required = f + "needed*.dll";
-         p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
-         p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+         RequireFile(p, f);
          WriteFileBytes(f + "needed-2.dll", kOld);
      },
      {}, 0, {25}, nullptr},
