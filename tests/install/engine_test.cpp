@@ -189,7 +189,8 @@ const Case kCases[] = {
          p.versions = {harness::Version({FileEntry("a.txt", kA), b, FileEntry("empty.txt", {})})};
      },
      {}, 0, {25, 25, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_FALSE(r.writeProtectedTargets);
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "sub\\deeper\\b.bin"));
          EXPECT_TRUE(Exists(t + "empty.txt"));
@@ -207,7 +208,8 @@ const Case kCases[] = {
          SetFileAttributesA((t + "b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
      },
      {}, 0, {23, 23, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_TRUE(r.writeProtectedTargets) << "the Confirmation page would ask";
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "b.txt"));
          EXPECT_TRUE(IsReadOnly(t + "b.txt"));

@@ -46,6 +46,7 @@ struct Result {
     std::vector<uint16_t> status;   // EntryStatus of every entry of the version
     bool rebootNeeded;
     std::string uninstallerPath;    // where the uninstall data goes (empty: none)
+    bool writeProtectedTargets;     // the checks found a read-only target
 };
 // The engine's outcome for the loaded version.
 Result Outcome();
