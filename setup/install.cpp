@@ -333,7 +333,10 @@ int InstallNextFile()
         SetEntryStatus(entry, kStatusNotProcessed);
         inUse = ResolveTargetPath(entry);
         if (!g_setup.targetPath[0]) {
-            if (!g_setup.targetRefusal)
+            // A refused name stops the installation where the entry would write something.
+            uint32_t flags = LoadU32(entry + kEntryFlags);
+            bool writes = !(flags & kEntryNotInstalled) && (flags & g_setup.osMask & kEntryOsMask);
+            if (!g_setup.targetRefusal || !writes)
                 continue;
             SetError(g_setup.targetRefusal, GetFileEntryString(entry, kEntryRelativePath));
             return 0;

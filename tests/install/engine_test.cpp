@@ -523,6 +523,18 @@ const Case kCases[] = {
          EXPECT_FALSE(Exists(f + "evil.txt"));
          EXPECT_TRUE(FilesLike(f, "evil").empty());
      }},
+    {"a refused name of an entry that writes nothing is passed over",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry beside = FileEntry("..\\tool.exe", {}, 0xFE000 | kEntryNotInstalled);
+         beside.hasData = false;
+         fixture::Entry other = FileEntry("..\\other.txt", kB, 0x2000);
+         p.versions = {harness::Version({beside, other, FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+         EXPECT_FALSE(Exists(f + "other.txt"));
+     }},
     {"an entry name with a drive is refused",
      [](fixture::Package& p, const std::string& f, const std::string&) {
          p.versions = {harness::Version({FileEntry(f + "evil.txt", kB)})};
