@@ -144,6 +144,28 @@ void Release()
     g_held = INVALID_HANDLE_VALUE;
 }
 
+// A version with one font of contents kB, whose target in the Fonts folder holds installed and
+// is held open (in use).
+void HeldFont(fixture::Package& p, const char* name, const std::vector<uint8_t>& installed)
+{
+    fixture::Entry font = FileEntry(name, kB);
+    font.folderType = 3;
+    p.versions = {harness::Version({font})};
+    std::string path = SpecialFolder(CSIDL_FONTS) + name;
+    WriteFileBytes(path, installed);
+    Hold(path, FILE_SHARE_READ);
+}
+
+// A version with one file whose settings require the files matching folder + "needed*.dll".
+void RequireFile(fixture::Package& p, const std::string& folder)
+{
+    p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
+    StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
+    std::string required = folder + "needed*.dll";
+    p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
+    p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+}
+
 std::string PendingRenames()
 {
     HKEY key;
@@ -177,7 +199,8 @@ const Case kCases[] = {
          p.versions = {harness::Version({FileEntry("a.txt", kA), b, FileEntry("empty.txt", {})})};
      },
      {}, 0, {25, 25, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_FALSE(r.writeProtectedTargets);
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "sub\\deeper\\b.bin"));
          EXPECT_TRUE(Exists(t + "empty.txt"));
@@ -195,7 +218,8 @@ const Case kCases[] = {
          SetFileAttributesA((t + "b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
      },
      {}, 0, {23, 23, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_TRUE(r.writeProtectedTargets) << "the Confirmation page would ask";
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "b.txt"));
          EXPECT_TRUE(IsReadOnly(t + "b.txt"));
@@ -217,12 +241,7 @@ const Case kCases[] = {
      }},
     {"identical font in use is left alone without restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_same.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_same.ttf";
-         WriteFileBytes(path, kB);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_same.ttf", kB);
      },
      {}, 0, {501},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -235,12 +254,7 @@ const Case kCases[] = {
      }},
     {"differing font in use is replaced at the restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_diff.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_diff.ttf";
-         WriteFileBytes(path, kOld);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_diff.ttf", kOld);
      },
      {}, 0, {500},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -330,6 +344,90 @@ const Case kCases[] = {
          EXPECT_EQ(t + "a.txt", r.errorArgument);
          EXPECT_EQ(kOld, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(27u, FilesLike(t, "a.").size());
+     }},
+    {"entries for other systems, not installed and folder-only entries",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry folder = FileEntry("made\\deeper\\", {}, 0xFE000 | kEntryFolderOnly);
+         folder.hasData = false;
+         fixture::Entry skipped = FileEntry("skipped.txt", {}, 0xFE000 | kEntryNotInstalled);
+         skipped.hasData = false;
+         p.versions = {harness::Version({FileEntry("other.txt", kA, 0x2000), folder, skipped,
+                                         FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "other.txt"));
+         EXPECT_TRUE(GetFileAttributesA((t + "made\\deeper").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+         EXPECT_FALSE(Exists(t + "skipped.txt"));
+         EXPECT_FALSE(Exists(f + "skipped.txt"));
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+     }},
+    {"a target checked for use that is in use stops before anything is written",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {harness::Version({FileEntry("a.txt", kA),
+                                         FileEntry("busy.txt", kB, 0xFE000 | kEntryCheckInUse)})};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "busy.txt", kOld);
+         Hold(t + "busy.txt", FILE_SHARE_READ);
+     },
+     {}, kStateTargetInUse, {0, 0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         Release();
+         EXPECT_EQ(t + "busy.txt", r.errorArgument);
+         EXPECT_FALSE(Exists(t + "a.txt"));
+         EXPECT_EQ(kOld, ReadFileBytes(t + "busy.txt"));
+     }},
+    {"a missing required file stops the installation",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         RequireFile(p, f);
+     },
+     {}, kStateRequiredFile, {0},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "a.txt"));
+     }},
+    {"a required file found by its wildcard",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         RequireFile(p, f);
+         WriteFileBytes(f + "needed-2.dll", kOld);
+     },
+     {}, 0, {25}, nullptr},
+    {"adding to a complete uninstaller leaves it alone",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u, FileEntry("a.txt", kA)});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         std::vector<uint8_t> done = Text("MZ old uninstaller with its data");
+         done.resize(done.size() + 8);
+         PackageRecordHeader end = {kRecordEnd, kRecordFlagFinalUninstall, 0};
+         EncodeRecordHeader(end, done.data() + done.size() - 8);
+         WriteFileBytes(t + "Uninstal.exe", done);
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ(t + "Uninstal.exe", r.uninstallerPath);
+         std::vector<uint8_t> now = ReadFileBytes(t + "Uninstal.exe");
+         EXPECT_EQ(Text("MZ old uninstaller with its data"),
+                   std::vector<uint8_t>(now.begin(), now.end() - 8));
+     }},
+    {"adding to an uninstaller that is not complete installs it without uninstall data",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "Uninstal.exe", kOld);
+     },
+     {}, 0, {0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ("", r.uninstallerPath);
+         EXPECT_EQ(Text("MZ imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
      }},
     {"an empty version finishes at once",
      [](fixture::Package& p, const std::string&, const std::string&) {
@@ -440,6 +538,18 @@ const Case kCases[] = {
          EXPECT_EQ("..\\evil.txt", r.errorArgument);
          EXPECT_FALSE(Exists(f + "evil.txt"));
          EXPECT_TRUE(FilesLike(f, "evil").empty());
+     }},
+    {"a refused name of an entry that writes nothing is passed over",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry beside = FileEntry("..\\tool.exe", {}, 0xFE000 | kEntryNotInstalled);
+         beside.hasData = false;
+         fixture::Entry other = FileEntry("..\\other.txt", kB, 0x2000);
+         p.versions = {harness::Version({beside, other, FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+         EXPECT_FALSE(Exists(f + "other.txt"));
      }},
     {"an entry name with a drive is refused",
      [](fixture::Package& p, const std::string& f, const std::string&) {
