@@ -391,7 +391,7 @@ const Case kCases[] = {
          WriteFileBytes(f + "needed-2.dll", kOld);
      },
      {}, 0, {25}, nullptr},
-    {"adding to a complete uninstaller leaves it alone",
+    {"adding to a complete uninstaller installs no new one and appends to it",
      [](fixture::Package& p, const std::string&, const std::string& t) {
          fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
          u.kind = kEntryKindUninstaller;
@@ -409,9 +409,16 @@ const Case kCases[] = {
      {}, 0, {0, 25},
      [](const std::string&, const std::string& t, const harness::Result& r) {
          EXPECT_EQ(t + "Uninstal.exe", r.uninstallerPath);
+         // The earlier data stays; the new lists follow it over its end record, and a final
+         // end record closes the file again.
          std::vector<uint8_t> now = ReadFileBytes(t + "Uninstal.exe");
-         EXPECT_EQ(Text("MZ old uninstaller with its data"),
-                   std::vector<uint8_t>(now.begin(), now.end() - 8));
+         std::vector<uint8_t> old = Text("MZ old uninstaller with its data");
+         ASSERT_GT(now.size(), old.size() + 16);
+         EXPECT_TRUE(std::equal(old.begin(), old.end(), now.begin()));
+         EXPECT_EQ(kRecordFileList, DecodeRecordHeader(now.data() + old.size()).id);
+         PackageRecordHeader last = DecodeRecordHeader(now.data() + now.size() - 8);
+         EXPECT_EQ(kRecordEnd, last.id);
+         EXPECT_EQ(kRecordFlagFinalUninstall, last.flags);
      }},
     {"adding to an uninstaller that is not complete installs it without uninstall data",
      [](fixture::Package& p, const std::string&, const std::string& t) {
