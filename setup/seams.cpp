@@ -14,6 +14,10 @@ void ShowCurrentFileName(const char*)
 {
 }
 
+void ShowInstallingTexts(const char*, const char*)
+{
+}
+
 int PrepareInstallFolder()
 {
     return 0;
