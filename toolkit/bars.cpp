@@ -922,11 +922,36 @@ BOOL CBCGFrameWnd::SaveBarState(const char* pszRegPath) const
 BOOL CBCGFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     NMHDR* pHdr = (NMHDR*)lParam;
+    CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(FromHandlePermanent(pHdr->hwndFrom));
     // Alt+drag of toolbar buttons: any button may move or go.
-    if ((pHdr->code == TBN_QUERYINSERT || pHdr->code == TBN_QUERYDELETE) &&
-        dynamic_cast<CBCGToolBar*>(FromHandlePermanent(pHdr->hwndFrom)))
+    if ((pHdr->code == TBN_QUERYINSERT || pHdr->code == TBN_QUERYDELETE) && pToolBar)
     {
         *pResult = TRUE;
+        return TRUE;
+    }
+    if (pHdr->code == TTN_GETDISPINFOA)
+    {
+        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pHdr;
+        if (!(pInfo->uFlags & TTF_IDISHWND))
+        {
+            lstrcpynA(pInfo->szText, CBCGToolBar::GetCommandLabel((UINT)pHdr->idFrom, GetMenu()),
+                      sizeof pInfo->szText);
+            pInfo->lpszText = pInfo->szText;
+            *pResult = 0;
+            return TRUE;
+        }
+    }
+    if (pHdr->code == TBN_HOTITEMCHANGE && pToolBar)
+    {
+        if (pToolBar->GetBarStyle() & CBRS_FLYBY)
+        {
+            NMTBHOTITEM* pHot = (NMTBHOTITEM*)pHdr;
+            CString prompt;
+            if (!(pHot->dwFlags & HICF_LEAVING))
+                GetMessageString((UINT)pHot->idNew, prompt);
+            SetMessageText(prompt);
+        }
+        *pResult = 0;
         return TRUE;
     }
     return CFrameWnd::OnNotify(wParam, lParam, pResult);

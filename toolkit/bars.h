@@ -258,7 +258,6 @@ public:
                    CWnd* pParentWnd = NULL, CCreateContext* pContext = NULL) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnDestroy();
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
     LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
     LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
@@ -266,6 +265,9 @@ public:
 
     // Shows a text in the status bar's first pane.
     void SetMessageText(const char* pszText);
+    // Tool tips of bar buttons (the command's label) and the fly-by prompt (its first line) while
+    // the mouse is over a button; Alt+drag of toolbar buttons may move or remove any button.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     DWORD m_dwDockStyle = 0;

@@ -155,6 +155,24 @@ TEST(ToolbarKit, StatusBarShowsPromptsAndKeyStates)
         SendMessageA(w.frame, WM_EXITMENULOOP, FALSE, 0);
         EXPECT_EQ(PaneText(w.status, 0), "");
 
+        // A toolbar button's tool tip and its fly-by prompt.
+        NMTTDISPINFOA tip = {};
+        tip.hdr.hwndFrom = (HWND)SendMessageA(w.toolbar, TB_GETTOOLTIPS, 0, 0);
+        tip.hdr.idFrom = ID_TOOL_A;
+        tip.hdr.code = TTN_GETDISPINFOA;
+        SendMessageA(w.frame, WM_NOTIFY, 0, (LPARAM)&tip);
+        EXPECT_STREQ(tip.lpszText, "Tool A");
+        NMTBHOTITEM hot = {};
+        hot.hdr.hwndFrom = w.toolbar;
+        hot.hdr.idFrom = AFX_IDW_TOOLBAR;
+        hot.hdr.code = TBN_HOTITEMCHANGE;
+        hot.idNew = ID_LOCKED;
+        SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&hot);
+        EXPECT_EQ(PaneText(w.status, 0), "A command that can be locked");
+        hot.dwFlags = HICF_LEAVING;
+        SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&hot);
+        EXPECT_EQ(PaneText(w.status, 0), "");
+
         PostMessageA(w.frame, WM_COMMAND, ID_CAPS_ON, 0);
         Idle(w.frame);
         EXPECT_EQ(PaneText(w.status, 1), "CAP");

@@ -151,8 +151,9 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
     CBCGToolBar::EnableQuickCustomization();
     CBCGToolBar::SetBasicCommands({ID_FILE_NEW, ID_TOOL_A, ID_LOCKED, ID_HELP, ID_VIEW_CUSTOMIZE});
     RECT borders = {1, 1, 1, 1};
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS,
-                               borders, AFX_IDW_TOOLBAR) ||
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY, borders,
+                               AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_KITFRAME))
         return -1;
     m_wndToolBar.SetWindowText("Standard");
