@@ -130,6 +130,10 @@ TEST(ToolbarKit, ToolbarAndMenuCommandsReachHandlersUnlessDisabled)
         Idle(w.frame);
         EXPECT_FALSE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_LOCKED, 0));
         EXPECT_TRUE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_TOOL_A, 0));
+        HMENU tools = GetSubMenu(GetMenu(w.frame), 2);
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)tools, MAKELPARAM(2, FALSE));
+        EXPECT_EQ(GetMenuState(tools, ID_LOCKED, MF_BYCOMMAND) & MF_GRAYED, (UINT)MF_GRAYED);
+        EXPECT_EQ(GetMenuState(tools, ID_TOOL_A, MF_BYCOMMAND) & MF_GRAYED, 0u);
         ClickButton(w.toolbar, ID_LOCKED);
         SendMessageA(w.frame, WM_COMMAND, MAKEWPARAM(ID_LOCKED, BN_CLICKED), (LPARAM)w.toolbar);
         SendMessageA(w.frame, WM_COMMAND, ID_LOCKED, 0);
@@ -244,12 +248,25 @@ TEST(ToolbarKit, UserToolsAreListedAndStartTheirPrograms)
     });
 }
 
-TEST(ToolbarKit, ToolbarContextMenuGoesToTheFrame)
+TEST(ToolbarKit, ToolbarContextMenuIsTheFramesAndRunsItsCommands)
 {
     RunKit([](const KitWindows& w) {
         PostMessageA(w.toolbar, WM_CONTEXTMENU, (WPARAM)w.toolbar, MAKELPARAM(30, 40));
         EXPECT_EQ(g_kitLog.WaitFor("toolbarmenu"), "30,40");
+        // The frame shows the toolbar menu there; its first item hides the toolbar.
+        HWND menu = guitest::WaitForWindow("#32768", NULL, 5000);
+        ASSERT_NE(menu, nullptr);
+        RECT rc;
+        GetWindowRect(menu, &rc);
+        EXPECT_EQ(rc.left, 30);
+        EXPECT_EQ(rc.top, 40);
+        guitest::SendKey(menu, VK_DOWN);
+        guitest::SendKey(menu, VK_RETURN);
+        for (int i = 0; i < 250 && IsWindowVisible(w.toolbar); ++i)
+            Sleep(20);
+        EXPECT_FALSE(IsWindowVisible(w.toolbar));
     });
+    DeleteProfile(); // the next start shows the toolbar again
 }
 
 TEST(ToolbarKit, ColourButtonSendsTheChosenColour)

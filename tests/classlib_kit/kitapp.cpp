@@ -249,7 +249,11 @@ LRESULT CKitFrame::OnResetToolbar(WPARAM wParam, LPARAM)
 
 LRESULT CKitFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam)
 {
-    g_kitLog.Set("toolbarmenu", std::to_string((short)LOWORD(lParam)) + "," + std::to_string((short)HIWORD(lParam)));
+    int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+    g_kitLog.Set("toolbarmenu", std::to_string(x) + "," + std::to_string(y));
+    HMENU hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_TOOLBAR_MENU));
+    CBCGPopupMenu().Create(this, x, y, ::GetSubMenu(hMenu, 0));
+    ::DestroyMenu(hMenu);
     return 0;
 }
 
