@@ -65,11 +65,22 @@ void ClickButton(HWND toolbar, UINT id)
     Idle(GetParent(toolbar));
 }
 
-std::string PaneText(HWND status, int pane)
+// The text a control gives for a message that fills a buffer (a pane's, a button's).
+std::string TextOf(HWND control, UINT message, WPARAM which)
 {
     char text[256] = "";
-    SendMessageA(status, SB_GETTEXTA, pane, (LPARAM)text);
+    SendMessageA(control, message, which, (LPARAM)text);
     return text;
+}
+
+std::string PaneText(HWND status, int pane)
+{
+    return TextOf(status, SB_GETTEXTA, pane);
+}
+
+std::string ButtonText(HWND toolbar, UINT id)
+{
+    return TextOf(toolbar, TB_GETBUTTONTEXTA, id);
 }
 
 } // namespace
@@ -92,9 +103,7 @@ TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
             EXPECT_EQ(button.fsStyle & BTNS_SEP ? 0u : (UINT)button.idCommand, ids[i]) << i;
             if (!ids[i])
                 continue;
-            char text[64] = "";
-            SendMessageA(w.toolbar, TB_GETBUTTONTEXTA, ids[i], (LPARAM)text);
-            EXPECT_STREQ(text, labels[i]) << i;
+            EXPECT_EQ(ButtonText(w.toolbar, ids[i]), labels[i]) << i;
         }
         // Toolbar along the top, status bar along the bottom, the view between them.
         RECT client, rcTool, rcStatus, rcView;
@@ -501,13 +510,6 @@ void ShowCustomizePage(HWND dialog, int page)
     SendMessageA(tab, TCM_SETCURSEL, page, 0);
     NMHDR hdr = {tab, (UINT_PTR)BCG_CUSTOMIZE_TAB, (UINT)TCN_SELCHANGE};
     SendMessageA(dialog, WM_NOTIFY, BCG_CUSTOMIZE_TAB, (LPARAM)&hdr);
-}
-
-std::string ButtonText(HWND toolbar, UINT id)
-{
-    char text[64] = "";
-    SendMessageA(toolbar, TB_GETBUTTONTEXTA, id, (LPARAM)text);
-    return text;
 }
 
 } // namespace
