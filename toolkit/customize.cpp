@@ -328,13 +328,19 @@ void CBCGToolbarCustomize::FillCommands()
             if (std::find(m_commands.begin(), m_commands.end(), id) == m_commands.end())
                 m_commands.push_back(id);
     }
-    // Entries of the kit (the toolbars' entry, the user tools) are not toolbar buttons.
+    // Entries of the kit (the toolbars' entry, the user tools) are not toolbar buttons, and a
+    // command known only by its number means nothing to the user.
     std::vector<UINT> kept;
     for (UINT id : m_commands)
+    {
+        char number[16];
+        wsprintfA(number, "%u", id);
+        CString label = CBCGToolBar::GetCommandLabel(id, hMenu);
         if (!(g_pUserToolsManager &&
               (g_pUserToolsManager->IsUserToolCmd(id) || id == g_pUserToolsManager->GetToolsEntryCmd())) &&
-            !CBCGToolBar::GetCommandLabel(id, hMenu).IsEmpty())
+            !label.IsEmpty() && label != number)
             kept.push_back(id);
+    }
     m_commands = kept;
     HWND hList = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_COMMANDS);
     ::SendMessageA(hList, LB_RESETCONTENT, 0, 0);

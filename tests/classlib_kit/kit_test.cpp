@@ -740,6 +740,7 @@ TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
         SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_NEW_KEY), HKM_SETHOTKEY, VK_F8, 0);
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ASSIGN));
         EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F8"});
+        Idle(w.frame);
         guitest::SaveScreenshot("toolkit_customize_keyboard");
         // Locked loses its key F7.
         HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
