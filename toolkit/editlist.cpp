@@ -23,9 +23,24 @@ LRESULT CALLBACK BrowseButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     return ::DefSubclassProc(hWnd, message, wParam, lParam);
 }
 
+// Alt with an arrow key reaches the list as a system key, which it does not report: the list box
+// hears of it here (wParam: the key).
+const UINT WM_ALTARROW = WM_APP + 0x102;
+
+LRESULT CALLBACK ListProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_SYSKEYDOWN && (wParam == VK_UP || wParam == VK_DOWN))
+    {
+        ::SendMessageA(::GetParent(hWnd), WM_ALTARROW, wParam, 0);
+        return 0;
+    }
+    return ::DefSubclassProc(hWnd, message, wParam, lParam);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CBCGEditListBox, CWnd)
+    ON_MESSAGE(WM_ALTARROW, OnAltArrow)
     ON_WM_SIZE()
     ON_COMMAND_RANGE(kFirstButtonId, kFirstButtonId + 3, OnButton)
     ON_BN_CLICKED(kBrowseId, OnBrowseClicked)
@@ -57,6 +72,7 @@ BOOL CBCGEditListBox::Create(const char* pszCaption, DWORD dwStyle, const RECT& 
     m_list.SetFont(hFont);
     m_browse.SetFont(hFont);
     ::SetWindowSubclass(m_browse.m_hWnd, BrowseButtonProc, 1, 0);
+    ::SetWindowSubclass(m_list.m_hWnd, ListProc, 1, 0);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     m_list.InsertColumn(0, "", LVCFMT_LEFT, rect.right - rect.left);
     Layout();
@@ -315,18 +331,23 @@ void CBCGEditListBox::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
 void CBCGEditListBox::OnListKeyDown(NMHDR* pNMHDR, LRESULT* pResult)
 {
     NMLVKEYDOWN* pKey = (NMLVKEYDOWN*)pNMHDR;
-    BOOL bAlt = ::GetKeyState(VK_MENU) < 0;
     if (pKey->wVKey == VK_INSERT && (m_uiButtons & BCGEDITLIST_BTN_NEW))
         OnClickButton(0);
     else if (pKey->wVKey == VK_DELETE && (m_uiButtons & BCGEDITLIST_BTN_DELETE))
         OnClickButton(1);
-    else if (pKey->wVKey == VK_UP && bAlt && (m_uiButtons & BCGEDITLIST_BTN_UP))
-        OnClickButton(2);
-    else if (pKey->wVKey == VK_DOWN && bAlt && (m_uiButtons & BCGEDITLIST_BTN_DOWN))
-        OnClickButton(3);
     else if (pKey->wVKey == VK_F2)
         EditItem(GetSelItem());
     *pResult = 0;
+}
+
+LRESULT CBCGEditListBox::OnAltArrow(WPARAM wParam, LPARAM)
+{
+    // Like the button: only while the bar has it and it is enabled.
+    int iButton = wParam == VK_UP ? 2 : 3;
+    CWnd* pButton = GetButton(kButtonFlags[iButton]);
+    if (pButton && pButton->IsWindowEnabled())
+        OnClickButton(iButton);
+    return 0;
 }
 
 void CBCGEditListBox::OnListDblClk(NMHDR*, LRESULT* pResult)

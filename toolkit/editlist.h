@@ -1,6 +1,7 @@
 // An editable list with a button bar: rows of text (each with a data value) edited in place, and
 // buttons to add a row, delete the selected one and move it up or down, plus a browse button
-// beside the row being edited. Derived classes learn of each change through the notification
+// beside the row being edited. Keys: Insert adds, Delete deletes, Alt+Up and Alt+Down move, F2 or
+// a double click edits. Derived classes learn of each change through the notification
 // operations and may refuse editing and removal.
 #pragma once
 #include <windows.h>
@@ -62,6 +63,7 @@ public:
     void OnListDblClk(NMHDR* pNMHDR, LRESULT* pResult);
     LRESULT OnEditEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnBrowseDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAltArrow(WPARAM wParam, LPARAM lParam);
 
 protected:
     void MoveSelected(int delta);

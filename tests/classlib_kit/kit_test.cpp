@@ -384,6 +384,20 @@ TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
         Idle(w.frame);
         EXPECT_EQ(g_kitLog.Get("events"), "rename:0=gamma;up:0;down:1");
 
+        // The same by keys: Alt+Up and Alt+Down move, Insert adds.
+        g_kitLog.Set("events", "");
+        select(1);
+        PostMessageA(list, WM_SYSKEYDOWN, VK_UP, 1 | (1 << 29));
+        Idle(w.frame);
+        EXPECT_EQ(rows(), "beta,gamma");
+        PostMessageA(list, WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+        Idle(w.frame);
+        EXPECT_EQ(rows(), "gamma,beta");
+        PostMessageA(list, WM_KEYDOWN, VK_INSERT, 1);
+        ASSERT_TRUE(typeIntoEdit("delta"));
+        EXPECT_EQ(rows(), "gamma,beta,delta");
+        EXPECT_EQ(g_kitLog.Get("events"), "up:0;down:1;add:2=delta");
+
         g_kitLog.Set("events", "");
         select(0);
         PostMessageA(list, LVM_EDITLABELA, 0, 0);
@@ -397,8 +411,15 @@ TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
         Idle(w.frame);
         guitest::Click(button("Delete"));
         Idle(w.frame);
-        EXPECT_EQ(rows(), "beta");
+        EXPECT_EQ(rows(), "beta,delta");
         EXPECT_EQ(g_kitLog.Get("events"), "browse:0;before-remove:0;remove:0");
+        // The Delete key removes the selected row the same way.
+        g_kitLog.Set("events", "");
+        select(1);
+        PostMessageA(list, WM_KEYDOWN, VK_DELETE, 1);
+        Idle(w.frame);
+        EXPECT_EQ(rows(), "beta");
+        EXPECT_EQ(g_kitLog.Get("events"), "before-remove:1;remove:1");
     });
 }
 
