@@ -83,6 +83,14 @@ std::string ButtonText(HWND toolbar, UINT id)
     return TextOf(toolbar, TB_GETBUTTONTEXTA, id);
 }
 
+// Selects the row of a text in a list box of a dialog as the user does (the dialog hears of it).
+void SelectRow(HWND dialog, UINT listId, const char* text)
+{
+    HWND list = GetDlgItem(dialog, (int)listId);
+    SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, -1, (LPARAM)text), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE), (LPARAM)list);
+}
+
 } // namespace
 
 TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
@@ -559,9 +567,8 @@ TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
         HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_COMMANDS);
         EXPECT_TRUE(IsWindowVisible(commands));
         EXPECT_EQ(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "<User-defined tools"), LB_ERR);
-        int row = (int)SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock");
-        ASSERT_NE(row, LB_ERR);
-        SendMessageA(commands, LB_SETCURSEL, row, 0);
+        ASSERT_NE(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock"), LB_ERR);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Toggle lock");
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
         Idle(w.frame);
         EXPECT_GE(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), 0);
@@ -706,9 +713,7 @@ HWND OpenKeyboardPage(const KitWindows& w, const char* command)
     if (!dialog)
         return NULL;
     ShowCustomizePage(dialog, 2);
-    HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
-    SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM)command), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+    SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, command);
     return dialog;
 }
 
@@ -743,9 +748,7 @@ TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
         Idle(w.frame);
         guitest::SaveScreenshot("toolkit_customize_keyboard");
         // Locked loses its key F7.
-        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
-        SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Locked"), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+        SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, "Locked");
         EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F7"});
         SendMessageA(keys, LB_SETCURSEL, 0, 0);
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE_KEY));
@@ -829,9 +832,7 @@ TEST(ToolbarKit, UserImagesAreGivenToButtonsAndKept)
         HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
         ASSERT_NE(dialog, nullptr);
         ShowCustomizePage(dialog, 1);
-        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_COMMANDS);
-        SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Tool A"), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Tool A");
         HWND image = GetDlgItem(dialog, BCG_CUSTOMIZE_IMAGE);
         EXPECT_EQ(SendMessageA(image, CB_GETCOUNT, 0, 0), 3);
         EXPECT_EQ(SendMessageA(image, CB_GETCURSEL, 0, 0), 0);
