@@ -589,8 +589,10 @@ int RunWorkerProcess(int kind, int first, int total, uint64_t runSeed, Counts& c
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     char command[2 * MAX_PATH + 128];
+    // The folder without its last backslash, which would escape the closing quote.
+    std::string folder = g_folder.substr(0, g_folder.size() - 1);
     snprintf(command, sizeof command, "\"%s\" --worker %d %d %d %llu \"%s\"", self, kind, first,
-             total - first, (unsigned long long)runSeed, g_folder.c_str());
+             total - first, (unsigned long long)runSeed, folder.c_str());
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -690,7 +692,7 @@ int RunWorkerProcess(int kind, int first, int total, uint64_t runSeed, Counts& c
 int main(int argc, char** argv)
 {
     if (argc >= 7 && strcmp(argv[1], "--worker") == 0) {
-        g_folder = argv[6];
+        g_folder = std::string(argv[6]) + "\\";
         return RunWorker(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]),
                          strtoull(argv[5], nullptr, 10));
     }
