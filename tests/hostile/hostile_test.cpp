@@ -1,12 +1,15 @@
 // Hostile input files for every reader of the builder: damaged version resources, executables
 // with huge import, section and export tables, resource trees that loop, icon files with tens of
 // thousands of entries, bitmaps whose size arithmetic wraps, project files with tens of thousands
-// of versions. Each is refused cleanly or read correctly, within a few seconds and a few tens of
-// megabytes.
+// of versions, damaged installation programs given to the package checker. Each is refused
+// cleanly or read correctly, within a few seconds and a few tens of megabytes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <psapi.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +20,8 @@
 #include "fileentries.h"
 #include "hostile_files.h"
 #include "icons.h"
+#include "package_check.h"
+#include "package_fixture.h"
 #include "package_records.h"
 #include "projectfile.h"
 #include "resfinder.h"
@@ -561,6 +566,156 @@ TEST(HostileProjectFile, MoreVersionsThanAPackageHolds)
         } else {
             ASSERT_EQ(1u, boxes.texts.size()) << what;
             EXPECT_EQ("Invalid file or format not supported.", boxes.texts[0]) << what;
+        }
+    }
+}
+
+namespace {
+
+// A zlib stream (with the method byte) of count zero bytes, made without holding them.
+Bytes ZeroBomb(uint64_t count)
+{
+    z_stream z = {};
+    deflateInit(&z, 9);
+    Bytes zeros(1 << 16, 0), out(1 << 16);
+    Bytes stream(1, kPackedZlib);
+    uint64_t left = count;
+    int result;
+    do {
+        uInt n = (uInt)std::min<uint64_t>(left, zeros.size());
+        z.next_in = zeros.data();
+        z.avail_in = n;
+        left -= n;
+        do {
+            z.next_out = out.data();
+            z.avail_out = (uInt)out.size();
+            result = deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+            stream.insert(stream.end(), out.begin(), out.end() - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (left > 0 || result != Z_STREAM_END);
+    deflateEnd(&z);
+    return stream;
+}
+
+// Two files of a version and the package that carries them.
+fixture::Package SmallPackage(const std::string& source)
+{
+    fixture::Package p;
+    fixture::Version v;
+    for (const char* name : {"one.txt", "two.bin"}) {
+        fixture::Entry e;
+        e.strings[0] = name;
+        e.data = ReadFileBytes(source + name);
+        e.hasData = true;
+        v.entries.push_back(e);
+    }
+    p.versions.push_back(v);
+    return p;
+}
+
+}  // namespace
+
+TEST(HostilePackage, CheckerRefusesDamagedInstallers)
+{
+    CreateDirectoryA("pkgsrc", nullptr);
+    char full[MAX_PATH];
+    GetFullPathNameA("pkgsrc\\", MAX_PATH, full, nullptr);
+    std::string source = full;
+    WriteFile(source + "one.txt", Bytes(3000, 'a'));
+    Bytes mixed(5000);
+    for (size_t i = 0; i < mixed.size(); i++)
+        mixed[i] = (BYTE)(i * 7 + i / 13);
+    WriteFile(source + "two.bin", mixed);
+    WriteFile(source + "bomb.bin", Bytes(1000, 0));
+    SourceLookup lookup = [&](int, const std::string& path) { return source + path; };
+    const size_t firstRecord = 1020 + kPackageMarkerSize;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(fixture::Package&)> change;
+        std::function<void(Bytes&)> damage;   // applied to the written program file
+        const char* error;                    // in the report; nullptr: the package checks out
+    };
+    std::vector<Case> cases = {
+        {"whole package", nullptr, nullptr, nullptr},
+        {"cut inside the settings", nullptr,
+         [&](Bytes& b) { b.resize(firstRecord + kRecordHeaderSize + 8); }, "past the end"},
+        {"no end record", nullptr,
+         [&](Bytes& b) {
+             // Everything from the end record on is gone; the last record ends the file.
+             size_t at = firstRecord;
+             while (at + kRecordHeaderSize <= b.size() && LoadU16(b.data() + at) != kRecordEnd)
+                 at += kRecordHeaderSize + LoadU32(b.data() + at + 4);
+             b.resize(at);
+         },
+         "without an end record"},
+        {"a version without its file list", [](fixture::Package& p) { p.versions[0].fileList = false; },
+         nullptr, "file lists"},
+        {"no settings", [](fixture::Package& p) { p.settings = false; }, nullptr, "SetupSettings"},
+        {"records stored plain", [](fixture::Package& p) { p.packRecords = false; }, nullptr,
+         "stored plain"},
+        {"a short record packed",
+         [](fixture::Package& p) {
+             p.extraRecords.push_back({kRecordBackgroundTitle, {'a', 'b', 0}, true});
+         },
+         nullptr, "packed although"},
+        {"an unknown record",
+         [](fixture::Package& p) { p.extraRecords.push_back({0x1500, {1, 2, 3, 4}}); }, nullptr,
+         "not a record the builder writes"},
+        {"settings claiming two gigabytes", nullptr,
+         [&](Bytes& b) { PutU32(b, firstRecord + kRecordHeaderSize, 0x7FFFFFF0); }, "claims"},
+        {"settings claiming one byte more than they hold", nullptr,
+         [&](Bytes& b) {
+             PutU32(b, firstRecord + kRecordHeaderSize,
+                    LoadU32(b.data() + firstRecord + kRecordHeaderSize) + 1);
+         },
+         "unpacks to"},
+        {"an empty file list over a data area with data",
+         [](fixture::Package& p) {
+             // The list as the builder writes one of no entries: a count of 0, plain.
+             p.versions[0].entries.clear();
+             p.versions[0].fileList = false;
+             p.extraRecords.push_back({kRecordFileEntryList, {0, 0, 0, 0}});
+             p.extraData = Bytes(1000, 0x42);
+         },
+         nullptr, "belong to no entry"},
+        {"data after the last entry's",
+         [](fixture::Package& p) { p.extraData = Bytes(10, 0x42); }, nullptr,
+         "belong to no entry"},
+        {"a small stream of 256 MB under an entry of 1000 bytes",
+         [](fixture::Package& p) {
+             fixture::Entry bomb;
+             bomb.strings[0] = "bomb.bin";
+             p.versions[0].entries.clear();
+             p.extraData = ZeroBomb(256u << 20);
+             bomb.keepValues = true;
+             bomb.offset = 0;
+             bomb.packed = (uint32_t)p.extraData.size();
+             bomb.size = 1000;
+             bomb.checksum = 0;
+             p.versions[0].entries.push_back(bomb);
+         },
+         nullptr, "more than the 1000 bytes stated"},
+    };
+    for (const Case& c : cases) {
+        fixture::Package package = SmallPackage(source);
+        if (c.change)
+            c.change(package);
+        fixture::Write("hostile.exe", package);
+        if (c.damage) {
+            Bytes b = ReadFileBytes("hostile.exe");
+            c.damage(b);
+            WriteFile("hostile.exe", b);
+        }
+        PackageReport report;
+        Bounded(c.what, [&] { report = CheckPackage("hostile.exe", lookup); });
+        if (!c.error) {
+            EXPECT_TRUE(report.ok()) << c.what << ":\n" << report.ErrorText();
+        } else {
+            EXPECT_FALSE(report.ok()) << c.what;
+            EXPECT_NE(std::string::npos, report.ErrorText().find(c.error))
+                << c.what << ":\n" << report.ErrorText();
         }
     }
 }
