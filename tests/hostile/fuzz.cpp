@@ -543,6 +543,12 @@ int RunWorker(int kind, int first, int count, uint64_t runSeed)
             e->Delete();
             outcome = REFUSED;
         }
+        // The builder's message loop runs between two commands; here the queue is emptied after
+        // each case, as the window system frees the dialogs that loading a project creates and
+        // destroys only once their thread looks at its messages again.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
         ULONGLONG ms = GetTickCount64() - start;
         if (PeakMemory() - baseline > kCaseMemory)
             outcome = MEMORY;
