@@ -206,38 +206,41 @@ TEST(HostileVersionResource, AgreesWithTheSystemOnWellFormedFiles)
     }
 }
 
+namespace {
+
+// The names that the reader lists for the image's imports, read within the limits.
+std::vector<std::string> ImportedNames(const char* what, const PeImage& image)
+{
+    WriteFile("imports.dll", image.Build());
+    CStringArray found;
+    Bounded(what, [&] {
+        CPEFile pe;
+        ASSERT_TRUE(pe.Open("imports.dll")) << what;
+        pe.GetImportedDlls(found, FALSE);
+    });
+    std::vector<std::string> names;
+    for (INT_PTR i = 0; i < found.GetSize(); i++)
+        names.push_back((LPCSTR)found[i]);
+    return names;
+}
+
+}  // namespace
+
 TEST(HostileExecutable, HugeImportTables)
 {
     // Thousands of descriptors naming one string of a megabyte: no name (no library has such a
     // name), read without walking the string once per descriptor.
-    {
-        PeImage image;
-        image.sections.push_back(ImportSection(image, 0x1000, {std::string(1 << 20, 'a')}, 5000));
-        WriteFile("longname.dll", image.Build());
-        CStringArray found;
-        Bounded("one long name", [&] {
-            CPEFile pe;
-            ASSERT_TRUE(pe.Open("longname.dll"));
-            pe.GetImportedDlls(found, FALSE);
-        });
-        EXPECT_EQ(0, found.GetSize());
-    }
+    PeImage longName;
+    longName.sections.push_back(
+        ImportSection(longName, 0x1000, {std::string(1 << 20, 'a')}, 5000));
+    EXPECT_TRUE(ImportedNames("one long name", longName).empty());
+
     // Twenty thousand descriptors naming two libraries in turn: each name once.
-    {
-        PeImage image;
-        image.sections.push_back(
-            ImportSection(image, 0x1000, {"same.dll", "Other.dll", "SAME.DLL", "other.DLL"}, 5000));
-        WriteFile("repeats.dll", image.Build());
-        CStringArray found;
-        Bounded("repeated names", [&] {
-            CPEFile pe;
-            ASSERT_TRUE(pe.Open("repeats.dll"));
-            pe.GetImportedDlls(found, FALSE);
-        });
-        ASSERT_EQ(2, found.GetSize());
-        EXPECT_STREQ("same.dll", found[0]);
-        EXPECT_STREQ("Other.dll", found[1]);
-    }
+    PeImage repeats;
+    repeats.sections.push_back(
+        ImportSection(repeats, 0x1000, {"same.dll", "Other.dll", "SAME.DLL", "other.DLL"}, 5000));
+    std::vector<std::string> expected = {"same.dll", "Other.dll"};
+    EXPECT_EQ(expected, ImportedNames("repeated names", repeats));
 }
 
 TEST(HostileExecutable, TensOfThousandsOfSectionsAndHundredsOfThousandsOfExports)
