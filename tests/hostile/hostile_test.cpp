@@ -500,8 +500,9 @@ TEST(HostileBitmap, SizeArithmeticDoesNotWrap)
 
 namespace {
 
-// The smallest version record of the current schema: empty strings, counts and words.
-Bytes MinimalVersion()
+// The smallest version record of the current schema: empty strings, counts and words (and as
+// many empty registry keys to remove as asked).
+Bytes MinimalVersion(DWORD registryKeys = 0)
 {
     Bytes b;
     AppendU32(b, VERSION_SCHEMA);
@@ -518,7 +519,8 @@ Bytes MinimalVersion()
     AppendU32(b, 0);              // page flags
     for (int i = 0; i < 4; i++)
         AppendArchiveString(b, "");
-    AppendArchiveCount(b, 0);     // registry keys to remove
+    AppendArchiveCount(b, registryKeys);  // registry keys to remove
+    b.resize(b.size() + registryKeys, 0);
     AppendU32(b, 0);              // uninstaller settings
     AppendArchiveString(b, "");
     AppendArchiveString(b, "");
@@ -532,12 +534,12 @@ Bytes MinimalVersion()
     return b;
 }
 
-Bytes ProjectWithVersions(const Bytes& saved, DWORD count)
+Bytes ProjectWithVersions(const Bytes& saved, DWORD count, DWORD registryKeys = 0)
 {
     size_t at = VersionCountOffset(saved);
     Bytes b(saved.begin(), saved.begin() + at);
     AppendArchiveCount(b, count);
-    Bytes version = MinimalVersion();
+    Bytes version = MinimalVersion(registryKeys);
     for (DWORD i = 0; i < count; i++)
         b.insert(b.end(), version.begin(), version.end());
     return b;
@@ -552,10 +554,12 @@ TEST(HostileProjectFile, MoreVersionsThanAPackageHolds)
     struct Case
     {
         DWORD versions;
+        DWORD registryKeys;
         bool loads;
-    } cases[] = {{1, true}, {16, true}, {17, false}, {40000, false}};
+    } cases[] = {{1, 0, true}, {16, 0, true}, {17, 0, false}, {40000, 0, false},
+                 {1, 2000000, true}};
     for (const Case& c : cases) {
-        WriteFile("versions.qpj", ProjectWithVersions(saved, c.versions));
+        WriteFile("versions.qpj", ProjectWithVersions(saved, c.versions, c.registryKeys));
         testfiles::MessageBoxRecorder boxes;
         CDataArray project;
         BOOL loaded = FALSE;
