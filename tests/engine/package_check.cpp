@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "package_records.h"
 #include "data_area.h"
 #include "package.h"
+#include "uninstall_data.h"
 #include "state.h"
 #include "unpack.h"
 
@@ -139,7 +141,8 @@ bool PlausibleUnpackedLength(uint64_t unpacked, uint64_t packed)
     return unpacked <= packed * kMostBytesPerPackedByte + kPackedOverhead;
 }
 
-// What a bounded decoding found.
+// What a bounded decoding found (and, when asked, the bytes it produced: never more than the
+// stated length).
 struct StreamCheck
 {
     uint64_t produced = 0;
@@ -152,7 +155,7 @@ struct StreamCheck
 // than expected bytes, so neither memory nor disk ever holds more than the stated length; the
 // stream must then end exactly with its packed bytes and have produced exactly expected bytes.
 bool DecodeBounded(PackageSource source, uint32_t packedLength, uint64_t expected, HANDLE out,
-                   StreamCheck& check)
+                   StreamCheck& check, std::vector<uint8_t>* kept = nullptr)
 {
     const uint32_t kBlock = 65536;
     uint8_t method = 0;
@@ -218,6 +221,8 @@ bool DecodeBounded(PackageSource source, uint32_t packedLength, uint64_t expecte
         }
         check.checksum = RotateAddChecksum(check.checksum, output.data(), produced);
         check.produced += produced;
+        if (kept)
+            kept->insert(kept->end(), output.begin(), output.begin() + produced);
         DWORD written = 0;
         if (produced && out != INVALID_HANDLE_VALUE &&
             (!WriteFile(out, output.data(), produced, &written, nullptr) || written != produced)) {
@@ -399,6 +404,81 @@ bool IsBuilderRecord(uint16_t id)
     }
 }
 
+// The body of an uninstall-data record for the checks below: the tables take every record.
+void* AllocateTable(size_t size) { return malloc(size); }
+void* ReallocateTable(void* block, size_t size) { return realloc(block, size); }
+void ReleaseTable(void* block) { free(block); }
+
+// What is wrong with the body of a record the builder writes (its unpacked bytes), or "" when
+// its layout holds: every count, offset and length inside the body, nothing after its last part.
+std::string CheckRecordBody(uint16_t id, const std::vector<uint8_t>& body, uint32_t& backgrounds)
+{
+    uint32_t length = (uint32_t)body.size();
+    const uint8_t* b = body.data();
+    switch (id) {
+    case kRecordSetupSettings: {
+        if (length < kSetupSettingsHeadSize)
+            return "the settings are shorter than their head";
+        uint64_t barEnd = (uint64_t)LoadU32(b + kSettingsBarOffset) +
+                          (uint64_t)kControlTemplateSize * LoadU32(b + kSettingsBarCount);
+        return barEnd > length ? "the button-bar controls lie outside the settings" : "";
+    }
+    case kRecordWizardBitmaps: {
+        if (length < 4 || (length - 4) / 4 < LoadU32(b))
+            return "the bitmap offsets lie outside the record";
+        uint32_t n = LoadU32(b), first = 4 + 4 * n;
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t at = LoadU32(b + 4 + 4 * i);
+            if (at != 0 && (at < first || at > length || length - at < kBitmapInfoHeaderSize))
+                return Format("wizard bitmap %u lies outside the record", i);
+        }
+        return "";
+    }
+    case kRecordBackgroundSizes:
+        if (length < 4 || (uint64_t)LoadU32(b) * 8 + 4 != length)
+            return "the background sizes do not fill their record";
+        backgrounds = LoadU32(b);
+        return "";
+    case kRecordBackgroundBitmap:
+        if (backgrounds == 0)
+            return "a background bitmap without its size";
+        backgrounds--;
+        return IsCompleteBitmapFile(b, length) ? "" : "the background bitmap is not a whole bitmap";
+    case kRecordBackgroundTitle:
+        return memchr(b, 0, length) != b + length - 1 ? "the title does not end with its only NUL"
+                                                      : "";
+    case kRecordBackgroundTitleStyle:
+        return length == kBackgroundTitleStyleSize ? "" : "the title style is not 72 bytes";
+    case kRecordVersionUninstallData: {
+        // The uninstaller's settings and registry keys, framed as uninstall-data records.
+        UninstallAllocator memory = {AllocateTable, ReallocateTable, ReleaseTable};
+        UninstallTables tables = {};
+        uint32_t at = 0;
+        std::string error;
+        while (at < length && error.empty()) {
+            if (length - at < kRecordHeaderSize) {
+                error = "the uninstall data ends inside a record header";
+                break;
+            }
+            PackageRecordHeader h = DecodeRecordHeader(b + at);
+            at += kRecordHeaderSize;
+            if ((h.id != kRecordUninstallSettings && h.id != kRecordRegistryList) || h.flags != 0 ||
+                h.size > length - at || AddUninstallRecord(&tables, &memory, h, b + at) != 0)
+                error = Format("uninstall-data record 0x%X is damaged", h.id);
+            at += h.size;
+        }
+        if (error.empty() && !tables.settings)
+            error = "the uninstall data has no settings";
+        FreeUninstallTables(&tables, &memory);
+        return error;
+    }
+    default:
+        // The settings' layouts, the version record and the file list are checked by the
+        // installation program's reader; the uninstaller image by its data slot.
+        return "";
+    }
+}
+
 // Walks the record stream on its own before the installation program's reader sees it: every
 // record must be one the builder writes, lie inside the file, be packed exactly when its body is
 // 8 bytes or longer (the preview selector never), and a packed body must unpack to exactly its
@@ -427,6 +507,7 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
     }
 
     int settings = 0, versions = 0, lists = 0, backgroundSizes = 0, selectors = 0, images = 0;
+    uint32_t backgrounds = 0;   // background bitmaps that the sizes still announce
     bool versionHasList = false, versionHasUninstallData = false;
     uint64_t position = (uint64_t)(marker - head.data()) + kPackageMarkerSize;
     for (;;) {
@@ -455,13 +536,18 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
             return false;
         }
         bool packed = (h.flags & kRecordFlagPacked) != 0;
+        std::vector<uint8_t> content;   // the record's unpacked body, once it is known sound
+        bool sound = false;
         if (h.id == kRecordPreviewSelector) {
             if (packed || h.size != kPreviewSelectorSize)
                 fail(where + ": a preview selector is 4 plain bytes");
         } else if (!packed) {
+            content.resize(h.size);
             if (h.size >= 8)
                 fail(Format("%s is stored plain although it is %u bytes long", where.c_str(),
                             h.size));
+            else
+                sound = ReadAt(file.get(), body, content.data(), h.size);
         } else {
             uint8_t lengthBytes[4];
             if (h.size < kPackedBodyLengthSize + 1 ||
@@ -479,9 +565,16 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
                 fail(Format("%s claims %u unpacked bytes from %u packed ones", where.c_str(),
                             unpacked, h.size - kPackedBodyLengthSize));
             } else if (!DecodeBounded(FileSource(file.get()), h.size - kPackedBodyLengthSize,
-                                      unpacked, INVALID_HANDLE_VALUE, check)) {
+                                      unpacked, INVALID_HANDLE_VALUE, check, &content)) {
                 fail(where + ": " + check.error);
+            } else {
+                sound = true;
             }
+        }
+        if (sound) {
+            std::string error = CheckRecordBody(h.id, content, backgrounds);
+            if (!error.empty())
+                fail(where + ": " + error);
         }
 
         switch (h.id) {
@@ -489,10 +582,6 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
         case kRecordPreviewSelector: selectors++; break;
         case kRecordUninstallerImage: images++; break;
         case kRecordBackgroundSizes: backgroundSizes++; break;
-        case kRecordBackgroundBitmap:
-            if (backgroundSizes == 0)
-                fail(where + ": a background bitmap before the background sizes");
-            break;
         case kRecordVersionRecord:
             versions++;
             versionHasList = versionHasUninstallData = false;
@@ -520,6 +609,8 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
         fail(Format("%d versions with %d file lists", versions, lists));
     if (selectors == 1 && lists != 0)
         fail("a preview package with file lists");
+    if (backgrounds != 0)
+        fail(Format("%u background bitmaps announced by the sizes are missing", backgrounds));
     return report.ok();
 }
 

@@ -678,6 +678,18 @@ TEST(HostilePackage, CheckerRefusesDamagedInstallers)
                     LoadU32(b.data() + firstRecord + kRecordHeaderSize) + 1);
          },
          "unpacks to"},
+        {"background sizes announcing a bitmap that is missing",
+         [](fixture::Package& p) {
+             p.backgroundSizes = {{800, 600}, {1024, 768}};
+             p.backgroundBitmaps = {BitmapFileBytes(4, 4, 8)};
+         },
+         nullptr, "missing"},
+        {"a title style of 70 bytes",
+         [](fixture::Package& p) {
+             p.backgroundTitle = "Title";
+             p.backgroundTitleStyle = Bytes(70, 0);
+         },
+         nullptr, "72 bytes"},
         {"an empty file list over a data area with data",
          [](fixture::Package& p) {
              // The list as the builder writes one of no entries: a count of 0, plain.
