@@ -241,8 +241,8 @@ Bytes SyntheticExecutable(bool plus)
     return image.Build();
 }
 
-// A small project with three files built into an installation program, once whole and once in
-// volumes of 8 KB; the project file is saved beside the seeds for the checker's source lookup.
+// A small full-screen project with three files, a background bitmap and a wizard bitmap built
+// into an installation program, once whole and once in volumes of 8 KB; the project file is saved beside the seeds for the checker's source lookup.
 bool BuildInstallerSeeds()
 {
     std::string source = g_folder + "source\\";
@@ -250,6 +250,8 @@ bool BuildInstallerSeeds()
     enginetest::WriteBytes(source + "readme.txt", std::string(3000, 'r') + "end\r\n");
     enginetest::WriteBytes(source + "data.bin", enginetest::MixedBytes(20000, 7));
     enginetest::WriteBytes(source + "copy.bin", enginetest::MixedBytes(20000, 7));
+    Bytes bitmap = BitmapFileBytes(12, 8, 8);
+    WriteFileBytes(source + "back.bmp", bitmap);
     enginetest::MessageBoxScript answers;
     bool ok = true;
     for (int split = 0; split < 2; split++) {
@@ -259,6 +261,12 @@ bool BuildInstallerSeeds()
         enginetest::AddItem(*project, "data.bin");
         enginetest::AddItem(*project, "copy.bin");
         project->m_versions[0]->m_strUninstallerName = "Uninstal.exe";
+        // Full screen, with the background, title and wizard bitmap records.
+        project->m_nWindowMode = WINMODE_FULLSCREEN;
+        project->m_strBkdTitle = "Fuzzed product";
+        project->m_bitmaps.Add(new CBkdBitmap((source + "back.bmp").c_str(), 800, 600));
+        project->m_bitmaps.Add(new CBkdBitmap((source + "back.bmp").c_str(), 1024, 768));
+        project->m_template.SetLeftBitmap(142, (source + "back.bmp").c_str());
         if (split)
             project->m_dwMaxPartSize = 8;
         enginetest::RecordingLog log;
