@@ -23,10 +23,6 @@ int PrepareInstallFolder()
     return 0;
 }
 
-void UninstallOtherVersions()
-{
-}
-
 HANDLE OpenExternalPart(const uint8_t*, uint32_t, uint32_t)
 {
     // Without downloads a web part cannot be had.
@@ -47,16 +43,6 @@ bool RegisterInstalledFile(const uint8_t*)
 bool CallDllRegisterServer(int)
 {
     return true;
-}
-
-void FinishInstall()
-{
-    if (g_setup.context.errorState == kStateNone)
-        CommitDelayedFiles();
-    else
-        DeleteDelayedFiles();
-    CloseDataArea();
-    g_setup.installing = 0;
 }
 
 intptr_t CallPluginHook(int, void*, intptr_t defaultResult)

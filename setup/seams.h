@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "finish.h"
+
 // Progress display of the Installing page (percent 0 to 100) and the file being installed.
 void SetProgressPercent(uint32_t percent);
 void ShowCurrentFileName(const char* path);
@@ -16,8 +18,6 @@ void ShowInstallingTexts(const char* subtitle, const char* first);
 // The Directory page's check of the installation folder: 0, -1 (the user declined to create it)
 // or a message number.
 int PrepareInstallFolder();
-// Runs the uninstallers of the package's other installed versions.
-void UninstallOtherVersions();
 // Fetches a web part and opens it: the open file, or INVALID_HANDLE_VALUE with the error state
 // set.
 HANDLE OpenExternalPart(const uint8_t* entry, uint32_t progressStart, uint32_t progressEnd);
@@ -28,6 +28,3 @@ void CloseInternet();
 bool RegisterInstalledFile(const uint8_t* entry);
 // Registers (1) or unregisters (0) the component at the target path through its own entry point.
 bool CallDllRegisterServer(int registerIt);
-// Ends an installation: commits the kept-back files (or discards them after a failure), writes
-// the uninstall data and clears the installing flag.
-void FinishInstall();

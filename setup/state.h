@@ -195,6 +195,18 @@ struct SetupState {
 
 extern SetupState g_setup;
 
+// ---- Start-up and shut-down (startup.cpp, setup.cpp) --------------------------------------------
+
+struct StartupState {
+    HMODULE richEditModule;      // "RICHED20.DLL", else "RICHED32.DLL"; may be null
+    int richEdit20;              // RICHED20.DLL loaded: rich-text controls use its window class
+    int packageRead;             // ReadPackageHeader succeeded: ReleasePackage frees the records
+    int failed;                  // a step ends the run with exit code -1
+    uint32_t runOnceCounter;     // next "QxLaunch%3.3d" number to try; shared with the delayed
+                                 // registrations, which use the same RunOnce names
+};
+extern StartupState g_startup;
+
 // The defaults of a fresh run: every field zero except the selected version (-1), the data
 // handle (invalid), the Launch flag (1) and the context's pointers to the shared buffers.
 void InitSetupState();

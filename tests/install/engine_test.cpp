@@ -28,6 +28,16 @@ std::vector<uint8_t> Text(const char* s)
     return std::vector<uint8_t>(s, s + strlen(s));
 }
 
+// The data of an uninstaller entry as the builder writes it: a TextList and an end record.
+std::vector<uint8_t> UninstallerTexts()
+{
+    std::vector<uint8_t> texts = {1, 0, 1, 0, 5, 0, 'T', 'E', 'X', 'T', 'S'};
+    std::vector<uint8_t> out = fixture::RecordBytes(kRecordTextList, texts, false);
+    std::vector<uint8_t> end = fixture::RecordBytes(kRecordEnd, {}, false);
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -397,7 +407,7 @@ const Case kCases[] = {
          WriteFileBytes(f + "needed-2.dll", kOld);
      },
      {}, 0, {25}, nullptr},
-    {"adding to a complete uninstaller leaves it alone",
+    {"adding to a complete uninstaller installs no new one and appends to it",
      [](fixture::Package& p, const std::string&, const std::string& t) {
          fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
          u.kind = kEntryKindUninstaller;
@@ -415,9 +425,16 @@ const Case kCases[] = {
      {}, 0, {0, 25},
      [](const std::string&, const std::string& t, const harness::Result& r) {
          EXPECT_EQ(t + "Uninstal.exe", r.uninstallerPath);
+         // The earlier data stays; the new lists follow it over its end record, and a final
+         // end record closes the file again.
          std::vector<uint8_t> now = ReadFileBytes(t + "Uninstal.exe");
-         EXPECT_EQ(Text("MZ old uninstaller with its data"),
-                   std::vector<uint8_t>(now.begin(), now.end() - 8));
+         std::vector<uint8_t> old = Text("MZ old uninstaller with its data");
+         ASSERT_GT(now.size(), old.size() + 16);
+         EXPECT_TRUE(std::equal(old.begin(), old.end(), now.begin()));
+         EXPECT_EQ(kRecordFileList, DecodeRecordHeader(now.data() + old.size()).id);
+         PackageRecordHeader last = DecodeRecordHeader(now.data() + now.size() - 8);
+         EXPECT_EQ(kRecordEnd, last.id);
+         EXPECT_EQ(kRecordFlagFinalUninstall, last.flags);
      }},
     {"adding to an uninstaller that is not complete installs it without uninstall data",
      [](fixture::Package& p, const std::string&, const std::string& t) {
@@ -495,14 +512,20 @@ const Case kCases[] = {
      }},
     {"the uninstaller: program image with its texts behind it",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         fixture::Entry u = FileEntry("Uninstal.exe", UninstallerTexts());
          u.kind = kEntryKindUninstaller;
          p.uninstallerImage = Text("MZ uninstaller image");
          p.versions = {harness::Version({u, FileEntry("a.txt", kA)})};
      },
      {}, 0, {0, 25},
      [](const std::string&, const std::string& t, const harness::Result&) {
-         EXPECT_EQ(Text("MZ uninstaller imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+         // The image, the texts, then (once the installation finished) the lists of what was
+         // installed over the texts' end record.
+         std::vector<uint8_t> start = Text("MZ uninstaller image"), texts = UninstallerTexts();
+         start.insert(start.end(), texts.begin(), texts.end() - kRecordHeaderSize);
+         std::vector<uint8_t> file = ReadFileBytes(t + "Uninstal.exe");
+         ASSERT_GT(file.size(), start.size());
+         EXPECT_TRUE(std::equal(start.begin(), start.end(), file.begin()));
      }},
     {"a delta patch rebuilt from its base",
      [](fixture::Package& p, const std::string&, const std::string&) {
