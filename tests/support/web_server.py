@@ -6,7 +6,8 @@
 Serves the files of ROOT on 127.0.0.1 at a free port, which it writes to PORT_FILE once it
 listens. Every request's path is appended to LOG_FILE. A path below "/cut/" is answered with the
 whole file's Content-Length but only half of its bytes before the connection is closed. "/quit"
-ends the server; so do two minutes without a request.
+ends the server; so do the end of the program that started it and half a minute without a
+request.
 """
 import http.server
 import os
@@ -65,10 +66,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 
 
+parent = os.getppid()
+
+
 def watch_idle():
     while True:
-        time.sleep(2)
-        if time.monotonic() - last_request > 120:
+        time.sleep(1)
+        if os.getppid() != parent or time.monotonic() - last_request > 30:
             server.shutdown()
             return
 
