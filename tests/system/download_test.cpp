@@ -64,12 +64,11 @@ std::string FileUrl(const std::string& folder)
     return url;
 }
 
-class Downloads : public ::testing::Test {
+class Downloads : public systest::FolderTest {
 protected:
     void SetUp() override
     {
-        folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        target_ = folder_ + "target\\";
+        FolderTest::SetUp();
         root_ = folder_ + "parts\\";
         CreateDirectoryA(root_.c_str(), nullptr);
     }
@@ -96,7 +95,7 @@ protected:
         harness::UnloadPackage();
     }
     fixture::Package package_;
-    std::string folder_, target_, root_;
+    std::string root_;
 };
 
 TEST(DownloadLocations, FileLocationsParsedWithinBounds)

@@ -85,21 +85,14 @@ TEST(EntryLists, StoredScrambledAndReadBackEntryByEntry)
     EXPECT_EQ(std::string((const char*)t.search, t.searchLength), std::string("ab", 2));
 }
 
-class Entries : public ::testing::Test {
+class Entries : public systest::FolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        target_ = folder_ + "target\\";
-        CreateDirectoryA(target_.c_str(), nullptr);
-    }
     harness::Result Install(fixture::Version version)
     {
         fixture::Package package;
         package.versions = {version};
         return harness::Install(package, folder_);
     }
-    std::string folder_, target_;
 };
 
 TEST_F(Entries, IniValuesWrittenUnlessPresent)

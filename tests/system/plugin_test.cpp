@@ -59,13 +59,11 @@ std::string Order(const std::vector<std::string>& lines)
     return order;
 }
 
-class Plugin : public ::testing::Test {
+class Plugin : public systest::FolderTest {
 protected:
     void SetUp() override
     {
-        folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        target_ = folder_ + "target\\";
-        CreateDirectoryA(target_.c_str(), nullptr);
+        FolderTest::SetUp();
         log_ = folder_ + "hooks.log";
     }
     // A package carrying the test plug-in, configured by the lines of its PluginData block.
@@ -81,7 +79,7 @@ protected:
         package.versions = {version};
         return package;
     }
-    std::string folder_, target_, log_;
+    std::string log_;
 };
 
 TEST_F(Plugin, ReceivesEveryHookWithItsArguments)

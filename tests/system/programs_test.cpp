@@ -52,14 +52,11 @@ std::string Started(const std::string& log)
     return started;
 }
 
-class Programs : public ::testing::Test {
+class Programs : public systest::FolderTest {
 protected:
     void SetUp() override
     {
-        GetCurrentDirectoryA(MAX_PATH, current_);
-        folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        target_ = folder_ + "target\\";
-        CreateDirectoryA(target_.c_str(), nullptr);
+        FolderTest::SetUp();
         recorder_ = systest::Fixture("sysfx_recorder.exe");
         CopyFileA(recorder_.c_str(), (folder_ + "recorder.exe").c_str(), FALSE);
         log_ = target_ + "run.log";
@@ -73,11 +70,10 @@ protected:
     void TearDown() override
     {
         harness::UnloadPackage();
-        SetCurrentDirectoryA(current_);
+        FolderTest::TearDown();
     }
-    char current_[MAX_PATH];
     fixture::Package package_;
-    std::string folder_, target_, recorder_, log_;
+    std::string recorder_, log_;
 };
 
 TEST_F(Programs, EachMomentTakesItsEntries)

@@ -83,14 +83,8 @@ void SimulateRestart(const std::string& folder)
         EXPECT_EQ(systest::RunCommand(command), 0u) << command;
 }
 
-class Registration : public ::testing::Test {
+class Registration : public systest::FolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        target_ = folder_ + "target\\";
-        CreateDirectoryA(target_.c_str(), nullptr);
-    }
     harness::Result Install(const std::vector<fixture::Entry>& entries,
                             const harness::Options& options = {})
     {
@@ -98,7 +92,6 @@ protected:
         package.versions = {harness::Version(entries)};
         return harness::Install(package, folder_, options);
     }
-    std::string folder_, target_;
 };
 
 TEST_F(Registration, LibrariesByTheirOwnEntryPoint)

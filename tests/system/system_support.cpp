@@ -5,9 +5,23 @@
 #include "guitest.h"
 #include "package_fixture.h"
 #include "package_records.h"
+#include "setup_test_support.h"
 #include "testio.h"
 
 namespace systest {
+
+void FolderTest::SetUp()
+{
+    GetCurrentDirectoryA(MAX_PATH, current_);
+    folder_ = setuptest::FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    target_ = folder_ + "target\\";
+    CreateDirectoryA(target_.c_str(), nullptr);
+}
+
+void FolderTest::TearDown()
+{
+    SetCurrentDirectoryA(current_);
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -110,8 +124,9 @@ std::vector<std::string> RunOnceCommands(const std::string& text, bool remove)
     return found;
 }
 
-DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs)
+bool StartCommand(const std::string& commandLine, HANDLE* process)
 {
+    *process = nullptr;
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back(0);
     STARTUPINFOA si = {};
@@ -119,14 +134,24 @@ DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs)
     PROCESS_INFORMATION pi;
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
+        return false;
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    *process = pi.hProcess;
+    return true;
+}
+
+DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs)
+{
+    HANDLE process;
+    if (!StartCommand(commandLine, &process) || !process)
         return 0xFFFFFFFF;
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
     else
-        TerminateProcess(pi.hProcess, STILL_ACTIVE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+        TerminateProcess(process, STILL_ACTIVE);
+    CloseHandle(process);
     return code;
 }
 
@@ -176,16 +201,11 @@ WebServer::WebServer(const std::string& root)
     DeleteFileA((work_ + "\\requests").c_str());
     std::string command = "/usr/bin/python3 \"" BORVANE_WEB_SERVER "\" \"" + UnixPath(FullPath(root)) +
                           "\" \"" + UnixPath(work_) + "/port\" \"" + UnixPath(work_) + "/requests\"";
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
+    HANDLE process;
+    if (!StartCommand(command, &process))
         return;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (process)
+        CloseHandle(process);
     for (int i = 0; i < 200 && !port_; ++i) {
         std::string text = ReadText(work_ + "\\port");
         if (!text.empty())

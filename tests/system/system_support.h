@@ -2,6 +2,8 @@
 // text reads, the RunOnce values of a run, and a local web server.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <stdint.h>
 
@@ -9,6 +11,19 @@
 #include <vector>
 
 namespace systest {
+
+// A test with a fresh folder of its own (named by the test, for the package) and the install
+// folder "target\" inside it, created. The current folder, which running programs and creating
+// folders move, is put back afterwards.
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string folder_, target_;
+
+private:
+    char current_[MAX_PATH];
+};
 
 // A fixture built into the bin folder (sysfx_...), by its file name.
 std::string Fixture(const std::string& name);
@@ -32,6 +47,9 @@ std::string RegistrationRecord(const std::string& path);
 // deleted when remove is set.
 std::vector<std::string> RunOnceCommands(const std::string& text, bool remove);
 
+// Starts a command line; false when it cannot be started. *process receives the process handle
+// (the caller closes it; null for a program of the host system, which Wine starts without one).
+bool StartCommand(const std::string& commandLine, HANDLE* process);
 // Runs a command line and waits for it; its exit code (STILL_ACTIVE after the timeout).
 DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs = 60000);
 
