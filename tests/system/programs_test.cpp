@@ -61,9 +61,10 @@ protected:
         CopyFileA(recorder_.c_str(), (folder_ + "recorder.exe").c_str(), FALSE);
         log_ = target_ + "run.log";
     }
-    void Load(const std::vector<fixture::Entry>& entries)
+    void Load(const std::vector<fixture::Entry>& entries) { Load(harness::Version(entries)); }
+    void Load(const fixture::Version& version)
     {
-        package_.versions = {harness::Version(entries)};
+        package_.versions = {version};
         ASSERT_TRUE(harness::LoadPackage(package_, folder_, {}));
     }
     // Running a program makes the install folder current.
@@ -144,6 +145,24 @@ TEST_F(Programs, ArgumentsWaitsAndDeletion)
     EXPECT_FALSE(systest::Exists(folder_ + "once.exe")) << "deleted after it ran";
     Sleep(800);
     EXPECT_NE(ReadText(log_).find("exit N1 0"), std::string::npos);
+}
+
+TEST_F(Programs, AskedFirstWhenTheEntrySaysSo)
+{
+    fixture::Version v = harness::Version({
+        Program("recorder.exe", Moment(1) | kEntryWait | kEntryAsk, "refused"),
+        Program("recorder.exe", Moment(1) | kEntryWait | kEntryAsk, "accepted"),
+    });
+    v.texts[kTextGroupMessages].resize(35);
+    v.texts[kTextGroupMessages][33] = "Do you want to run %s now?";
+    Load(v);
+    setuptest::BoxAnswerer answerer(
+        [](const setuptest::Box&, size_t index) { return index == 0 ? IDNO : IDYES; });
+    EXPECT_EQ(RunPrograms(1, kProgramsBoth, 1), 1u);
+    EXPECT_EQ(Started(log_), "accepted");
+    std::vector<setuptest::Box> boxes = answerer.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Do you want to run recorder.exe now?");
 }
 
 TEST_F(Programs, DocumentsOpenWithTheirProgram)
