@@ -232,12 +232,15 @@ bool Measure(const Project& project, const std::string& folder, int rounds, bool
         Round round = {BuildProject(project, output, programSize), 0, 0, 0};
         if (round.build < 0)
             return false;
+        // One output file per pass kind for all files, as the build has one data area.
+        CFile zlibOut(zlibPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CFile bzip2Out(bzip2Path.c_str(), CFile::modeCreate | CFile::modeWrite);
         for (size_t n = 0; n < project.names.size(); n++) {
             std::string path = project.source + project.names[n];
             double a = Now();
-            PlainZlib(path.c_str(), zlibPath.c_str());
+            PlainZlib(path.c_str(), zlibOut);
             double b = Now();
-            PlainBzip2(path.c_str(), bzip2Path.c_str());
+            PlainBzip2(path.c_str(), bzip2Out);
             double c = Now();
             round.zlib += b - a;
             round.bzip2 += c - b;
