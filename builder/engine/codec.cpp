@@ -527,7 +527,7 @@ private:
     // Stores as much of the data as the memory limit and the heap allow; returns the bytes stored.
     size_t KeepInMemory(const uint8_t* data, size_t count)
     {
-        if (m_kept + count > kTrialMemoryFloor) {
+        if (m_kept + count > kTrialMemoryFloor || g_trialMemoryLimit) {
             if (!m_memoryLimit)
                 m_memoryLimit = TrialMemoryLimit();
             if (m_kept + count > m_memoryLimit)

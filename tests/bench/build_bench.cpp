@@ -6,7 +6,10 @@
 // Each project's installation program is built with CBuilder::Build and, in the same round,
 // every file of the project is compressed once with plain zlib level 9 and once with plain bzip2
 // block size 9. For every round the program prints the times and the ratio
-// time(build) / (time(zlib-9) + time(bzip2-9)), then the median ratio of the rounds.
+// time(build) / (time(zlib-9) + time(bzip2-9)), then the median ratio of the rounds. Beside the
+// wall-clock ratio it prints the same ratio of the processor time the program used, which
+// depends less on what else the machine runs (but leaves out the time that the system's own
+// processes spend for the program, such as Wine's server).
 // A program to run by hand, not a test:
 //   bash scripts/wine-session.sh start build/wine
 //   bash scripts/wine-run.sh build/wine build/bin/build_bench.exe [work folder] [large MB]
@@ -173,6 +176,17 @@ void MakeSmallProject(Project& project, size_t total)
     }
 }
 
+// Processor seconds (user and kernel) that this program has used.
+double ProcessSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return (((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 // Builds the project's installation program; returns the seconds taken, negative on failure.
 double BuildProject(const Project& project, const std::string& output, uint64_t& programSize)
 {
@@ -205,8 +219,10 @@ double BuildProject(const Project& project, const std::string& output, uint64_t&
 
 struct Round
 {
-    double build, zlib, bzip2, copies;
+    double build, zlib, bzip2, copies;       // wall-clock seconds
+    double buildCpu, plainCpu, copiesCpu;    // processor seconds
     double Ratio() const { return build / (zlib + bzip2); }
+    double CpuRatio() const { return buildCpu / plainCpu; }
 };
 
 double Median(std::vector<double> values)
@@ -224,31 +240,45 @@ bool Measure(const Project& project, const std::string& folder, int rounds, bool
            (unsigned)project.names.size(), mb, project.copied / 1048576.0, project.source.c_str());
     std::string output = folder + "bench_" + project.title + ".exe";
     std::string zlibPath = folder + "zlib.out", bzip2Path = folder + "bzip2.out";
-    printf("%-6s %9s %9s %9s %9s %9s\n", "round", "build s", "MB/s", "zlib-9 s", "bzip2-9 s",
-           "ratio");
+    printf("%-6s %9s %9s %9s %9s %9s %9s\n", "round", "build s", "MB/s", "zlib-9 s", "bzip2-9 s",
+           "ratio", "cpu ratio");
     std::vector<Round> results;
     uint64_t programSize = 0;
     for (int i = 0; i < rounds; i++) {
-        Round round = {BuildProject(project, output, programSize), 0, 0, 0};
+        Round round = {};
+        double cpu0 = ProcessSeconds();
+        round.build = BuildProject(project, output, programSize);
+        round.buildCpu = ProcessSeconds() - cpu0;
         if (round.build < 0)
             return false;
         // One output file per pass kind for all files, as the build has one data area.
         CFile zlibOut(zlibPath.c_str(), CFile::modeCreate | CFile::modeWrite);
         CFile bzip2Out(bzip2Path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        for (size_t n = 0; n < project.names.size(); n++) {
-            std::string path = project.source + project.names[n];
-            double a = Now();
-            PlainZlib(path.c_str(), zlibOut);
-            double b = Now();
-            PlainBzip2(path.c_str(), bzip2Out);
-            double c = Now();
-            round.zlib += b - a;
-            round.bzip2 += c - b;
-            if (project.copies[n])
-                round.copies += c - a;
+        // The files that are not copies first, then the copies.
+        double cpu1 = ProcessSeconds(), cpu2 = cpu1;
+        for (bool copies : {false, true}) {
+            for (size_t n = 0; n < project.names.size(); n++) {
+                if (project.copies[n] != copies)
+                    continue;
+                std::string path = project.source + project.names[n];
+                double a = Now();
+                PlainZlib(path.c_str(), zlibOut);
+                double b = Now();
+                PlainBzip2(path.c_str(), bzip2Out);
+                double c = Now();
+                round.zlib += b - a;
+                round.bzip2 += c - b;
+                if (copies)
+                    round.copies += c - a;
+            }
+            if (!copies)
+                cpu2 = ProcessSeconds();
         }
-        printf("%-6d %9.2f %9.2f %9.2f %9.2f %9.3f\n", i + 1, round.build, mb / round.build,
-               round.zlib, round.bzip2, round.Ratio());
+        double cpu3 = ProcessSeconds();
+        round.plainCpu = cpu3 - cpu1;
+        round.copiesCpu = cpu3 - cpu2;
+        printf("%-6d %9.2f %9.2f %9.2f %9.2f %9.3f %9.3f\n", i + 1, round.build,
+               mb / round.build, round.zlib, round.bzip2, round.Ratio(), round.CpuRatio());
         results.push_back(round);
     }
     DeleteFileA(zlibPath.c_str());
@@ -256,19 +286,23 @@ bool Measure(const Project& project, const std::string& folder, int rounds, bool
     if (!keep)
         DeleteFileA(output.c_str());
 
-    std::vector<double> ratios, withoutCopies;
+    std::vector<double> ratios, withoutCopies, cpuRatios, cpuWithoutCopies;
     for (const Round& r : results) {
         ratios.push_back(r.Ratio());
+        cpuRatios.push_back(r.CpuRatio());
         // The build packs each copy's data once: the same ratio against the passes over the
         // files that are not copies.
         withoutCopies.push_back(r.build / (r.zlib + r.bzip2 - r.copies));
+        cpuWithoutCopies.push_back(r.buildCpu / (r.plainCpu - r.copiesCpu));
     }
     printf("installation program: %llu bytes (%.1f %% of the files)\n",
            (unsigned long long)programSize, 100.0 * programSize / project.bytes);
-    printf("%s: median ratio time(build) / (time(zlib-9) + time(bzip2-9)) = %.3f\n",
-           project.title, Median(ratios));
-    printf("%s: the same without the passes over the copies = %.3f\n", project.title,
-           Median(withoutCopies));
+    printf("%s: median ratio time(build) / (time(zlib-9) + time(bzip2-9)) = %.3f (processor "
+           "time %.3f)\n",
+           project.title, Median(ratios), Median(cpuRatios));
+    if (project.copied)
+        printf("%s: the same without the passes over the copies = %.3f (processor time %.3f)\n",
+               project.title, Median(withoutCopies), Median(cpuWithoutCopies));
     return true;
 }
 
