@@ -457,15 +457,22 @@ void CutAtPosition(CFile* file)
 
 // Keeps the output of a trial run so that the winner need not be compressed again: in memory
 // blocks up to TrialMemoryLimit, beyond it in a temporary file that is deleted when closed.
-// Storing stops (only the length is counted) once the output exceeds the keep limit, and when
-// neither memory nor the temporary file can take it; the stream must then be compressed again.
+// Given a place (the destination, standing at its end), output beyond the memory floor goes
+// there instead, behind a method byte, where the stream stays when it wins. Storing stops
+// (only the length is counted) once the output exceeds the keep limit, and when neither memory
+// nor the file can take it; the stream must then be compressed again.
 class TrialSink : public Sink
 {
 public:
+    explicit TrialSink(CFile* place = nullptr) : m_place(place) {}
     ~TrialSink() override { DropSpill(); }
 
     void SetKeepLimit(uint64_t limit) { m_keepLimit = limit; }
     bool Stored() const { return m_storing; }
+    // The output (when stored) is in the place, behind the method byte of zlib.
+    bool Placed() const { return m_placed; }
+    // Something was written to the place, whether or not it is still stored there.
+    bool PlaceWritten() const { return m_placeWritten; }
 
     void Put(const uint8_t* data, UINT count) override
     {
@@ -476,15 +483,17 @@ public:
             Drop();
             return;
         }
-        size_t kept = m_spill ? 0 : KeepInMemory(data, count);
+        size_t kept = m_spill || m_placed ? 0 : KeepInMemory(data, count);
         if (kept == count)
             return;
         try {
-            if (!m_spill && !OpenSpill()) {
+            if (m_place && !m_placed)
+                Place();
+            else if (!m_place && !m_spill && !OpenSpill()) {
                 Drop();
                 return;
             }
-            m_spill->Write(data + kept, (UINT)(count - kept));
+            (m_placed ? m_place : m_spill)->Write(data + kept, (UINT)(count - kept));
         } catch (CException* e) {
             e->Delete();
             Drop();
@@ -524,10 +533,16 @@ public:
     }
 
 private:
-    // Stores as much of the data as the memory limit and the heap allow; returns the bytes stored.
+    // Stores as much of the data as the memory allows (up to the floor when there is a place,
+    // else up to the limit) and the heap gives; returns the bytes stored.
     size_t KeepInMemory(const uint8_t* data, size_t count)
     {
-        if (m_kept + count > kTrialMemoryFloor || g_trialMemoryLimit) {
+        size_t floor = g_trialMemoryLimit && g_trialMemoryLimit < kTrialMemoryFloor
+                           ? g_trialMemoryLimit
+                           : kTrialMemoryFloor;
+        if (m_kept + count > floor) {
+            if (m_place)
+                return 0;
             if (!m_memoryLimit)
                 m_memoryLimit = TrialMemoryLimit();
             if (m_kept + count > m_memoryLimit)
@@ -551,6 +566,18 @@ private:
         return stored;
     }
 
+    // Moves the output so far to the place, behind the method byte of zlib.
+    void Place()
+    {
+        m_placeWritten = true;
+        uint8_t method = kPackedZlib;
+        m_place->Write(&method, 1);
+        for (const std::vector<uint8_t>& block : m_blocks)
+            m_place->Write(block.data(), (UINT)block.size());
+        FreeBlocks();
+        m_placed = true;
+    }
+
     bool OpenSpill()
     {
         char folder[MAX_PATH], path[MAX_PATH];
@@ -565,9 +592,14 @@ private:
         m_spill = new CFile(h);
         for (const std::vector<uint8_t>& block : m_blocks)
             m_spill->Write(block.data(), (UINT)block.size());
+        FreeBlocks();
+        return true;
+    }
+
+    void FreeBlocks()
+    {
         std::vector<std::vector<uint8_t>>().swap(m_blocks);
         m_kept = 0;
-        return true;
     }
 
     void DropSpill()
@@ -582,11 +614,14 @@ private:
     void Drop()
     {
         m_storing = false;
-        std::vector<std::vector<uint8_t>>().swap(m_blocks);
-        m_kept = 0;
+        m_placed = false;
+        FreeBlocks();
         DropSpill();
     }
 
+    CFile* m_place;
+    bool m_placed = false;
+    bool m_placeWritten = false;
     std::vector<std::vector<uint8_t>> m_blocks; // all full but the last
     size_t m_kept = 0;                          // bytes in the blocks
     size_t m_memoryLimit = 0;                   // asked for once the floor is passed
@@ -594,31 +629,6 @@ private:
     uint64_t m_size = 0;
     uint64_t m_keepLimit = ~0ull;
     bool m_storing = true;
-};
-
-// Writes a trial's output straight into the destination, where the stream stays when it wins.
-// A failed write stops the placing; the stream must then be compressed again if it wins.
-class PlacedSink : public Sink
-{
-public:
-    explicit PlacedSink(CFile* dest) : m_dest(dest) {}
-    bool Placed() const { return m_placing; }
-
-    void Put(const uint8_t* data, UINT count) override
-    {
-        if (!m_placing)
-            return;
-        try {
-            m_dest->Write(data, count);
-        } catch (CException* e) {
-            e->Delete();
-            m_placing = false;
-        }
-    }
-
-private:
-    CFile* m_dest;
-    bool m_placing = true;
 };
 
 uint32_t WholeLength(CFile* source, uint32_t count)
@@ -679,35 +689,28 @@ uint8_t MethodByte(bool zlib)
 // The choice of PackStream and PackBlock: one trial per encoder, then the smaller stream (bzip2
 // when equal) behind its method byte. run(method, sink, packed, progress start, consumed,
 // checksum) runs one encoder over the whole source. The winner's trial output is written
-// rather than compressed a third time: the zlib trial goes straight to its place behind the
-// method byte when the destination ends there (so the usual winner of large incompressible
-// files is never copied); otherwise, and for the bzip2 trial, the output is kept (TrialSink).
-// The progress values are those of three passes.
+// rather than compressed a third time; when the destination stands at its end, a large zlib
+// trial goes straight to its place there (so the usual winner of large incompressible files is
+// never copied). The progress values are those of three passes.
 template <typename Run>
 int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* user,
                 uint32_t* checksum, Run run)
 {
     ULONGLONG base = 0;
-    bool inPlace = false;
+    bool atEnd = false;
     try {
         base = dest->GetPosition();
-        if (dest->GetLength() == base) {
-            uint8_t method = kPackedZlib;
-            dest->Write(&method, 1);
-            inPlace = true;
-        }
+        atEnd = dest->GetLength() == base;
     } catch (CException* e) {
-        // Not placed: the method byte is written after the trials, where a failure counts.
         e->Delete();
     }
 
-    PlacedSink placed(dest);
-    TrialSink zlibKept, bzip2Kept;
+    TrialSink zlibKept(atEnd ? dest : nullptr), bzip2Kept;
     uint32_t zlibSize = 0, bzip2Size = 0, zlibRead = 0, bzip2Read = 0;
     uint32_t zlibSum = 0, bzip2Sum = 0;
     bool summed = false;
-    int zlibResult = run(kMethodZlib, inPlace ? (Sink*)&placed : &zlibKept, &zlibSize, 0,
-                         &zlibRead, checksum ? &zlibSum : nullptr);
+    int zlibResult =
+        run(kMethodZlib, &zlibKept, &zlibSize, 0, &zlibRead, checksum ? &zlibSum : nullptr);
     if (zlibResult == kUnpackOk) {
         if (checksum) {
             *checksum = zlibSum;
@@ -731,18 +734,20 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
 
     bool zlib = zlibSize < bzip2Size;
     int result = zlib ? zlibResult : bzip2Result;
+    TrialSink& kept = zlib ? zlibKept : bzip2Kept;
     uint32_t finalStart = 2 * (size / 3);
-    if (zlib && inPlace && result == kUnpackOk && placed.Placed()) {
+    if (result == kUnpackOk && kept.Stored() && kept.Placed()) {
         ReplayProgress(zlibRead, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
         return (int)kUnpackOk;
     }
-    if (inPlace)
+    // What the zlib trial left in the destination is written over and cut off.
+    bool overwrite = zlibKept.PlaceWritten();
+    if (overwrite)
         SeekDest(dest, base);
     uint8_t method = MethodByte(zlib);
     WriteToFile(dest, &method, 1);
-    TrialSink* kept = zlib ? (inPlace ? nullptr : &zlibKept) : &bzip2Kept;
-    if (result == kUnpackOk && kept && kept->Stored()) {
-        kept->CopyTo(dest, progress, user, finalStart, 3, zlib ? zlibRead : bzip2Read);
+    if (result == kUnpackOk && kept.Stored()) {
+        kept.CopyTo(dest, progress, user, finalStart, 3, zlib ? zlibRead : bzip2Read);
     } else {
         // The winner's output was not kept (or its trial failed): compress it again.
         if (checksum && !summed)
@@ -754,7 +759,7 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
         if (result != kUnpackOk)
             return result;
     }
-    if (inPlace)
+    if (overwrite)
         CutAtPosition(dest);
     return (int)kUnpackOk;
 }

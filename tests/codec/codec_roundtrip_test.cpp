@@ -318,18 +318,25 @@ bool PackInto(const std::vector<uint8_t>& data, size_t before, size_t tail)
 }
 
 // The stream starts at the destination's position. At the destination's end nothing of the
-// losing trial is left behind; inside a file the bytes after the stream stay as they were.
+// losing trial is left behind; inside a file the bytes after the stream stay as they were. The
+// same with trial output kept in memory and with the zlib trial written to the destination
+// (a memory limit below its output).
 TEST(PackStreamChoice, StreamGoesWhereTheDestinationStands)
 {
-    for (DataKind kind : {kText, kRandom}) { // bzip2 wins, zlib wins
-        std::vector<uint8_t> data = MakeData(kind, 60000, 5);
-        int method = 0;
-        ExpectedChoice(data, &method);
-        EXPECT_EQ(kind == kText ? kPackedBzip2 : kPackedZlib, method);
-        for (size_t tail : {(size_t)0, (size_t)200000}) {
-            SCOPED_TRACE(std::to_string(kind) + " tail " + std::to_string(tail));
-            EXPECT_TRUE(PackInto(data, 100, tail));
+    for (size_t limit : {(size_t)0, (size_t)16384}) {
+        size_t previous = SetTrialMemoryLimit(limit);
+        for (DataKind kind : {kText, kRandom}) { // bzip2 wins, zlib wins
+            std::vector<uint8_t> data = MakeData(kind, 60000, 5);
+            int method = 0;
+            ExpectedChoice(data, &method);
+            EXPECT_EQ(kind == kText ? kPackedBzip2 : kPackedZlib, method);
+            for (size_t tail : {(size_t)0, (size_t)200000}) {
+                SCOPED_TRACE(std::to_string(kind) + " tail " + std::to_string(tail) + " limit " +
+                             std::to_string(limit));
+                EXPECT_TRUE(PackInto(data, 100, tail));
+            }
         }
+        SetTrialMemoryLimit(previous);
     }
 }
 
@@ -387,10 +394,12 @@ private:
     ULONGLONG m_capacity;
 };
 
-// A destination with room for the smaller stream only still gets it, even when the other
-// trial's output did not fit; without room for the smaller stream the result is 4.
+// A destination with room for the smaller stream only still gets it, even when the zlib
+// trial's output, written to the destination, did not fit; without room for the smaller stream
+// the result is 4.
 TEST(PackStreamChoice, DestinationWithRoomForTheWinnerOnly)
 {
+    size_t previous = SetTrialMemoryLimit(16384);
     struct Case {
         DataKind kind;
         int room; // bytes of room beside the expected stream
@@ -411,6 +420,7 @@ TEST(PackStreamChoice, DestinationWithRoomForTheWinnerOnly)
             EXPECT_TRUE(MemFileBytes(dest) == stream);
         }
     }
+    SetTrialMemoryLimit(previous);
 }
 
 // PackStream's checksum is that of the size bytes from the source's position, whichever
