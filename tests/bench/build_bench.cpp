@@ -13,12 +13,15 @@
 // A program to run by hand, not a test:
 //   bash scripts/wine-session.sh start build/wine
 //   bash scripts/wine-run.sh build/wine build/bin/build_bench.exe [work folder] [large MB]
-//        [small MB] [rounds] [--keep]
+//        [small MB] [rounds] [--keep] [--skip-build | --skip-plain]
 //   bash scripts/wine-session.sh stop build/wine
 // A project of 0 MB is left out. With --keep the source files and the installation programs
 // (bench_large.exe, bench_small.exe) stay in the work folder, and a later run with --keep
 // builds from the files already there (same names, bytes and times), so that the installation
 // programs of two builds of the engine can be compared byte for byte.
+// --skip-build and --skip-plain leave out the builds or the plain passes: where the wall clock
+// is too noisy, counting the instructions of a run of each kind (and of one with both left out,
+// for the setting up) with a profiler such as perf gives the same ratio.
 #include <windows.h>
 
 #include <stdio.h>
@@ -200,7 +203,11 @@ double BuildProject(const Project& project, const std::string& output, uint64_t&
     version->m_fileLists[0]->BuildIndex();
     model.m_strOutputPath = output.c_str();
 
-    DeleteFileA(output.c_str());
+    // An installation program left from before must not pass for this build's.
+    if (!DeleteFileA(output.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        printf("cannot delete %s (error %lu)\n", output.c_str(), (unsigned long)GetLastError());
+        return -1;
+    }
     double t0 = Now();
     CountingLog log;
     {
@@ -233,7 +240,14 @@ double Median(std::vector<double> values)
 }
 
 // Rounds of a build and the plain passes over the project's files; false when a build failed.
-bool Measure(const Project& project, const std::string& folder, int rounds, bool keep)
+struct Options
+{
+    bool keep = false;
+    bool skipBuild = false;
+    bool skipPlain = false;
+};
+
+bool Measure(const Project& project, const std::string& folder, int rounds, const Options& options)
 {
     double mb = project.bytes / 1048576.0;
     printf("\nproject %s: %u files, %.1f MB (%.1f MB of copies) in %s\n", project.title,
@@ -247,10 +261,15 @@ bool Measure(const Project& project, const std::string& folder, int rounds, bool
     for (int i = 0; i < rounds; i++) {
         Round round = {};
         double cpu0 = ProcessSeconds();
-        round.build = BuildProject(project, output, programSize);
+        if (!options.skipBuild)
+            round.build = BuildProject(project, output, programSize);
         round.buildCpu = ProcessSeconds() - cpu0;
         if (round.build < 0)
             return false;
+        if (options.skipPlain) {
+            printf("%-6d %9.2f %9.2f\n", i + 1, round.build, mb / round.build);
+            continue;
+        }
         // One output file per pass kind for all files, as the build has one data area.
         CFile zlibOut(zlibPath.c_str(), CFile::modeCreate | CFile::modeWrite);
         CFile bzip2Out(bzip2Path.c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -283,8 +302,10 @@ bool Measure(const Project& project, const std::string& folder, int rounds, bool
     }
     DeleteFileA(zlibPath.c_str());
     DeleteFileA(bzip2Path.c_str());
-    if (!keep)
+    if (!options.keep)
         DeleteFileA(output.c_str());
+    if (results.empty())
+        return true;
 
     std::vector<double> ratios, withoutCopies, cpuRatios, cpuWithoutCopies;
     for (const Round& r : results) {
@@ -328,10 +349,14 @@ void RemoveProject(const Project& project)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
-    bool keep = false;
+    Options options;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--keep"))
-            keep = true;
+            options.keep = true;
+        else if (!strcmp(argv[i], "--skip-build"))
+            options.skipBuild = true;
+        else if (!strcmp(argv[i], "--skip-plain"))
+            options.skipPlain = true;
         else
             args.push_back(argv[i]);
     }
@@ -362,9 +387,9 @@ int main(int argc, char** argv)
     bool ok = true;
     for (Project* project : {&large, &small})
         if (!project->names.empty())
-            ok = Measure(*project, folder, rounds, keep) && ok;
+            ok = Measure(*project, folder, rounds, options) && ok;
 
-    if (!keep) {
+    if (!options.keep) {
         RemoveProject(large);
         RemoveProject(small);
     }
