@@ -1,8 +1,10 @@
 # Compile and link options of the small procedural programs (Setup, Uninstal): no exceptions,
-# no RTTI, sized for an installer stub.
+# no RTTI, sized for an installer stub. No unwind tables either: they refer to every function, and
+# mingw's linker then keeps every function alive, so unused code would never be collected.
 add_library(lean_program_options INTERFACE)
 target_compile_options(lean_program_options INTERFACE
   -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -fno-unwind-tables
   $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
 target_link_options(lean_program_options INTERFACE -Wl,--gc-sections -s)
 
