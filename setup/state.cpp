@@ -1,0 +1,4 @@
+#include "state.h"
+
+InstallerState setup;
+WizardState wizard;
