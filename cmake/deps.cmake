@@ -16,3 +16,8 @@ set_target_properties(bzip2_static PROPERTIES
   IMPORTED_LOCATION ${BORVANE_BZIP2_DIR}/lib/libbz2.a
   INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_BZIP2_DIR}/include
   INTERFACE_COMPILE_DEFINITIONS BZ_NO_STDIO)
+# Built without stdio, the library calls the program's bz_internal_error: every program that
+# links libbzip2 gets the one definition from this library, linked right behind it.
+add_library(bzip2_hook STATIC ${CMAKE_CURRENT_LIST_DIR}/bzip2_hook.c)
+target_compile_options(bzip2_hook PRIVATE -Os -ffunction-sections)
+set_property(TARGET bzip2_static PROPERTY INTERFACE_LINK_LIBRARIES bzip2_hook)

@@ -1,5 +1,7 @@
 #include "markup.h"
 
+#include "alloc.h"
+
 #include <richedit.h>
 #include <string.h>
 
@@ -64,17 +66,6 @@ const MarkupFormat kMarkupFormats[kMarkupRowCount] = {
     {CFM_COLOR, 0, 0xFF0000},
 };
 
-void* AllocMarkupMemory(size_t size)
-{
-    return HeapAlloc(GetProcessHeap(), 0, size);
-}
-
-void FreeMarkupMemory(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
-
 bool ParseMarkup(const char* text, ParsedMarkup* out)
 {
     memset(out, 0, sizeof *out);
@@ -85,11 +76,11 @@ bool ParseMarkup(const char* text, ParsedMarkup* out)
     // item (target + 8 bytes at most) stands for at least "<link=" + target + ">" + "</link>".
     size_t maxRuns = length / 4 + kMarkupRowCount;
     size_t textBytes = (length + 1 + 3) & ~size_t(3);
-    uint8_t* block = (uint8_t*)AllocMarkupMemory(textBytes + maxRuns * sizeof(MarkupRun));
-    uint8_t* links = (uint8_t*)AllocMarkupMemory(length + 4);
-    if (!block || !links) {
-        FreeMarkupMemory(block);
-        FreeMarkupMemory(links);
+    uint8_t* block = nullptr;
+    uint8_t* links = nullptr;
+    if (!AllocRetry(textBytes + maxRuns * sizeof(MarkupRun), &block) ||
+        !AllocRetry(length + 4, &links)) {
+        FreeBlock(&block);
         return false;
     }
     char* plain = (char*)block;
@@ -165,32 +156,30 @@ bool ParseMarkup(const char* text, ParsedMarkup* out)
         out->links = links;
         out->linkCount = linkCount;
     } else {
-        FreeMarkupMemory(links);
+        FreeBlock(&links);
     }
     return true;
 }
 
 void FreeParsedMarkup(ParsedMarkup* parsed)
 {
-    FreeMarkupMemory(parsed->plain);   // the runs share the text's block
-    FreeMarkupMemory(parsed->links);
+    FreeBlock(&parsed->plain);   // the runs share the text's block
+    FreeBlock(&parsed->links);
     memset(parsed, 0, sizeof *parsed);
 }
 
 bool SetControlLinks(ControlLinkTable** table, HWND control, uint8_t* list)
 {
     if (!*table) {
-        *table = (ControlLinkTable*)AllocMarkupMemory(sizeof(ControlLinkTable));
-        if (!*table) {
-            FreeMarkupMemory(list);
+        if (!CallocRetry(sizeof(ControlLinkTable), table)) {
+            FreeBlock(&list);
             return false;
         }
-        memset(*table, 0, sizeof(ControlLinkTable));
     }
     ControlLink* places = (*table)->places;
     for (uint32_t i = 0; i < kMaxControlLinks; ++i) {
         if (places[i].control == control) {
-            FreeMarkupMemory(places[i].list);
+            FreeBlock(&places[i].list);
             places[i].list = list;
             return true;
         }
@@ -200,7 +189,7 @@ bool SetControlLinks(ControlLinkTable** table, HWND control, uint8_t* list)
             return true;
         }
     }
-    FreeMarkupMemory(list);
+    FreeBlock(&list);
     return false;
 }
 
@@ -231,9 +220,8 @@ void FreeControlLinks(ControlLinkTable** table)
     if (!*table)
         return;
     for (uint32_t i = 0; i < kMaxControlLinks && (*table)->places[i].control; ++i)
-        FreeMarkupMemory((*table)->places[i].list);
-    FreeMarkupMemory(*table);
-    *table = nullptr;
+        FreeBlock(&(*table)->places[i].list);
+    FreeBlock(table);
 }
 
 bool IsRichTextControl(HWND control)
@@ -299,11 +287,10 @@ void ShowMarkupText(HWND control, const char* text, COLORREF defaultColour,
     if (IsRichTextControl(control)) {
         FormatRichText(control, parsed, defaultColour);
         if (parsed.links) {
-            if (links)
-                SetControlLinks(links, control, parsed.links);
-            else
-                FreeMarkupMemory(parsed.links);
-            parsed.links = nullptr;
+            if (links) {
+                SetControlLinks(links, control, parsed.links);   // the table owns it now
+                parsed.links = nullptr;
+            }
             EnableWindow(control, TRUE);
         } else {
             LONG style = GetWindowLongA(control, GWL_STYLE);

@@ -77,16 +77,13 @@ struct ControlLinkTable {
 
 // Stores list for control, taking ownership: a place with the same control gets the new list
 // (the old one is freed), else the first empty place. With all 50 places taken by other
-// controls (or no memory for the table) the list is freed and false returned.
+// controls (or no memory for the table) the list is freed and false returned. Lists are blocks
+// of AllocRetry (common/alloc.h).
 bool SetControlLinks(ControlLinkTable** table, HWND control, uint8_t* list);
 // The target of the control's link that starts exactly at position, or null.
 const char* FindControlLink(const ControlLinkTable* table, HWND control, uint32_t position);
 // Frees every list and the table; the table pointer becomes null.
 void FreeControlLinks(ControlLinkTable** table);
-
-// Link lists are allocated with these (process heap), so that any program may free them.
-void* AllocMarkupMemory(size_t size);
-void FreeMarkupMemory(void* p);
 
 // True for a control of window class "RichEdit20A" or "RICHEDIT" (letter case ignored).
 bool IsRichTextControl(HWND control);

@@ -18,7 +18,7 @@ const uint32_t kPatternBytes = sizeof(BITMAPINFOHEADER) + 8 * 8 * 3;   // 232
 
 bool FullScreen()
 {
-    return (LoadU32(setup.settings + kSettingsFlags) & kSetupFullScreen) != 0;
+    return (LoadU32(g_setup.settings.data + kSettingsFlags) & kSetupFullScreen) != 0;
 }
 
 // Row by row, a new brush only when the colour changes.
@@ -81,12 +81,28 @@ void DrawBackground(HDC dc, const uint8_t* settings, const BITMAPINFOHEADER* dib
     DrawTitleText(dc, title, titleStyle);
 }
 
+// The title as a string: only a record whose last byte is its NUL.
+const char* BackgroundTitle()
+{
+    const RecordBlock& title = g_setup.backgroundTitle;
+    if (!title.data || title.length == 0 || title.data[title.length - 1] != 0)
+        return nullptr;
+    return (const char*)title.data;
+}
+
+// The title style, when the record holds all of it.
+const uint8_t* BackgroundTitleStyle()
+{
+    const RecordBlock& style = g_setup.backgroundTitleStyle;
+    return style.length >= kBackgroundTitleStyleSize ? style.data : nullptr;
+}
+
 void PostCancel()
 {
-    if (wizard.buttonBar)
-        PostMessageA(wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
+    if (g_wizard.buttonBar)
+        PostMessageA(g_wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
     else
-        wizard.pageResult = kPageCancel;
+        g_setup.pageResult = kPageCancel;
 }
 
 }  // namespace
@@ -99,7 +115,7 @@ void FillGradient(HDC dc, const uint8_t* settings, const RECT& client, const REC
                       paint.bottom - paint.top, c1);
         return;
     }
-    if (IsPaletteScreen(dc) || setup.nt4)
+    if (IsPaletteScreen(dc) || g_setup.isNT4)
         FillGradientRows(dc, c1, c2, client, paint);
     else
         FillGradientBands(dc, c1, c2, client);
@@ -155,8 +171,8 @@ void DrawTitleText(HDC dc, const char* title, const uint8_t* titleStyle)
     SetBkMode(dc, TRANSPARENT);
     UINT format = DT_NOCLIP | DT_NOPREFIX |
                   (LoadU32(titleStyle + kTitleRightAligned) ? DT_RIGHT : DT_LEFT);
-    LONG right = setup.screenWidth - kTitleMargin - kShadowOffset;
-    LONG bottom = setup.screenHeight - kTitleMargin - kShadowOffset;
+    LONG right = g_setup.screenWidth - kTitleMargin - kShadowOffset;
+    LONG bottom = g_setup.screenHeight - kTitleMargin - kShadowOffset;
     RECT shadow = {kTitleMargin + kShadowOffset, kTitleMargin + kShadowOffset, right, bottom};
     SetTextColor(dc, LoadU32(titleStyle + kTitleShadowColour));
     DrawTextA(dc, title, -1, &shadow, format);
@@ -220,22 +236,22 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_PAINT:
         if (FullScreen() && !IsIconic(window)) {
-            PaintBackgroundWindow(window, setup.settings, setup.backgroundBitmap,
-                                  setup.backgroundBitmapLength, setup.backgroundTitle,
-                                  setup.backgroundTitleStyle);
+            PaintBackgroundWindow(window, g_setup.settings.data, g_setup.backgroundBitmap.data,
+                                  g_setup.backgroundBitmap.length, BackgroundTitle(),
+                                  BackgroundTitleStyle());
             return 0;
         }
         break;
     case WM_ACTIVATEAPP:
-        if (wizard.dialog)
-            PostMessageA(wizard.dialog, WM_NCACTIVATE, wParam, 0);
+        if (g_setup.context.wizardDialog)
+            PostMessageA(g_setup.context.wizardDialog, WM_NCACTIVATE, wParam, 0);
         break;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_MAXIMIZE:
         case SC_RESTORE:
-            if (wizard.dialog)
-                ShowWindow(wizard.dialog, SW_SHOWNORMAL);
+            if (g_setup.context.wizardDialog)
+                ShowWindow(g_setup.context.wizardDialog, SW_SHOWNORMAL);
             break;
         case SC_CLOSE:
             PostCancel();
@@ -244,7 +260,7 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
         break;
     case kChecksumQuery:
         if (wParam == 1 && lParam == 2)
-            return LRESULT(setup.pathChecksum);
+            return LRESULT(g_setup.pathChecksum);
         break;
     case WM_NCDESTROY:
         PostQuitMessage(0);
@@ -255,9 +271,9 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
 
 bool CreateMainWindow()
 {
-    wizard.pageType = -1;
-    int32_t width = setup.screenWidth, height = setup.screenHeight, x = 0, y = 0;
-    uint32_t flags = LoadU32(setup.settings + kSettingsFlags);
+    g_wizard.pageType = -1;
+    int32_t width = g_setup.screenWidth, height = g_setup.screenHeight, x = 0, y = 0;
+    uint32_t flags = LoadU32(g_setup.settings.data + kSettingsFlags);
     DWORD style;
     if (flags & kSetupFullScreen) {
         style = ((flags & kSetupCaption) ? WS_OVERLAPPEDWINDOW : WS_POPUP) | WS_CLIPCHILDREN;
@@ -265,31 +281,31 @@ bool CreateMainWindow()
             style |= WS_MAXIMIZE;
     } else {
         style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        RECT outer = {0, 0, LONG(LoadU32(setup.settings + kSettingsWizardWidth)),
-                      LONG(LoadU32(setup.settings + kSettingsWizardHeight))};
+        RECT outer = {0, 0, LONG(LoadU32(g_setup.settings.data + kSettingsWizardWidth)),
+                      LONG(LoadU32(g_setup.settings.data + kSettingsWizardHeight))};
         AdjustWindowRect(&outer, style, FALSE);
         width = outer.right - outer.left;
         height = outer.bottom - outer.top;
-        int32_t dx = (setup.screenWidth - width) / 2, dy = (setup.screenHeight - height) / 2;
+        int32_t dx = (g_setup.screenWidth - width) / 2, dy = (g_setup.screenHeight - height) / 2;
         // The client area's corner goes to (dx, dy); the frame lies outside it.
         x = (dx > 0 ? dx : 0) + outer.left;
         y = (dy > 0 ? dy : 0) + outer.top;
     }
-    wizard.mainWindow = CreateWindowExA(0, kBackgroundClass, GetText(kTextGroupMessages, 0), style,
-                                        x, y, width, height, nullptr, nullptr, setup.instance,
+    g_setup.context.mainWindow = CreateWindowExA(0, kBackgroundClass, GetText(kTextGroupMessages, 0), style,
+                                        x, y, width, height, nullptr, nullptr, g_setup.context.instance,
                                         nullptr);
-    if (!wizard.mainWindow)
+    if (!g_setup.context.mainWindow)
         return false;
-    wizard.screenCentreX = setup.screenWidth / 2;
-    wizard.screenCentreY = setup.screenHeight / 2;
+    g_wizard.screenCentreX = g_setup.screenWidth / 2;
+    g_wizard.screenCentreY = g_setup.screenHeight / 2;
     int templateId = (flags & kSetupFullScreen) ? kTemplatePopupFrame : kTemplateChildFrame;
-    if (!CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(templateId), wizard.mainWindow,
+    if (!CreateDialogParamA(g_setup.context.instance, MAKEINTRESOURCEA(templateId), g_setup.context.mainWindow,
                             WizardDialogProc, 0)) {
-        DestroyWindow(wizard.mainWindow);
-        wizard.mainWindow = nullptr;
+        DestroyWindow(g_setup.context.mainWindow);
+        g_setup.context.mainWindow = nullptr;
         return false;
     }
-    ShowWindow(wizard.mainWindow, SW_SHOWNORMAL);
-    UpdateWindow(wizard.mainWindow);
+    ShowWindow(g_setup.context.mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(g_setup.context.mainWindow);
     return true;
 }

@@ -3,14 +3,12 @@
 #include <richedit.h>
 #include <string.h>
 
+#include "macros.h"
 #include "markup.h"
 #include "package_records.h"
+#include "programs.h"
 #include "state.h"
 #include "wizard.h"
-
-// Path macros and documents (their own files).
-uint32_t ExpandMacros(char* destination, const char* source, uint32_t size);
-int OpenDocument(const char* path, const char* extension);
 
 void SetMarkupText(HWND control, const char* text)
 {
@@ -18,17 +16,17 @@ void SetMarkupText(HWND control, const char* text)
     const uint8_t* layout = GetCurrentPageLayout();
     if (layout && control) {
         HWND parent = GetParent(control);
-        if (parent && parent == wizard.topPane)
+        if (parent && parent == g_wizard.topPane)
             colour = LoadU32(layout + kLayoutTopTextColour);
-        else if (parent && parent == wizard.pageBody)
+        else if (parent && parent == g_wizard.pageBody)
             colour = LoadU32(layout + kLayoutTextColour);
     }
-    ShowMarkupText(control, text, colour, &wizard.controlLinks);
+    ShowMarkupText(control, text, colour, &g_wizard.controlLinks);
 }
 
 void FreeControlLinks()
 {
-    FreeControlLinks(&wizard.controlLinks);
+    FreeControlLinks(&g_wizard.controlLinks);
 }
 
 namespace {
@@ -36,7 +34,7 @@ namespace {
 void OpenLink(const ENLINK* link)
 {
     char target[500];
-    const char* stored = FindControlLink(wizard.controlLinks, link->nmhdr.hwndFrom,
+    const char* stored = FindControlLink(g_wizard.controlLinks, link->nmhdr.hwndFrom,
                                          uint32_t(link->chrg.cpMin));
     if (stored) {
         ExpandMacros(target, stored, sizeof target);

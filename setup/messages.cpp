@@ -1,70 +1,63 @@
-// Message boxes with the installer's messages, and the progress display of the Installing page.
+#include "messages.h"
+
 #include <windows.h>
-#include <commctrl.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "package_records.h"
 #include "state.h"
-#include "text_format.h"
-#include "texts.h"
-#include "wizard.h"
 
-int ShowMessage(const char* text, UINT style)
+const char* GetInstallerMessage(uint32_t n, const char* defaultText)
 {
-    HWND owner = wizard.dialog ? wizard.dialog : wizard.mainWindow;
-    return MessageBoxA(owner, text, GetText(kTextGroupMessages, 0), style);
+    const char* text = GetVersionText(g_setup.currentRecord, g_setup.currentRecordLength,
+                                      kTextGroupMessages, n);
+    return text[0] ? text : defaultText;
 }
 
-bool ConfirmMessage(uint32_t question, uint32_t followUp)
+namespace {
+
+// Appends up to n characters of text at out[*at], keeping room for the terminating NUL.
+void Put(char* out, uint32_t size, uint32_t* at, const char* text, size_t n)
 {
-    const char* text = GetText(kTextGroupMessages, question);
-    if (text[0] && ShowMessage(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    if (followUp) {
-        text = GetText(kTextGroupMessages, followUp);
-        if (text[0])
-            ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    while (n-- && *text && *at + 1 < size)
+        out[(*at)++] = *text++;
+}
+
+} // namespace
+
+void FormatMessageText(char* out, uint32_t size, const char* text, const char* argument,
+                       int number)
+{
+    if (size == 0)
+        return;
+    uint32_t at = 0;
+    bool stringDone = false, numberDone = false;
+    while (*text && at + 1 < size) {
+        if (text[0] == '%' && text[1] == 's' && !stringDone) {
+            Put(out, size, &at, argument ? argument : "", (size_t)-1);
+            stringDone = true;
+            text += 2;
+        } else if (text[0] == '%' && text[1] == 'd' && !numberDone) {
+            char digits[16];
+            sprintf(digits, "%d", number);
+            Put(out, size, &at, digits, (size_t)-1);
+            numberDone = true;
+            text += 2;
+        } else {
+            out[at++] = *text++;
+        }
     }
-    return true;
+    out[at] = 0;
 }
 
-void FormatErrorMessage(char* destination, uint32_t capacity, uint32_t n)
+int ShowInstallerMessage(uint32_t n, const char* defaultText, const char* argument, int number,
+                         unsigned type)
 {
-    SubstituteArgument(destination, capacity, GetText(kTextGroupMessages, n),
-                       wizard.errorArgument);
-}
-
-void SetErrorArgument(const char* text)
-{
-    lstrcpynA(wizard.errorArgument, text ? text : "", sizeof wizard.errorArgument);
-}
-
-void AttachProgressBar(HWND page)
-{
-    wizard.progressPage = page;
-    wizard.progressBar = page ? GetDlgItem(page, kProgressBar) : nullptr;
-    if (wizard.progressBar)
-        SendMessageA(wizard.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-}
-
-void SetProgressPercent(uint32_t percent)
-{
-    wizard.progressPercent = percent > 100 ? 100 : percent;
-    if (!wizard.progressPage)
-        return;
-    char text[16];
-    wsprintfA(text, "%d%%", int(wizard.progressPercent));
-    SetMarkupText(GetDlgItem(wizard.progressPage, kProgressPercent), text);
-    if (wizard.progressBar)
-        SendMessageA(wizard.progressBar, PBM_SETPOS, wizard.progressPercent, 0);
-}
-
-void ShowCurrentFileName(const char* path)
-{
-    if (!wizard.progressPage)
-        return;
-    char shown[260];
-    lstrcpynA(shown, path ? path : "", sizeof shown);
-    CompactPathWithEllipsis(shown, 30);
-    SetMarkupText(GetDlgItem(wizard.progressPage, kProgressFileName), shown);
+    char text[1024];
+    FormatMessageText(text, sizeof text, GetInstallerMessage(n, defaultText), argument, number);
+    const char* title = g_setup.currentRecord
+                            ? RecordStringField(g_setup.currentRecord, g_setup.currentRecordLength,
+                                                kVersionTitle)
+                            : nullptr;
+    return MessageBoxA(g_setup.context.mainWindow, text, title ? title : "Setup", type);
 }

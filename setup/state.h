@@ -1,68 +1,197 @@
-// The installation program's global state: one block, zero at start except where a default is
-// named. Each section belongs to one concern of the program.
+// The installation program's one block of global state. Every field is zero at start unless its
+// comment names a default (set by InitSetupState). Each concern owns the fields of its section;
+// the others read them.
 #pragma once
 
 #include <windows.h>
 #include <stdint.h>
 
+const uint32_t kMaxVersions = 16;
+const uint32_t kPathSize = MAX_PATH;   // 260
+
+// ---- Named results ------------------------------------------------------------------------
+
+// Error states: the number of the message of InstallerMessages that reports them.
+enum ErrorState {
+    kStateNone = 0,
+    kStateNoMemory = 12,       // "Out of memory!"
+    kStateCancelled = 15,      // the user cancelled the installation
+    kStateCannotOpen = 16,     // "Cannot open the following file:\n%s"
+    kStateCorrupt = 18,        // "File corrupt or unreadable:\n%s"
+    kStateCannotWrite = 19,    // "Cannot write to the following file:\n%s"
+    kStateInvalidData = 31,    // "This file contains invalid data."
+};
+
+// Messages of InstallerMessages (text group 7) that are not error states.
+enum InstallerMessage {
+    kMessageCancelQuestion = 13,  // "...Are you sure you want to cancel?"
+    kMessageInsertDisk = 28,      // "Please insert disk number %d."
+};
+
+// ReadPackageRecord.
+enum RecordResult {
+    kRecordOk = 0,
+    kRecordReadError = 1,
+    kRecordNoMemory = 5,
+    kRecordDataError = 31,
+};
+
+// ReadPackageData and the data-area reader's reads.
+enum ReadResult {
+    kReadOk = 0,
+    kReadFailed = 1,   // a failed or short read, or no next volume
+};
+
+// SeekPackageData.
+enum SeekResult {
+    kSeekOk = 0,
+    kSeekCancelled = 15,   // the user gave up at the disk prompt
+};
+
+// The wizard's page results.
+enum PageResult {
+    kPageNone = 0,
+    kPageNext = 1,
+    kPageCancel = 2,
+    kPageBack = 1045,
+};
+
+// ---- The block that a plug-in sees ------------------------------------------------------------
+
+// Its fields in their order; those that hold a handle or a pointer are pointer-sized (u32 on the
+// 32-bit build, exactly 18 u32 there).
+struct PluginContext {
+    HINSTANCE instance;
+    HWND mainWindow;            // the background window
+    HWND wizardDialog;
+    uint32_t reserved1;
+    uint32_t pluginDataLength;  // PluginData record (0x1446)
+    uint8_t* pluginData;
+    uint32_t versionCount;
+    int32_t selectedVersion;    // -1 before a version is selected (set by InitSetupState)
+    char* installFolder;        // -> SetupState::installFolder
+    char* errorArgument;        // -> SetupState::errorArgument
+    uint32_t preview;           // the package is a preview (PreviewSelector)
+    uint32_t rebootNeeded;
+    uint32_t silent;            // the package is marked silent and "/V" was not given
+    uint32_t errorState;        // an ErrorState (or 1000 for a system error text)
+    uint32_t lastSystemError;
+    char* packagePath;          // -> SetupState::packagePath
+    uint32_t reserved2;
+    uint32_t pagePosition;      // position in the version's page sequence
+};
+
+// ---- The package's records, per version -------------------------------------------------------
+
+// A record body as read (unpacked); offsets inside it stay offsets (see package_records.h).
+struct RecordBlock {
+    uint8_t* data;
+    uint32_t length;
+};
+
+struct VersionSlot {
+    RecordBlock record;          // VersionRecord (0x143E)
+    RecordBlock fileList;        // FileEntryList (0x143A)
+    RecordBlock uninstallData;   // VersionUninstallData (0x1445)
+    RecordBlock iniEntries;      // IniEntryList (0x1440)
+    RecordBlock registryEntries; // RegistryEntryList (0x1441)
+    RecordBlock textFileEdits;   // TextFileEditList (0x1442)
+    char* folder;                // kPathSize bytes: the version's installation folder
+};
+
+// ---- The whole state ---------------------------------------------------------------------------
+
+struct SetupState {
+    // Start-up: command line and system.
+    char packagePath[kPathSize];   // the own program file, or the file named by "/S"
+    uint32_t pathChecksum;
+    uint32_t osMask;
+    int isNT, isNT4, isVista;
+    int screenWidth, screenHeight;
+    int autorun;                   // "/A"
+    int restartVersion;            // "/B" n (1-based), 0 = none
+    int tempCopy;                  // "/DEL": running as the temporary copy; may ask for disks
+    int registerUnchanged;         // "/F"
+    int continueAfterErrors;       // "/R"
+    int showWizard;                // "/V"
+    int launch;                    // 1 at start; "/N" clears it
+    int aborted;                   // the installation was cancelled or failed
+
+    // Shared with a plug-in.
+    PluginContext context;
+    char installFolder[kPathSize];   // the current installation folder
+    char errorArgument[kPathSize];   // replaces "%s" in the error message
+    char targetPath[2 * kPathSize];  // written by ResolveTargetPath
+
+    // The wizard.
+    int pageResult;                  // a PageResult
+    uint16_t previewPage;            // PreviewSelector page type, 0xFFFF the whole wizard
+    uint16_t previewVersion;         // PreviewSelector version index
+
+    // Package reader.
+    char volumePath[kPathSize];      // working copy of the package path; volumes replace its extension
+    uint32_t packageStart;           // file offset right behind the package marker
+    uint8_t* searchBuffer;           // the marker search's buffer, kept until exit
+    uint32_t searchLength;
+    RecordBlock settings;            // SetupSettings (0x1435)
+    RecordBlock wizardBitmaps;       // WizardBitmaps (0x1436)
+    RecordBlock backgroundBitmap;    // the chosen BackgroundBitmap (0x1437)
+    RecordBlock backgroundTitle;     // BackgroundTitle (0x1438)
+    RecordBlock backgroundTitleStyle;// BackgroundTitleStyle (0x143D)
+    RecordBlock uninstallerImage;    // UninstallerImage (0x143F)
+    RecordBlock pluginImage;         // PluginImage (0x1439), without its reserved u32
+    VersionSlot versions[kMaxVersions];
+    const uint8_t* currentRecord;    // the current version's VersionRecord body, or null
+    uint32_t currentRecordLength;
+    const uint8_t* firstEntry;       // the current version's first FileEntry, or null
+    uint32_t entryCount;
+    uint32_t headerEnd;              // data start + 4: stub and header records of a continuation copy
+
+    // Data-area reader.
+    HANDLE dataHandle;               // INVALID_HANDLE_VALUE when closed (set by InitSetupState)
+    uint32_t volumeNumber;           // 0 the program file, k volume k
+    uint32_t pieceLength;            // the u32 at the start of the current piece
+    uint32_t bytesRemaining;         // bytes of the current piece not yet read
+    uint32_t earlierTotal;           // data-area offset of the current piece's first byte
+    uint32_t dataStart;              // file offset of the main file's u32 data length
+    int32_t pumpBudget;              // bytes left before window messages are processed again
+    int abortPending;                // an abort asked for during a read; the engine carries it out
+};
+
+extern SetupState g_setup;
+
+// The defaults of a fresh run: every field zero except the selected version (-1), the data
+// handle (invalid), the Launch flag (1) and the context's pointers to the shared buffers.
+void InitSetupState();
+
+// ---- The wizard frame, page driver, marked-up text and background window ----------------------
+// (The page result, preview page, page position, error argument and the main window and wizard
+// dialog handles are the fields above; the wizard's font is g_wizardFont, common/ui.h.)
+
 struct ControlLinkTable;
 
-// ---- Package records and run state that the wizard reads ---------------------------------------
-// (Filled by the package reader, start-up and the engine.)
-
-struct InstallerState {
-    HINSTANCE instance;
-    // Records of the package; each body as read, with its length.
-    const uint8_t* settings;
-    uint32_t settingsLength;
-    const uint8_t* wizardBitmaps;
-    uint32_t wizardBitmapsLength;
-    const uint8_t* backgroundBitmap;      // the record chosen for this screen, or null
-    uint32_t backgroundBitmapLength;
-    const char* backgroundTitle;
-    const uint8_t* backgroundTitleStyle;
-    uint32_t backgroundTitleStyleLength;
-    const uint8_t* version;                // the selected version's record
-    uint32_t versionLength;
-    uint16_t previewPage;                  // kPreviewWholeWizard unless a single page is previewed
-    int32_t screenWidth;
-    int32_t screenHeight;
-    uint32_t pathChecksum;
-    int32_t nt4;
-    int32_t richEdit20;
-    int32_t aborted;
-    int32_t installing;                    // the engine turns page loops into polling loops
-    uint32_t errorState;
-};
-extern InstallerState setup;
-
-// ---- Wizard frame, page driver, marked-up text and background window -------------------------
-
 struct WizardState {
-    HWND mainWindow;        // the background window
-    HWND dialog;            // the wizard dialog
     HWND topPane;
     HWND leftPane;
     HWND buttonBar;
     HWND nextButton;        // id 1 of the button bar
     HWND cancelButton;      // id 2 of the button bar
     HWND pageBody;          // the current page's body
-    HFONT font;             // owned by the wizard dialog
     HBRUSH topBrush;        // each pane owns its brush
     HBRUSH leftBrush;
     HBRUSH barBrush;
     HBRUSH mainBrush;
     HBRUSH editBrush;
     int32_t pageType;       // -1 while no page runs
-    int32_t pagePosition;   // index into the page sequence
-    int32_t pageResult;     // 0 none yet, 1 Next, 1045 Back, 2 Cancel
-    uint32_t buttonMask;    // last mask given to EnableWizardButtons
-    int32_t screenCentreX;
+    uint32_t buttonMask;    // the last mask given to EnableWizardButtons
+    int32_t screenCentreX;  // half the screen, set with the background window
     int32_t screenCentreY;
     HWND progressPage;      // the Installing page attached to the progress display
     HWND progressBar;
     uint32_t progressPercent;
     ControlLinkTable* controlLinks;
-    char errorArgument[260];
+    int richEdit20;         // rich edit 2.0 is loaded (start-up); its class for rich text
+    int installing;         // the engine is installing: page loops poll instead of waiting
 };
-extern WizardState wizard;
+
+extern WizardState g_wizard;

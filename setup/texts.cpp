@@ -5,7 +5,7 @@
 
 const char* GetText(uint32_t group, uint32_t index)
 {
-    if (!setup.version)
+    if (!g_setup.currentRecord)
         return "";
-    return GetVersionText(setup.version, setup.versionLength, group, index);
+    return GetVersionText(g_setup.currentRecord, g_setup.currentRecordLength, group, index);
 }

@@ -6,8 +6,9 @@
 #include <bzlib.h>
 #include <zlib.h>
 
-#include "file_routines.h"
-#include "package_data.h"
+#include "file_io.h"
+#include "data_area.h"
+#include "state.h"
 
 uint32_t g_lastLibraryError;
 
@@ -45,13 +46,13 @@ int FlushBlock(Output& out, uint32_t length)
 }
 
 // Reads the next input chunk when the library has consumed the previous one.
-int FeedInput(HANDLE& source, uint8_t* input, uint32_t& remaining, uint32_t& availIn,
+int FeedInput(PackageSource source, uint8_t* input, uint32_t& remaining, uint32_t& availIn,
               uint8_t*& nextIn)
 {
     if (availIn != 0 || remaining == 0)
         return kUnpackOk;
     uint32_t n = remaining < kInputChunk ? remaining : kInputChunk;
-    if (ReadPackageData(source, input, n, false) != 0)
+    if (ReadPackageData(source, input, n) != 0)
         return kUnpackReadError;
     remaining -= n;
     availIn = n;
@@ -80,7 +81,7 @@ void ReleaseOutput(Output& out)
         free(out.buffer);
 }
 
-int Inflate(Output& out, HANDLE& source, uint32_t length)
+int Inflate(Output& out, PackageSource source, uint32_t length)
 {
     uint8_t* input = static_cast<uint8_t*>(malloc(kInputChunk));
     if (!input || !PrepareOutput(out)) {
@@ -144,7 +145,7 @@ int Inflate(Output& out, HANDLE& source, uint32_t length)
     return result;
 }
 
-int Bunzip2(Output& out, HANDLE& source, uint32_t length)
+int Bunzip2(Output& out, PackageSource source, uint32_t length)
 {
     uint8_t* input = static_cast<uint8_t*>(malloc(kInputChunk));
     if (!input || !PrepareOutput(out)) {
@@ -221,51 +222,53 @@ Output MemoryOutput(void* dest, uint32_t capacity, uint32_t group)
 }
 
 // Reads the method byte and works out the stream length that follows it; a packed length of 0
-// stands for the rest of the source file. Returns the read's own result on failure.
-int ReadMethod(HANDLE& source, uint32_t packedLength, uint8_t* method, uint32_t* remaining)
+// stands for the rest of the source (of a file, or of the data area's current piece). A failed
+// read is a read error, never a data error.
+int ReadMethod(PackageSource source, uint32_t packedLength, uint8_t* method, uint32_t* remaining)
 {
-    int r = ReadPackageData(source, method, 1, false);
-    if (r != 0)
-        return r;
+    if (ReadPackageData(source, method, 1) != kReadOk)
+        return kUnpackReadError;
     if (packedLength != 0) {
         *remaining = packedLength - 1;
+    } else if (source.dataArea) {
+        *remaining = g_setup.bytesRemaining;
     } else {
-        uint32_t size = GetFileSizeKeepPosition(source);
-        uint32_t position = GetFilePosition(source);
+        uint32_t size = GetFileSizeKeepPosition(source.file);
+        uint32_t position = GetFilePosition(source.file);
         *remaining = size > position ? size - position : 0;
     }
-    return 0;
+    return kUnpackOk;
 }
 
 } // namespace
 
-int InflateToFile(HANDLE dest, HANDLE& source, uint32_t length, uint32_t* checksum,
+int InflateToFile(HANDLE dest, PackageSource source, uint32_t length, uint32_t* checksum,
                   uint32_t* count)
 {
     Output out = FileOutput(dest, checksum, count, kLibraryErrorZlibFile);
     return Inflate(out, source, length);
 }
 
-int Bunzip2ToFile(HANDLE dest, HANDLE& source, uint32_t length, uint32_t* checksum,
+int Bunzip2ToFile(HANDLE dest, PackageSource source, uint32_t length, uint32_t* checksum,
                   uint32_t* count)
 {
     Output out = FileOutput(dest, checksum, count, kLibraryErrorBzip2File);
     return Bunzip2(out, source, length);
 }
 
-int InflateToMemory(void* dest, HANDLE& source, uint32_t capacity, uint32_t length)
+int InflateToMemory(void* dest, PackageSource source, uint32_t capacity, uint32_t length)
 {
     Output out = MemoryOutput(dest, capacity, kLibraryErrorZlibMemory);
     return Inflate(out, source, length);
 }
 
-int Bunzip2ToMemory(void* dest, HANDLE& source, uint32_t capacity, uint32_t length)
+int Bunzip2ToMemory(void* dest, PackageSource source, uint32_t capacity, uint32_t length)
 {
     Output out = MemoryOutput(dest, capacity, kLibraryErrorBzip2Memory);
     return Bunzip2(out, source, length);
 }
 
-int UnpackToFile(HANDLE dest, HANDLE& source, uint32_t packedLength, uint32_t* checksum,
+int UnpackToFile(HANDLE dest, PackageSource source, uint32_t packedLength, uint32_t* checksum,
                  uint32_t* count)
 {
     if (checksum)
@@ -289,7 +292,7 @@ int UnpackToFile(HANDLE dest, HANDLE& source, uint32_t packedLength, uint32_t* c
     }
 }
 
-int UnpackToMemory(void* dest, HANDLE& source, uint32_t capacity, uint32_t packedLength)
+int UnpackToMemory(void* dest, PackageSource source, uint32_t capacity, uint32_t packedLength)
 {
     uint8_t method;
     uint32_t remaining;
@@ -324,8 +327,4 @@ void ComputeFileChecksum(HANDLE file, uint32_t* checksum)
         left -= n;
     }
     free(buffer);
-}
-
-extern "C" void bz_internal_error(int)
-{
 }

@@ -5,11 +5,14 @@
 #include <richedit.h>
 #include <string.h>
 
+#include "alloc.h"
 #include "dib.h"
 #include "markup.h"
 #include "package_records.h"
 #include "state.h"
+#include "pump.h"
 #include "texts.h"
+#include "ui.h"
 
 // The engine and finishing (their own files): one step of the installation, its end, and the
 // installation without the Installing page.
@@ -41,7 +44,7 @@ const uint32_t kWizardBarSeparator = 0x1;
 
 uint32_t SettingsU32(uint32_t field)
 {
-    return LoadU32(setup.settings + field);
+    return LoadU32(g_setup.settings.data + field);
 }
 
 int32_t WizardWidth() { return int32_t(SettingsU32(kSettingsWizardWidth)); }
@@ -75,7 +78,7 @@ void DeleteBrush(HBRUSH& brush)
 
 const uint8_t* PageSequence()
 {
-    return setup.version + kVersionPageSequence;
+    return g_setup.currentRecord + kVersionPageSequence;
 }
 
 uint8_t SequenceAt(int32_t position)
@@ -119,7 +122,7 @@ const BITMAPINFOHEADER* LayoutBitmap(const uint8_t* layout, uint32_t field)
     uint32_t index = LayoutU32(layout, field);
     uint32_t available = 0;
     const uint8_t* dib =
-        GetWizardBitmap(setup.wizardBitmaps, setup.wizardBitmapsLength, index, &available);
+        GetWizardBitmap(g_setup.wizardBitmaps.data, g_setup.wizardBitmaps.length, index, &available);
     return dib && GetDibBits(dib, available) ? (const BITMAPINFOHEADER*)dib : nullptr;
 }
 
@@ -196,15 +199,15 @@ void OnWizardButton(HWND bar, int id)
         HWND button = GetDlgItem(bar, id);
         if (button && !IsWindowEnabled(button))
             return;
-        wizard.pageResult = id;
+        g_setup.pageResult = id;
         return;
     }
     case kButtonCancel:
-        if (wizard.buttonMask & kButtonMaskCancelEnds) {
-            wizard.pageResult = kPageCancel;
+        if (g_wizard.buttonMask & kButtonMaskCancelEnds) {
+            g_setup.pageResult = kPageCancel;
         } else if (ConfirmMessage(14, 15)) {
-            wizard.pageResult = kPageCancel;
-            setup.aborted = 1;
+            g_setup.pageResult = kPageCancel;
+            g_setup.aborted = 1;
         }
         return;
     }
@@ -215,29 +218,22 @@ void FillTopRow(int32_t type)
 {
     const char* title = GetText(uint32_t(type), 0);
     if (title[0] == '<') {
-        SetMarkupText(GetDlgItem(wizard.topPane, kTopTitle), title);
+        SetMarkupText(GetDlgItem(g_wizard.topPane, kTopTitle), title);
     } else {
         size_t length = strlen(title);
-        char* bold = (char*)AllocMarkupMemory(length + 8);
-        if (bold) {
+        char* bold = nullptr;
+        if (AllocRetry(length + 8, &bold)) {
             memcpy(bold, "<b>", 3);
             memcpy(bold + 3, title, length);
             memcpy(bold + 3 + length, "</b>", 5);
-            SetMarkupText(GetDlgItem(wizard.topPane, kTopTitle), bold);
-            FreeMarkupMemory(bold);
+            SetMarkupText(GetDlgItem(g_wizard.topPane, kTopTitle), bold);
+            FreeBlock(&bold);
         }
     }
-    SetMarkupText(GetDlgItem(wizard.topPane, kTopSubtitle), GetText(uint32_t(type), 1));
+    SetMarkupText(GetDlgItem(g_wizard.topPane, kTopSubtitle), GetText(uint32_t(type), 1));
 }
 
 }  // namespace
-
-const uint8_t* GetCurrentPageLayout()
-{
-    if (wizard.pageType < 0 || !setup.settings)
-        return nullptr;
-    return GetPageLayout(setup.settings, setup.settingsLength, uint32_t(wizard.pageType));
-}
 
 BOOL WindowCreatedHook(HWND, int)
 {
@@ -250,75 +246,15 @@ BOOL KeepPage(HWND page)
     return TRUE;
 }
 
-void DestroyChildWindows(HWND window)
-{
-    HWND child;
-    while (window && (child = GetWindow(window, GW_CHILD)) != nullptr)
-        DestroyWindow(child);
-}
-
-void SetChildFonts(HWND window, HFONT font)
-{
-    if (!window || !font)
-        return;
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageA(child, WM_SETFONT, (WPARAM)font, FALSE);
-}
-
-void CreateLayoutControls(HWND parent, uint32_t count, const uint8_t* templates,
-                          COLORREF paneColour, COLORREF editColour)
-{
-    for (uint32_t i = 0; templates && i < count; ++i) {
-        const uint8_t* t = templates + i * kControlTemplateSize;
-        const char* windowClass;
-        switch (LoadU16(t + kControlKind)) {
-        case 1: windowClass = "STATIC"; break;
-        case 2: windowClass = "EDIT"; break;
-        case 3: case 4: case 5: case 6: windowClass = "BUTTON"; break;
-        case 12: windowClass = PROGRESS_CLASSA; break;
-        case 15: windowClass = setup.richEdit20 ? "RichEdit20A" : "RICHEDIT"; break;
-        default: continue;
-        }
-        int32_t left = int32_t(LoadU32(t + kControlLeft)), top = int32_t(LoadU32(t + kControlTop));
-        int32_t right = int32_t(LoadU32(t + kControlRight));
-        int32_t bottom = int32_t(LoadU32(t + kControlBottom));
-        HWND control = CreateWindowExA(LoadU32(t + kControlExStyle), windowClass, "",
-                                       LoadU32(t + kControlStyle), left, top, right - left,
-                                       bottom - top, parent,
-                                       (HMENU)(UINT_PTR)LoadU16(t + kControlId), setup.instance,
-                                       nullptr);
-        if (!control)
-            continue;
-        if (wizard.font)
-            SendMessageA(control, WM_SETFONT, (WPARAM)wizard.font, FALSE);
-        if (LoadU16(t + kControlKind) != 15)
-            continue;
-        SetWindowLongPtrA(control, GWLP_USERDATA, GetWindowLongPtrA(control, GWLP_WNDPROC));
-        SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)RichEditSubclassProc);
-        bool editBackground = (LoadU32(t + kControlFlags) & 1) != 0;
-        if (!editBackground)
-            SendMessageA(control, EM_SETBKGNDCOLOR, 0,
-                         paneColour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : paneColour);
-        else if (editColour != kDefaultColour)
-            SendMessageA(control, EM_SETBKGNDCOLOR, 0, editColour);
-        LPARAM events = editBackground ? 0 : ENM_SELCHANGE;
-        if (setup.richEdit20) {
-            SendMessageA(control, EM_AUTOURLDETECT, TRUE, 0);
-            events |= ENM_LINK;
-        }
-        SendMessageA(control, EM_SETEVENTMASK, 0, events);
-    }
-}
-
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
-        wizard.dialog = window;
+        g_setup.context.wizardDialog = window;
         int32_t width = WizardWidth(), height = WizardHeight(), x = 0, y = 0;
         if (SettingsU32(kSettingsFlags) & kSetupFullScreen) {
             RECT background;
-            GetWindowRect(wizard.mainWindow, &background);
+            GetWindowRect(g_setup.context.mainWindow, &background);
             RECT outer = {0, 0, width, height};
             AdjustWindowRectEx(&outer, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
                                WS_EX_DLGMODALFRAME);
@@ -326,8 +262,8 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
             height = outer.bottom - outer.top;
             int32_t limitX = background.right - background.left - width;
             int32_t limitY = background.bottom - background.top - height;
-            x = wizard.screenCentreX - width / 2;
-            y = wizard.screenCentreY - height / 2;
+            x = g_wizard.screenCentreX - width / 2;
+            y = g_wizard.screenCentreY - height / 2;
             if (x > limitX)
                 x = limitX;
             if (y > limitY)
@@ -339,41 +275,41 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
         }
         SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         LOGFONTA font;
-        memcpy(&font, setup.settings + kSettingsFont, sizeof font);
-        wizard.font = CreateFontIndirectA(&font);
-        CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(kTemplatePane), window,
+        memcpy(&font, g_setup.settings.data + kSettingsFont, sizeof font);
+        g_wizardFont = CreateFontIndirectA(&font);
+        CreateDialogParamA(g_setup.context.instance, MAKEINTRESOURCEA(kTemplatePane), window,
                            HeaderPaneProc, 0);
-        CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(kTemplatePane), window,
+        CreateDialogParamA(g_setup.context.instance, MAKEINTRESOURCEA(kTemplatePane), window,
                            LeftPaneProc, 0);
-        CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(kTemplateChildFrame), window,
+        CreateDialogParamA(g_setup.context.instance, MAKEINTRESOURCEA(kTemplateChildFrame), window,
                            ButtonBarProc, 0);
         PostMessageA(window, WM_NCACTIVATE, TRUE, 0);
         return TRUE;
     }
     case WM_COMMAND:
         // Enter and Escape go to the button bar as its own buttons would.
-        if (wizard.buttonBar)
-            PostMessageA(wizard.buttonBar, WM_COMMAND, wParam, lParam);
+        if (g_wizard.buttonBar)
+            PostMessageA(g_wizard.buttonBar, WM_COMMAND, wParam, lParam);
         return TRUE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-            ShowWindow(wizard.mainWindow, SW_MINIMIZE);
+            ShowWindow(g_setup.context.mainWindow, SW_MINIMIZE);
             return FALSE;
         }
         if ((wParam & 0xFFF0) == SC_CLOSE) {
-            if (wizard.buttonBar)
-                PostMessageA(wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
+            if (g_wizard.buttonBar)
+                PostMessageA(g_wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
             else
-                wizard.pageResult = kPageCancel;
+                g_setup.pageResult = kPageCancel;
             SetWindowLongPtrA(window, DWLP_MSGRESULT, 0);
             return TRUE;
         }
         return FALSE;
     case WM_DESTROY:
-        if (wizard.font)
-            DeleteObject(wizard.font);
-        wizard.font = nullptr;
-        wizard.dialog = nullptr;
+        if (g_wizardFont)
+            DeleteObject(g_wizardFont);
+        g_wizardFont = nullptr;
+        g_setup.context.wizardDialog = nullptr;
         return FALSE;
     }
     return OnRichEditNotify(window, message, wParam, lParam);
@@ -384,16 +320,16 @@ INT_PTR CALLBACK ButtonBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     COLORREF colour = SettingsU32(kSettingsBarColour);
     switch (message) {
     case WM_INITDIALOG: {
-        wizard.buttonBar = window;
-        wizard.barBrush = MakeBrush(colour, COLOR_BTNFACE);
+        g_wizard.buttonBar = window;
+        g_wizard.barBrush = MakeBrush(colour, COLOR_BTNFACE);
         uint32_t count = SettingsU32(kSettingsBarCount);
-        const uint8_t* controls = RecordPointer(setup.settings, setup.settingsLength,
+        const uint8_t* controls = RecordPointer(g_setup.settings.data, g_setup.settings.length,
                                                 SettingsU32(kSettingsBarOffset));
         if (controls && uint64_t(count) * kControlTemplateSize <=
-                            uint64_t(setup.settings + setup.settingsLength - controls))
+                            uint64_t(g_setup.settings.data + g_setup.settings.length - controls))
             CreateLayoutControls(window, count, controls, colour, kDefaultColour);
-        wizard.nextButton = GetDlgItem(window, kButtonNext);
-        wizard.cancelButton = GetDlgItem(window, kButtonCancel);
+        g_wizard.nextButton = GetDlgItem(window, kButtonNext);
+        g_wizard.cancelButton = GetDlgItem(window, kButtonCancel);
         SetDlgItemTextA(window, kButtonBack, GetText(kTextGroupButtons, 0));
         SetDlgItemTextA(window, kButtonNext, GetText(kTextGroupButtons, 1));
         SetDlgItemTextA(window, kButtonCancel, GetText(kTextGroupButtons, 2));
@@ -414,17 +350,17 @@ INT_PTR CALLBACK ButtonBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return TRUE;
     }
     case WM_COMMAND:
-        if (wizard.pageBody && SendMessageA(wizard.pageBody, WM_COMMAND, wParam, lParam) != 0)
+        if (g_wizard.pageBody && SendMessageA(g_wizard.pageBody, WM_COMMAND, wParam, lParam) != 0)
             return TRUE;
         OnWizardButton(window, LOWORD(wParam));
         return TRUE;
     case WM_DESTROY:
-        DeleteBrush(wizard.barBrush);
-        wizard.buttonBar = wizard.nextButton = wizard.cancelButton = nullptr;
+        DeleteBrush(g_wizard.barBrush);
+        g_wizard.buttonBar = g_wizard.nextButton = g_wizard.cancelButton = nullptr;
         return FALSE;
     }
     if (IsControlColourMessage(message))
-        return AnswerBackground((HDC)wParam, colour, wizard.barBrush);
+        return AnswerBackground((HDC)wParam, colour, g_wizard.barBrush);
     return OnRichEditNotify(window, message, wParam, lParam);
 }
 
@@ -432,7 +368,7 @@ INT_PTR CALLBACK HeaderPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_INITDIALOG:
-        wizard.topPane = window;
+        g_wizard.topPane = window;
         ShowWindow(window, SW_HIDE);
         WindowCreatedHook(window, kCreatedTopRow);
         return TRUE;
@@ -440,14 +376,14 @@ INT_PTR CALLBACK HeaderPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM
         PaintTopRow(window);
         return TRUE;
     case WM_DESTROY:
-        DeleteBrush(wizard.topBrush);
-        wizard.topPane = nullptr;
+        DeleteBrush(g_wizard.topBrush);
+        g_wizard.topPane = nullptr;
         return FALSE;
     }
     if (IsControlColourMessage(message)) {
         const uint8_t* layout = GetCurrentPageLayout();
         return AnswerControlColour((HDC)wParam, LayoutColour(layout, kLayoutTopTextColour),
-                                   LayoutColour(layout, kLayoutTopColour), wizard.topBrush);
+                                   LayoutColour(layout, kLayoutTopColour), g_wizard.topBrush);
     }
     return OnRichEditNotify(window, message, wParam, lParam);
 }
@@ -456,7 +392,7 @@ INT_PTR CALLBACK LeftPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_INITDIALOG:
-        wizard.leftPane = window;
+        g_wizard.leftPane = window;
         ShowWindow(window, SW_HIDE);
         WindowCreatedHook(window, kCreatedLeftColumn);
         return TRUE;
@@ -464,14 +400,14 @@ INT_PTR CALLBACK LeftPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         PaintLeftColumn(window);
         return TRUE;
     case WM_DESTROY:
-        DeleteBrush(wizard.leftBrush);
-        wizard.leftPane = nullptr;
+        DeleteBrush(g_wizard.leftBrush);
+        g_wizard.leftPane = nullptr;
         return FALSE;
     }
     if (IsControlColourMessage(message))
         return AnswerBackground((HDC)wParam,
                                 LayoutColour(GetCurrentPageLayout(), kLayoutLeftColour),
-                                wizard.leftBrush);
+                                g_wizard.leftBrush);
     return OnRichEditNotify(window, message, wParam, lParam);
 }
 
@@ -483,104 +419,78 @@ INT_PTR CALLBACK PageBodyProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     COLORREF edit = LayoutColour(layout, kLayoutEditColour);
     switch (message) {
     case WM_INITDIALOG:
-        wizard.mainBrush = MakeBrush(background, COLOR_BTNFACE);
-        wizard.editBrush = MakeBrush(edit, COLOR_WINDOW);
-        wizard.pageBody = window;
+        g_wizard.mainBrush = MakeBrush(background, COLOR_BTNFACE);
+        g_wizard.editBrush = MakeBrush(edit, COLOR_WINDOW);
+        g_wizard.pageBody = window;
         if (layout)
             CreateLayoutControls(window, LoadU16(layout + kLayoutMainCount),
                                  GetLayoutControl(layout, 0, false), background, edit);
         PlacePageBody(window, layout);
         return TRUE;
     case WM_CTLCOLOREDIT:
-        return AnswerControlColour((HDC)wParam, text, edit, wizard.editBrush);
+        return AnswerControlColour((HDC)wParam, text, edit, g_wizard.editBrush);
     case WM_DESTROY:
-        DeleteBrush(wizard.mainBrush);
-        DeleteBrush(wizard.editBrush);
-        wizard.pageBody = nullptr;
+        DeleteBrush(g_wizard.mainBrush);
+        DeleteBrush(g_wizard.editBrush);
+        g_wizard.pageBody = nullptr;
         return FALSE;
     }
     if (IsControlColourMessage(message))
-        return AnswerControlColour((HDC)wParam, text, background, wizard.mainBrush);
+        return AnswerControlColour((HDC)wParam, text, background, g_wizard.mainBrush);
     return OnRichEditNotify(window, message, wParam, lParam);
-}
-
-void PumpMessages(bool wait)
-{
-    MSG msg;
-    while (wait || PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-            wizard.pageResult = kPageCancel;
-            wait = false;
-            continue;
-        }
-        HWND targets[] = {wizard.dialog, wizard.pageBody, wizard.buttonBar, wizard.topPane,
-                          wizard.leftPane};
-        bool taken = false;
-        for (HWND target : targets)
-            if (target && IsDialogMessageA(target, &msg)) {
-                taken = true;
-                break;
-            }
-        if (!taken) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (wizard.pageResult != kPageNone)
-            wait = false;
-    }
 }
 
 int32_t RunWizardPage(DLGPROC pageProc)
 {
     const uint8_t* layout = GetCurrentPageLayout();
-    DeleteBrush(wizard.topBrush);
-    DestroyChildWindows(wizard.topPane);
+    DeleteBrush(g_wizard.topBrush);
+    DestroyChildWindows(g_wizard.topPane);
     int32_t left = LeftWidth(layout), top = TopHeight(layout);
     if (top != 0) {
         COLORREF colour = LayoutColour(layout, kLayoutTopColour);
-        wizard.topBrush = MakeBrush(colour, COLOR_BTNFACE);
-        CreateLayoutControls(wizard.topPane, LoadU16(layout + kLayoutTopCount),
+        g_wizard.topBrush = MakeBrush(colour, COLOR_BTNFACE);
+        CreateLayoutControls(g_wizard.topPane, LoadU16(layout + kLayoutTopCount),
                              GetLayoutControl(layout, 0, true), colour, kDefaultColour);
-        FillTopRow(wizard.pageType);
-        MoveWindow(wizard.topPane, left, 0, WizardWidth() - left, top, FALSE);
-        ShowWindow(wizard.topPane, SW_SHOW);
-        UpdateWindow(wizard.topPane);
+        FillTopRow(g_wizard.pageType);
+        MoveWindow(g_wizard.topPane, left, 0, WizardWidth() - left, top, FALSE);
+        ShowWindow(g_wizard.topPane, SW_SHOW);
+        UpdateWindow(g_wizard.topPane);
     } else {
-        ShowWindow(wizard.topPane, SW_HIDE);
+        ShowWindow(g_wizard.topPane, SW_HIDE);
     }
     if (left != 0) {
-        DeleteBrush(wizard.leftBrush);
-        wizard.leftBrush = MakeBrush(LayoutColour(layout, kLayoutLeftColour), COLOR_BTNFACE);
-        MoveWindow(wizard.leftPane, 0, 0, left, WizardHeight() - BarHeight(), FALSE);
-        ShowWindow(wizard.leftPane, SW_SHOW);
-        UpdateWindow(wizard.leftPane);
+        DeleteBrush(g_wizard.leftBrush);
+        g_wizard.leftBrush = MakeBrush(LayoutColour(layout, kLayoutLeftColour), COLOR_BTNFACE);
+        MoveWindow(g_wizard.leftPane, 0, 0, left, WizardHeight() - BarHeight(), FALSE);
+        ShowWindow(g_wizard.leftPane, SW_SHOW);
+        UpdateWindow(g_wizard.leftPane);
     } else {
-        ShowWindow(wizard.leftPane, SW_HIDE);
+        ShowWindow(g_wizard.leftPane, SW_HIDE);
     }
-    HWND panes[] = {wizard.topPane, wizard.leftPane};
+    HWND panes[] = {g_wizard.topPane, g_wizard.leftPane};
     for (HWND pane : panes)
         if (pane && IsWindowVisible(pane))
             InvalidateRect(pane, nullptr, TRUE);
 
-    wizard.pageResult = kPageNone;
-    HWND body = CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(kTemplateChildFrame),
-                                   wizard.dialog, pageProc, 0);
+    g_setup.pageResult = kPageNone;
+    HWND body = CreateDialogParamA(g_setup.context.instance, MAKEINTRESOURCEA(kTemplateChildFrame),
+                                   g_setup.context.wizardDialog, pageProc, 0);
     if (!body)
         return kPageCancel;
     bool firstPass = true;
-    while (wizard.pageResult == kPageNone) {
-        PumpMessages(!setup.installing);
-        if (!setup.installing || wizard.pageResult != kPageNone)
+    while (g_setup.pageResult == kPageNone) {
+        PumpMessages(!g_wizard.installing);
+        if (!g_wizard.installing || g_setup.pageResult != kPageNone)
             continue;
-        if (firstPass && wizard.pageBody)
-            RedrawWindow(wizard.pageBody, nullptr, nullptr,
+        if (firstPass && g_wizard.pageBody)
+            RedrawWindow(g_wizard.pageBody, nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         firstPass = false;
         if (InstallNextFile() == 0)
             FinishInstall();
     }
     DestroyWindow(body);
-    return wizard.pageResult != kPageNone ? wizard.pageResult : kPageCancel;
+    return g_setup.pageResult != kPageNone ? g_setup.pageResult : kPageCancel;
 }
 
 int GoToPageType(int32_t type)
@@ -590,8 +500,8 @@ int GoToPageType(int32_t type)
         if (at == kPageSequenceEnd)
             break;
         if (at == type) {
-            wizard.pagePosition = i - 1;
-            wizard.pageResult = kPageNext;
+            g_setup.context.pagePosition = i - 1;
+            g_setup.pageResult = kPageNext;
             return 0;
         }
     }
@@ -600,44 +510,44 @@ int GoToPageType(int32_t type)
 
 uint16_t RunWizard()
 {
-    const bool preview = setup.previewPage != kPreviewWholeWizard;
-    uint32_t versionFlags = LoadU32(setup.version + kVersionPageFlags);
+    const bool preview = g_setup.previewPage != kPreviewWholeWizard;
+    uint32_t versionFlags = LoadU32(g_setup.currentRecord + kVersionPageFlags);
     // Direction of travel: a page type without a page is passed over in that direction.
     int32_t step = 1;
     for (;;) {
-        int32_t type = preview ? setup.previewPage : SequenceAt(wizard.pagePosition);
+        int32_t type = preview ? g_setup.previewPage : SequenceAt(g_setup.context.pagePosition);
         if (!preview && type == kPageSequenceEnd)
             break;
-        wizard.pageType = type;
+        g_wizard.pageType = type;
         DLGPROC proc = GetPageProc(type);
         int32_t result;
         if (proc) {
             result = RunWizardPage(proc);
         } else {
-            result = step < 0 && wizard.pagePosition > 0 ? kPageBack : kPageNext;
+            result = step < 0 && g_setup.context.pagePosition > 0 ? kPageBack : kPageNext;
         }
         if (preview)
             break;
         if (result == kPageNext) {
             step = 1;
-            ++wizard.pagePosition;
-            uint8_t next = SequenceAt(wizard.pagePosition);
+            ++g_setup.context.pagePosition;
+            uint8_t next = SequenceAt(g_setup.context.pagePosition);
             if (next == kPageSequenceEnd)
                 break;
             if (next == kPageEnd && type != kPageInstalling &&
-                (versionFlags & kVersionInstallingHidden) && setup.errorState == 0)
+                (versionFlags & kVersionInstallingHidden) && g_setup.context.errorState == 0)
                 InstallSilently();
             if (next == kPageEnd && (versionFlags & kVersionStopBeforeEnd) &&
-                setup.errorState == 0)
+                g_setup.context.errorState == 0)
                 break;
         } else if (result == kPageCancel) {
             break;
         } else if (result == kPageBack) {
             step = -1;
-            if (wizard.pagePosition > 0)
-                --wizard.pagePosition;
+            if (g_setup.context.pagePosition > 0)
+                --g_setup.context.pagePosition;
         }
     }
-    wizard.pageType = -1;
-    return setup.previewPage;
+    g_wizard.pageType = -1;
+    return g_setup.previewPage;
 }

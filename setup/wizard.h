@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "state.h"
+
 // Dialog templates of the program's resources (empty frames, resized at run time).
 enum WizardTemplate {
     kTemplateChildFrame = 112,    // small-window wizard dialog, button bar, every page body
@@ -27,12 +29,6 @@ enum WizardControlId {
     kProgressBar = 1009,
     kProgressPercent = 1010,
 };
-
-// Page results.
-const int32_t kPageNone = 0;
-const int32_t kPageNext = kButtonNext;
-const int32_t kPageBack = kButtonBack;
-const int32_t kPageCancel = kButtonCancel;
 
 // Button mask bits of EnableWizardButtons.
 enum ButtonMaskBit : uint32_t {
@@ -68,9 +64,6 @@ uint16_t RunWizard();
 // Shows one page of the current page type with the given procedure; returns its page result
 // (1, 1045 or 2; 2 when the body cannot be created or the quit message arrives).
 int32_t RunWizardPage(DLGPROC pageProc);
-// Dispatches messages to the wizard's windows: with wait, blocks until the page result is set;
-// always returns as soon as no message is pending.
-void PumpMessages(bool wait);
 // 0 when the page sequence holds type (the running page ends with Next and the driver goes on at
 // that type), 255 when it does not.
 int GoToPageType(int32_t type);

@@ -707,7 +707,3 @@ int UnpackStream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked
         return kUnpackDataError;
     }
 }
-
-extern "C" void bz_internal_error(int)
-{
-}

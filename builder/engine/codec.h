@@ -48,6 +48,3 @@ int UnpackStream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked
 // Decode length stream bytes, writing 32,768-byte blocks; *unpacked grows by each block.
 int InflateStream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked);
 int Bunzip2Stream(CFile* dest, CFile* source, uint32_t length, uint32_t* unpacked);
-
-// Called by libbzip2 on an internal consistency failure.
-extern "C" void bz_internal_error(int code);

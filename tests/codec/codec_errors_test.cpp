@@ -45,13 +45,13 @@ Outcome DecodeAll(const std::vector<uint8_t>& stream, uint32_t length, uint32_t 
     HANDLE in = CreateFileA("damaged.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileA("out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     g_lastLibraryError = 0x5555;
-    o.toFile = UnpackToFile(out, in, length, nullptr, nullptr);
+    o.toFile = UnpackToFile(out, FileSource(in), length, nullptr, nullptr);
     o.fileError = g_lastLibraryError;
     CloseHandle(out);
     SetFilePointer(in, 0, nullptr, FILE_BEGIN);
     std::vector<uint8_t> block(capacity + 1);
     g_lastLibraryError = 0x5555;
-    o.toMemory = UnpackToMemory(block.data(), in, capacity, length);
+    o.toMemory = UnpackToMemory(block.data(), FileSource(in), capacity, length);
     o.memoryError = g_lastLibraryError;
     CloseHandle(in);
     return o;
@@ -147,24 +147,24 @@ TEST(SetupDecoders, ReadAndWriteFailures)
         // The stated length runs beyond the file: the source cannot deliver it.
         HANDLE in = CreateFileA("stream.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         HANDLE out = CreateFileA("out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        EXPECT_EQ(3, UnpackToFile(out, in, length + 100, nullptr, nullptr));
+        EXPECT_EQ(3, UnpackToFile(out, FileSource(in), length + 100, nullptr, nullptr));
         CloseHandle(out);
         SetFilePointer(in, 0, nullptr, FILE_BEGIN);
         std::vector<uint8_t> block(data.size());
-        EXPECT_EQ(3, UnpackToMemory(block.data(), in, (uint32_t)data.size(), length + 100));
+        EXPECT_EQ(3, UnpackToMemory(block.data(), FileSource(in), (uint32_t)data.size(), length + 100));
 
-        // Not even the method byte can be read: the reader's own result comes back.
+        // Not even the method byte can be read: a read error, never a data error.
         SetFilePointer(in, 0, nullptr, FILE_END);
         out = CreateFileA("out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         uint32_t count = 5;
-        EXPECT_EQ(1, UnpackToFile(out, in, length, nullptr, &count));
+        EXPECT_EQ(3, UnpackToFile(out, FileSource(in), length, nullptr, &count));
         EXPECT_EQ(0u, count);
         CloseHandle(out);
 
         // A destination opened only for reading cannot be written.
         SetFilePointer(in, 0, nullptr, FILE_BEGIN);
         out = CreateFileA("out.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(4, UnpackToFile(out, in, length, nullptr, nullptr));
+        EXPECT_EQ(4, UnpackToFile(out, FileSource(in), length, nullptr, nullptr));
         CloseHandle(out);
         CloseHandle(in);
     }

@@ -102,7 +102,7 @@ void CheckAllDecoders(const std::string& path, const std::vector<uint8_t>& data)
         ASSERT_NE(INVALID_HANDLE_VALUE, in);
         ASSERT_NE(INVALID_HANDLE_VALUE, out);
         uint32_t checksum = 99, count = 99;
-        int r = UnpackToFile(out, in, length, &checksum, &count);
+        int r = UnpackToFile(out, FileSource(in), length, &checksum, &count);
         CloseHandle(in);
         CloseHandle(out);
         ASSERT_EQ(0, r);
@@ -115,7 +115,7 @@ void CheckAllDecoders(const std::string& path, const std::vector<uint8_t>& data)
         HANDLE in = OpenForReading(path.c_str());
         HANDLE out = CreateForWriting("unpacked.bin");
         uint32_t count = 99;
-        int r = UnpackToFile(out, in, 0, nullptr, &count);
+        int r = UnpackToFile(out, FileSource(in), 0, nullptr, &count);
         CloseHandle(in);
         CloseHandle(out);
         ASSERT_EQ(0, r);
@@ -125,7 +125,7 @@ void CheckAllDecoders(const std::string& path, const std::vector<uint8_t>& data)
         SCOPED_TRACE("Setup UnpackToMemory");
         HANDLE in = OpenForReading(path.c_str());
         std::vector<uint8_t> block(data.size() + 16, 0xCD);
-        int r = UnpackToMemory(block.data(), in, size, length);
+        int r = UnpackToMemory(block.data(), FileSource(in), size, length);
         CloseHandle(in);
         ASSERT_EQ(0, r);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), block.begin()));

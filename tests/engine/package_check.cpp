@@ -6,6 +6,9 @@
 
 #include "package_format.h"
 #include "package_records.h"
+#include "data_area.h"
+#include "package.h"
+#include "state.h"
 #include "unpack.h"
 
 namespace {
@@ -115,82 +118,36 @@ bool SameFileBytes(const std::string& a, const std::string& b)
     }
 }
 
-// The data area spread over the program file and its volumes.
-struct DataPieces
+// Unpacks an entry's stream from the data area, through the installation program's own reader,
+// into the file unpackedPath; checksum and count of the result.
+bool UnpackEntry(const CheckedEntry& entry, const std::string& unpackedPath, uint32_t* checksum,
+                 uint32_t* count, std::string& error)
 {
-    std::vector<std::string> paths;
-    std::vector<uint32_t> lengths;
-    uint32_t dataStart = 0; // position of the program file's u32 head
-};
-
-// Copies count data-area bytes from offset into the file out, across the pieces, addressing
-// each piece as the installation program does.
-bool CopyDataRange(const DataPieces& pieces, uint32_t offset, uint32_t count, HANDLE out,
-                   std::string& error)
-{
-    std::vector<uint8_t> buffer(65536);
-    while (count > 0) {
-        uint32_t piece, position;
-        if (!LocateDataOffset(offset, pieces.lengths.data(), (uint32_t)pieces.lengths.size(),
-                              pieces.dataStart, &piece, &position)) {
-            error = Format("data offset %u lies beyond the data area", offset);
+    // The reader only moves forward through the volumes; an entry that shares the data of one
+    // stored in an earlier volume starts again from the program file.
+    if (entry.offset < g_setup.earlierTotal || g_setup.dataHandle == INVALID_HANDLE_VALUE) {
+        if (OpenDataArea() != kStateNone) {
+            error = "cannot open the data area";
             return false;
         }
-        // Bytes of this piece from the offset on.
-        uint32_t before = 0;
-        for (uint32_t k = 0; k < piece; k++)
-            before += pieces.lengths[k];
-        uint32_t inPiece = pieces.lengths[piece] - (offset - before);
-        uint32_t n = count < inPiece ? count : inPiece;
-        Handle file(OpenRead(pieces.paths[piece]));
-        if (!file.valid()) {
-            error = "cannot open " + pieces.paths[piece];
-            return false;
-        }
-        uint32_t done = 0;
-        while (done < n) {
-            uint32_t chunk = n - done < 65536 ? n - done : 65536;
-            DWORD written = 0;
-            if (!ReadAt(file.get(), (uint64_t)position + done, buffer.data(), chunk) ||
-                !WriteFile(out, buffer.data(), chunk, &written, nullptr) || written != chunk) {
-                error = Format("cannot read %u data bytes of %s", chunk,
-                               pieces.paths[piece].c_str());
-                return false;
-            }
-            done += chunk;
-        }
-        offset += n;
-        count -= n;
+    }
+    if (SeekPackageData(entry.offset) != kSeekOk || g_setup.context.errorState != kStateNone) {
+        error = std::string("cannot seek in the data area: ") + g_setup.errorArgument;
+        g_setup.context.errorState = kStateNone;
+        return false;
+    }
+    Handle out(CreateFileA(unpackedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr));
+    if (!out.valid()) {
+        error = "cannot create a temporary file";
+        return false;
+    }
+    int result = UnpackToFile(out.get(), DataAreaSource(), entry.packed, checksum, count);
+    if (result != kUnpackOk) {
+        error = Format("unpacking failed with result %d", result);
+        return false;
     }
     return true;
-}
-
-// Unpacks an entry's stream into the file unpackedPath; checksum and count of the result.
-bool UnpackEntry(const DataPieces& pieces, const CheckedEntry& entry,
-                 const std::string& unpackedPath, uint32_t* checksum, uint32_t* count,
-                 std::string& error)
-{
-    std::string streamPath = TempName("pks");
-    bool ok = false;
-    {
-        Handle stream(CreateFileA(streamPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, 0, nullptr));
-        Handle out(CreateFileA(unpackedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                               nullptr));
-        if (stream.valid() && out.valid() &&
-            CopyDataRange(pieces, entry.offset, entry.packed, stream.get(), error)) {
-            SetFilePointer(stream.get(), 0, nullptr, FILE_BEGIN);
-            int result = UnpackToFile(out.get(), stream.get(), entry.packed, checksum, count);
-            if (result == 0)
-                ok = true;
-            else
-                error = Format("unpacking failed with result %d", result);
-        } else if (error.empty()) {
-            error = "cannot create temporary files";
-        }
-    }
-    DeleteFileA(streamPath.c_str());
-    return ok;
 }
 
 // The texts of an uninstaller texts stream (TextList, end record).
@@ -252,252 +209,198 @@ const CheckedEntry* PackageReport::Find(int version, const std::string& path) co
     return nullptr;
 }
 
+namespace {
+
+// The record headers that the package reader walks over, in stream order.
+std::vector<CheckedRecord>* g_records;
+void CollectRecord(const PackageRecordHeader& header, uint32_t)
+{
+    g_records->push_back({header.id, header.flags, header.size});
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return n && n < MAX_PATH ? std::string(full) : path;
+}
+
+// The entries of version v as the reader selected them, their data unpacked and compared.
+void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
+                  const std::string& unpackedPath)
+{
+    auto fail = [&](const std::string& text) { report.errors.push_back(text); };
+    SelectVersion(v);
+    if (!g_setup.versions[v].fileList.data) {
+        if (!report.hasPreview)
+            fail(Format("version %d has no FileEntryList", v));
+        return;
+    }
+    const uint8_t* entry = g_setup.firstEntry;
+    for (uint32_t i = 0; i < g_setup.entryCount; i++, entry = NextFileEntry(entry)) {
+        CheckedEntry e;
+        e.version = v;
+        e.index = (int)i;
+        e.path = GetFileEntryString(entry, kEntryRelativePath);
+        e.menuFolder = GetFileEntryString(entry, kEntryMenuFolders);
+        e.menuName = GetFileEntryString(entry, kEntryMenuName);
+        e.desktopName = GetFileEntryString(entry, kEntryDesktopName);
+        e.kind = LoadU16(entry + kEntryKind);
+        e.flags = LoadU32(entry + kEntryFlags);
+        e.flags2 = LoadU32(entry + kEntrySecondFlags);
+        e.offset = LoadU32(entry + kEntryDataOffset);
+        e.packed = LoadU32(entry + kEntryPackedLength);
+        e.size = LoadU32(entry + kEntryFileSize);
+        e.checksum = LoadU32(entry + kEntryChecksum);
+        e.baseVersion = LoadU16(entry + kEntryBaseVersion);
+        e.baseEntry = LoadU32(entry + kEntryBaseEntry);
+        if (e.baseVersion != (uint32_t)v || e.baseEntry != i)
+            fail(Format("%s: base version/entry %u/%u instead of %d/%u", e.path.c_str(),
+                        e.baseVersion, e.baseEntry, v, i));
+        if (e.packed == 0) {
+            if (e.offset != 0 || e.size != 0 || e.checksum != 0)
+                fail(e.path + ": entry without data has an offset, size or checksum");
+            report.entries[v].push_back(e);
+            continue;
+        }
+        uint32_t checksum = 0, unpackedCount = 0;
+        std::string error;
+        if ((uint64_t)e.offset + e.packed > report.dataLength) {
+            fail(e.path + ": data beyond the data area");
+        } else if (!UnpackEntry(e, unpackedPath, &checksum, &unpackedCount, error)) {
+            fail(e.path + ": " + error);
+        } else if (unpackedCount != e.size) {
+            fail(Format("%s: unpacks to %u bytes, the entry says %u", e.path.c_str(),
+                        unpackedCount, e.size));
+        } else if (e.kind & kEntryKindUninstaller) {
+            std::vector<std::string> texts;
+            if (ReadUninstallerTexts(unpackedPath, texts, error))
+                report.uninstallerTexts.push_back(texts);
+            else
+                fail(e.path + ": " + error);
+            e.unpacked = true;
+        } else {
+            std::string source = lookup ? lookup(v, e.path) : std::string();
+            uint32_t length = 0, sourceChecksum = 0;
+            if (source.empty()) {
+                fail(e.path + ": no source file to compare with");
+            } else if (!SourceChecksum(source, &length, &sourceChecksum)) {
+                fail(e.path + ": cannot read its source " + source);
+            } else if (length != e.size || sourceChecksum != e.checksum) {
+                fail(Format("%s: entry size/checksum %u/%08X, source %u/%08X", e.path.c_str(),
+                            e.size, e.checksum, length, sourceChecksum));
+            } else if (checksum != e.checksum) {
+                fail(Format("%s: data checksum %08X, entry %08X", e.path.c_str(), checksum,
+                            e.checksum));
+            } else if (!SameFileBytes(unpackedPath, source)) {
+                fail(e.path + ": unpacked bytes differ from the source");
+            } else {
+                e.unpacked = true;
+            }
+        }
+        report.entries[v].push_back(e);
+    }
+}
+
+// The pieces of the data area: the program file's, then each volume's, opened by the reader.
+void CollectPieces(PackageReport& report, uint64_t fileLength)
+{
+    auto fail = [&](const std::string& text) { report.errors.push_back(text); };
+    if (OpenDataArea() != kStateNone) {
+        fail("cannot open the data area");
+        return;
+    }
+    report.pieceLengths.push_back(g_setup.pieceLength);
+    if ((uint64_t)g_setup.dataStart + 4 + g_setup.pieceLength != fileLength)
+        fail(Format("the program file holds %llu bytes after its data head, the head says %u",
+                    (unsigned long long)(fileLength - g_setup.dataStart - 4),
+                    g_setup.pieceLength));
+    while ((uint64_t)g_setup.earlierTotal + g_setup.pieceLength < report.dataLength) {
+        if (OpenNextVolume() == INVALID_HANDLE_VALUE) {
+            fail(std::string("missing volume ") + g_setup.volumePath);
+            return;
+        }
+        std::string volume = g_setup.volumePath;
+        report.volumePaths.push_back(volume);
+        report.pieceLengths.push_back(g_setup.pieceLength);
+        Handle v(OpenRead(volume));
+        if (4ull + g_setup.pieceLength != FileLength(v.get()))
+            fail(Format("volume %s holds %llu data bytes, its head says %u", volume.c_str(),
+                        (unsigned long long)(FileLength(v.get()) - 4), g_setup.pieceLength));
+        if (g_setup.pieceLength == 0)
+            fail("empty volume " + volume);
+    }
+    uint64_t total = (uint64_t)g_setup.earlierTotal + g_setup.pieceLength;
+    if (total != report.dataLength)
+        fail(Format("the pieces hold %llu data bytes, the end record says %u",
+                    (unsigned long long)total, report.dataLength));
+    CloseDataArea();
+}
+
+} // namespace
+
 PackageReport CheckPackage(const std::string& installerPath, const SourceLookup& lookup)
 {
     PackageReport report;
     auto fail = [&](const std::string& text) { report.errors.push_back(text); };
 
-    Handle file(OpenRead(installerPath));
-    if (!file.valid()) {
-        fail("cannot open " + installerPath);
-        return report;
+    uint64_t fileLength;
+    {
+        Handle file(OpenRead(installerPath));
+        if (!file.valid()) {
+            fail("cannot open " + installerPath);
+            return report;
+        }
+        fileLength = FileLength(file.get());
     }
-    uint64_t fileLength = FileLength(file.get());
 
-    // The marker, where the installation program looks for it.
-    uint32_t scan = (uint32_t)(fileLength < kPackageMarkerLastOffset + kPackageMarkerSize
-                                   ? fileLength
-                                   : kPackageMarkerLastOffset + kPackageMarkerSize);
-    std::vector<uint8_t> head(scan);
-    if (!ReadAt(file.get(), 0, head.data(), scan)) {
-        fail("cannot read the program's start");
-        return report;
-    }
-    const uint8_t* marker = nullptr;
-    if (scan > kPackageMarkerFirstOffset)
-        marker = FindPackageMarker(head.data() + kPackageMarkerFirstOffset,
-                                   scan - kPackageMarkerFirstOffset, kPackageMarkerTag);
-    if (!marker) {
+    // The package as the installation program reads it (silently: no message box).
+    InitSetupState();
+    lstrcpynA(g_setup.packagePath, AbsolutePath(installerPath).c_str(), kPathSize);
+    g_setup.context.silent = 1;
+    g_records = &report.records;
+    g_recordObserver = CollectRecord;
+    bool read = ReadPackageHeader();
+    g_recordObserver = nullptr;
+    if (g_setup.packageStart == 0) {
         fail("no package marker between offsets 1020 and 199994");
+        FreePackageRecords();
         return report;
     }
-    report.markerOffset = (uint32_t)(marker - head.data());
-
-    // The record stream.
-    uint64_t position = report.markerOffset + kPackageMarkerSize;
-    bool ended = false;
-    std::vector<std::vector<uint8_t>> lists; // FileEntryList bodies per version
-    while (!ended) {
-        uint8_t bytes[kRecordHeaderSize];
-        if (!ReadAt(file.get(), position, bytes, kRecordHeaderSize)) {
-            fail(Format("short record header at %llu", (unsigned long long)position));
-            return report;
-        }
-        PackageRecordHeader header = DecodeRecordHeader(bytes);
-        report.records.push_back({header.id, header.flags, header.size});
-        uint64_t bodyPosition = position + kRecordHeaderSize;
-        RecordStep step = ClassifyRecord(header);
-        if (step == kRecordStepEnd) {
-            report.dataLength = header.size;
-            position = bodyPosition;
-            ended = true;
-            break;
-        }
-        position = NextRecordPosition(bodyPosition, header);
-        if (step == kRecordStepSkip)
-            continue;
-        if (position > fileLength) {
-            fail(Format("record 0x%X runs past the end of the file", header.id));
-            return report;
-        }
-        std::vector<uint8_t> body;
-        if (header.flags & kRecordFlagPacked) {
-            uint8_t lengthBytes[4];
-            if (header.size < 5 || !ReadAt(file.get(), bodyPosition, lengthBytes, 4)) {
-                fail(Format("packed record 0x%X too short", header.id));
-                return report;
-            }
-            body.resize(LoadU32(lengthBytes));
-            LARGE_INTEGER at;
-            at.QuadPart = (LONGLONG)bodyPosition + 4;
-            SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN);
-            int result = UnpackToMemory(body.data(), file.get(), (uint32_t)body.size(),
-                                        header.size - 4);
-            if (result != 0) {
-                fail(Format("record 0x%X does not unpack (result %d)", header.id, result));
-                return report;
-            }
-        } else {
-            body.resize(header.size);
-            if (!ReadAt(file.get(), bodyPosition, body.data(), header.size)) {
-                fail(Format("cannot read record 0x%X", header.id));
-                return report;
-            }
-        }
-
-        switch (header.id) {
-        case kRecordVersionRecord:
-            report.versionCount++;
-            lists.emplace_back();
-            break;
-        case kRecordFileEntryList:
-            if (report.versionCount == 0 || !lists.back().empty())
-                fail("a FileEntryList without its own VersionRecord");
-            else
-                lists.back() = body;
-            break;
-        case kRecordUninstallerImage: {
-            report.uninstallerImageLength = (uint32_t)body.size();
-            const uint8_t* m = FindPackageMarker(body.data(), (uint32_t)body.size(),
-                                                 kPackageMarkerTag);
-            if (!m || m + kPackageMarkerSize + 4 > body.data() + body.size())
-                fail("the uninstaller image has no data slot");
-            else
-                report.uninstallDataOffset = LoadU32(m + kPackageMarkerSize);
-            break;
-        }
-        case kRecordPreviewSelector:
-            if (body.size() != kPreviewSelectorSize) {
-                fail("PreviewSelector of the wrong size");
-            } else {
-                report.hasPreview = true;
-                report.previewPage = LoadU16(body.data());
-                report.previewVersion = LoadU16(body.data() + 2);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    // The data area: the program file's head, then the volumes while data remains.
-    DataPieces pieces;
-    pieces.dataStart = (uint32_t)position;
-    uint8_t lengthBytes[4];
-    if (!ReadAt(file.get(), position, lengthBytes, 4)) {
-        fail("no data length after the end record");
+    report.markerOffset = g_setup.packageStart - kPackageMarkerSize;
+    if (!report.records.empty() && report.records.back().id == kRecordEnd)
+        report.dataLength = report.records.back().size;
+    if (!read) {
+        fail(Format("the package reader refuses the package (%d records read; the program file "
+                    "has %llu bytes)",
+                    (int)report.records.size(), (unsigned long long)fileLength));
+        FreePackageRecords();
         return report;
     }
-    pieces.paths.push_back(installerPath);
-    pieces.lengths.push_back(LoadU32(lengthBytes));
-    if (position + 4 + pieces.lengths[0] != fileLength)
-        fail(Format("the program file holds %llu bytes after its data head, the head says %u",
-                    (unsigned long long)(fileLength - position - 4), pieces.lengths[0]));
-    uint64_t total = pieces.lengths[0];
-    for (uint32_t k = 1; total < report.dataLength && k < 100; k++) {
-        char ext[16];
-        FormatVolumeExtension(ext, k);
-        size_t dot = installerPath.find_last_of('.');
-        size_t slash = installerPath.find_last_of("\\/");
-        std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                               ? installerPath.substr(0, dot)
-                               : installerPath;
-        std::string volume = base + ext;
-        Handle v(OpenRead(volume));
-        if (!v.valid() || !ReadAt(v.get(), 0, lengthBytes, 4)) {
-            fail("missing volume " + volume);
-            return report;
-        }
-        uint32_t length = LoadU32(lengthBytes);
-        if (4ull + length != FileLength(v.get()))
-            fail(Format("volume %s holds %llu data bytes, its head says %u", volume.c_str(),
-                        (unsigned long long)(FileLength(v.get()) - 4), length));
-        if (length == 0)
-            fail("empty volume " + volume);
-        pieces.paths.push_back(volume);
-        pieces.lengths.push_back(length);
-        report.volumePaths.push_back(volume);
-        total += length;
+    report.versionCount = (int)g_setup.context.versionCount;
+    report.hasPreview = g_setup.context.preview != 0;
+    report.previewPage = g_setup.previewPage;
+    report.previewVersion = g_setup.previewVersion;
+    if (g_setup.uninstallerImage.data) {
+        report.uninstallerImageLength = g_setup.uninstallerImage.length;
+        const uint8_t* m = FindPackageMarker(g_setup.uninstallerImage.data,
+                                             g_setup.uninstallerImage.length, kPackageMarkerTag);
+        if (!m || m + kPackageMarkerSize + 4 > g_setup.uninstallerImage.data +
+                                                   g_setup.uninstallerImage.length)
+            fail("the uninstaller image has no data slot");
+        else
+            report.uninstallDataOffset = LoadU32(m + kPackageMarkerSize);
     }
-    report.pieceLengths = pieces.lengths;
-    if (total != report.dataLength)
-        fail(Format("the pieces hold %llu data bytes, the end record says %u",
-                    (unsigned long long)total, report.dataLength));
-    if (!report.ok())
-        return report;
 
-    // The entries and their data.
-    std::string unpackedPath = TempName("pku");
-    report.entries.resize(lists.size());
-    for (size_t v = 0; v < lists.size(); v++) {
-        const std::vector<uint8_t>& body = lists[v];
-        if (body.empty()) {
-            if (!report.hasPreview)
-                fail(Format("version %d has no FileEntryList", (int)v));
-            continue;
-        }
-        uint32_t count;
-        const uint8_t* entry;
-        if (!CheckFileEntryList(body.data(), (uint32_t)body.size(), &count, &entry)) {
-            fail(Format("the FileEntryList of version %d is damaged", (int)v));
-            continue;
-        }
-        for (uint32_t i = 0; i < count; i++, entry = NextFileEntry(entry)) {
-            CheckedEntry e;
-            e.version = (int)v;
-            e.index = (int)i;
-            e.path = GetFileEntryString(entry, kEntryRelativePath);
-            e.menuFolder = GetFileEntryString(entry, kEntryMenuFolders);
-            e.menuName = GetFileEntryString(entry, kEntryMenuName);
-            e.desktopName = GetFileEntryString(entry, kEntryDesktopName);
-            e.kind = LoadU16(entry + kEntryKind);
-            e.flags = LoadU32(entry + kEntryFlags);
-            e.flags2 = LoadU32(entry + kEntrySecondFlags);
-            e.offset = LoadU32(entry + kEntryDataOffset);
-            e.packed = LoadU32(entry + kEntryPackedLength);
-            e.size = LoadU32(entry + kEntryFileSize);
-            e.checksum = LoadU32(entry + kEntryChecksum);
-            e.baseVersion = LoadU16(entry + kEntryBaseVersion);
-            e.baseEntry = LoadU32(entry + kEntryBaseEntry);
-            if (e.baseVersion != v || e.baseEntry != i)
-                fail(Format("%s: base version/entry %u/%u instead of %d/%u", e.path.c_str(),
-                            e.baseVersion, e.baseEntry, (int)v, i));
-
-            if (e.packed != 0) {
-                if ((uint64_t)e.offset + e.packed > report.dataLength) {
-                    fail(e.path + ": data beyond the data area");
-                } else {
-                    uint32_t checksum = 0, unpackedCount = 0;
-                    std::string error;
-                    if (!UnpackEntry(pieces, e, unpackedPath, &checksum, &unpackedCount, error)) {
-                        fail(e.path + ": " + error);
-                    } else if (unpackedCount != e.size) {
-                        fail(Format("%s: unpacks to %u bytes, the entry says %u", e.path.c_str(),
-                                    unpackedCount, e.size));
-                    } else if (e.kind & kEntryKindUninstaller) {
-                        std::vector<std::string> texts;
-                        if (ReadUninstallerTexts(unpackedPath, texts, error))
-                            report.uninstallerTexts.push_back(texts);
-                        else
-                            fail(e.path + ": " + error);
-                        e.unpacked = true;
-                    } else {
-                        std::string source = lookup ? lookup((int)v, e.path) : std::string();
-                        uint32_t length = 0, sourceChecksum = 0;
-                        if (source.empty()) {
-                            fail(e.path + ": no source file to compare with");
-                        } else if (!SourceChecksum(source, &length, &sourceChecksum)) {
-                            fail(e.path + ": cannot read its source " + source);
-                        } else if (length != e.size || sourceChecksum != e.checksum) {
-                            fail(Format("%s: entry size/checksum %u/%08X, source %u/%08X",
-                                        e.path.c_str(), e.size, e.checksum, length,
-                                        sourceChecksum));
-                        } else if (checksum != e.checksum) {
-                            fail(Format("%s: data checksum %08X, entry %08X", e.path.c_str(),
-                                        checksum, e.checksum));
-                        } else if (!SameFileBytes(unpackedPath, source)) {
-                            fail(e.path + ": unpacked bytes differ from the source");
-                        } else {
-                            e.unpacked = true;
-                        }
-                    }
-                }
-            } else if (e.offset != 0 || e.size != 0 || e.checksum != 0) {
-                fail(e.path + ": entry without data has an offset, size or checksum");
-            }
-            report.entries[v].push_back(e);
-        }
+    CollectPieces(report, fileLength);
+    if (report.ok()) {
+        std::string unpackedPath = TempName("pku");
+        report.entries.resize(report.versionCount);
+        for (int v = 0; v < report.versionCount; v++)
+            CheckEntries(report, v, lookup, unpackedPath);
+        CloseDataArea();
+        DeleteFileA(unpackedPath.c_str());
     }
-    DeleteFileA(unpackedPath.c_str());
+    FreePackageRecords();
     return report;
 }

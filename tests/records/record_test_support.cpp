@@ -38,7 +38,7 @@ std::vector<ReadBackRecord> WriteAndReadBack(const std::function<void(CPackWrite
             uint8_t n[4];
             EXPECT_TRUE(ReadFile(h, n, 4, &got, NULL) && got == 4);
             r.body.resize(LoadU32(n));
-            EXPECT_EQ(0, UnpackToMemory(r.body.data(), h, (uint32_t)r.body.size(), header.size - 4))
+            EXPECT_EQ(0, UnpackToMemory(r.body.data(), FileSource(h), (uint32_t)r.body.size(), header.size - 4))
                 << "record " << std::hex << header.id;
         } else {
             r.body.resize(header.size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc.h"
 #include "gradient.h"
 #include "markup.h"
 #include "text_format.h"
@@ -148,7 +149,8 @@ TEST(MarkupParser, DenseTagsStayInsideTheirBuffers)
 uint8_t* MakeList(uint32_t start, const char* target)
 {
     uint32_t n = uint32_t(strlen(target));
-    uint8_t* list = (uint8_t*)AllocMarkupMemory(LinkItemSize(n) + 4);
+    uint8_t* list = nullptr;
+    EXPECT_TRUE(AllocRetry(LinkItemSize(n) + 4, &list));
     memset(list, 0, LinkItemSize(n) + 4);
     memcpy(list, &start, 4);
     memcpy(list + 4, target, n);

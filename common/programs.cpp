@@ -1,0 +1,120 @@
+#include "programs.h"
+
+#include <shellapi.h>
+#include <string.h>
+
+#include "registry.h"
+
+namespace {
+
+const size_t kCommandSize = 520;
+
+// Appends text to command (of kCommandSize bytes); false when it does not fit.
+bool Append(char* command, const char* text)
+{
+    size_t n = strlen(command), m = strlen(text);
+    if (n + m >= kCommandSize)
+        return false;
+    memcpy(command + n, text, m + 1);
+    return true;
+}
+
+} // namespace
+
+INT_PTR OpenDocument(const char* path, const char* extension)
+{
+    INT_PTR shell = (INT_PTR)ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    if (shell > 32)
+        return shell;
+
+    char type[MAX_PATH], key[MAX_PATH + 32], command[kCommandSize];
+    LONG r = ReadRegDefaultValue(HKEY_CLASSES_ROOT, extension, type);
+    if (r != ERROR_SUCCESS)
+        return r;
+    if (strlen(type) + 20 >= sizeof key)
+        return ERROR_BUFFER_OVERFLOW;
+    strcpy(key, type);
+    strcat(key, "\\shell\\open\\command");
+    r = ReadRegDefaultValue(HKEY_CLASSES_ROOT, key, command);
+    if (r != ERROR_SUCCESS)
+        return r;
+
+    char* cut = strstr(command, "\"%1\"");
+    if (!cut)
+        cut = strstr(command, "%1");
+    if (cut)
+        *cut = 0;
+    // The path is appended in quotes, so that one with blanks arrives as one argument.
+    size_t n = strlen(command);
+    if (n && command[n - 1] == ' ')
+        command[n - 1] = 0;
+    if (!Append(command, " \"") || !Append(command, path) || !Append(command, "\""))
+        return ERROR_BUFFER_OVERFLOW;
+    return (INT_PTR)WinExec(command, SW_SHOWNORMAL);
+}
+
+bool StartProgram(const char* path, const char* arguments, HANDLE* process)
+{
+    *process = nullptr;
+    char command[kCommandSize] = "\"";
+    // A command that does not fit is not started cut short.
+    if (!Append(command, path) || !Append(command, "\""))
+        return false;
+    if (arguments && arguments[0] && (!Append(command, " ") || !Append(command, arguments)))
+        return false;
+
+    char previous[MAX_PATH], folder[MAX_PATH];
+    DWORD had = GetCurrentDirectoryA(MAX_PATH, previous);
+    lstrcpynA(folder, path, MAX_PATH);
+    char* slash = strrchr(folder, '\\');
+    if (slash) {
+        slash[slash == folder + 2 && folder[1] == ':' ? 1 : 0] = 0; // C:\ keeps its backslash
+        SetCurrentDirectoryA(folder);
+    }
+
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    BOOL ok = CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                             nullptr, nullptr, &si, &pi);
+    if (had && had < MAX_PATH)
+        SetCurrentDirectoryA(previous);
+    if (!ok)
+        return false;
+    CloseHandle(pi.hThread);
+    *process = pi.hProcess;
+    return true;
+}
+
+bool IsProcessRunning(HANDLE process)
+{
+    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool RunProgram(const char* path, const char* arguments, bool wait)
+{
+    HANDLE process;
+    if (!StartProgram(path, arguments, &process))
+        return false;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (wait && MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) ==
+                       WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    CloseHandle(process);
+    // A quit request that arrived during the wait is for the caller's loop.
+    if (quit)
+        PostQuitMessage((int)quitCode);
+    return true;
+}
