@@ -510,12 +510,14 @@ int GoToPageType(int32_t type)
 
 uint16_t RunWizard()
 {
-    const bool preview = g_setup.previewPage != kPreviewWholeWizard;
+    // The preview page counts only in a preview package (others carry no selector).
+    const uint16_t previewPage = g_setup.context.preview ? g_setup.previewPage : kPreviewWholeWizard;
+    const bool preview = previewPage != kPreviewWholeWizard;
     uint32_t versionFlags = LoadU32(g_setup.currentRecord + kVersionPageFlags);
     // Direction of travel: a page type without a page is passed over in that direction.
     int32_t step = 1;
     for (;;) {
-        int32_t type = preview ? g_setup.previewPage : SequenceAt(g_setup.context.pagePosition);
+        int32_t type = preview ? previewPage : SequenceAt(g_setup.context.pagePosition);
         if (!preview && type == kPageSequenceEnd)
             break;
         g_wizard.pageType = type;
@@ -549,5 +551,5 @@ uint16_t RunWizard()
         }
     }
     g_wizard.pageType = -1;
-    return g_setup.previewPage;
+    return previewPage;
 }

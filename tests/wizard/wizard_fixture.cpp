@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "background.h"
 #include "markup.h"
+#include "package.h"
 #include "package_records.h"
 #include "state.h"
 
@@ -112,23 +115,6 @@ std::vector<uint8_t> BuildSettings(const FixtureSettings& s)
     return b;
 }
 
-std::vector<uint8_t> BuildVersion(uint32_t pageFlags, const std::vector<uint8_t>& sequence,
-                                  const std::map<int, std::vector<std::string>>& groups)
-{
-    std::vector<uint8_t> b(kVersionRecordHeadSize, 0);
-    StoreU32(&b[kVersionPageFlags], pageFlags);
-    for (size_t i = 0; i < sequence.size() && i < 17; ++i)
-        b[kVersionPageSequence + i] = sequence[i];
-    b[kVersionPageSequence + (sequence.size() < 17 ? sequence.size() : 17)] = kPageSequenceEnd;
-    for (const auto& g : groups) {
-        StoreU32(&b[kVersionTextGroups + 4 * g.first], uint32_t(b.size()));
-        PutU16(b, uint16_t(g.second.size()));
-        for (const std::string& s : g.second)
-            b.insert(b.end(), s.c_str(), s.c_str() + s.size() + 1);
-    }
-    return b;
-}
-
 std::vector<uint8_t> MakeDib(int32_t width, int32_t height, COLORREF colour, COLORREF border)
 {
     uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
@@ -177,25 +163,30 @@ std::vector<uint8_t> BuildTitleStyle(COLORREF shadow, COLORREF text, bool rightA
     return b;
 }
 
-void InstallFixture(const WizardFixture& f, uint16_t previewPage)
+std::vector<uint8_t> MakeBitmapFile(const std::vector<uint8_t>& dib)
 {
+    std::vector<uint8_t> b(kBitmapFileHeaderSize + dib.size(), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    StoreU32(&b[2], uint32_t(b.size()));
+    StoreU32(&b[10], uint32_t(kBitmapFileHeaderSize + kBitmapInfoHeaderSize));
+    std::copy(dib.begin(), dib.end(), b.begin() + kBitmapFileHeaderSize);
+    return b;
+}
+
+bool LoadWizardPackage(fixture::Package& package, const char* name)
+{
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(sizeof folder, folder);
+    std::string path = std::string(folder) + "\\" + name;
+    fixture::Write(path, package);
     FreeControlLinks(&g_wizard.controlLinks);
-    memset(&setup, 0, sizeof setup);
-    memset(&wizard, 0, sizeof wizard);
+    FreePackageRecords();
+    InitSetupState();
+    memset(&g_wizard, 0, sizeof g_wizard);
     g_wizard.pageType = -1;
+    lstrcpynA(g_setup.packagePath, path.c_str(), kPathSize);
     g_setup.context.instance = GetModuleHandleA(nullptr);
-    g_setup.settings.data = f.settings.data();
-    g_setup.settings.length = uint32_t(f.settings.size());
-    g_setup.currentRecord = f.version.data();
-    g_setup.currentRecordLength = uint32_t(f.version.size());
-    g_setup.wizardBitmaps.data = f.bitmaps.empty() ? nullptr : f.bitmaps.data();
-    g_setup.wizardBitmaps.length = uint32_t(f.bitmaps.size());
-    g_setup.backgroundBitmap.data = f.background.empty() ? nullptr : f.background.data();
-    g_setup.backgroundBitmap.length = uint32_t(f.background.size());
-    BackgroundTitle() = f.title.empty() ? nullptr : f.title.c_str();
-    g_setup.backgroundTitleStyle.data = f.titleStyle.empty() ? nullptr : f.titleStyle.data();
-    g_setup.backgroundTitleStyle.length = uint32_t(f.titleStyle.size());
-    g_setup.previewPage = previewPage;
     g_setup.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_setup.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     g_wizard.richEdit20 = LoadLibraryA("RICHED20.DLL") != nullptr;
@@ -210,15 +201,25 @@ void InstallFixture(const WizardFixture& f, uint16_t previewPage)
         wc.lpszClassName = "RovelClass";
         registered = RegisterClassA(&wc) != 0;
     }
+    return ReadPackageHeader();
 }
 
-void CloseMainWindow()
+bool CloseMainWindow()
 {
     if (!g_setup.context.mainWindow)
-        return;
+        return true;
     DestroyWindow(g_setup.context.mainWindow);
     g_setup.context.mainWindow = nullptr;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
+    g_setup.context.wizardDialog = nullptr;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 2000) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return true;
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return false;
 }

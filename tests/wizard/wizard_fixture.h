@@ -1,6 +1,6 @@
-// Package records for the wizard tests, built byte by byte: settings with the button bar and
-// page layouts, a version record with its page sequence and texts, wizard bitmaps, background
-// records; and the installation program's globals pointed at them.
+// Packages for the wizard tests: settings with the button bar and page layouts built byte by
+// byte, wizard bitmaps, background records; written as an installation program with the test
+// package writer and read back by the package reader into the installation program's globals.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "package_fixture.h"
 
 const COLORREF kSystemColour = 0xFFFFFFFF;
 
@@ -58,11 +60,6 @@ LOGFONTA ArialFont(int32_t height);
 
 std::vector<uint8_t> BuildSettings(const FixtureSettings& settings);
 
-// A version record: page flags, page sequence (up to 17 types; 255 is added) and text groups
-// (group -> strings).
-std::vector<uint8_t> BuildVersion(uint32_t pageFlags, const std::vector<uint8_t>& sequence,
-                                  const std::map<int, std::vector<std::string>>& groups);
-
 // A 24-bit bottom-up DIB (header and pixels) of one colour, with an optional other colour on
 // its border pixels.
 std::vector<uint8_t> MakeDib(int32_t width, int32_t height, COLORREF colour,
@@ -74,18 +71,13 @@ std::vector<uint8_t> BuildWizardBitmaps(const std::vector<std::vector<uint8_t>>&
 std::vector<uint8_t> BuildTitleStyle(COLORREF shadow, COLORREF text, bool rightAligned,
                                      const LOGFONTA& font);
 
-// Everything a wizard run reads, kept alive for the globals that point into it.
-struct WizardFixture {
-    std::vector<uint8_t> settings;
-    std::vector<uint8_t> version;
-    std::vector<uint8_t> bitmaps;
-    std::vector<uint8_t> background;   // a BackgroundBitmap record: 14-byte file header, DIB
-    std::string title;
-    std::vector<uint8_t> titleStyle;
-};
+// A .bmp file (14-byte file header, then the DIB), as a BackgroundBitmap record holds it.
+std::vector<uint8_t> MakeBitmapFile(const std::vector<uint8_t>& dib);
 
-// Points the installation program's globals at the fixture, resets the wizard's state and
-// registers the background window class (once per process).
-void InstallFixture(const WizardFixture& fixture, uint16_t previewPage = 0xFFFF);
-// Destroys the background window (if any) and dispatches until its quit message.
-void CloseMainWindow();
+// Writes the package as the program file name (in the current folder), resets the installation
+// program's globals, reads the package with the package reader (false when it refuses it),
+// loads rich edit 2.0 and registers the background window class (once per process).
+bool LoadWizardPackage(fixture::Package& package, const char* name);
+// Destroys the background window (if any) and dispatches messages until its quit message;
+// false when none arrives within two seconds.
+bool CloseMainWindow();
