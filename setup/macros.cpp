@@ -166,7 +166,7 @@ bool MacroValue(int kind, char* value)
     case kMacroDate: {
         SYSTEMTIME now;
         GetLocalTime(&now);
-        sprintf(value, "%lu", (unsigned long)now.wYear * 10000 + now.wMonth * 100 + now.wDay);
+        wsprintfA(value, "%lu", (unsigned long)now.wYear * 10000 + now.wMonth * 100 + now.wDay);
         return true;
     }
     default: return true;   // unknown: nothing

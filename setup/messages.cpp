@@ -39,7 +39,7 @@ void FormatMessageText(char* out, uint32_t size, const char* text, const char* a
             text += 2;
         } else if (text[0] == '%' && text[1] == 'd' && !numberDone) {
             char digits[16];
-            sprintf(digits, "%d", number);
+            wsprintfA(digits, "%d", number);
             Put(out, size, &at, digits, (size_t)-1);
             numberDone = true;
             text += 2;
