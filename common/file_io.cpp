@@ -1,6 +1,5 @@
 #include "file_io.h"
 
-#include <stdio.h>
 #include <string.h>
 
 HANDLE OpenFileHandle(const char* path, int mode)
@@ -113,8 +112,10 @@ HANDLE CreateTempFile(char* path, const char* pattern)
         strcpy(folder + n++, "\\");
     char name[MAX_PATH];
     for (int i = 1; i <= 998; i++) {
-        // The pattern is the program's own ("_inst%d.exe", "tmp%d.tmp", "delme%d.bat").
-        if (_snprintf(name, sizeof name, pattern, i) < 0 || strlen(folder) + strlen(name) >= MAX_PATH)
+        // The pattern is the program's own ("_inst%d.exe", "tmp%d.tmp", "delme%d.bat"), short
+        // enough for the name buffer. wsprintf keeps the C library's formatter out of the program.
+        wsprintfA(name, pattern, i);
+        if (strlen(folder) + strlen(name) >= MAX_PATH)
             return INVALID_HANDLE_VALUE;
         strcpy(path, folder);
         strcat(path, name);

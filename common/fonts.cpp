@@ -104,12 +104,17 @@ void GetTrueTypeFontName(const char* path, char* name)
 
 namespace {
 
-const char* FontsKey()
+// The system's Fonts key, opened for setting values; null when it cannot be opened.
+HKEY OpenFontsKey()
 {
     // The high bit of GetVersion is clear on the NT family.
-    return (GetVersion() & 0x80000000u) == 0
-               ? "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
-               : "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
+    const char* path = (GetVersion() & 0x80000000u) == 0
+                           ? "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
+                           : "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
+    HKEY key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS
+               ? key
+               : nullptr;
 }
 
 // "<name> (TrueType)", or false when the font has no name.
@@ -129,9 +134,8 @@ void InstallFont(const char* path)
     char value[kFontNameSize + 16];
     bool named = FontValueName(path, value);
     AddFontResourceA(path);
-    HKEY key;
-    if (named && RegOpenKeyExA(HKEY_LOCAL_MACHINE, FontsKey(), 0, KEY_SET_VALUE, &key) ==
-                     ERROR_SUCCESS) {
+    HKEY key = named ? OpenFontsKey() : nullptr;
+    if (key) {
         const char* file = FileNamePart(path);
         RegSetValueExA(key, value, 0, REG_SZ, (const BYTE*)file, (DWORD)strlen(file) + 1);
         RegCloseKey(key);
@@ -144,9 +148,8 @@ void RemoveFont(const char* path)
     char value[kFontNameSize + 16];
     bool named = FontValueName(path, value);
     RemoveFontResourceA(path);
-    HKEY key;
-    if (named && RegOpenKeyExA(HKEY_LOCAL_MACHINE, FontsKey(), 0, KEY_SET_VALUE, &key) ==
-                     ERROR_SUCCESS) {
+    HKEY key = named ? OpenFontsKey() : nullptr;
+    if (key) {
         RegDeleteValueA(key, value);
         RegCloseKey(key);
     }

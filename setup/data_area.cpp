@@ -124,6 +124,16 @@ HANDLE OpenNextVolume()
 
 int SeekPackageData(uint32_t offset)
 {
+    // An offset in an earlier volume, or no piece open yet: start from the program file (only a
+    // package made by hand asks to go back; the builder shares data only within one version).
+    if (offset < g_setup.earlierTotal ||
+        (g_setup.dataHandle == INVALID_HANDLE_VALUE && g_setup.volumeNumber == 0)) {
+        int state = OpenDataArea();
+        if (state != kStateNone) {
+            g_setup.context.errorState = (uint32_t)state;
+            return kSeekOk;
+        }
+    }
     while ((uint64_t)offset >= (uint64_t)g_setup.earlierTotal + g_setup.pieceLength) {
         // A volume that is missing leaves the reader where it is, so the next call does not skip
         // ahead to a later volume.

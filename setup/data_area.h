@@ -33,7 +33,9 @@ int OpenDataArea();
 // Closes the data handle (it is invalid afterwards).
 void CloseDataArea();
 
-// Positions the data area at offset, opening later volumes as needed. kSeekOk; kSeekCancelled
+// Positions the data area at offset, opening later volumes as needed (an offset in an earlier
+// volume, or a data area not opened yet, starts from the program file: OpenDataArea; when that
+// fails its error state is set). kSeekOk; kSeekCancelled
 // when the user gave up at the disk prompt. A volume that is missing without a way to ask sets
 // error state kStateCorrupt with the volume path as its argument and gives kSeekOk: the
 // following read fails.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "alloc.h"
@@ -80,18 +79,23 @@ bool AllUsersAppDataFolder(char* value)
     return true;
 }
 
-bool UserFolder(char* value)
+// A user folder without the shell's own: on the 9x family the Windows folder; on NT the
+// application-data folder with its last `parts` components replaced by tail.
+bool UserFolderFallback(char* value, int parts, const char* tail)
 {
-    if (ShellFolder(value, CSIDL_PROFILE))
-        return true;
     if (!g_setup.isNT) {
         WindowsFolderWith(value, "");
         return true;
     }
     if (!ShellFolder(value, CSIDL_APPDATA))
         return false;
-    ReplaceLastComponents(value, 1, "");
+    ReplaceLastComponents(value, parts, tail);
     return true;
+}
+
+bool UserFolder(char* value)
+{
+    return ShellFolder(value, CSIDL_PROFILE) || UserFolderFallback(value, 1, "");
 }
 
 bool AllUsersFolder(char* value)
@@ -100,14 +104,7 @@ bool AllUsersFolder(char* value)
         ReplaceLastComponents(value, 1, "");
         return true;
     }
-    if (!g_setup.isNT) {
-        WindowsFolderWith(value, "");
-        return true;
-    }
-    if (!ShellFolder(value, CSIDL_APPDATA))
-        return false;
-    ReplaceLastComponents(value, 2, "\\All Users");
-    return true;
+    return UserFolderFallback(value, 2, "\\All Users");
 }
 
 bool CommonFilesFolder(char* value)

@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include <windows.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "package_records.h"

@@ -123,9 +123,7 @@ bool SameFileBytes(const std::string& a, const std::string& b)
 bool UnpackEntry(const CheckedEntry& entry, const std::string& unpackedPath, uint32_t* checksum,
                  uint32_t* count, std::string& error)
 {
-    // The reader only moves forward through the volumes; an entry that shares the data of one
-    // stored in an earlier volume starts again from the program file.
-    if (entry.offset < g_setup.earlierTotal || g_setup.dataHandle == INVALID_HANDLE_VALUE) {
+    if (g_setup.dataHandle == INVALID_HANDLE_VALUE) {
         if (OpenDataArea() != kStateNone) {
             error = "cannot open the data area";
             return false;

@@ -15,25 +15,15 @@
 #include "programs.h"
 #include "registry.h"
 #include "results.h"
+#include "setup_test_support.h"
+#include "system_library.h"
+#include "ui.h"
 #include "testio.h"
 
 namespace {
 
-std::string WorkDir()
-{
-    char folder[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    return std::string(folder) + "\\";
-}
-
-// A fresh, empty folder below the working folder (with a trailing backslash).
-std::string FreshFolder(const std::string& name)
-{
-    std::string folder = WorkDir() + name + "\\";
-    RemoveTree(folder);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
+using setuptest::FreshFolder;
+using setuptest::WorkDir;
 
 bool IsFolder(const std::string& path)
 {
@@ -255,6 +245,31 @@ TEST(Registry, RootsOfIndexesAndStoredValues)
     EXPECT_EQ(HKEY_CLASSES_ROOT, RootKeyFromValue(0x80000000));
 }
 
+TEST(SystemLibraries, LoadedFromTheSystemFolderOnly)
+{
+    // A library of the same name beside the program is never the one loaded.
+    std::string planted = guitest::BinDir() + "uxtheme.dll";
+    CopyFileA((guitest::BinDir() + "probe.exe").c_str(), planted.c_str(), FALSE);
+    HMODULE module = LoadSystemLibrary("uxtheme.dll");
+    ASSERT_NE(nullptr, module);
+    char path[MAX_PATH], system[MAX_PATH];
+    GetModuleFileNameA(module, path, MAX_PATH);
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    FreeLibrary(module);
+    DeleteFileA(planted.c_str());
+    EXPECT_EQ(nullptr, LoadSystemLibrary("borvane-no-such-library.dll"));
+
+    LoadThemeLibrary();
+    if (g_themeLibrary) {
+        GetModuleFileNameA(g_themeLibrary, path, MAX_PATH);
+        EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    }
+    FreeUiResources();
+    EXPECT_EQ(nullptr, g_themeLibrary);
+    EXPECT_EQ(nullptr, g_setThemeAppProperties);
+}
+
 // ---- Programs and documents --------------------------------------------------------------------
 
 std::string ProbePath()
@@ -274,6 +289,14 @@ std::string ProbeOutput(const std::string& file)
     return "";
 }
 
+LONG g_handled;
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_TIMER)
+        g_handled++;
+    return DefWindowProcA(window, message, w, l);
+}
+
 TEST(Programs, AnExitCodeOf259IsAnEndedProcess)
 {
     HANDLE process;
@@ -286,12 +309,25 @@ TEST(Programs, AnExitCodeOf259IsAnEndedProcess)
     EXPECT_FALSE(IsProcessRunning(process));
     CloseHandle(process);
 
-    // Waiting returns once the program has ended, though its exit code reads as running.
+    // Waiting returns once the program has ended, though its exit code reads as running; the
+    // thread's windows get their messages meanwhile.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BorvaneWaitTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("BorvaneWaitTest", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    g_handled = 0;
+    SetTimer(window, 1, 50, nullptr);
     DWORD start = GetTickCount();
     EXPECT_TRUE(RunProgram(ProbePath().c_str(), "exit 259 400", true));
     DWORD waited = GetTickCount() - start;
     EXPECT_GE(waited, 350u);
     EXPECT_LT(waited, 10000u);
+    EXPECT_GE(g_handled, 2);
+    KillTimer(window, 1);
+    DestroyWindow(window);
 
     EXPECT_FALSE(RunProgram((WorkDir() + "no such program.exe").c_str(), nullptr, true));
 }
