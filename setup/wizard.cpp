@@ -7,18 +7,14 @@
 
 #include "alloc.h"
 #include "dib.h"
+#include "finish.h"
+#include "install.h"
 #include "markup.h"
 #include "package_records.h"
 #include "state.h"
 #include "pump.h"
 #include "texts.h"
 #include "ui.h"
-
-// The engine and finishing (their own files): one step of the installation, its end, and the
-// installation without the Installing page.
-int32_t InstallNextFile();
-void FinishInstall();
-void InstallSilently();
 
 namespace {
 
@@ -479,8 +475,8 @@ int32_t RunWizardPage(DLGPROC pageProc)
         return kPageCancel;
     bool firstPass = true;
     while (g_setup.pageResult == kPageNone) {
-        PumpMessages(!g_wizard.installing);
-        if (!g_wizard.installing || g_setup.pageResult != kPageNone)
+        PumpMessages(!g_setup.installing);
+        if (!g_setup.installing || g_setup.pageResult != kPageNone)
             continue;
         if (firstPass && g_wizard.pageBody)
             RedrawWindow(g_wizard.pageBody, nullptr, nullptr,

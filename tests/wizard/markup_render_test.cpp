@@ -51,7 +51,7 @@ protected:
 
     void SetUp() override
     {
-        g_wizard.richEdit20 = 1;
+        g_startup.richEdit20 = 1;
         host_ = CreateWindowA("MarkupHost", "markup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
                               480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, host_);

@@ -180,6 +180,11 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     GetCurrentDirectoryA(sizeof folder, folder);
     std::string path = std::string(folder) + "\\" + name;
     fixture::Write(path, package);
+    return ReadWizardPackage(path);
+}
+
+bool ReadWizardPackage(const std::string& path)
+{
     FreeControlLinks(&g_wizard.controlLinks);
     FreePackageRecords();
     InitSetupState();
@@ -189,7 +194,7 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     g_setup.context.instance = GetModuleHandleA(nullptr);
     g_setup.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_setup.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    g_wizard.richEdit20 = LoadLibraryA("RICHED20.DLL") != nullptr;
+    g_startup.richEdit20 = LoadLibraryA("RICHED20.DLL") != nullptr;
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc = {};
@@ -204,7 +209,7 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     return ReadPackageHeader();
 }
 
-bool CloseMainWindow()
+bool DestroyMainWindowAndWait()
 {
     if (!g_setup.context.mainWindow)
         return true;
