@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "char_format.h"
 #include "guitest.h"
 #include "ui.h"
 #include "markup.h"
@@ -88,20 +89,6 @@ std::string TextOf(HWND control)
     return buffer;
 }
 
-CHARFORMATA FormatAt(HWND control, LONG position)
-{
-    // Read with the selection-change answer out of the way: it would remove the selection.
-    LRESULT events = SendMessageA(control, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events & ~LRESULT(ENM_SELCHANGE));
-    CHARRANGE range = {position, position + 1};
-    SendMessageA(control, EM_EXSETSEL, 0, (LPARAM)&range);
-    CHARFORMATA format = {};
-    format.cbSize = sizeof format;
-    SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events);
-    return format;
-}
-
 // Expected look of one character: effects of the five effect rows, the colour (-1: automatic)
 // and the height in twips (0: not checked).
 struct CharLook {
@@ -148,7 +135,7 @@ TEST_F(MarkupRender, TableOfTextsReadBackFromARichTextControl)
         SetMarkupText(rich, c.text);
         EXPECT_EQ(c.plain, TextOf(rich));
         for (const CharLook& look : c.looks) {
-            CHARFORMATA f = FormatAt(rich, look.position);
+            CHARFORMATA f = ReadCharFormat(rich, look.position);
             EXPECT_EQ(look.effects, f.dwEffects & kEffectMask) << "at " << look.position;
             if (look.colour == kAuto) {
                 EXPECT_TRUE(f.dwEffects & CFE_AUTOCOLOR) << "at " << look.position;

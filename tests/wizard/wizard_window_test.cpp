@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "background.h"
+#include "char_format.h"
 #include "gradient.h"
 #include "guitest.h"
 #include "markup.h"
@@ -252,21 +253,6 @@ std::string ClassOf(HWND w)
     return name;
 }
 
-// The effects of one character of a rich-text control, read with its selection-change answer
-// out of the way.
-DWORD EffectsAt(HWND control, LONG position)
-{
-    LRESULT events = SendMessageA(control, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events & ~LRESULT(ENM_SELCHANGE));
-    CHARRANGE range = {position, position + 1};
-    SendMessageA(control, EM_EXSETSEL, 0, (LPARAM)&range);
-    CHARFORMATA format = {};
-    format.cbSize = sizeof format;
-    SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events);
-    return format.dwEffects;
-}
-
 COLORREF PixelIn(HWND window, int x, int y)
 {
     POINT p = {x, y};
@@ -366,9 +352,9 @@ TEST_F(WizardWindow, PanesControlsBitmapsAndButtonBarFollowTheLayout)
         EXPECT_EQ("Welcome", guitest::GetText(title));
         HWND subtitle = GetDlgItem(g_wizard.topPane, kTopSubtitle);
         EXPECT_EQ("Subtitle 0", guitest::GetText(subtitle));
-        EXPECT_EQ(CFE_BOLD, EffectsAt(title, 0) & (CFE_BOLD | CFE_ITALIC));
-        EXPECT_EQ(0, EffectsAt(subtitle, 0) & (CFE_BOLD | CFE_ITALIC));
-        EXPECT_EQ(CFE_ITALIC, EffectsAt(subtitle, 9) & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(CFE_BOLD, ReadCharFormat(title, 0).dwEffects & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(0, ReadCharFormat(subtitle, 0).dwEffects & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(CFE_ITALIC, ReadCharFormat(subtitle, 9).dwEffects & (CFE_BOLD | CFE_ITALIC));
         EXPECT_EQ("< &Back", guitest::GetText(BarButton(kButtonBack)));
         EXPECT_EQ("&Next >", guitest::GetText(BarButton(kButtonNext)));
         EXPECT_EQ("E&xit", guitest::GetText(BarButton(kButtonCancel)));
