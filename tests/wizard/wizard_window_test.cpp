@@ -172,10 +172,10 @@ void ClickButton(int id)
         PostMessageA(button, BM_CLICK, 0, 0);
 }
 
-// Finds the message box captioned with the program title and presses one of its buttons.
-bool AnswerMessageBox(int answer)
+// Finds the message box with the caption and presses one of its buttons.
+bool AnswerMessageBoxTitled(const char* caption, int answer)
 {
-    HWND box = guitest::WaitForWindow("#32770", "Test Setup", 5000);
+    HWND box = guitest::WaitForWindow("#32770", caption, 5000);
     if (!box)
         return false;
     HWND button = GetDlgItem(box, answer);
@@ -185,6 +185,12 @@ bool AnswerMessageBox(int answer)
     for (int i = 0; i < 100 && IsWindow(box); ++i)
         Sleep(20);
     return true;
+}
+
+// The same for the message boxes of the test packages, captioned with their program title.
+bool AnswerMessageBox(int answer)
+{
+    return AnswerMessageBoxTitled("Test Setup", answer);
 }
 
 // Runs the wizard on this thread while drive runs on a test thread. A drive that gets stuck
@@ -876,6 +882,62 @@ TEST_F(WizardWindow, TheSampleInstallerBuiltByTheBuildEngineShowsItsTemplate)
     });
     std::vector<int> expected(sequence.begin(), sequence.end());
     EXPECT_EQ(expected, Visits());
+}
+
+// The installation program itself, started as a process on the sample's installer: its
+// background window carries the wizard of the package's template; Cancel, with the user's
+// consent, ends the run.
+TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
+{
+    std::string bin = guitest::BinDir();
+    CreateDirectoryA("sample", nullptr);
+    std::string project = FullPath("sample\\Sample.qpj");
+    std::string built = FullPath("sample\\HelloRun.exe");
+    std::string product = FullPath(bin + "..\\examples\\sample\\product");
+    ASSERT_EQ(0u, RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\""));
+    ASSERT_EQ(0u, RunTool("buildproject.exe \"" + project + "\" \"" + built + "\""));
+    // What the program will show, read here with the same reader.
+    ASSERT_TRUE(ReadWizardPackage(built));
+    const int width = int(LoadU32(g_setup.settings.data + kSettingsWizardWidth));
+    const int height = int(LoadU32(g_setup.settings.data + kSettingsWizardHeight));
+    const std::string title = GetText(kTextGroupMessages, 0);
+    const std::string next = GetText(kTextGroupButtons, 1);
+    const bool asks = GetText(kTextGroupMessages, 14)[0] != 0;
+    const bool tells = GetText(kTextGroupMessages, 15)[0] != 0;
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string command = "\"" + built + "\"";
+    ASSERT_TRUE(CreateProcessA(built.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    HWND bg = guitest::WaitForWindow("RovelClass", title.c_str(), 10000);
+    EXPECT_NE(nullptr, bg);
+    if (bg) {
+        HWND dialog = FindWindowExA(bg, nullptr, "#32770", nullptr);
+        ASSERT_NE(nullptr, dialog);
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(R(0, 0, width, height), Rect(client));
+        GetClientRect(bg, &client);
+        EXPECT_EQ(R(0, 0, width, height), Rect(client));
+        HWND nextButton = guitest::FindControl(dialog, kButtonNext);
+        ASSERT_NE(nullptr, nextButton);
+        EXPECT_EQ(next, guitest::GetText(nextButton));
+        Sleep(300);
+        guitest::SaveScreenshot("sample_setup_program");
+        PostMessageA(guitest::FindControl(dialog, kButtonCancel), BM_CLICK, 0, 0);
+        if (asks)
+            EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDYES));
+        if (tells)
+            EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
+    }
+    DWORD code = guitest::WaitForExit(pi.hProcess, 10000);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    EXPECT_NE(STILL_ACTIVE, code) << "Cancel with consent ends the program";
 }
 
 }  // namespace
