@@ -557,6 +557,26 @@ TEST_F(WizardWindow, GoToPageTypeFindsTheFirstPlaceOfTheType)
     }
 }
 
+// The reader refuses such packages; the window and the driver do not rely on it.
+TEST_F(WizardWindow, WithoutWholeSettingsOrVersionRecordNothingIsShown)
+{
+    fixture::Package package;
+    package.settingsBody = BuildSettings(PlainSettings({0, 6}));
+    package.versions = {TestVersion({0, 6})};
+    ASSERT_TRUE(LoadWizardPackage(package, "wizard.exe"));
+    const uint32_t settingsLength = g_setup.settings.length;
+    for (uint32_t length : {0u, 100u, kSetupSettingsHeadSize - 1}) {
+        g_setup.settings.length = length;
+        EXPECT_FALSE(CreateMainWindow()) << length;
+        EXPECT_EQ(nullptr, g_setup.context.mainWindow);
+        EXPECT_EQ(kPreviewWholeWizard, RunWizard());
+    }
+    g_setup.settings.length = settingsLength;
+    g_setup.currentRecordLength = kVersionRecordHeadSize - 1;
+    EXPECT_EQ(kPreviewWholeWizard, RunWizard());
+    EXPECT_TRUE(Visits().empty());
+}
+
 TEST_F(WizardWindow, TheInstallingPageShowsPercentAndAShortenedFileName)
 {
     FixtureSettings s = PlainSettings({0, 6});
