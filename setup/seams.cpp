@@ -6,6 +6,10 @@
 #include "plugin.h"
 #include "state.h"
 
+void ShowInstallingTexts(const char*, const char*)
+{
+}
+
 int PrepareInstallFolder()
 {
     return 0;
