@@ -974,10 +974,12 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
         Sleep(300);
         guitest::SaveScreenshot("sample_setup_program");
         PostMessageA(guitest::FindControl(dialog, kButtonCancel), BM_CLICK, 0, 0);
-        if (asks)
+        if (asks) {
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDYES));
-        if (tells)
+        }
+        if (tells) {
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
+        }
     }
     DWORD code = guitest::WaitForExit(pi.hProcess, 10000);
     if (code == STILL_ACTIVE)
