@@ -1,12 +1,15 @@
 #include "bars.h"
 #include "app.h"
 #include "workspace.h"
+#include <algorithm>
 
 const UINT BCGM_TOOLBARMENU = ::RegisterWindowMessageA(BCGTOOLBAR_POPUPMENU_NAME);
 const UINT BCGM_RESETTOOLBAR = ::RegisterWindowMessageA(BCGTOOLBAR_RESETTOOLBAR_NAME);
 const UINT BCGM_CUSTOMIZEHELP = ::RegisterWindowMessageA(BCGTOOLBAR_CUSTOMIZEHELP_NAME);
 
 CBCGToolBarImages* CBCGToolBar::s_pUserImages = nullptr;
+BOOL CBCGToolBar::s_bQuickCustomize = FALSE;
+std::vector<UINT> CBCGToolBar::s_basicCommands;
 
 namespace {
 
@@ -14,15 +17,6 @@ namespace {
 DWORD WindowStyleOf(DWORD dwStyle)
 {
     return dwStyle & 0xFFFF0000 & ~(DWORD)CBRS_GRIPPER;
-}
-
-// The part of a command's string after its last "\n" (the button label), or the whole string.
-CString LabelOf(UINT nID)
-{
-    CString text;
-    text.LoadString(nID);
-    int cut = text.ReverseFind('\n');
-    return cut < 0 ? text : text.Mid(cut + 1);
 }
 
 // The user-interface element of a toolbar button.
@@ -70,23 +64,52 @@ public:
 BEGIN_MESSAGE_MAP(CBCGControlBar, CWnd)
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+    ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
+    ON_MESSAGE(WM_NCPAINT, OnNcPaint)
+    ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+    ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
+    ON_MESSAGE(WM_MOUSEMOVE, OnDragMouse)
+    ON_MESSAGE(WM_LBUTTONUP, OnDragMouse)
+    ON_MESSAGE(WM_CAPTURECHANGED, OnDragMouse)
 END_MESSAGE_MAP()
+
+DWORD CBCGControlBar::GetAlignment() const
+{
+    for (DWORD side : {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT})
+        if (m_dwStyle & side)
+            return side;
+    return CBRS_ALIGN_TOP;
+}
 
 LRESULT CBCGControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 {
+    if (!IsWindowVisible())
+        return 0;
     AFX_SIZEPARENTPARAMS* pLayout = (AFX_SIZEPARENTPARAMS*)lParam;
     RECT& rc = pLayout->rect;
-    int height = CalcHeight();
-    int width = rc.right - rc.left;
-    if (m_dwStyle & CBRS_ALIGN_BOTTOM)
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    switch (GetAlignment())
     {
+    case CBRS_ALIGN_BOTTOM:
+        height = CalcHeight();
         ::MoveWindow(m_hWnd, rc.left, rc.bottom - height, width, height, TRUE);
         rc.bottom -= height;
-    }
-    else
-    {
+        break;
+    case CBRS_ALIGN_LEFT:
+        width = CalcWidth();
+        ::MoveWindow(m_hWnd, rc.left, rc.top, width, height, TRUE);
+        rc.left += width;
+        break;
+    case CBRS_ALIGN_RIGHT:
+        width = CalcWidth();
+        ::MoveWindow(m_hWnd, rc.right - width, rc.top, width, height, TRUE);
+        rc.right -= width;
+        break;
+    default:
+        height = CalcHeight();
         ::MoveWindow(m_hWnd, rc.left, rc.top, width, height, TRUE);
         rc.top += height;
+        break;
     }
     return 0;
 }
@@ -98,6 +121,101 @@ LRESULT CBCGControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
     CFrameWnd* pTarget = GetParentFrame();
     if (pTarget)
         OnUpdateCmdUI(pTarget, (BOOL)wParam);
+    return 0;
+}
+
+LRESULT CBCGControlBar::OnNcCalcSize(WPARAM, LPARAM lParam)
+{
+    LRESULT result = Default();
+    if (m_dwStyle & CBRS_GRIPPER)
+    {
+        RECT* rc = (RECT*)lParam; // the first rectangle in both forms of the message
+        if (IsHorizontal())
+            rc->left += kGripper;
+        else
+            rc->top += kGripper;
+    }
+    return result;
+}
+
+LRESULT CBCGControlBar::OnNcPaint(WPARAM, LPARAM)
+{
+    LRESULT result = Default();
+    if (!(m_dwStyle & CBRS_GRIPPER))
+        return result;
+    HDC hdc = ::GetWindowDC(m_hWnd);
+    RECT rc;
+    GetWindowRect(&rc);
+    ::OffsetRect(&rc, -rc.left, -rc.top);
+    RECT grip = rc;
+    if (IsHorizontal())
+        grip.right = grip.left + kGripper;
+    else
+        grip.bottom = grip.top + kGripper;
+    ::FillRect(hdc, &grip, ::GetSysColorBrush(COLOR_BTNFACE));
+    // Two raised lines across the bar.
+    for (int i = 0; i < 2; ++i)
+    {
+        RECT line = grip;
+        if (IsHorizontal())
+        {
+            line.left += 2 + 3 * i;
+            line.right = line.left + 3;
+            ::InflateRect(&line, 0, -3);
+        }
+        else
+        {
+            line.top += 2 + 3 * i;
+            line.bottom = line.top + 3;
+            ::InflateRect(&line, -3, 0);
+        }
+        ::DrawEdge(hdc, &line, BDR_RAISEDINNER, BF_RECT);
+    }
+    ::ReleaseDC(m_hWnd, hdc);
+    return result;
+}
+
+LRESULT CBCGControlBar::OnNcHitTest(WPARAM, LPARAM lParam)
+{
+    if (m_dwStyle & CBRS_GRIPPER)
+    {
+        POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        RECT rc;
+        GetWindowRect(&rc);
+        if (IsHorizontal() ? pt.x < rc.left + kGripper : pt.y < rc.top + kGripper)
+            return HTBORDER; // the gripper: dragged in OnNcLButtonDown
+    }
+    return Default();
+}
+
+LRESULT CBCGControlBar::OnNcLButtonDown(WPARAM wParam, LPARAM)
+{
+    if (wParam != HTBORDER || !(m_dwStyle & CBRS_GRIPPER))
+        return Default();
+    m_bDragging = TRUE;
+    SetCapture();
+    ::SetCursor(::LoadCursorA(NULL, (LPCSTR)IDC_SIZEALL));
+    return 0;
+}
+
+LRESULT CBCGControlBar::OnDragMouse(WPARAM, LPARAM lParam)
+{
+    if (!m_bDragging)
+        return Default();
+    if (m_current.message == WM_CAPTURECHANGED)
+    {
+        m_bDragging = FALSE;
+        return 0;
+    }
+    if (m_current.message != WM_LBUTTONUP)
+        return 0;
+    m_bDragging = FALSE;
+    ::ReleaseCapture();
+    POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+    ClientToScreen(&pt);
+    if (CBCGFrameWnd* pFrame = dynamic_cast<CBCGFrameWnd*>(GetParentFrame()))
+        if (DWORD side = pFrame->DockSideAt(this, pt))
+            pFrame->DockControlBar(this, side);
     return 0;
 }
 
@@ -124,6 +242,8 @@ BOOL CBCGToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, c
     DWORD style = WindowStyleOf(dwStyle) | WS_CHILD | dwCtrlStyle | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER;
     if (dwStyle & CBRS_TOOLTIPS)
         style |= TBSTYLE_TOOLTIPS;
+    if (s_bQuickCustomize)
+        style |= CCS_ADJUSTABLE | TBSTYLE_ALTDRAG;
     if (!CWnd::CreateEx(0, TOOLBARCLASSNAMEA, NULL, style, rc, pParentWnd, nID))
         return FALSE;
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
@@ -172,40 +292,192 @@ BOOL CBCGToolBar::LoadToolBar(UINT uiResID, UINT uiImagesID)
     SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(cx, cy));
     SendMessage(TB_SETIMAGELIST, 0, (LPARAM)m_hImages);
 
+    m_imageCommands.clear();
+    for (UINT id : commands)
+        if (id)
+            m_imageCommands.push_back(id);
+    // The user images follow the resource's images.
+    if (s_pUserImages && s_pUserImages->IsValid())
+    {
+        HBITMAP hCopy = (HBITMAP)::CopyImage(s_pUserImages->GetBitmap(), IMAGE_BITMAP, 0, 0, 0);
+        if (hCopy)
+        {
+            ImageList_AddMasked(m_hImages, hCopy, RGB(192, 192, 192));
+            ::DeleteObject(hCopy);
+        }
+    }
+    m_original = commands;
+    SetCommands(commands);
+    return TRUE;
+}
+
+CString CBCGToolBar::GetCommandLabel(UINT nID, HMENU hMenu)
+{
+    CString text;
+    text.LoadString(nID);
+    int cut = text.ReverseFind('\n');
+    if (cut >= 0)
+        return text.Mid(cut + 1);
+    char item[256] = "";
+    if (hMenu && ::GetMenuStringA(hMenu, nID, item, sizeof item, MF_BYCOMMAND) > 0)
+    {
+        CString label;
+        for (const char* p = item; *p && *p != '\t'; ++p)
+            if (*p != '&')
+                label += *p;
+        return label;
+    }
+    if (!text.IsEmpty())
+        return text;
+    char number[16];
+    wsprintfA(number, "%u", nID);
+    return number;
+}
+
+std::vector<UINT> CBCGToolBar::GetCommands() const
+{
+    // Read from the control: Alt+drag changes its buttons directly.
+    if (!m_hWnd)
+        return m_commands;
+    std::vector<UINT> commands;
+    int count = GetCount();
+    for (int i = 0; i < count; ++i)
+        commands.push_back(GetItemID(i));
+    return commands;
+}
+
+void CBCGToolBar::SetCommands(const std::vector<UINT>& commands)
+{
     m_commands = commands;
-    m_labels.clear();
-    for (UINT id : m_commands)
-        m_labels.push_back(id ? LabelOf(id) : CString());
     AddButtons();
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->RecalcLayout();
+}
+
+BOOL CBCGToolBar::InsertCommand(UINT nID)
+{
+    m_commands = GetCommands();
+    if (!nID || std::find(m_commands.begin(), m_commands.end(), nID) != m_commands.end())
+        return FALSE;
+    std::vector<UINT> commands = m_commands;
+    commands.push_back(nID);
+    SetCommands(commands);
+    return TRUE;
+}
+
+BOOL CBCGToolBar::RemoveCommand(UINT nID)
+{
+    m_commands = GetCommands();
+    auto it = std::find(m_commands.begin(), m_commands.end(), nID);
+    if (!nID || it == m_commands.end())
+        return FALSE;
+    std::vector<UINT> commands = m_commands;
+    commands.erase(commands.begin() + (it - m_commands.begin()));
+    SetCommands(commands);
+    return TRUE;
+}
+
+void CBCGToolBar::RestoreOriginalState()
+{
+    m_userImages.clear();
+    SetCommands(m_original);
+}
+
+int CBCGToolBar::ImageOf(UINT nID) const
+{
+    // A user image given to the command, else the resource's image of the command, else none.
+    auto user = m_userImages.find(nID);
+    if (user != m_userImages.end() && user->second < GetUserImageCount())
+        return (int)m_imageCommands.size() + user->second;
+    auto image = std::find(m_imageCommands.begin(), m_imageCommands.end(), nID);
+    return image != m_imageCommands.end() ? (int)(image - m_imageCommands.begin()) : I_IMAGENONE;
+}
+
+int CBCGToolBar::GetUserImageCount() const
+{
+    return m_hImages ? ImageList_GetImageCount(m_hImages) - (int)m_imageCommands.size() : 0;
+}
+
+int CBCGToolBar::GetUserImage(UINT nID) const
+{
+    auto user = m_userImages.find(nID);
+    return user != m_userImages.end() ? user->second : -1;
+}
+
+BOOL CBCGToolBar::SetUserImage(UINT nID, int nUserImage)
+{
+    if (!nID || nUserImage >= GetUserImageCount())
+        return FALSE;
+    if (nUserImage < 0)
+        m_userImages.erase(nID);
+    else
+        m_userImages[nID] = nUserImage;
+    m_commands = GetCommands();
+    AddButtons();
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->RecalcLayout();
     return TRUE;
 }
 
 void CBCGToolBar::AddButtons()
 {
+    if (!m_hWnd)
+        return;
     while (SendMessage(TB_BUTTONCOUNT) > 0)
         SendMessage(TB_DELETEBUTTON, 0);
-    int image = 0;
+    m_labels.clear();
+    CFrameWnd* pFrame = GetParentFrame();
+    HMENU hMenu = pFrame ? pFrame->GetMenu() : NULL;
+    BOOL anyText = m_bTextLabels;
+    for (UINT id : m_commands)
+    {
+        m_labels.push_back(id ? GetCommandLabel(id, hMenu) : CString());
+        if (id && ImageOf(id) == I_IMAGENONE)
+            anyText = TRUE;
+    }
+    // No text row at all while no button shows a label, so that the buttons shrink to the images.
+    SendMessage(TB_SETMAXTEXTROWS, anyText ? 1 : 0);
+    // Along a left or right edge every button begins a row of its own.
+    BYTE wrap = IsHorizontal() ? 0 : TBSTATE_WRAP;
     for (size_t i = 0; i < m_commands.size(); ++i)
     {
         TBBUTTON button = {};
         if (m_commands[i] == 0)
+        {
             button.fsStyle = BTNS_SEP;
+            button.fsState = wrap;
+        }
         else
         {
-            button.iBitmap = image++;
+            button.iBitmap = ImageOf(m_commands[i]);
             button.idCommand = (int)m_commands[i];
-            button.fsState = TBSTATE_ENABLED;
+            button.fsState = TBSTATE_ENABLED | wrap;
             button.fsStyle = BTNS_BUTTON;
-            button.iString = m_bTextLabels ? (INT_PTR)(const char*)m_labels[i] : -1;
+            button.iString = m_bTextLabels || button.iBitmap == I_IMAGENONE ? (INT_PTR)(const char*)m_labels[i] : -1;
         }
         SendMessage(TB_ADDBUTTONSA, 1, (LPARAM)&button);
     }
     SendMessage(TB_AUTOSIZE);
 }
 
+void CBCGToolBar::OnAlignmentChanged()
+{
+    DWORD vertical = IsHorizontal() ? 0 : CCS_VERT;
+    ModifyStyle(CCS_VERT, vertical, SWP_FRAMECHANGED);
+    m_commands = GetCommands();
+    AddButtons();
+}
+
+int CBCGToolBar::CalcWidth()
+{
+    DWORD size = (DWORD)SendMessage(TB_GETBUTTONSIZE);
+    return LOWORD(size) + m_rcBorders.left + m_rcBorders.right + 4;
+}
+
 void CBCGToolBar::EnableTextLabels(BOOL bEnable)
 {
     m_bTextLabels = bEnable;
+    m_commands = GetCommands();
     // The buttons take their size from their labels when they are added.
     AddButtons();
     if (CFrameWnd* pFrame = GetParentFrame())
@@ -423,6 +695,20 @@ int CBCGPopupMenu::CommandToIndex(UINT nID) const
     return -1;
 }
 
+BOOL CBCGPopupMenu::Create(CWnd* pWndOwner, int x, int y, HMENU hMenuPopup)
+{
+    if (!pWndOwner || !hMenuPopup)
+        return FALSE;
+    // A copy, so that the frame may change it before it opens (WM_INITMENUPOPUP reaches the
+    // frame's OnShowPopupMenu and the commands' update handlers when the frame owns it).
+    m_hMenu = ::CreatePopupMenu();
+    AppendItemsOf(hMenuPopup);
+    BOOL result = ::TrackPopupMenu(m_hMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, pWndOwner->m_hWnd, NULL);
+    ::DestroyMenu(m_hMenu);
+    m_hMenu = NULL;
+    return result;
+}
+
 void CBCGPopupMenu::RemoveAllItems()
 {
     while (::GetMenuItemCount(m_hMenu) > 0)
@@ -466,6 +752,7 @@ END_MESSAGE_MAP()
 
 BOOL CBCGFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
+    m_nIDResource = nIDResource;
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
     if (CBCGWorkspace* pWorkspace = BCGGetWorkspace())
@@ -481,14 +768,140 @@ void CBCGFrameWnd::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
-void CBCGFrameWnd::DockControlBar(CBCGControlBar* pBar)
+BOOL CBCGFrameWnd::DockControlBar(CBCGControlBar* pBar, DWORD dwSide)
 {
-    DWORD allowed = pBar->GetEnabledAlignment() & m_dwDockStyle;
-    // A bar lies on its own edge when that is allowed, else on the first allowed edge.
-    if (!(pBar->GetBarStyle() & allowed & CBRS_ALIGN_ANY) && allowed)
+    DWORD allowed = pBar->GetEnabledAlignment() & m_dwDockStyle & CBRS_ALIGN_ANY;
+    if (!dwSide)
     {
-        DWORD side = allowed & CBRS_ALIGN_TOP ? CBRS_ALIGN_TOP : CBRS_ALIGN_BOTTOM;
-        pBar->SetBarStyle((pBar->GetBarStyle() & ~CBRS_ALIGN_ANY) | side);
+        // Its own edge when that is allowed, else the first allowed edge.
+        dwSide = pBar->GetAlignment();
+        if (!(dwSide & allowed) && allowed)
+            dwSide = allowed & CBRS_ALIGN_TOP ? CBRS_ALIGN_TOP : allowed & CBRS_ALIGN_BOTTOM ? CBRS_ALIGN_BOTTOM
+                     : allowed & CBRS_ALIGN_LEFT                                             ? CBRS_ALIGN_LEFT
+                                                                                             : CBRS_ALIGN_RIGHT;
+    }
+    if (!(dwSide & allowed))
+    {
+        RecalcLayout();
+        return FALSE;
+    }
+    DWORD old = pBar->GetAlignment();
+    pBar->SetBarStyle((pBar->GetBarStyle() & ~CBRS_ALIGN_ANY) | dwSide);
+    if (old != dwSide)
+    {
+        pBar->OnAlignmentChanged();
+        ::SetWindowPos(pBar->m_hWnd, NULL, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    RecalcLayout();
+    return TRUE;
+}
+
+DWORD CBCGFrameWnd::DockSideAt(CBCGControlBar* pBar, POINT ptScreen) const
+{
+    DWORD allowed = pBar->GetEnabledAlignment() & m_dwDockStyle & CBRS_ALIGN_ANY;
+    RECT rc;
+    GetClientRect(&rc);
+    POINT pt = ptScreen;
+    ScreenToClient(&pt);
+    struct
+    {
+        DWORD side;
+        int distance;
+    } edges[4] = {{CBRS_ALIGN_TOP, pt.y - rc.top},
+                  {CBRS_ALIGN_BOTTOM, rc.bottom - pt.y},
+                  {CBRS_ALIGN_LEFT, pt.x - rc.left},
+                  {CBRS_ALIGN_RIGHT, rc.right - pt.x}};
+    DWORD best = 0;
+    int bestDistance = 0;
+    for (const auto& edge : edges)
+        if ((edge.side & allowed) && (!best || edge.distance < bestDistance))
+        {
+            best = edge.side;
+            bestDistance = edge.distance;
+        }
+    return best;
+}
+
+namespace {
+// The frame's bars, in their order as children.
+std::vector<CBCGControlBar*> BarsOf(HWND hFrame)
+{
+    std::vector<CBCGControlBar*> bars;
+    for (HWND hChild = ::GetTopWindow(hFrame); hChild; hChild = ::GetNextWindow(hChild, GW_HWNDNEXT))
+        if (CBCGControlBar* pBar = dynamic_cast<CBCGControlBar*>(CWnd::FromHandlePermanent(hChild)))
+            bars.push_back(pBar);
+    return bars;
+}
+
+DWORD ReadDword(HKEY hKey, const char* pszName, DWORD dwDefault)
+{
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (::RegQueryValueExA(hKey, pszName, NULL, &type, (BYTE*)&value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+        return dwDefault;
+    return value;
+}
+
+void WriteDword(HKEY hKey, const char* pszName, DWORD value)
+{
+    ::RegSetValueExA(hKey, pszName, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+}
+
+// A list of u32 values stored as one binary value (at most 1024 of them).
+bool ReadDwords(HKEY hKey, const char* pszName, std::vector<DWORD>& values)
+{
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExA(hKey, pszName, NULL, &type, NULL, &size) != ERROR_SUCCESS || type != REG_BINARY ||
+        size % 4 != 0 || size > 4096)
+        return false;
+    values.assign(size / 4, 0);
+    return size == 0 || ::RegQueryValueExA(hKey, pszName, NULL, &type, (BYTE*)values.data(), &size) == ERROR_SUCCESS;
+}
+
+void WriteDwords(HKEY hKey, const char* pszName, const std::vector<DWORD>& values)
+{
+    ::RegSetValueExA(hKey, pszName, 0, REG_BINARY, (const BYTE*)values.data(), (DWORD)(values.size() * 4));
+}
+} // namespace
+
+void CBCGFrameWnd::GetDockState(CBCGDockState& state) const
+{
+    state.clear();
+    for (CBCGControlBar* pBar : BarsOf(m_hWnd))
+    {
+        CBCGBarState bar;
+        bar.nID = (UINT)pBar->GetDlgCtrlID();
+        bar.dwSide = pBar->GetAlignment();
+        bar.bVisible = (pBar->GetStyle() & WS_VISIBLE) != 0;
+        if (CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(pBar))
+        {
+            bar.bToolBar = TRUE;
+            bar.buttons = pToolBar->GetCommands();
+            bar.bTextLabels = pToolBar->AreTextLabels();
+            bar.userImages = pToolBar->GetButtonUserImages();
+        }
+        state.push_back(bar);
+    }
+}
+
+void CBCGFrameWnd::SetDockState(const CBCGDockState& state)
+{
+    for (const CBCGBarState& bar : state)
+    {
+        CBCGControlBar* pBar = dynamic_cast<CBCGControlBar*>(FromHandlePermanent(::GetDlgItem(m_hWnd, (int)bar.nID)));
+        if (!pBar)
+            continue;
+        CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(pBar);
+        if (pToolBar && bar.bToolBar)
+        {
+            if (pToolBar->AreTextLabels() != bar.bTextLabels)
+                pToolBar->EnableTextLabels(bar.bTextLabels);
+            if (pToolBar->GetButtonUserImages() != bar.userImages)
+                pToolBar->SetButtonUserImages(bar.userImages);
+            if (pToolBar->GetCommands() != bar.buttons)
+                pToolBar->SetCommands(bar.buttons);
+        }
+        DockControlBar(pBar, bar.dwSide);
+        pBar->ShowWindow(bar.bVisible ? SW_SHOW : SW_HIDE);
     }
     RecalcLayout();
 }
@@ -499,38 +912,42 @@ void CBCGFrameWnd::ShowControlBar(CBCGControlBar* pBar, BOOL bShow, BOOL)
     RecalcLayout();
 }
 
-namespace {
-
-// The frame's bars, each with the name of its registry value: "Bar-<id>" (1 shown, 0 hidden).
-std::vector<std::pair<HWND, CString>> BarsOf(HWND hFrame)
-{
-    std::vector<std::pair<HWND, CString>> bars;
-    for (HWND hChild = ::GetTopWindow(hFrame); hChild; hChild = ::GetNextWindow(hChild, GW_HWNDNEXT))
-        if (dynamic_cast<CBCGControlBar*>(CWnd::FromHandlePermanent(hChild)))
-        {
-            CString name;
-            name.Format("Bar-%d", ::GetDlgCtrlID(hChild));
-            bars.push_back({hChild, name});
-        }
-    return bars;
-}
-
-} // namespace
-
+// One value per bar and item: "Bar-<id>" (1 shown, 0 hidden), "Side-<id>" (its edge),
+// "Buttons-<id>" (the toolbar's commands, a u32 each, 0 for a separator) and "Labels-<id>".
 BOOL CBCGFrameWnd::LoadBarState(const char* pszRegPath)
 {
     HKEY hKey;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, pszRegPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return FALSE;
-    for (const auto& bar : BarsOf(m_hWnd))
+    CBCGDockState state;
+    GetDockState(state);
+    for (CBCGBarState& bar : state)
     {
-        DWORD visible = 1, size = sizeof visible, type = 0;
-        if (::RegQueryValueExA(hKey, bar.second, NULL, &type, (BYTE*)&visible, &size) == ERROR_SUCCESS &&
-            type == REG_DWORD)
-            ::ShowWindow(bar.first, visible ? SW_SHOW : SW_HIDE);
+        char name[32];
+        wsprintfA(name, "Bar-%u", bar.nID);
+        bar.bVisible = ReadDword(hKey, name, bar.bVisible) != 0;
+        wsprintfA(name, "Side-%u", bar.nID);
+        DWORD side = ReadDword(hKey, name, bar.dwSide);
+        if (side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM || side == CBRS_ALIGN_LEFT || side == CBRS_ALIGN_RIGHT)
+            bar.dwSide = side;
+        if (!bar.bToolBar)
+            continue;
+        wsprintfA(name, "Labels-%u", bar.nID);
+        bar.bTextLabels = ReadDword(hKey, name, bar.bTextLabels) != 0;
+        wsprintfA(name, "Buttons-%u", bar.nID);
+        std::vector<DWORD> values;
+        if (ReadDwords(hKey, name, values))
+            bar.buttons.assign(values.begin(), values.end());
+        wsprintfA(name, "UserImages-%u", bar.nID);
+        if (ReadDwords(hKey, name, values) && values.size() % 2 == 0)
+        {
+            bar.userImages.clear();
+            for (size_t i = 0; i < values.size(); i += 2)
+                bar.userImages[values[i]] = (int)values[i + 1];
+        }
     }
     ::RegCloseKey(hKey);
-    RecalcLayout();
+    SetDockState(state);
     return TRUE;
 }
 
@@ -539,13 +956,70 @@ BOOL CBCGFrameWnd::SaveBarState(const char* pszRegPath) const
     HKEY hKey;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, pszRegPath, 0, NULL, 0, KEY_WRITE, NULL, &hKey, NULL) != ERROR_SUCCESS)
         return FALSE;
-    for (const auto& bar : BarsOf(m_hWnd))
+    CBCGDockState state;
+    GetDockState(state);
+    for (const CBCGBarState& bar : state)
     {
-        DWORD visible = (::GetWindowLongA(bar.first, GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
-        ::RegSetValueExA(hKey, bar.second, 0, REG_DWORD, (const BYTE*)&visible, sizeof visible);
+        char name[32];
+        wsprintfA(name, "Bar-%u", bar.nID);
+        WriteDword(hKey, name, bar.bVisible ? 1 : 0);
+        wsprintfA(name, "Side-%u", bar.nID);
+        WriteDword(hKey, name, bar.dwSide);
+        if (!bar.bToolBar)
+            continue;
+        wsprintfA(name, "Labels-%u", bar.nID);
+        WriteDword(hKey, name, bar.bTextLabels ? 1 : 0);
+        wsprintfA(name, "Buttons-%u", bar.nID);
+        WriteDwords(hKey, name, std::vector<DWORD>(bar.buttons.begin(), bar.buttons.end()));
+        std::vector<DWORD> pairs;
+        for (const auto& image : bar.userImages)
+        {
+            pairs.push_back(image.first);
+            pairs.push_back((DWORD)image.second);
+        }
+        wsprintfA(name, "UserImages-%u", bar.nID);
+        WriteDwords(hKey, name, pairs);
     }
     ::RegCloseKey(hKey);
     return TRUE;
+}
+
+BOOL CBCGFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    NMHDR* pHdr = (NMHDR*)lParam;
+    CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(FromHandlePermanent(pHdr->hwndFrom));
+    // Alt+drag of toolbar buttons: any button may move or go.
+    if ((pHdr->code == TBN_QUERYINSERT || pHdr->code == TBN_QUERYDELETE) && pToolBar)
+    {
+        *pResult = TRUE;
+        return TRUE;
+    }
+    if (pHdr->code == TTN_GETDISPINFOA)
+    {
+        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pHdr;
+        if (!(pInfo->uFlags & TTF_IDISHWND))
+        {
+            lstrcpynA(pInfo->szText, CBCGToolBar::GetCommandLabel((UINT)pHdr->idFrom, GetMenu()),
+                      sizeof pInfo->szText);
+            pInfo->lpszText = pInfo->szText;
+            *pResult = 0;
+            return TRUE;
+        }
+    }
+    if (pHdr->code == TBN_HOTITEMCHANGE && pToolBar)
+    {
+        if (pToolBar->GetBarStyle() & CBRS_FLYBY)
+        {
+            NMTBHOTITEM* pHot = (NMTBHOTITEM*)pHdr;
+            CString prompt;
+            if (!(pHot->dwFlags & HICF_LEAVING))
+                GetMessageString((UINT)pHot->idNew, prompt);
+            SetMessageText(prompt);
+        }
+        *pResult = 0;
+        return TRUE;
+    }
+    return CFrameWnd::OnNotify(wParam, lParam, pResult);
 }
 
 BOOL CBCGFrameWnd::OnShowPopupMenu(CBCGPopupMenu*)
@@ -594,38 +1068,6 @@ void CBCGFrameWnd::SetMessageText(const char* pszText)
     if (CWnd* pBar = FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)))
         if (CBCGStatusBar* pStatus = dynamic_cast<CBCGStatusBar*>(pBar))
             pStatus->SetPaneText(0, pszText);
-}
-
-BOOL CBCGFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    NMHDR* pNMHDR = (NMHDR*)lParam;
-    if (pNMHDR->code == TTN_GETDISPINFOA)
-    {
-        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pNMHDR;
-        if (!(pInfo->uFlags & TTF_IDISHWND))
-        {
-            lstrcpynA(pInfo->szText, LabelOf((UINT)pNMHDR->idFrom), sizeof pInfo->szText);
-            pInfo->lpszText = pInfo->szText;
-            *pResult = 0;
-            return TRUE;
-        }
-    }
-    if (pNMHDR->code == TBN_HOTITEMCHANGE)
-    {
-        CWnd* pBar = FromHandlePermanent(pNMHDR->hwndFrom);
-        CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(pBar);
-        if (pToolBar && (pToolBar->GetBarStyle() & CBRS_FLYBY))
-        {
-            NMTBHOTITEM* pHot = (NMTBHOTITEM*)pNMHDR;
-            CString prompt;
-            if (!(pHot->dwFlags & HICF_LEAVING))
-                GetMessageString((UINT)pHot->idNew, prompt);
-            SetMessageText(prompt);
-        }
-        *pResult = 0;
-        return TRUE;
-    }
-    return CFrameWnd::OnNotify(wParam, lParam, pResult);
 }
 
 LRESULT CBCGFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam)

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <map>
 #include <vector>
 #include "frame.h"
 #include "window.h"
@@ -41,8 +42,26 @@ extern const UINT BCGM_RESETTOOLBAR;
 extern const UINT BCGM_CUSTOMIZEHELP;
 
 class CBCGFrameWnd;
+class CBCGControlBar;
 
-// Base of the bars.
+// The places of a frame's bars: per bar (by window id) its edge and whether it is shown, and for
+// toolbars their buttons and text labels.
+struct CBCGBarState
+{
+    UINT nID = 0;
+    DWORD dwSide = CBRS_ALIGN_TOP;
+    BOOL bVisible = TRUE;
+    BOOL bToolBar = FALSE;
+    std::vector<UINT> buttons;
+    BOOL bTextLabels = FALSE;
+    std::map<UINT, int> userImages; // command -> user image
+};
+typedef std::vector<CBCGBarState> CBCGDockState;
+
+// Base of the bars. A bar lies along one edge of its frame (CBRS_ALIGN_TOP, _BOTTOM, _LEFT or
+// _RIGHT in its bar style). A bar with CBRS_GRIPPER has a gripper at its start: dragging it and
+// letting go near another edge of the frame docks the bar there, when both the bar and the frame
+// allow that edge.
 class CBCGControlBar : public CWnd
 {
 public:
@@ -51,17 +70,31 @@ public:
     // The sides the bar may lie on (CBRS_ALIGN_...).
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
     DWORD GetEnabledAlignment() const { return m_dwDockStyle; }
-    // Height the bar takes along its edge.
+    // The edge the bar lies on (one CBRS_ALIGN_ bit).
+    DWORD GetAlignment() const;
+    BOOL IsHorizontal() const { return !(GetAlignment() & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)); }
+    // Height the bar takes along a top or bottom edge, width along a left or right edge.
     virtual int CalcHeight() = 0;
+    virtual int CalcWidth() { return CalcHeight(); }
     // Updates the elements from the commands' update handlers (pTarget routes them).
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler) = 0;
+    // Called after the bar moved to another edge.
+    virtual void OnAlignmentChanged() {}
 
     LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcCalcSize(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDragMouse(WPARAM wParam, LPARAM lParam);
+
+    static const int kGripper = 8; // the gripper's width (height on a vertical bar)
 
 protected:
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
+    BOOL m_bDragging = FALSE;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -91,15 +124,50 @@ public:
     // labels from the commands' strings (the part after the last "\n").
     BOOL LoadToolBar(UINT uiResID, UINT uiImagesID = 0);
     void EnableTextLabels(BOOL bEnable = TRUE);
+    BOOL AreTextLabels() const { return m_bTextLabels; }
     int GetCount() const;
     UINT GetItemID(int nIndex) const;
     int CommandToIndex(UINT nID) const;
     BOOL IsButtonEnabled(UINT nID) const;
+    // A command's label: the part of its string after the last "\n", else its menu text without
+    // "&" and shortcut, else its number.
+    static CString GetCommandLabel(UINT nID, HMENU hMenu);
+    // The buttons' commands in their order (0 for a separator).
+    std::vector<UINT> GetCommands() const;
+    // Sets the buttons (commands without an image of the resource or the user images show their
+    // label only).
+    void SetCommands(const std::vector<UINT>& commands);
+    // Adds a button of the command at the end (nothing when it is there already); removes it.
+    BOOL InsertCommand(UINT nID);
+    BOOL RemoveCommand(UINT nID);
+    // The buttons of the resource again (without user images).
+    void RestoreOriginalState();
+    // User images given to buttons: the index among the user images, or -1 for the command's own
+    // image (or its label when it has none).
+    int GetUserImageCount() const;
+    int GetUserImage(UINT nID) const;
+    BOOL SetUserImage(UINT nID, int nUserImage);
+    const std::map<UINT, int>& GetButtonUserImages() const { return m_userImages; }
+    void SetButtonUserImages(const std::map<UINT, int>& images)
+    {
+        m_userImages = images;
+        SetCommands(GetCommands());
+    }
+
     static void SetUserImages(CBCGToolBarImages* pUserImages) { s_pUserImages = pUserImages; }
     static CBCGToolBarImages* GetUserImages() { return s_pUserImages; }
+    // Alt+drag moves a button within its toolbar or drags it off to remove it (toolbars made
+    // afterwards).
+    static void EnableQuickCustomization(BOOL bEnable = TRUE) { s_bQuickCustomize = bEnable; }
+    static BOOL IsQuickCustomization() { return s_bQuickCustomize; }
+    // The commands that the customising dialog offers for toolbar buttons.
+    static void SetBasicCommands(const std::vector<UINT>& commands) { s_basicCommands = commands; }
+    static const std::vector<UINT>& GetBasicCommands() { return s_basicCommands; }
 
     int CalcHeight() override;
+    int CalcWidth() override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHandler) override;
+    void OnAlignmentChanged() override;
     void OnContextMenu(CWnd* pWnd, POINT pos);
 
 protected:
@@ -107,9 +175,16 @@ protected:
     RECT m_rcBorders = {0, 0, 0, 0};
     BOOL m_bTextLabels = FALSE;
     std::vector<UINT> m_commands; // 0 for a separator
+    std::vector<UINT> m_original; // the resource's buttons
+    std::vector<UINT> m_imageCommands; // the command of each resource image of m_hImages (the
+                                       // user images follow them)
+    std::map<UINT, int> m_userImages;
     std::vector<CString> m_labels;
     static CBCGToolBarImages* s_pUserImages;
+    static BOOL s_bQuickCustomize;
+    static std::vector<UINT> s_basicCommands;
     void AddButtons();
+    int ImageOf(UINT nID) const;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -155,7 +230,11 @@ private:
 class CBCGPopupMenu
 {
 public:
+    CBCGPopupMenu() : m_hMenu(NULL) {}
     explicit CBCGPopupMenu(HMENU hMenu) : m_hMenu(hMenu) {}
+    // Shows a copy of a popup menu at a screen point; the chosen command goes to pWndOwner. A frame
+    // of the kit that owns it sees it first in OnShowPopupMenu.
+    BOOL Create(CWnd* pWndOwner, int x, int y, HMENU hMenuPopup);
     HMENU GetHMenu() const { return m_hMenu; }
     // Position of the item of the command, or -1.
     int CommandToIndex(UINT nID) const;
@@ -175,13 +254,22 @@ class CBCGFrameWnd : public CFrameWnd
 public:
     // The frame's bars are registered by their creation; DockControlBar places one on its edge.
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
-    void DockControlBar(CBCGControlBar* pBar);
+    DWORD GetDockingSides() const { return m_dwDockStyle; }
+    // Docks the bar on an edge (one CBRS_ALIGN_ bit; 0: its own edge) when both allow it.
+    BOOL DockControlBar(CBCGControlBar* pBar, DWORD dwSide = 0);
+    // The edge nearest to a screen point, among those the bar and the frame allow (0: none).
+    DWORD DockSideAt(CBCGControlBar* pBar, POINT ptScreen) const;
+    // The bars' places and visibility, taken and given back as a whole.
+    void GetDockState(CBCGDockState& state) const;
+    void SetDockState(const CBCGDockState& state);
     void ShowControlBar(CBCGControlBar* pBar, BOOL bShow, BOOL bDelay = FALSE);
     BOOL LoadBarState(const char* pszRegPath);
     BOOL SaveBarState(const char* pszRegPath) const;
     // Called before a popup menu opens; FALSE keeps it from opening.
     virtual BOOL OnShowPopupMenu(CBCGPopupMenu* pMenuPopup);
     BOOL IsCustomizeMode() const { return m_bCustomizeMode; }
+    // The id of the resources the frame was loaded from.
+    UINT GetResourceID() const { return m_nIDResource; }
     void SetCustomizeMode(BOOL bOn) { m_bCustomizeMode = bOn; }
 
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
@@ -195,12 +283,13 @@ public:
 
     // Shows a text in the status bar's first pane.
     void SetMessageText(const char* pszText);
-    // Tool tips of bar buttons (the part of the command's string after its last "\n") and the
-    // fly-by prompt (its first line) while the mouse is over a button.
+    // Tool tips of bar buttons (the command's label) and the fly-by prompt (its first line) while
+    // the mouse is over a button; Alt+drag of toolbar buttons may move or remove any button.
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     DWORD m_dwDockStyle = 0;
     BOOL m_bCustomizeMode = FALSE;
+    UINT m_nIDResource = 0;
     DECLARE_MESSAGE_MAP()
 };

@@ -2,184 +2,360 @@
 
 namespace {
 
-const UINT kListId = 100;
-const UINT kFirstButtonId = 101; // New, Delete, Up, Down in this order
-const UINT kBrowseId = 110;
-const int kBarHeight = 22;
-const UINT kButtonFlags[4] = {BCGEDITLIST_BTN_NEW, BCGEDITLIST_BTN_DELETE, BCGEDITLIST_BTN_UP, BCGEDITLIST_BTN_DOWN};
-const char* const kButtonTexts[4] = {"New", "Delete", "Up", "Down"};
+// Posted to the edit list by its in-place edit: wParam TRUE to keep the text, FALSE to drop it.
+// Posted rather than sent, so that the edit is never destroyed inside one of its own messages.
+const UINT WM_EDITLIST_ENDEDIT = WM_APP + 0x3E1;
+// Sent by the browse button when it is pressed.
+const UINT WM_EDITLIST_BROWSE = WM_APP + 0x3E2;
 
-// Posted to the list box when an in-place edit has ended: wParam the row, lParam 1 when the row
-// was added by New.
-const UINT WM_EDITENDED = WM_APP + 0x100;
-// Sent by the browse button when it is pressed, before it takes the focus.
-const UINT WM_BROWSEDOWN = WM_APP + 0x101;
+const int kButtonWidth = 52, kButtonHeight = 20, kBrowseWidth = 20;
 
-// The browse button tells the list box that it is pressed before the edit loses the focus.
-LRESULT CALLBACK BrowseButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+struct ButtonInfo
 {
-    if (message == WM_LBUTTONDOWN)
-        ::SendMessageA(::GetParent(hWnd), WM_BROWSEDOWN, 0, 0);
-    return ::DefSubclassProc(hWnd, message, wParam, lParam);
-}
+    UINT flag;
+    const char* text;
+    const char* tip;
+};
+const ButtonInfo kButtons[4] = {
+    {BGCEDITLISTBOX_BTN_NEW, "New", "New"},
+    {BGCEDITLISTBOX_BTN_DELETE, "Delete", "Delete"},
+    {BGCEDITLISTBOX_BTN_UP, "Up", "Move Item Up"},
+    {BGCEDITLISTBOX_BTN_DOWN, "Down", "Move Item Down"},
+};
 
-// Alt with an arrow key reaches the list as a system key, which it does not report: the list box
-// hears of it here (wParam: the key).
-const UINT WM_ALTARROW = WM_APP + 0x102;
-
-LRESULT CALLBACK ListProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+int ButtonSlot(UINT flag)
 {
-    if (message == WM_SYSKEYDOWN && (wParam == VK_UP || wParam == VK_DOWN))
-    {
-        ::SendMessageA(::GetParent(hWnd), WM_ALTARROW, wParam, 0);
-        return 0;
-    }
-    return ::DefSubclassProc(hWnd, message, wParam, lParam);
+    for (int i = 0; i < 4; ++i)
+        if (kButtons[i].flag == flag)
+            return i;
+    return -1;
 }
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CBCGEditListBox, CWnd)
-    ON_MESSAGE(WM_ALTARROW, OnAltArrow)
-    ON_WM_SIZE()
-    ON_COMMAND_RANGE(kFirstButtonId, kFirstButtonId + 3, OnButton)
-    ON_BN_CLICKED(kBrowseId, OnBrowseClicked)
-    ON_NOTIFY(LVN_BEGINLABELEDITA, kListId, OnBeginLabelEdit)
-    ON_NOTIFY(LVN_ENDLABELEDITA, kListId, OnEndLabelEdit)
-    ON_NOTIFY(LVN_ITEMCHANGED, kListId, OnItemChanged)
-    ON_NOTIFY(LVN_KEYDOWN, kListId, OnListKeyDown)
-    ON_NOTIFY(NM_DBLCLK, kListId, OnListDblClk)
-    ON_MESSAGE(WM_EDITENDED, OnEditEnded)
-    ON_MESSAGE(WM_BROWSEDOWN, OnBrowseDown)
+// The list: passes its keys to the edit list.
+class CBCGEditListBox::CInnerList : public CListBox
+{
+public:
+    CBCGEditListBox* m_pOwner = nullptr;
+    LRESULT OnKey(WPARAM wParam, LPARAM)
+    {
+        if (m_pOwner->OnListKey(wParam, m_current.message == WM_SYSKEYDOWN))
+            return 0;
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBCGEditListBox::CInnerList, CListBox)
+    ON_MESSAGE(WM_KEYDOWN, OnKey)
+    ON_MESSAGE(WM_SYSKEYDOWN, OnKey)
 END_MESSAGE_MAP()
 
-BOOL CBCGEditListBox::Create(const char* pszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+// The in-place edit: Enter keeps the text, Escape drops it, leaving the edit keeps it.
+class CBCGEditListBox::CInnerEdit : public CEdit
 {
-    if (!CWnd::CreateEx(WS_EX_CONTROLPARENT, NULL, NULL, dwStyle | WS_CHILD | WS_CLIPCHILDREN, rect, pParentWnd,
-                        nID))
-        return FALSE;
-    RECT rc = {0, 0, 0, 0};
-    HFONT hFont = pParentWnd ? pParentWnd->GetFont() : NULL;
-    if (!hFont)
-        hFont = (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
-    if (!m_caption.Create(pszCaption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE, rc, this) ||
-        !m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL |
-                           LVS_SHOWSELALWAYS | LVS_EDITLABELS,
-                       rc, this, kListId) ||
-        !m_browse.Create("...", WS_CHILD | BS_PUSHBUTTON, rc, this, kBrowseId))
-        return FALSE;
-    m_caption.SetFont(hFont);
-    m_list.SetFont(hFont);
-    m_browse.SetFont(hFont);
-    ::SetWindowSubclass(m_browse.m_hWnd, BrowseButtonProc, 1, 0);
-    ::SetWindowSubclass(m_list.m_hWnd, ListProc, 1, 0);
-    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    m_list.InsertColumn(0, "", LVCFMT_LEFT, rect.right - rect.left);
-    Layout();
-    return TRUE;
+public:
+    CBCGEditListBox* m_pOwner = nullptr;
+    BOOL m_bEnding = FALSE;
+    LRESULT OnGetDlgCode(WPARAM, LPARAM) { return DLGC_WANTALLKEYS | Default(); }
+    LRESULT OnKey(WPARAM wParam, LPARAM lParam)
+    {
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE)
+        {
+            End(wParam == VK_RETURN);
+            return 0;
+        }
+        return Default();
+    }
+    LRESULT OnChar(WPARAM wParam, LPARAM)
+    {
+        if (wParam == '\r' || wParam == 27)
+            return 0; // no beep
+        return Default();
+    }
+    LRESULT OnKillFocus(WPARAM wParam, LPARAM)
+    {
+        LRESULT result = Default();
+        // The browse button takes no focus, so only a real departure ends the edit here.
+        End(TRUE);
+        (void)wParam;
+        return result;
+    }
+    void End(BOOL bCommit)
+    {
+        if (m_bEnding)
+            return;
+        m_bEnding = TRUE;
+        m_pOwner->PostMessage(WM_EDITLIST_ENDEDIT, bCommit, 0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBCGEditListBox::CInnerEdit, CEdit)
+    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+    ON_MESSAGE(WM_KEYDOWN, OnKey)
+    ON_MESSAGE(WM_CHAR, OnChar)
+    ON_MESSAGE(WM_KILLFOCUS, OnKillFocus)
+END_MESSAGE_MAP()
+
+// The browse button beside the edit: a press runs the browse without taking the focus from the
+// edit (which would end the edit first).
+class CBCGEditListBox::CInnerBrowse : public CButton
+{
+public:
+    CBCGEditListBox* m_pOwner = nullptr;
+    LRESULT OnPress(WPARAM, LPARAM)
+    {
+        m_pOwner->PostMessage(WM_EDITLIST_BROWSE, 0, 0);
+        return 0;
+    }
+    LRESULT OnMouseActivate(WPARAM, LPARAM) { return MA_NOACTIVATE; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBCGEditListBox::CInnerBrowse, CButton)
+    ON_MESSAGE(WM_LBUTTONDOWN, OnPress)
+    ON_MESSAGE(WM_LBUTTONDBLCLK, OnPress)
+    ON_MESSAGE(BM_CLICK, OnPress)
+    ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CBCGEditListBox, CStatic)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_LBN_SELCHANGE(BCG_EDITLIST_LIST_ID, OnListSelChange)
+    ON_LBN_DBLCLK(BCG_EDITLIST_LIST_ID, OnListDblClk)
+    ON_BN_CLICKED(BCG_EDITLIST_BUTTON_ID(BGCEDITLISTBOX_BTN_NEW), OnNewClicked)
+    ON_BN_CLICKED(BCG_EDITLIST_BUTTON_ID(BGCEDITLISTBOX_BTN_DELETE), OnDeleteClicked)
+    ON_BN_CLICKED(BCG_EDITLIST_BUTTON_ID(BGCEDITLISTBOX_BTN_UP), OnUpClicked)
+    ON_BN_CLICKED(BCG_EDITLIST_BUTTON_ID(BGCEDITLISTBOX_BTN_DOWN), OnDownClicked)
+    ON_MESSAGE(WM_EDITLIST_ENDEDIT, OnEditDone)
+    ON_MESSAGE(WM_EDITLIST_BROWSE, OnBrowseClicked)
+END_MESSAGE_MAP()
+
+CBCGEditListBox::CBCGEditListBox() : m_pList(new CInnerList)
+{
+    m_pList->m_pOwner = this;
 }
 
-void CBCGEditListBox::SetStandardButtons(UINT uiBtns)
+CBCGEditListBox::~CBCGEditListBox()
 {
+    if (m_pEdit && m_pEdit->m_hWnd)
+        m_pEdit->DestroyWindow();
+    delete m_pEdit;
+    if (m_pBrowse && m_pBrowse->m_hWnd)
+        m_pBrowse->DestroyWindow();
+    delete m_pBrowse;
+    if (m_pList->m_hWnd)
+        m_pList->DestroyWindow();
+    delete m_pList;
+}
+
+CListBox* CBCGEditListBox::GetList() const
+{
+    return m_pList;
+}
+
+HWND CBCGEditListBox::GetEditWnd() const
+{
+    return m_pEdit ? m_pEdit->m_hWnd : NULL;
+}
+
+HFONT CBCGEditListBox::CaptionFont() const
+{
+    // Its own font, else the dialog's, else the usual one of controls.
+    HFONT hFont = GetFont();
+    if (!hFont)
+        hFont = (HFONT)::SendMessageA(::GetParent(m_hWnd), WM_GETFONT, 0, 0);
+    return hFont ? hFont : (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
+}
+
+int CBCGEditListBox::CaptionHeight() const
+{
+    return kButtonHeight + 4;
+}
+
+BOOL CBCGEditListBox::SetStandardButtons(UINT uiBtns)
+{
+    if (!m_hWnd || m_bCreated)
+        return FALSE;
     m_uiButtons = uiBtns;
-    HFONT hFont = m_list.GetFont();
+    // The children draw themselves; keyboard navigation of the dialog enters them.
+    ModifyStyle(0, WS_CLIPCHILDREN);
+    ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+    HFONT hFont = CaptionFont();
+    RECT rc = {0, 0, 0, 0};
+    if (!m_pList->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY |
+                             LBS_NOINTEGRALHEIGHT,
+                         rc, this, BCG_EDITLIST_LIST_ID))
+        return FALSE;
+    m_pList->SetFont(hFont, FALSE);
+    m_hToolTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                   m_hWnd, NULL, ::GetModuleHandleA(NULL), NULL);
     for (int i = 0; i < 4; ++i)
     {
-        if (!(uiBtns & kButtonFlags[i]) || m_buttons[i].m_hWnd)
+        if (!(uiBtns & kButtons[i].flag))
             continue;
-        RECT rc = {0, 0, 0, 0};
-        m_buttons[i].Create(kButtonTexts[i], WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, this, kFirstButtonId + i);
-        m_buttons[i].SetFont(hFont);
+        if (!m_buttons[i].Create(kButtons[i].text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rc, this,
+                                 BCG_EDITLIST_BUTTON_ID(kButtons[i].flag)))
+            return FALSE;
+        m_buttons[i].SetFont(hFont, FALSE);
+        if (m_hToolTip)
+        {
+            TOOLINFOA ti = {};
+            ti.cbSize = TTTOOLINFOA_V1_SIZE;
+            ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            ti.hwnd = m_hWnd;
+            ti.uId = (UINT_PTR)m_buttons[i].m_hWnd;
+            ti.lpszText = (LPSTR)kButtons[i].tip;
+            ::SendMessageA(m_hToolTip, TTM_ADDTOOLA, 0, (LPARAM)&ti);
+        }
     }
+    m_bCreated = TRUE;
     Layout();
-}
-
-CWnd* CBCGEditListBox::GetButton(UINT uiBtn) const
-{
-    for (int i = 0; i < 4; ++i)
-        if (kButtonFlags[i] == uiBtn && m_buttons[i].m_hWnd)
-            return const_cast<CButton*>(&m_buttons[i]);
-    return NULL;
-}
-
-void CBCGEditListBox::EnableButton(UINT uiBtn, BOOL bEnable)
-{
-    if (CWnd* pButton = GetButton(uiBtn))
-        pButton->EnableWindow(bEnable);
+    UpdateButtons();
+    return TRUE;
 }
 
 void CBCGEditListBox::Layout()
 {
-    if (!m_list.m_hWnd)
+    if (!m_bCreated)
         return;
     RECT rc;
     GetClientRect(&rc);
-    // The buttons sit at the right of the bar, the caption fills the rest of it.
-    int right = rc.right;
+    int caption = CaptionHeight();
+    int x = rc.right;
     for (int i = 3; i >= 0; --i)
         if (m_buttons[i].m_hWnd)
         {
-            int width = i == 1 ? 48 : 40;
-            m_buttons[i].MoveWindow(right - width, 0, width, kBarHeight);
-            right -= width + 2;
+            x -= kButtonWidth;
+            m_buttons[i].MoveWindow(x, 1, kButtonWidth, kButtonHeight);
+            x -= 2;
         }
-    m_caption.MoveWindow(0, 0, right > 0 ? right : 0, kBarHeight);
-    m_list.MoveWindow(0, kBarHeight + 2, rc.right, rc.bottom - kBarHeight - 2 > 0 ? rc.bottom - kBarHeight - 2 : 0);
-    RECT rcList;
-    m_list.GetClientRect(&rcList);
-    m_list.SetColumnWidth(0, rcList.right);
+    int height = rc.bottom - caption;
+    m_pList->MoveWindow(0, caption, rc.right, height > 0 ? height : 0);
+    Invalidate();
 }
 
 void CBCGEditListBox::OnSize(UINT, int, int)
 {
     Default();
+    if (m_pEdit)
+        EndEdit(TRUE);
     Layout();
+}
+
+void CBCGEditListBox::OnPaint()
+{
+    if (!m_bCreated)
+    {
+        Default();
+        return;
+    }
+    // The caption: this control's text at the left of the button row.
+    PAINTSTRUCT ps;
+    HDC hdc = ::BeginPaint(m_hWnd, &ps);
+    RECT rc;
+    GetClientRect(&rc);
+    rc.bottom = CaptionHeight();
+    ::FillRect(hdc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ old = ::SelectObject(hdc, CaptionFont());
+    ::SetBkMode(hdc, TRANSPARENT);
+    ::SetTextColor(hdc, ::GetSysColor(COLOR_BTNTEXT));
+    CString caption = GetWindowText();
+    rc.left += 2;
+    ::DrawTextA(hdc, caption, caption.GetLength(), &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
+    ::SelectObject(hdc, old);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CBCGEditListBox::EnableButton(UINT uiBtn, BOOL bEnable)
+{
+    int slot = ButtonSlot(uiBtn);
+    if (slot >= 0 && m_buttons[slot].m_hWnd)
+        m_buttons[slot].EnableWindow(bEnable);
+}
+
+BOOL CBCGEditListBox::IsButtonEnabled(UINT uiBtn) const
+{
+    int slot = ButtonSlot(uiBtn);
+    return slot >= 0 && m_buttons[slot].m_hWnd && m_buttons[slot].IsWindowEnabled();
+}
+
+void CBCGEditListBox::UpdateButtons()
+{
+    int sel = m_pList->GetCurSel();
+    int count = GetCount();
+    EnableButton(BGCEDITLISTBOX_BTN_NEW, TRUE);
+    EnableButton(BGCEDITLISTBOX_BTN_DELETE, sel >= 0);
+    EnableButton(BGCEDITLISTBOX_BTN_UP, sel > 0);
+    EnableButton(BGCEDITLISTBOX_BTN_DOWN, sel >= 0 && sel < count - 1);
 }
 
 int CBCGEditListBox::AddItem(const char* pszText, DWORD_PTR dwData, int iIndex)
 {
-    int n = m_list.InsertItem(iIndex < 0 ? GetCount() : iIndex, pszText);
-    if (n >= 0)
-        m_list.SetItemData(n, dwData);
-    return n;
+    if (!m_pList->m_hWnd)
+        return -1;
+    int row = m_pList->InsertString(iIndex, pszText ? pszText : "");
+    if (row < 0)
+        return -1;
+    m_pList->SetItemData(row, dwData);
+    UpdateButtons();
+    return row;
 }
 
 int CBCGEditListBox::GetCount() const
 {
-    return m_list.GetItemCount();
+    return m_pList->m_hWnd ? m_pList->GetCount() : 0;
 }
 
 CString CBCGEditListBox::GetItemText(int iIndex) const
 {
-    return m_list.GetItemText(iIndex, 0);
+    CString text;
+    if (iIndex >= 0 && iIndex < GetCount())
+        m_pList->GetText(iIndex, text);
+    return text;
 }
 
 void CBCGEditListBox::SetItemText(int iIndex, const char* pszText)
 {
-    m_list.SetItemText(iIndex, 0, pszText);
+    if (iIndex < 0 || iIndex >= GetCount())
+        return;
+    DWORD_PTR data = m_pList->GetItemData(iIndex);
+    BOOL selected = m_pList->GetCurSel() == iIndex;
+    m_pList->DeleteString((UINT)iIndex);
+    m_pList->InsertString(iIndex, pszText ? pszText : "");
+    m_pList->SetItemData(iIndex, data);
+    if (selected)
+        m_pList->SetCurSel(iIndex);
 }
 
 DWORD_PTR CBCGEditListBox::GetItemData(int iIndex) const
 {
-    return m_list.GetItemData(iIndex);
+    return iIndex >= 0 && iIndex < GetCount() ? m_pList->GetItemData(iIndex) : 0;
 }
 
 void CBCGEditListBox::SetItemData(int iIndex, DWORD_PTR dwData)
 {
-    m_list.SetItemData(iIndex, dwData);
+    if (iIndex >= 0 && iIndex < GetCount())
+        m_pList->SetItemData(iIndex, dwData);
 }
 
 int CBCGEditListBox::GetSelItem() const
 {
-    return m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (m_nBrowseRow >= 0)
+        return m_nBrowseRow;
+    return m_pList->m_hWnd ? m_pList->GetCurSel() : -1;
 }
 
-BOOL CBCGEditListBox::SelectItem(int iItem)
+BOOL CBCGEditListBox::SelectItem(int iIndex)
 {
-    if (iItem < 0 || iItem >= GetCount())
+    if (iIndex < -1 || iIndex >= GetCount())
         return FALSE;
-    m_list.SetItemState(iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    m_list.EnsureVisible(iItem, FALSE);
+    m_pList->SetCurSel(iIndex);
+    UpdateButtons();
+    OnSelectionChanged();
     return TRUE;
 }
 
@@ -187,171 +363,241 @@ BOOL CBCGEditListBox::EditItem(int iIndex)
 {
     if (iIndex < 0 || iIndex >= GetCount())
         return FALSE;
-    m_list.SetFocus();
-    return m_list.EditLabel(iIndex) != NULL;
+    if (m_pEdit)
+        EndEdit(TRUE);
+    if (m_pList->GetCurSel() != iIndex)
+        SelectItem(iIndex);
+    RECT rc;
+    if (m_pList->SendMessage(LB_GETITEMRECT, (WPARAM)iIndex, (LPARAM)&rc) == LB_ERR)
+        return FALSE;
+    // The edit sits over the row, a little taller; the browse button at its right end.
+    ::InflateRect(&rc, 0, 2);
+    RECT rcEdit = rc;
+    if (m_bBrowseButton)
+        rcEdit.right -= kBrowseWidth;
+    m_pEdit = new CInnerEdit;
+    m_pEdit->m_pOwner = this;
+    if (!m_pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, rcEdit, m_pList, BCG_EDITLIST_EDIT_ID))
+    {
+        delete m_pEdit;
+        m_pEdit = nullptr;
+        return FALSE;
+    }
+    m_pEdit->SetFont(m_pList->GetFont(), FALSE);
+    m_pEdit->SetWindowText(GetItemText(iIndex));
+    m_pEdit->SetSel(0, -1);
+    if (m_bBrowseButton)
+    {
+        RECT rcBrowse = {rcEdit.right, rc.top, rc.right, rc.bottom};
+        m_pBrowse = new CInnerBrowse;
+        m_pBrowse->m_pOwner = this;
+        m_pBrowse->Create("...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, rcBrowse, m_pList, BCG_EDITLIST_BROWSE_ID);
+        m_pBrowse->SetFont(m_pList->GetFont(), FALSE);
+    }
+    m_nEditRow = iIndex;
+    m_pEdit->SetFocus();
+    return TRUE;
+}
+
+void CBCGEditListBox::EndEdit(BOOL bCommit)
+{
+    if (!m_pEdit)
+        return;
+    int row = m_nEditRow;
+    BOOL bNew = m_bNewRow;
+    CString text = m_pEdit->GetWindowText();
+    CInnerEdit* pEdit = m_pEdit;
+    m_pEdit = nullptr;
+    m_nEditRow = -1;
+    m_bNewRow = FALSE;
+    pEdit->m_bEnding = TRUE;
+    BOOL bHadFocus = ::GetFocus() == pEdit->m_hWnd;
+    pEdit->DestroyWindow();
+    delete pEdit;
+    if (m_pBrowse)
+    {
+        m_pBrowse->DestroyWindow();
+        delete m_pBrowse;
+        m_pBrowse = nullptr;
+    }
+    if (bHadFocus)
+        m_pList->SetFocus();
+    if (row < 0 || row >= GetCount())
+        return;
+    text.TrimLeft();
+    text.TrimRight();
+    if (bNew)
+    {
+        // A new row exists only once it has a text.
+        if (!bCommit || text.IsEmpty())
+        {
+            m_pList->DeleteString((UINT)row);
+            SelectItem(row < GetCount() ? row : GetCount() - 1);
+            return;
+        }
+        SetItemText(row, text);
+        OnAfterAddItem(row);
+        return;
+    }
+    if (bCommit && text != GetItemText(row))
+    {
+        SetItemText(row, text);
+        OnAfterRenameItem(row);
+    }
+}
+
+LRESULT CBCGEditListBox::OnEditDone(WPARAM wParam, LPARAM)
+{
+    EndEdit((BOOL)wParam);
+    return 0;
+}
+
+LRESULT CBCGEditListBox::OnBrowseClicked(WPARAM, LPARAM)
+{
+    if (!m_pEdit)
+        return 0;
+    // The edit ends without keeping its text; a new row not yet added goes, and OnBrowse sees the
+    // position it would have taken as the selected row.
+    int row = m_nEditRow;
+    EndEdit(FALSE);
+    m_nBrowseRow = row;
+    OnBrowse();
+    m_nBrowseRow = -1;
+    return 0;
 }
 
 BOOL CBCGEditListBox::RemoveItem(int iIndex)
 {
     if (iIndex < 0 || iIndex >= GetCount())
         return FALSE;
-    m_list.DeleteItem(iIndex);
-    if (GetCount() > 0)
-        SelectItem(iIndex < GetCount() ? iIndex : GetCount() - 1);
+    if (m_pEdit && m_nEditRow == iIndex)
+    {
+        m_bNewRow = FALSE;
+        EndEdit(FALSE);
+    }
+    m_pList->DeleteString((UINT)iIndex);
+    UpdateButtons();
     return TRUE;
 }
 
-void CBCGEditListBox::OnButton(UINT nID)
+void CBCGEditListBox::MoveItem(int iFrom, int iTo)
 {
-    OnClickButton((int)(nID - kFirstButtonId));
+    CString text = GetItemText(iFrom);
+    DWORD_PTR data = GetItemData(iFrom);
+    m_pList->DeleteString((UINT)iFrom);
+    m_pList->InsertString(iTo, text);
+    m_pList->SetItemData(iTo, data);
+    m_pList->SetCurSel(iTo);
+    UpdateButtons();
 }
 
-void CBCGEditListBox::OnClickButton(int iButton)
+void CBCGEditListBox::OnClickButton(UINT uiBtn)
 {
-    int sel = GetSelItem();
-    switch (iButton)
+    if (m_pEdit)
+        EndEdit(TRUE);
+    int sel = m_pList->GetCurSel();
+    switch (uiBtn)
     {
-    case 0: // New: an empty row edited at once; its notification comes when the edit ends
+    case BGCEDITLISTBOX_BTN_NEW:
     {
-        int n = AddItem("", 0, GetCount());
-        SelectItem(n);
-        m_iNewItem = n;
-        if (!EditItem(n))
+        int row = AddItem("", 0);
+        if (row < 0)
+            return;
+        SelectItem(row);
+        if (EditItem(row))
+            m_bNewRow = TRUE;
+        else
+            m_pList->DeleteString((UINT)row);
+        break;
+    }
+    case BGCEDITLISTBOX_BTN_DELETE:
+        if (sel >= 0 && OnBeforeRemoveItem(sel) && RemoveItem(sel))
         {
-            m_list.DeleteItem(n);
-            m_iNewItem = -1;
+            int count = GetCount();
+            if (count > 0)
+                SelectItem(sel < count ? sel : count - 1);
+            else
+                SelectItem(-1);
+        }
+        break;
+    case BGCEDITLISTBOX_BTN_UP:
+        if (sel > 0)
+        {
+            MoveItem(sel, sel - 1);
+            OnAfterMoveItemUp(sel - 1);
+        }
+        break;
+    case BGCEDITLISTBOX_BTN_DOWN:
+        if (sel >= 0 && sel < GetCount() - 1)
+        {
+            MoveItem(sel, sel + 1);
+            OnAfterMoveItemDown(sel + 1);
         }
         break;
     }
-    case 1:
-        if (sel >= 0 && OnBeforeRemoveItem(sel))
-            RemoveItem(sel);
-        break;
-    case 2:
-        MoveSelected(-1);
-        break;
-    case 3:
-        MoveSelected(+1);
-        break;
-    }
 }
 
-void CBCGEditListBox::MoveSelected(int delta)
+void CBCGEditListBox::OnNewClicked()
 {
-    int sel = GetSelItem();
-    int target = sel + delta;
-    if (sel < 0 || target < 0 || target >= GetCount())
-        return;
-    CString text = GetItemText(sel), other = GetItemText(target);
-    DWORD_PTR data = GetItemData(sel), otherData = GetItemData(target);
-    SetItemText(target, text);
-    SetItemData(target, data);
-    SetItemText(sel, other);
-    SetItemData(sel, otherData);
-    SelectItem(target);
-    if (delta < 0)
-        OnAfterMoveItemUp(target);
-    else
-        OnAfterMoveItemDown(target);
+    OnClickButton(BGCEDITLISTBOX_BTN_NEW);
 }
 
-void CBCGEditListBox::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+void CBCGEditListBox::OnDeleteClicked()
 {
-    NMLVDISPINFOA* pInfo = (NMLVDISPINFOA*)pNMHDR;
-    m_strBeforeEdit = GetItemText(pInfo->item.iItem);
-    if (m_bBrowse)
+    OnClickButton(BGCEDITLISTBOX_BTN_DELETE);
+}
+
+void CBCGEditListBox::OnUpClicked()
+{
+    OnClickButton(BGCEDITLISTBOX_BTN_UP);
+}
+
+void CBCGEditListBox::OnDownClicked()
+{
+    OnClickButton(BGCEDITLISTBOX_BTN_DOWN);
+}
+
+void CBCGEditListBox::OnListSelChange()
+{
+    UpdateButtons();
+    OnSelectionChanged();
+}
+
+void CBCGEditListBox::OnListDblClk()
+{
+    int sel = m_pList->GetCurSel();
+    if (sel >= 0)
+        EditItem(sel);
+}
+
+LRESULT CBCGEditListBox::OnListKey(WPARAM wParam, LPARAM lParam)
+{
+    BOOL alt = (BOOL)lParam;
+    // Each key acts like its button, and only when that button is there and enabled.
+    UINT button = 0;
+    switch (wParam)
     {
-        // The browse button sits at the right end of the row being edited.
-        RECT rc;
-        m_list.GetItemRect(pInfo->item.iItem, &rc, LVIR_BOUNDS);
-        m_list.ClientToScreen(&rc);
-        ScreenToClient(&rc);
-        int size = rc.bottom - rc.top + 2;
-        ::SetWindowPos(m_browse.m_hWnd, HWND_TOP, rc.right - size - 2, rc.top - 1, size, size, SWP_SHOWWINDOW);
+    case VK_INSERT:
+        button = BGCEDITLISTBOX_BTN_NEW;
+        break;
+    case VK_DELETE:
+        button = BGCEDITLISTBOX_BTN_DELETE;
+        break;
+    case VK_UP:
+        button = alt ? BGCEDITLISTBOX_BTN_UP : 0;
+        break;
+    case VK_DOWN:
+        button = alt ? BGCEDITLISTBOX_BTN_DOWN : 0;
+        break;
+    case VK_F2:
+    case VK_RETURN:
+        if (m_pList->GetCurSel() >= 0)
+            EditItem(m_pList->GetCurSel());
+        return TRUE;
     }
-    *pResult = 0;
-}
-
-void CBCGEditListBox::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    NMLVDISPINFOA* pInfo = (NMLVDISPINFOA*)pNMHDR;
-    int row = pInfo->item.iItem;
-    BOOL bNew = row == m_iNewItem;
-    m_iNewItem = -1;
-    if (!m_bBrowsing)
-        m_browse.ShowWindow(SW_HIDE);
-    // The row gets the text here; the notifications follow once the edit has closed.
-    if (pInfo->item.pszText)
-        SetItemText(row, pInfo->item.pszText);
-    CString text = GetItemText(row);
-    if (bNew && text.IsEmpty() && !m_bBrowsing)
-        m_list.DeleteItem(row); // a new row left empty is dropped without a word
-    else if (bNew && !text.IsEmpty())
-        PostMessage(WM_EDITENDED, (WPARAM)row, 1);
-    else if (!bNew && text != m_strBeforeEdit)
-        PostMessage(WM_EDITENDED, (WPARAM)row, 0);
-    *pResult = FALSE;
-}
-
-LRESULT CBCGEditListBox::OnEditEnded(WPARAM wParam, LPARAM lParam)
-{
-    int row = (int)wParam;
-    if (row >= 0 && row < GetCount())
-    {
-        if (lParam)
-            OnAfterAddItem(row);
-        else
-            OnAfterRenameItem(row);
-    }
-    return 0;
-}
-
-LRESULT CBCGEditListBox::OnBrowseDown(WPARAM, LPARAM)
-{
-    m_bBrowsing = TRUE;
-    return 0;
-}
-
-void CBCGEditListBox::OnBrowseClicked()
-{
-    m_bBrowsing = FALSE;
-    m_browse.ShowWindow(SW_HIDE);
-    OnBrowse();
-}
-
-void CBCGEditListBox::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    NMLISTVIEW* pInfo = (NMLISTVIEW*)pNMHDR;
-    if ((pInfo->uChanged & LVIF_STATE) && ((pInfo->uNewState ^ pInfo->uOldState) & LVIS_SELECTED) &&
-        (pInfo->uNewState & LVIS_SELECTED))
-        OnSelectionChanged();
-    *pResult = 0;
-}
-
-void CBCGEditListBox::OnListKeyDown(NMHDR* pNMHDR, LRESULT* pResult)
-{
-    NMLVKEYDOWN* pKey = (NMLVKEYDOWN*)pNMHDR;
-    if (pKey->wVKey == VK_INSERT && (m_uiButtons & BCGEDITLIST_BTN_NEW))
-        OnClickButton(0);
-    else if (pKey->wVKey == VK_DELETE && (m_uiButtons & BCGEDITLIST_BTN_DELETE))
-        OnClickButton(1);
-    else if (pKey->wVKey == VK_F2)
-        EditItem(GetSelItem());
-    *pResult = 0;
-}
-
-LRESULT CBCGEditListBox::OnAltArrow(WPARAM wParam, LPARAM)
-{
-    // Like the button: only while the bar has it and it is enabled.
-    int iButton = wParam == VK_UP ? 2 : 3;
-    CWnd* pButton = GetButton(kButtonFlags[iButton]);
-    if (pButton && pButton->IsWindowEnabled())
-        OnClickButton(iButton);
-    return 0;
-}
-
-void CBCGEditListBox::OnListDblClk(NMHDR*, LRESULT* pResult)
-{
-    EditItem(GetSelItem());
-    *pResult = 0;
+    if (!button)
+        return FALSE;
+    if (IsButtonEnabled(button))
+        OnClickButton(button);
+    return TRUE;
 }

@@ -65,11 +65,30 @@ void ClickButton(HWND toolbar, UINT id)
     Idle(GetParent(toolbar));
 }
 
-std::string PaneText(HWND status, int pane)
+// The text a control gives for a message that fills a buffer (a pane's, a button's).
+std::string TextOf(HWND control, UINT message, WPARAM which)
 {
     char text[256] = "";
-    SendMessageA(status, SB_GETTEXTA, pane, (LPARAM)text);
+    SendMessageA(control, message, which, (LPARAM)text);
     return text;
+}
+
+std::string PaneText(HWND status, int pane)
+{
+    return TextOf(status, SB_GETTEXTA, pane);
+}
+
+std::string ButtonText(HWND toolbar, UINT id)
+{
+    return TextOf(toolbar, TB_GETBUTTONTEXTA, id);
+}
+
+// Selects the row of a text in a list box of a dialog as the user does (the dialog hears of it).
+void SelectRow(HWND dialog, UINT listId, const char* text)
+{
+    HWND list = GetDlgItem(dialog, (int)listId);
+    SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, -1, (LPARAM)text), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE), (LPARAM)list);
 }
 
 } // namespace
@@ -92,9 +111,7 @@ TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
             EXPECT_EQ(button.fsStyle & BTNS_SEP ? 0u : (UINT)button.idCommand, ids[i]) << i;
             if (!ids[i])
                 continue;
-            char text[64] = "";
-            SendMessageA(w.toolbar, TB_GETBUTTONTEXTA, ids[i], (LPARAM)text);
-            EXPECT_STREQ(text, labels[i]) << i;
+            EXPECT_EQ(ButtonText(w.toolbar, ids[i]), labels[i]) << i;
         }
         // Toolbar along the top, status bar along the bottom, the view between them.
         RECT client, rcTool, rcStatus, rcView;
@@ -116,7 +133,6 @@ TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
 
 TEST(ToolbarKit, ToolbarAndMenuCommandsReachHandlersUnlessDisabled)
 {
-    DeleteProfile(); // bars shown, no user tools
     RunKit([](const KitWindows& w) {
         ClickButton(w.toolbar, ID_TOOL_A);
         EXPECT_EQ(g_kitLog.Get("toolA"), "1");
@@ -131,6 +147,10 @@ TEST(ToolbarKit, ToolbarAndMenuCommandsReachHandlersUnlessDisabled)
         Idle(w.frame);
         EXPECT_FALSE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_LOCKED, 0));
         EXPECT_TRUE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_TOOL_A, 0));
+        HMENU tools = GetSubMenu(GetMenu(w.frame), 2);
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)tools, MAKELPARAM(2, FALSE));
+        EXPECT_EQ(GetMenuState(tools, ID_LOCKED, MF_BYCOMMAND) & MF_GRAYED, (UINT)MF_GRAYED);
+        EXPECT_EQ(GetMenuState(tools, ID_TOOL_A, MF_BYCOMMAND) & MF_GRAYED, 0u);
         ClickButton(w.toolbar, ID_LOCKED);
         SendMessageA(w.frame, WM_COMMAND, MAKEWPARAM(ID_LOCKED, BN_CLICKED), (LPARAM)w.toolbar);
         SendMessageA(w.frame, WM_COMMAND, ID_LOCKED, 0);
@@ -245,17 +265,29 @@ TEST(ToolbarKit, UserToolsAreListedAndStartTheirPrograms)
     });
 }
 
-TEST(ToolbarKit, ToolbarContextMenuGoesToTheFrame)
+TEST(ToolbarKit, ToolbarContextMenuIsTheFramesAndRunsItsCommands)
 {
     RunKit([](const KitWindows& w) {
         PostMessageA(w.toolbar, WM_CONTEXTMENU, (WPARAM)w.toolbar, MAKELPARAM(30, 40));
         EXPECT_EQ(g_kitLog.WaitFor("toolbarmenu"), "30,40");
+        // The frame shows the toolbar menu there; its first item hides the toolbar.
+        HWND menu = guitest::WaitForWindow("#32768", NULL, 5000);
+        ASSERT_NE(menu, nullptr);
+        RECT rc;
+        GetWindowRect(menu, &rc);
+        EXPECT_EQ(rc.left, 30);
+        EXPECT_EQ(rc.top, 40);
+        guitest::SendKey(menu, VK_DOWN);
+        guitest::SendKey(menu, VK_RETURN);
+        for (int i = 0; i < 250 && IsWindowVisible(w.toolbar); ++i)
+            Sleep(20);
+        EXPECT_FALSE(IsWindowVisible(w.toolbar));
     });
+    DeleteProfile(); // the next start shows the toolbar again
 }
 
 TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 {
-    DeleteProfile(); // bars shown, no user tools
     RunKit([](const KitWindows& w) {
         HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
         HWND button = GetDlgItem(view, IDC_COLOR_BUTTON);
@@ -321,144 +353,504 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
     });
 }
 
-TEST(ToolbarKit, EditListNotifiesEachChangeOnce)
+namespace {
+
+// Waits until the condition holds (checked every 20 ms), at most five seconds.
+bool WaitUntil(const std::function<bool()>& condition)
 {
-    DeleteProfile(); // bars shown, no user tools
+    for (int i = 0; i < 250; ++i)
+    {
+        if (condition())
+            return true;
+        Sleep(20);
+    }
+    return condition();
+}
+
+std::vector<std::string> ListRows(HWND list)
+{
+    std::vector<std::string> rows;
+    int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        char text[256] = "";
+        SendMessageA(list, LB_GETTEXT, i, (LPARAM)text);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The parts of an edit list, and the user's actions on it.
+struct EditListDriver
+{
+    HWND frame, control, list;
+    HWND Button(UINT flag) const { return GetDlgItem(control, BCG_EDITLIST_BUTTON_ID(flag)); }
+    HWND Edit() const { return GetDlgItem(list, BCG_EDITLIST_EDIT_ID); }
+    void Press(UINT flag) const
+    {
+        PostMessageA(Button(flag), BM_CLICK, 0, 0);
+        Idle(frame);
+    }
+    void Key(UINT vk, bool alt = false) const
+    {
+        PostMessageA(list, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? (1 << 29) : 0);
+        Idle(frame);
+    }
+    void Select(int row) const
+    {
+        SendMessageA(list, LB_SETCURSEL, row, 0);
+        SendMessageA(control, WM_COMMAND, MAKEWPARAM(BCG_EDITLIST_LIST_ID, LBN_SELCHANGE), (LPARAM)list);
+    }
+    // Types into the open in-place edit and ends it with a key.
+    bool Type(const char* text, UINT endKey) const
+    {
+        HWND edit = NULL;
+        if (!WaitUntil([&] { return (edit = Edit()) != NULL; }))
+            return false;
+        SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
+        PostMessageA(edit, WM_KEYDOWN, endKey, 0);
+        Idle(frame);
+        return Edit() == NULL;
+    }
+};
+
+} // namespace
+
+TEST(ToolbarKit, EditListAddsRenamesMovesBrowsesAndDeletesWithOneNotificationEach)
+{
     RunKit([](const KitWindows& w) {
         HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
-        HWND box = GetDlgItem(view, IDC_EDIT_LIST);
-        ASSERT_NE(box, nullptr);
-        HWND list = FindWindowExA(box, NULL, WC_LISTVIEWA, NULL);
-        ASSERT_NE(list, nullptr);
-        auto button = [&](const char* text) { return FindWindowExA(box, NULL, "Button", text); };
-        auto rows = [&] {
-            std::string all;
-            int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-            for (int i = 0; i < n; ++i)
-            {
-                char text[64] = "";
-                LVITEMA item = {};
-                item.pszText = text;
-                item.cchTextMax = sizeof text;
-                SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&item);
-                all += (i ? "," : "") + std::string(text);
-            }
-            return all;
-        };
-        auto typeIntoEdit = [&](const char* text) {
-            HWND edit = NULL;
-            for (int i = 0; i < 100 && !(edit = (HWND)SendMessageA(list, LVM_GETEDITCONTROL, 0, 0)); ++i)
-                Sleep(20);
-            if (!edit)
-                return false;
-            guitest::SetText(edit, text);
-            guitest::SendKey(edit, VK_RETURN);
-            Idle(w.frame);
-            return true;
-        };
-        auto select = [&](int row) {
-            LVITEMA item = {};
-            item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-            SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
-        };
+        EditListDriver el;
+        el.frame = w.frame;
+        el.control = GetDlgItem(view, IDC_EDIT_LIST);
+        ASSERT_NE(el.control, nullptr);
+        el.list = GetDlgItem(el.control, BCG_EDITLIST_LIST_ID);
+        ASSERT_NE(el.list, nullptr);
+        using Rows = std::vector<std::string>;
 
-        PostMessageA(button("New"), BM_CLICK, 0, 0);
-        ASSERT_TRUE(typeIntoEdit("alpha"));
-        PostMessageA(button("New"), BM_CLICK, 0, 0);
-        ASSERT_TRUE(typeIntoEdit("beta"));
-        PostMessageA(button("New"), BM_CLICK, 0, 0);
-        ASSERT_TRUE(typeIntoEdit("")); // left empty: dropped without a notification
-        EXPECT_EQ(rows(), "alpha,beta");
-        EXPECT_EQ(g_kitLog.Get("events"), "add:0=alpha;add:1=beta");
+        // New: a row exists once it has a text; Escape and an empty text add nothing.
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("C:\\one", VK_RETURN));
+        el.Key(VK_INSERT);
+        ASSERT_TRUE(el.Type("  C:\\two ", VK_RETURN));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
+        EXPECT_EQ(g_kitLog.Get("add.last"), "1:C:\\two");
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("dropped", VK_ESCAPE));
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("", VK_RETURN));
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\one", "C:\\two"}));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
 
-        g_kitLog.Set("events", "");
-        PostMessageA(list, LVM_EDITLABELA, 0, 0);
-        ASSERT_TRUE(typeIntoEdit("gamma"));
-        PostMessageA(list, LVM_EDITLABELA, 0, 0);
-        ASSERT_TRUE(typeIntoEdit("gamma")); // unchanged: no notification
-        select(1);
-        guitest::Click(button("Up"));
-        EXPECT_EQ(rows(), "beta,gamma");
-        guitest::Click(button("Down"));
-        EXPECT_EQ(rows(), "gamma,beta");
-        Idle(w.frame);
-        EXPECT_EQ(g_kitLog.Get("events"), "rename:0=gamma;up:0;down:1");
+        // Renaming in place; an unchanged or cancelled text is no rename.
+        el.Select(0);
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\uno", VK_RETURN));
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+        EXPECT_EQ(g_kitLog.Get("rename.last"), "0:C:\\uno");
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\uno", VK_RETURN));
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\other", VK_ESCAPE));
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\two"}));
 
-        // The same by keys: Alt+Up and Alt+Down move, Insert adds.
-        g_kitLog.Set("events", "");
-        select(1);
-        PostMessageA(list, WM_SYSKEYDOWN, VK_UP, 1 | (1 << 29));
-        Idle(w.frame);
-        EXPECT_EQ(rows(), "beta,gamma");
-        PostMessageA(list, WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
-        Idle(w.frame);
-        EXPECT_EQ(rows(), "gamma,beta");
-        PostMessageA(list, WM_KEYDOWN, VK_INSERT, 1);
-        ASSERT_TRUE(typeIntoEdit("delta"));
-        EXPECT_EQ(rows(), "gamma,beta,delta");
-        EXPECT_EQ(g_kitLog.Get("events"), "up:0;down:1;add:2=delta");
+        // Moving: Up is off on the first row, Down on the last; Alt+arrows act like the buttons.
+        el.Select(0);
+        EXPECT_FALSE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_UP)));
+        EXPECT_TRUE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_DOWN)));
+        el.Key(VK_DOWN, true);
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\two", "C:\\uno"}));
+        EXPECT_EQ(g_kitLog.Get("down.last"), "1:C:\\uno");
+        EXPECT_FALSE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_DOWN)));
+        el.Key(VK_DOWN, true); // already last: nothing
+        el.Press(BGCEDITLISTBOX_BTN_UP);
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\two"}));
+        EXPECT_EQ(g_kitLog.Get("down"), "1");
+        EXPECT_EQ(g_kitLog.Get("up"), "1");
+        EXPECT_EQ(g_kitLog.Get("up.last"), "0:C:\\uno");
 
-        g_kitLog.Set("events", "");
-        select(0);
-        PostMessageA(list, LVM_EDITLABELA, 0, 0);
-        HWND browse = button("...");
-        for (int i = 0; i < 100 && !IsWindowVisible(browse); ++i)
-            Sleep(20);
-        EXPECT_TRUE(IsWindowVisible(browse));
+        // Browse on a row being renamed sees that row; on a new row, the place it would take.
+        el.Select(1);
+        el.Key(VK_F2);
+        ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
         guitest::SaveScreenshot("toolkit_edit_list");
-        PostMessageA(browse, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-        PostMessageA(browse, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        HWND browse = GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID);
+        ASSERT_NE(browse, nullptr);
+        PostMessageA(browse, BM_CLICK, 0, 0);
         Idle(w.frame);
-        guitest::Click(button("Delete"));
+        EXPECT_EQ(g_kitLog.Get("browse.last"), "1 of 2");
+        EXPECT_EQ(el.Edit(), nullptr);
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
+        PostMessageA(GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID), BM_CLICK, 0, 0);
         Idle(w.frame);
-        EXPECT_EQ(rows(), "beta,delta");
-        EXPECT_EQ(g_kitLog.Get("events"), "browse:0;before-remove:0;remove:0");
-        // The Delete key removes the selected row the same way.
-        g_kitLog.Set("events", "");
-        select(1);
-        PostMessageA(list, WM_KEYDOWN, VK_DELETE, 1);
-        Idle(w.frame);
-        EXPECT_EQ(rows(), "beta");
-        EXPECT_EQ(g_kitLog.Get("events"), "before-remove:1;remove:1");
+        EXPECT_EQ(g_kitLog.Get("browse"), "2");
+        EXPECT_EQ(g_kitLog.Get("browse.last"), "2 of 2");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\browsed\\", "C:\\browsed\\"}));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+
+        // Delete (key and button) removes the selected row; nothing is selected: nothing happens.
+        el.Select(2);
+        el.Key(VK_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove.last"), "2:C:\\browsed\\");
+        el.Select(0);
+        el.Press(BGCEDITLISTBOX_BTN_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove.last"), "0:C:\\uno");
+        el.Select(-1);
+        el.Key(VK_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove"), "2");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\browsed\\"}));
     });
 }
 
-TEST(ToolbarKit, CustomiseWindowShowsBarsAndEndsCustomisationMode)
+namespace {
+
+HWND FindCustomizeDialog(HWND after = NULL)
 {
-    DeleteProfile(); // bars shown, no user tools
+    return FindWindowExA(NULL, after, "#32770", "Customize");
+}
+
+void ShowCustomizePage(HWND dialog, int page)
+{
+    HWND tab = GetDlgItem(dialog, BCG_CUSTOMIZE_TAB);
+    SendMessageA(tab, TCM_SETCURSEL, page, 0);
+    NMHDR hdr = {tab, (UINT_PTR)BCG_CUSTOMIZE_TAB, (UINT)TCN_SELCHANGE};
+    SendMessageA(dialog, WM_NOTIFY, BCG_CUSTOMIZE_TAB, (LPARAM)&hdr);
+}
+
+} // namespace
+
+TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
+{
+    DeleteProfile();
     RunKit([](const KitWindows& w) {
         HMENU view = GetSubMenu(GetMenu(w.frame), 1);
         HMENU toolbars = GetSubMenu(view, 0);
         PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
-        HWND custom = guitest::WaitForWindow(NULL, "Customize", 5000);
-        ASSERT_NE(custom, nullptr);
-        // In customisation mode the toolbars entry of the View menu is not replaced.
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        // Modeless, one at a time.
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        Idle(w.frame);
+        EXPECT_EQ(FindCustomizeDialog(dialog), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(w.frame));
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_TAB), TCM_GETITEMCOUNT, 0, 0), 4);
+        guitest::SaveScreenshot("toolkit_customize");
+        // In customisation mode the View menu's toolbar entry stays as it is.
         SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
         EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_TOOLBARS_ENTRY);
 
-        HWND list = FindWindowExA(custom, NULL, WC_LISTVIEWA, NULL);
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+        // Toolbars page: the toolbar's check box shows and hides it; text labels go and come.
+        HWND barCheck = GetDlgItem(dialog, BCG_CUSTOMIZE_BAR_FIRST);
+        EXPECT_EQ(guitest::GetText(barCheck), "Standard");
+        EXPECT_TRUE(guitest::IsChecked(barCheck));
+        guitest::Click(barCheck);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w.toolbar); }));
+        guitest::Click(barCheck);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w.toolbar) != FALSE; }));
+        RECT withLabels;
+        GetWindowRect(w.toolbar, &withLabels);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_TEXT_LABELS));
+        Idle(w.frame);
+        RECT withoutLabels;
+        GetWindowRect(w.toolbar, &withoutLabels);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOOL_A), "");
+        EXPECT_LT(withoutLabels.bottom - withoutLabels.top, withLabels.bottom - withLabels.top);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_TEXT_LABELS));
+        Idle(w.frame);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOOL_A), "Tool A");
+
+        // Commands page: the basic commands and the menu's (not the kit's entries) become buttons.
+        ShowCustomizePage(dialog, 1);
+        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_COMMANDS);
+        EXPECT_TRUE(IsWindowVisible(commands));
+        EXPECT_EQ(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "<User-defined tools"), LB_ERR);
+        ASSERT_NE(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock"), LB_ERR);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Toggle lock");
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
+        Idle(w.frame);
+        EXPECT_GE(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), 0);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOGGLE_LOCK), "Toggle lock");
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE));
+        Idle(w.frame);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), -1);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
+        Idle(w.frame);
+        ShowCustomizePage(dialog, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET));
+        Idle(w.frame);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), -1);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_BUTTONCOUNT, 0, 0), 5);
+        EXPECT_EQ(g_kitLog.Get("reset"), std::to_string(AFX_IDW_TOOLBAR));
+
+        // Help tells the frame which page is shown.
+        ShowCustomizePage(dialog, 1);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_HELP));
+        EXPECT_EQ(g_kitLog.WaitFor("customizehelp"), "1");
+
+        // Tools page: a new tool with its command.
+        ShowCustomizePage(dialog, 3);
+        EditListDriver el;
+        el.frame = w.frame;
+        el.control = GetDlgItem(dialog, BCG_CUSTOMIZE_TOOLS);
+        el.list = GetDlgItem(el.control, BCG_EDITLIST_LIST_ID);
+        ASSERT_NE(el.list, nullptr);
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("Editor", VK_RETURN));
+        HWND command = GetDlgItem(dialog, BCG_CUSTOMIZE_TOOL_COMMAND);
+        EXPECT_TRUE(IsWindowEnabled(command));
+        SendMessageA(command, WM_SETTEXT, 0, (LPARAM) "notepad.exe");
+        Idle(w.frame);
+
+        guitest::Click(GetDlgItem(dialog, IDCANCEL));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+        HMENU tools = GetSubMenu(GetMenu(w.frame), 2);
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)tools, MAKELPARAM(2, FALSE));
         char text[64] = "";
-        LVITEMA item = {};
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(list, LVM_GETITEMTEXTA, 0, (LPARAM)&item);
-        EXPECT_STREQ(text, "Standard");
-        EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
-        guitest::SaveScreenshot("toolkit_customize");
-
-        // Unchecking the bar hides it.
-        item.stateMask = LVIS_STATEIMAGEMASK;
-        item.state = INDEXTOSTATEIMAGEMASK(1);
-        SendMessageA(list, LVM_SETITEMSTATE, 0, (LPARAM)&item);
-        EXPECT_FALSE(IsWindowVisible(w.toolbar));
-
-        guitest::Click(FindWindowExA(custom, NULL, "Button", "&Help"));
-        EXPECT_EQ(g_kitLog.Get("customizehelp"), "0");
-        guitest::Click(FindWindowExA(custom, NULL, "Button", "Close"));
-        EXPECT_FALSE(IsWindow(custom));
+        GetMenuStringA(tools, GetMenuItemCount(tools) - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "Editor");
+        CBCGUserTool* tool = g_pUserToolsManager->FindTool(GetMenuItemID(tools, GetMenuItemCount(tools) - 1));
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(std::string(tool->m_strCommand), "notepad.exe");
+        // Out of customisation mode the toolbar entry becomes the toolbar menu again.
         SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
         EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_VIEW_TOOLBAR);
     });
+}
+
+TEST(ToolbarKit, ToolbarDocksByItsGripperAndKeepsItsPlaceAndButtons)
+{
+    DeleteProfile();
+    // Drags the toolbar's gripper to a point of the frame's client area.
+    auto dragTo = [](const KitWindows& w, int x, int y) {
+        RECT rc;
+        GetWindowRect(w.toolbar, &rc);
+        SendMessageA(w.toolbar, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(rc.left + 3, rc.top + 3));
+        POINT pt = {x, y};
+        ClientToScreen(w.frame, &pt);
+        ScreenToClient(w.toolbar, &pt);
+        PostMessageA(w.toolbar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        PostMessageA(w.toolbar, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+        Idle(w.frame);
+    };
+    auto placeOf = [](const KitWindows& w, HWND child) {
+        RECT rc;
+        GetWindowRect(child, &rc);
+        MapWindowPoints(NULL, w.frame, (POINT*)&rc, 2);
+        return rc;
+    };
+    RunKit([&](const KitWindows& w) {
+        RECT client;
+        GetClientRect(w.frame, &client);
+        dragTo(w, 4, client.bottom / 2);
+        RECT tool = placeOf(w, w.toolbar);
+        RECT view = placeOf(w, GetDlgItem(w.frame, AFX_IDW_PANE_FIRST));
+        EXPECT_EQ(tool.left, 0);
+        EXPECT_EQ(tool.top, 0);
+        EXPECT_GT(tool.bottom - tool.top, tool.right - tool.left);
+        EXPECT_EQ(view.left, tool.right);
+        EXPECT_EQ(view.top, 0);
+        // The buttons lie one below the other.
+        RECT first, second;
+        SendMessageA(w.toolbar, TB_GETITEMRECT, 0, (LPARAM)&first);
+        SendMessageA(w.toolbar, TB_GETITEMRECT, 1, (LPARAM)&second);
+        EXPECT_GE(second.top, first.bottom);
+        guitest::SaveScreenshot("toolkit_frame_docked_left");
+        // A button dragged off with Alt is gone (the frame lets any button go).
+        NMTOOLBARA query = {};
+        query.hdr.hwndFrom = w.toolbar;
+        query.hdr.idFrom = AFX_IDW_TOOLBAR;
+        query.hdr.code = TBN_QUERYDELETE;
+        EXPECT_TRUE(SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&query));
+        SendMessageA(w.toolbar, TB_DELETEBUTTON, SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_HELP, 0), 0);
+    });
+    RunKit([&](const KitWindows& w) {
+        RECT tool = placeOf(w, w.toolbar);
+        EXPECT_EQ(tool.left, 0);
+        EXPECT_GT(tool.bottom - tool.top, tool.right - tool.left);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_HELP, 0), -1);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_BUTTONCOUNT, 0, 0), 4);
+        // Back to the top, full width, above the view.
+        RECT client;
+        GetClientRect(w.frame, &client);
+        dragTo(w, client.right / 2, 4);
+        tool = placeOf(w, w.toolbar);
+        EXPECT_EQ(tool.top, 0);
+        EXPECT_EQ(tool.right - tool.left, client.right);
+        EXPECT_EQ(placeOf(w, GetDlgItem(w.frame, AFX_IDW_PANE_FIRST)).top, tool.bottom);
+    });
+}
+
+TEST(ToolbarKit, ShortcutKeyNames)
+{
+    struct
+    {
+        BYTE fVirt;
+        WORD key;
+        const char* name;
+    } cases[] = {
+        {FVIRTKEY, VK_F8, "F8"},
+        {FVIRTKEY | FCONTROL | FSHIFT, VK_F8, "Ctrl+Shift+F8"},
+        {FVIRTKEY | FALT, 'X', "Alt+X"},
+        {FCONTROL, 'q', "Ctrl+q"}, // a character, not a key
+    };
+    for (const auto& c : cases)
+    {
+        ACCEL key = {c.fVirt, c.key, 1};
+        EXPECT_EQ(std::string(CBCGKeyboardManager::KeyName(key)), c.name);
+    }
+}
+
+namespace {
+
+// Opens the customising dialog on its Keyboard page with a command selected.
+HWND OpenKeyboardPage(const KitWindows& w, const char* command)
+{
+    PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+    HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+    if (!dialog)
+        return NULL;
+    ShowCustomizePage(dialog, 2);
+    SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, command);
+    return dialog;
+}
+
+void CloseDialog(HWND dialog)
+{
+    guitest::Click(GetDlgItem(dialog, IDCANCEL));
+    WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+// Presses keys at the frame and gives back how often Tool A and Locked ran.
+std::string PressKeys(HWND frame, std::initializer_list<UINT> keys)
+{
+    for (UINT vk : keys)
+        guitest::SendKey(frame, vk);
+    Idle(frame);
+    return "toolA " + g_kitLog.Get("toolA") + ", locked " + g_kitLog.Get("locked");
+}
+
+} // namespace
+
+TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
+{
+    DeleteProfile();
+    RunKit([](const KitWindows& w) {
+        HWND dialog = OpenKeyboardPage(w, "Tool A");
+        ASSERT_NE(dialog, nullptr);
+        HWND keys = GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS);
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{});
+        SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_NEW_KEY), HKM_SETHOTKEY, VK_F8, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ASSIGN));
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F8"});
+        Idle(w.frame);
+        guitest::SaveScreenshot("toolkit_customize_keyboard");
+        // Locked loses its key F7.
+        SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, "Locked");
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F7"});
+        SendMessageA(keys, LB_SETCURSEL, 0, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE_KEY));
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{});
+        CloseDialog(dialog);
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA 1, locked ");
+    });
+    // Kept for the next start, until the saved state is reset.
+    RunKit([](const KitWindows& w) { EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA 1, locked "); });
+    EXPECT_TRUE(CBCGRegistry(FALSE, FALSE).DeleteKey("Software\\" KITAPP_REGISTRY_KEY "\\Kit Test\\TBSettings"));
+    RunKit([](const KitWindows& w) {
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA , locked 1");
+        // "Reset All" gives back the keys of the resource.
+        HWND dialog = OpenKeyboardPage(w, "Tool A");
+        ASSERT_NE(dialog, nullptr);
+        SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_NEW_KEY), HKM_SETHOTKEY, VK_F8, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ASSIGN));
+        EXPECT_EQ(ListRows(GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS)), std::vector<std::string>{"F8"});
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET_KEYS));
+        EXPECT_EQ(ListRows(GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS)), std::vector<std::string>{});
+        CloseDialog(dialog);
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA , locked 2");
+    });
+}
+
+namespace {
+
+// A bitmap file of 16 x 15 images side by side, each of one colour (24 bits per pixel).
+void WriteImagesBitmap(const std::string& path, const std::vector<COLORREF>& colors)
+{
+    int width = 16 * (int)colors.size(), height = 15;
+    int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = (DWORD)(stride * height);
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::vector<uint8_t> bytes((const uint8_t*)&file, (const uint8_t*)&file + sizeof file);
+    bytes.insert(bytes.end(), (const uint8_t*)&info, (const uint8_t*)&info + sizeof info);
+    for (int y = 0; y < height; ++y)
+    {
+        std::vector<uint8_t> row(stride, 0);
+        for (int x = 0; x < width; ++x)
+        {
+            COLORREF c = colors[x / 16];
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    }
+    WriteFileBytes(path, bytes);
+}
+
+int ButtonImage(HWND toolbar, UINT id)
+{
+    TBBUTTON button = {};
+    SendMessageA(toolbar, TB_GETBUTTON, SendMessageA(toolbar, TB_COMMANDTOINDEX, id, 0), (LPARAM)&button);
+    return button.iBitmap;
+}
+
+} // namespace
+
+TEST(ToolbarKit, UserImagesAreGivenToButtonsAndKept)
+{
+    DeleteProfile();
+    g_userImagesPath = WorkFile("UserImages.bmp");
+    WriteImagesBitmap(g_userImagesPath, {RGB(255, 0, 0), RGB(0, 0, 255)});
+    RunKit([](const KitWindows& w) {
+        // The four images of the resource, then the two user images.
+        HIMAGELIST images = (HIMAGELIST)SendMessageA(w.toolbar, TB_GETIMAGELIST, 0, 0);
+        EXPECT_EQ(ImageList_GetImageCount(images), 6);
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        ShowCustomizePage(dialog, 1);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Tool A");
+        HWND image = GetDlgItem(dialog, BCG_CUSTOMIZE_IMAGE);
+        EXPECT_EQ(SendMessageA(image, CB_GETCOUNT, 0, 0), 3);
+        EXPECT_EQ(SendMessageA(image, CB_GETCURSEL, 0, 0), 0);
+        SendMessageA(image, CB_SETCURSEL, 2, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_IMAGE, CBN_SELCHANGE), (LPARAM)image);
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 5);
+        CloseDialog(dialog);
+    });
+    RunKit([](const KitWindows& w) {
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 5);
+        // Reset gives the button its own image again.
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET));
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);
+        CloseDialog(dialog);
+    });
+    g_userImagesPath.clear();
+    DeleteProfile();
 }

@@ -3,6 +3,7 @@
 KitLog g_kitLog;
 CKitApp theKitApp;
 std::string g_toolCommand, g_toolArguments;
+std::string g_userImagesPath;
 
 void KitLog::Set(const std::string& key, const std::string& value)
 {
@@ -22,13 +23,6 @@ void KitLog::Add(const std::string& key)
     std::lock_guard<std::mutex> lock(m_mutex);
     std::string& value = m_values[key];
     value = std::to_string(value.empty() ? 1 : std::stoi(value) + 1);
-}
-
-void KitLog::Append(const std::string& key, const std::string& item)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::string& value = m_values[key];
-    value += (value.empty() ? "" : ";") + item;
 }
 
 std::string KitLog::WaitFor(const std::string& key, DWORD timeoutMs)
@@ -70,49 +64,62 @@ int CKitView::OnCreate(LPCREATESTRUCT lpcs)
     m_colorButton.EnableAutomaticButton("Default", GetSysColor(COLOR_BTNFACE));
     m_colorButton.EnableOtherButton("Other");
     m_colorButton.SetColumnsNumber(10);
-    RECT rcList = {100, 10, 400, 200};
-    if (!m_editList.Create("Folders", WS_CHILD | WS_VISIBLE, rcList, this, IDC_EDIT_LIST))
+    RECT rcList = {10, 50, 330, 200};
+    if (!m_editList.Create("Source Directories", WS_CHILD | WS_VISIBLE, rcList, this, IDC_EDIT_LIST) ||
+        !m_editList.SetStandardButtons())
         return -1;
-    m_editList.SetStandardButtons();
     m_editList.EnableBrowseButton();
     return 0;
 }
 
-BOOL CRecordingEditList::RemoveItem(int iIndex)
+void CKitEditList::Record(const char* pszName, int iItem)
 {
-    g_kitLog.Append("events", "remove:" + std::to_string(iIndex));
-    return CBCGEditListBox::RemoveItem(iIndex);
+    g_kitLog.Add(pszName);
+    g_kitLog.Set(std::string(pszName) + ".last", std::to_string(iItem) + ":" + (const char*)GetItemText(iItem));
 }
 
-BOOL CRecordingEditList::OnBeforeRemoveItem(int iIndex)
+void CKitEditList::OnAfterAddItem(int iItem)
 {
-    g_kitLog.Append("events", "before-remove:" + std::to_string(iIndex));
-    return TRUE;
+    Record("add", iItem);
 }
 
-void CRecordingEditList::OnAfterAddItem(int iIndex)
+void CKitEditList::OnAfterRenameItem(int iItem)
 {
-    g_kitLog.Append("events", "add:" + std::to_string(iIndex) + "=" + (const char*)GetItemText(iIndex));
+    Record("rename", iItem);
 }
 
-void CRecordingEditList::OnAfterRenameItem(int iIndex)
+BOOL CKitEditList::RemoveItem(int iItem)
 {
-    g_kitLog.Append("events", "rename:" + std::to_string(iIndex) + "=" + (const char*)GetItemText(iIndex));
+    Record("remove", iItem);
+    return CBCGEditListBox::RemoveItem(iItem);
 }
 
-void CRecordingEditList::OnAfterMoveItemUp(int iIndex)
+void CKitEditList::OnAfterMoveItemUp(int iItem)
 {
-    g_kitLog.Append("events", "up:" + std::to_string(iIndex));
+    Record("up", iItem);
 }
 
-void CRecordingEditList::OnAfterMoveItemDown(int iIndex)
+void CKitEditList::OnAfterMoveItemDown(int iItem)
 {
-    g_kitLog.Append("events", "down:" + std::to_string(iIndex));
+    Record("down", iItem);
 }
 
-void CRecordingEditList::OnBrowse()
+void CKitEditList::OnSelectionChanged()
 {
-    g_kitLog.Append("events", "browse:" + std::to_string(GetSelItem()));
+    g_kitLog.Add("selchange");
+}
+
+void CKitEditList::OnBrowse()
+{
+    int row = GetSelItem();
+    g_kitLog.Add("browse");
+    g_kitLog.Set("browse.last", std::to_string(row) + " of " + std::to_string(GetCount()));
+    if (row < 0)
+        return;
+    if (row < GetCount())
+        SetItemText(row, "C:\\browsed\\");
+    else
+        AddItem("C:\\browsed\\", 0, row);
 }
 
 void CKitView::OnColor()
@@ -130,23 +137,11 @@ BEGIN_MESSAGE_MAP(CKitFrame, CBCGFrameWnd)
     ON_COMMAND(ID_CAPS_ON, OnCapsOn)
     ON_COMMAND(ID_CAPS_OFF, OnCapsOff)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarContextMenu)
     ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
-    ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
+    ON_REGISTERED_MESSAGE(BCGM_RESETTOOLBAR, OnResetToolbar)
 END_MESSAGE_MAP()
-
-void CKitFrame::OnViewCustomize()
-{
-    CBCGToolbarCustomize* pDlg = new CBCGToolbarCustomize(this, TRUE, 15);
-    if (!pDlg->Create())
-        delete pDlg;
-}
-
-LRESULT CKitFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
-{
-    g_kitLog.Set("customizehelp", std::to_string(wParam));
-    return 0;
-}
 
 int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
@@ -154,9 +149,14 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     if (!m_wndMenuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
+    CBCGToolBar::EnableQuickCustomization();
+    CBCGToolBar::SetBasicCommands({ID_FILE_NEW, ID_TOOL_A, ID_LOCKED, ID_HELP, ID_VIEW_CUSTOMIZE});
+    CBCGToolBar::SetUserImages(!g_userImagesPath.empty() && m_userImages.Load(g_userImagesPath.c_str()) ? &m_userImages
+                                                                                                     : NULL);
     RECT borders = {1, 1, 1, 1};
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY,
-                               borders, AFX_IDW_TOOLBAR) ||
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY, borders,
+                               AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_KITFRAME))
         return -1;
     m_wndToolBar.SetWindowText("Standard");
@@ -165,6 +165,7 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 4))
         return -1;
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    m_wndStatusBar.EnableDocking(CBRS_ALIGN_BOTTOM);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
     DockControlBar(&m_wndStatusBar);
@@ -230,9 +231,32 @@ void CKitFrame::OnHelp()
     g_kitLog.Add("help");
 }
 
+void CKitFrame::OnViewCustomize()
+{
+    CBCGToolbarCustomize* pDlg = new CBCGToolbarCustomize(this, TRUE, 15);
+    if (!pDlg->Create())
+        delete pDlg;
+}
+
+LRESULT CKitFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
+{
+    g_kitLog.Set("customizehelp", std::to_string(wParam));
+    return 0;
+}
+
+LRESULT CKitFrame::OnResetToolbar(WPARAM wParam, LPARAM)
+{
+    g_kitLog.Set("reset", std::to_string(wParam));
+    return 0;
+}
+
 LRESULT CKitFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam)
 {
-    g_kitLog.Set("toolbarmenu", std::to_string((short)LOWORD(lParam)) + "," + std::to_string((short)HIWORD(lParam)));
+    int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+    g_kitLog.Set("toolbarmenu", std::to_string(x) + "," + std::to_string(y));
+    HMENU hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_TOOLBAR_MENU));
+    CBCGPopupMenu().Create(this, x, y, ::GetSubMenu(hMenu, 0));
+    ::DestroyMenu(hMenu);
     return 0;
 }
 
@@ -248,6 +272,7 @@ BOOL CKitApp::InitInstance()
     SetRegistryKey(KITAPP_REGISTRY_KEY);
     SetRegistryBase("TBSettings");
     InitContextMenuManager();
+    InitKeyboardManager();
     EnableUserTools(ID_USER_TOOLS, ID_USER_TOOL_FIRST, ID_USER_TOOL_LAST);
     if (GetDocTemplateCount() == 0)
         AddDocTemplate(new CSingleDocTemplate(IDR_KITFRAME, RUNTIME_CLASS(CKitDoc), RUNTIME_CLASS(CKitFrame),

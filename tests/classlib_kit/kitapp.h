@@ -7,8 +7,8 @@
 #include "app.h"
 #include "bars.h"
 #include "colorbutton.h"
-#include "editlist.h"
 #include "customize.h"
+#include "editlist.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "kitapp_res.h"
@@ -22,7 +22,6 @@ public:
     void Set(const std::string& key, const std::string& value);
     std::string Get(const std::string& key);
     void Add(const std::string& key); // counts: the value is the number of calls
-    void Append(const std::string& key, const std::string& item); // "a;b;c"
     std::string WaitFor(const std::string& key, DWORD timeoutMs = 10000);
     void Clear();
 
@@ -40,17 +39,21 @@ class CKitDoc : public CDocument
 #define IDC_COLOR_BUTTON 1200
 #define IDC_EDIT_LIST 1201
 
-// An edit list that writes each notification into the log's "events" ("add:0;rename:1;...").
-class CRecordingEditList : public CBCGEditListBox
+// An edit list that records its notifications in the log: "<name>" counts the calls, "<name>.last"
+// holds the row and the row's text at the last call.
+class CKitEditList : public CBCGEditListBox
 {
 public:
-    BOOL RemoveItem(int iIndex) override;
-    BOOL OnBeforeRemoveItem(int iIndex) override;
-    void OnAfterAddItem(int iIndex) override;
-    void OnAfterRenameItem(int iIndex) override;
-    void OnAfterMoveItemUp(int iIndex) override;
-    void OnAfterMoveItemDown(int iIndex) override;
+    void OnAfterAddItem(int iItem) override;
+    void OnAfterRenameItem(int iItem) override;
+    BOOL RemoveItem(int iItem) override;
+    void OnAfterMoveItemUp(int iItem) override;
+    void OnAfterMoveItemDown(int iItem) override;
+    void OnSelectionChanged() override;
+    // Records the row it sees, then as a folder list does: the chosen folder renames an existing
+    // row or is added at the new row's place.
     void OnBrowse() override;
+    void Record(const char* pszName, int iItem);
 };
 
 class CKitView : public CView
@@ -58,7 +61,7 @@ class CKitView : public CView
     DECLARE_DYNCREATE(CKitView)
 public:
     CBCGColorButton m_colorButton;
-    CRecordingEditList m_editList;
+    CKitEditList m_editList;
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnColor();
     DECLARE_MESSAGE_MAP()
@@ -71,6 +74,7 @@ public:
     CBCGMenuBar m_wndMenuBar;
     CBCGStatusBar m_wndStatusBar;
     CBCGToolBar m_wndToolBar;
+    CBCGToolBarImages m_userImages;
     BOOL m_bLocked = FALSE;
 
     int OnCreate(LPCREATESTRUCT lpcs);
@@ -82,9 +86,10 @@ public:
     void OnCapsOn();
     void OnCapsOff();
     void OnHelp();
-    LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
     void OnViewCustomize();
+    LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
     LRESULT OnCustomizeHelp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResetToolbar(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -102,3 +107,5 @@ extern CKitApp theKitApp;
 // Set by the test before start-up: the program and arguments of the user tool created when the
 // workspace has none.
 extern std::string g_toolCommand, g_toolArguments;
+// Set by the test before start-up: the bitmap file of the toolbar's user images (none when empty).
+extern std::string g_userImagesPath;
