@@ -1,8 +1,10 @@
 # Compile and link options of the small procedural programs (Setup, Uninstal): no exceptions,
-# no RTTI, sized for an installer stub.
+# no RTTI, no unwind tables, sized for an installer stub. (Their code formats with wsprintfA: a
+# C++ program's sprintf is mingw's own C99 formatter, some 30 KB.)
 add_library(lean_program_options INTERFACE)
 target_compile_options(lean_program_options INTERFACE
   -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -fno-unwind-tables
   $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
 target_link_options(lean_program_options INTERFACE -Wl,--gc-sections -s)
 
