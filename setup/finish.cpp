@@ -6,6 +6,7 @@
 #include "data_area.h"
 #include "file_io.h"
 #include "install.h"
+#include "package.h"
 #include "integration.h"
 #include "package_format.h"
 #include "package_records.h"
@@ -168,30 +169,19 @@ void RecordInstallFolder()
     lstrcpynA(folder, g_setup.installFolder, kPathSize);
     RemoveBackslash(folder);
     uint16_t flags = LoadU16(record + kVersionFlags);
-    const char* key = RecordStringField(record, length, kVersionFolderKey);
-    if ((flags & kVersionWriteRegistry) && key && key[0]) {
-        uint32_t index = LoadU32(record + kVersionFolderRoot);
-        const char* value = RecordStringField(record, length, kVersionFolderValue);
-        char first[kPathSize];
-        lstrcpynA(first, value ? value : "", kPathSize);
-        const char* second = first;
-        if (index == kRootIndexMachineThenUser) {
-            char* backslash = strchr(first, '\\');
-            if (backslash) {
-                *backslash = 0;
-                second = backslash + 1;
-            }
-        }
+    FolderRecord names;
+    if ((flags & kVersionWriteRegistry) && GetFolderRecord(record, length, &names)) {
         HKEY opened;
         DWORD size = static_cast<DWORD>(strlen(folder) + 1);
-        if (RegCreateKeyExA(RootKeyFromIndex(index), key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &opened, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExA(opened, first, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), size);
+        if (RegCreateKeyExA(RootKeyFromIndex(names.rootIndex), names.key, 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &opened, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExA(opened, names.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                           size);
             RegCloseKey(opened);
-        } else if (index == kRootIndexMachineThenUser &&
-                   RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS,
+        } else if (names.rootIndex == kRootIndexMachineThenUser &&
+                   RegCreateKeyExA(HKEY_CURRENT_USER, names.key, 0, nullptr, 0, KEY_ALL_ACCESS,
                                    nullptr, &opened, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExA(opened, second, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+            RegSetValueExA(opened, names.second, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
                            size);
             RegCloseKey(opened);
         }

@@ -9,6 +9,7 @@
 #include "delta.h"
 #include "delta_encode.h"
 #include "package_format.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -148,20 +149,10 @@ struct MemoryRun {
     }
 };
 
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        v[i] = uint8_t(seed >> 16);
-    }
-    return v;
-}
-
 TEST(DeltaRuns, RebuildsAFileFromCopiesAndLiterals)
 {
     MemoryRun run;
-    run.base = Pattern(200000, 7);
+    run.base = Bytes(200000, 7);
     // The expected file and the patch, built side by side: forward and backward copies,
     // overlapping copies, the longest copy, far offsets and fused literal-and-copy commands.
     std::vector<uint8_t> want;
@@ -179,7 +170,7 @@ TEST(DeltaRuns, RebuildsAFileFromCopiesAndLiterals)
     copy(120, 40);          // backwards, overlapping the first copy
     copy(0, 65664);         // the longest copy in one command
     copy(190000, 10000);    // far forward (three-byte offset)
-    literal(Pattern(70, 9)); // split into three runs
+    literal(Bytes(70, 9)); // split into three runs
     copy(5, 2);             // far backward
     std::vector<uint8_t> lit = {0xAA, 0xBB};
     w.LiteralThenCopy(lit, 1000, 33);
@@ -201,7 +192,7 @@ TEST(DeltaRuns, RebuildsAFileFromCopiesAndLiterals)
 TEST(DeltaRuns, EmptyCommandStreamGivesAnEmptyFile)
 {
     MemoryRun run;
-    run.base = Pattern(10, 1);
+    run.base = Bytes(10, 1);
     DeltaWriter w;
     EXPECT_EQ(kDeltaOk, run.Run(w));
     EXPECT_TRUE(run.output.empty());
@@ -233,7 +224,7 @@ TEST(DeltaRuns, DamagedPatchesStopBeforeTheirBadCommand)
     };
     for (const Case& c : cases) {
         MemoryRun run;
-        run.base = Pattern(40, 3);
+        run.base = Bytes(40, 3);
         DeltaWriter w;
         w.Literal({9, 8, 7, 6});
         w.commands.insert(w.commands.end(), c.tail.begin(), c.tail.end());
@@ -248,7 +239,7 @@ TEST(DeltaRuns, DamagedPatchesStopBeforeTheirBadCommand)
 TEST(DeltaRuns, LiteralWithoutLiteralStreamFails)
 {
     MemoryRun run;
-    run.base = Pattern(40, 3);
+    run.base = Bytes(40, 3);
     DeltaWriter w;
     w.Copy(0, 10);
     w.Literal({1});
@@ -258,7 +249,7 @@ TEST(DeltaRuns, LiteralWithoutLiteralStreamFails)
 TEST(DeltaRuns, OutputBeyondTheLimitIsRefusedBeforeItIsWritten)
 {
     MemoryRun run;
-    run.base = Pattern(100000, 5);
+    run.base = Bytes(100000, 5);
     DeltaWriter w;
     w.Copy(0, 40000);
     w.Copy(0, 40000);
@@ -273,13 +264,13 @@ TEST(DeltaRuns, ReadAndWriteFailuresAreReported)
     w.Copy(0, 40000);
     {
         MemoryRun run;
-        run.base = Pattern(50000, 5);
+        run.base = Bytes(50000, 5);
         run.failRead = true;
         EXPECT_EQ(kDeltaBaseRead, run.Run(w));
     }
     for (int code : {2, 3}) {
         MemoryRun run;
-        run.base = Pattern(50000, 5);
+        run.base = Bytes(50000, 5);
         run.writeResult = code;
         EXPECT_EQ(code == 3 ? kDeltaWriteFull : kDeltaWriteFailed, run.Run(w)) << code;
         EXPECT_EQ(1u, run.blocks.size()) << "the run stops at the first failed block";

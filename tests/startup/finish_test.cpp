@@ -39,11 +39,11 @@ std::vector<uint8_t> Record(uint16_t id, uint16_t flags, const std::vector<uint8
 
 std::vector<uint8_t> CountedList(uint32_t root, const std::string& path)
 {
-    std::vector<uint8_t> body(10);
+    std::vector<uint8_t> body(10 + path.size());
     StoreU32(body.data(), 1);
     StoreU32(body.data() + 4, root);
     StoreU16(body.data() + 8, static_cast<uint16_t>(path.size()));
-    body.insert(body.end(), path.begin(), path.end());
+    memcpy(body.data() + 10, path.data(), path.size());
     return body;
 }
 
@@ -115,19 +115,31 @@ protected:
 
     void TearDown() override { FreePackageRecords(); }
 
+    // Completes the uninstaller and reads its data back with the uninstaller's reader.
+    void CompleteAndLoad(const char* key, HKEY root, UninstallTables* tables)
+    {
+        HANDLE file = OpenFileHandle(uninstallerPath.c_str(), kOpenReadWrite);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(CompleteUninstaller(file, key, root));
+        CloseFileHandle(file);
+        bytes = ReadFileBytes(uninstallerPath);
+        ASSERT_GE(bytes.size(), uninstaller.size());
+        ASSERT_EQ(LoadUninstallStream(tables, &memory, bytes.data() + image.size(),
+                                      static_cast<uint32_t>(bytes.size() - image.size())),
+                  kUninstallLoadOk);
+    }
+
+    UninstallAllocator memory = {malloc, realloc, free};
+    std::vector<uint8_t> bytes;
+
     std::string installFolder, uninstallerPath;
     std::vector<uint8_t> image, uninstaller;
 };
 
 TEST_F(CompleteUninstallerTest, AppendsWhatWasInstalledAndEndsTheData)
 {
-    HANDLE file = OpenFileHandle(uninstallerPath.c_str(), kOpenReadWrite);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(CompleteUninstaller(file, kUninstallKey, HKEY_CURRENT_USER));
-    CloseFileHandle(file);
-
-    std::vector<uint8_t> bytes = ReadFileBytes(uninstallerPath);
-    ASSERT_GE(bytes.size(), uninstaller.size());
+    UninstallTables tables = {};
+    CompleteAndLoad(kUninstallKey, HKEY_CURRENT_USER, &tables);
     // The image and the texts stay as they were.
     EXPECT_TRUE(std::equal(uninstaller.begin(), uninstaller.end() - 8, bytes.begin()));
     // The data ends with the final end record.
@@ -135,12 +147,6 @@ TEST_F(CompleteUninstallerTest, AppendsWhatWasInstalledAndEndsTheData)
     EXPECT_EQ(last.id, kRecordEnd);
     EXPECT_EQ(last.flags, kRecordFlagFinalUninstall);
     EXPECT_EQ(last.size, 0u);
-
-    UninstallAllocator memory = {malloc, realloc, free};
-    UninstallTables tables = {};
-    ASSERT_EQ(LoadUninstallStream(&tables, &memory, bytes.data() + image.size(),
-                                  static_cast<uint32_t>(bytes.size() - image.size())),
-              kUninstallLoadOk);
     EXPECT_STREQ(GetUninstallTableText(&tables, 0), "hi");
 
     char windows[MAX_PATH];
@@ -170,16 +176,8 @@ TEST_F(CompleteUninstallerTest, AppendsWhatWasInstalledAndEndsTheData)
 
 TEST_F(CompleteUninstallerTest, KeepsTheRootWhenTheKeyWentUnderTheMachine)
 {
-    HANDLE file = OpenFileHandle(uninstallerPath.c_str(), kOpenReadWrite);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(CompleteUninstaller(file, kUninstallKey, HKEY_LOCAL_MACHINE));
-    CloseFileHandle(file);
-    std::vector<uint8_t> bytes = ReadFileBytes(uninstallerPath);
-    UninstallAllocator memory = {malloc, realloc, free};
     UninstallTables tables = {};
-    ASSERT_EQ(LoadUninstallStream(&tables, &memory, bytes.data() + image.size(),
-                                  static_cast<uint32_t>(bytes.size() - image.size())),
-              kUninstallLoadOk);
+    CompleteAndLoad(kUninstallKey, HKEY_LOCAL_MACHINE, &tables);
     ASSERT_EQ(tables.registryCount, 1u);
     EXPECT_EQ(tables.registry[0]->root, kRegistryRootLocalMachine);
     FreeUninstallTables(&tables, &memory);

@@ -37,7 +37,7 @@ void WriteInstaller(const std::string& path, fixture::Package& package)
     DeleteFileA(packagePath.c_str());
 }
 
-DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)
+HANDLE StartProcess(const std::string& path, const std::string& arguments)
 {
     std::string command = "\"" + path + "\"";
     if (!arguments.empty())
@@ -49,14 +49,22 @@ DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD ti
     line.push_back(0);
     if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)
+{
+    HANDLE process = StartProcess(path, arguments);
+    if (!process)
         return 0xDEADBEEF;
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
     else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+        TerminateProcess(process, 1);
+    CloseHandle(process);
     return code;
 }
 

@@ -20,6 +20,10 @@ void WriteInstaller(const std::string& path, fixture::Package& package);
 // The same with the package's bytes taken from an installation program file as it stands.
 void WriteInstallerFrom(const std::string& path, const std::string& installer);
 
+// Starts the program with arguments (the path quoted, and also the application name); the
+// process handle (the caller closes it), or null.
+HANDLE StartProcess(const std::string& path, const std::string& arguments);
+
 // Starts the program with arguments (the path quoted), waits for it and returns its exit code;
 // STILL_ACTIVE when it does not end within the timeout (it is then ended).
 DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs = 60000);

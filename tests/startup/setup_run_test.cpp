@@ -285,17 +285,11 @@ uint32_t RunningCopy::answer;
 // Runs the program while this thread answers the other process's messages.
 DWORD RunAnswering(const std::string& path, const std::string& arguments)
 {
-    std::string command = "\"" + path + "\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    HANDLE process = runsupport::StartProcess(path, arguments);
+    if (!process)
         return 0xDEADBEEF;
     DWORD start = GetTickCount();
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) !=
+    while (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) !=
                WAIT_OBJECT_0 &&
            GetTickCount() - start < 30000) {
         MSG message;
@@ -303,9 +297,8 @@ DWORD RunAnswering(const std::string& path, const std::string& arguments)
             DispatchMessageA(&message);
     }
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return code;
 }
 

@@ -132,7 +132,8 @@ TEST(StubCode, WrittenStubRunsWithTheTitleAndTheAuthorsIcons)
         std::vector<BYTE> built = ReadFileBytes("built.exe");
         ASSERT_EQ(original.size(), length);
         ASSERT_EQ(length, built.size());
-        EXPECT_EQ(0u, RunProgram("built.exe")) << "the adapted stub starts and ends";
+        // Without a package behind it the installation program ends with -1.
+        EXPECT_EQ(0xFFFFFFFFu, RunProgram("built.exe")) << "the adapted stub starts and ends";
         EXPECT_EQ(L"Fine Product 2.0", VersionText("built.exe", "ProductName"));
         EXPECT_EQ(L"Fine Product 2.0", VersionText("built.exe", "FileDescription"));
         EXPECT_EQ(L"Setup", VersionText("built.exe", "InternalName"));
