@@ -1,4 +1,5 @@
 // The page procedure of each page type.
+#include "pages.h"
 #include "wizard.h"
 
 // Page type 13: a page that handles no message of its own.
@@ -10,8 +11,15 @@ INT_PTR CALLBACK EmptyPageProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 DLGPROC GetPageProc(int32_t type)
 {
     switch (type) {
-    case kPageEmpty:
-        return EmptyPageProc;
+    case kPageWelcome: return WelcomePageProc;
+    case kPageInformation: return InformationPageProc;
+    case kPageLicense: return LicensePageProc;
+    case kPageDirectory: return DirectoryPageProc;
+    case kPageConfirmation: return ConfirmationPageProc;
+    case kPageInstalling: return InstallingPageProc;
+    case kPageEnd: return EndPageProc;
+    case kPageVersion: return VersionPageProc;
+    case kPageEmpty: return EmptyPageProc;
     }
     return nullptr;
 }

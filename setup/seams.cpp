@@ -6,19 +6,6 @@
 #include "plugin.h"
 #include "state.h"
 
-void SetProgressPercent(uint32_t)
-{
-}
-
-void ShowCurrentFileName(const char*)
-{
-}
-
-int PrepareInstallFolder()
-{
-    return 0;
-}
-
 HANDLE OpenExternalPart(const uint8_t*, uint32_t, uint32_t)
 {
     // Without downloads a web part cannot be had.

@@ -213,6 +213,8 @@ void OnWizardButton(HWND bar, int id)
     }
 }
 
+}  // namespace
+
 // Puts the title and subtitle of the page type into the top row.
 void FillTopRow(int32_t type)
 {
@@ -232,8 +234,6 @@ void FillTopRow(int32_t type)
     }
     SetMarkupText(GetDlgItem(g_wizard.topPane, kTopSubtitle), GetText(uint32_t(type), 1));
 }
-
-}  // namespace
 
 BOOL WindowCreatedHook(HWND, int)
 {

@@ -1,0 +1,74 @@
+// The Installing page: starts the engine and keeps it going from the page loop (one file per
+// pass, wizard.cpp) with the progress display attached; Cancel stops it at the next file.
+#include "pages.h"
+
+#include "install.h"
+#include "package_records.h"
+#include "state.h"
+#include "texts.h"
+#include "wizard.h"
+
+namespace {
+
+bool IsSinglePagePreview()
+{
+    return g_setup.context.preview && g_setup.previewPage != kPreviewWholeWizard;
+}
+
+void StartInstalling(HWND page)
+{
+    if (!BeginInstall()) {
+        // The End page reports why.
+        g_setup.pageResult = kPageNext;
+        return;
+    }
+    g_wizard.installing = 1;
+    if (g_setup.downloadPass) {
+        if (HWND subtitle = GetDlgItem(g_wizard.topPane, kTopSubtitle))
+            SetMarkupText(subtitle, GetText(kPageInstalling, 4));
+        if (HWND text = GetDlgItem(page, kPageText3))
+            SetMarkupText(text, GetText(kPageInstalling, 5));
+    }
+    WindowCreatedHook(page, kCreatedPageBody);
+}
+
+// Cancel forwarded by the button bar; false lets the bar ask its own question.
+bool OnCancel(HWND page)
+{
+    if (IsSinglePagePreview() || g_setup.cancelPassthrough)
+        return false;
+    if (ConfirmMessage(kMessageCancelQuestion, kStateCancelled)) {
+        g_setup.pageResult = kPageCancel;
+        g_wizard.installing = 0;
+        AbortInstall();
+        g_setup.aborted = 1;
+    }
+    KeepPage(page);
+    return true;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        CreatePage(page, wParam, lParam, kButtonMaskCancel);
+        AttachProgressBar(page);
+        SetButtonLabel(kWizardCancel, kLabelCancel);
+        FocusButton(g_wizard.cancelButton);
+        if (!IsSinglePagePreview())
+            StartInstalling(page);
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kButtonCancel && OnCancel(page))
+            return TRUE;
+        break;
+    case WM_DESTROY:
+        // The page loop polls only while this page runs the engine.
+        g_wizard.installing = 0;
+        AttachProgressBar(nullptr);
+        break;
+    }
+    return PageBodyProc(page, message, wParam, lParam);
+}
