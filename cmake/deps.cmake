@@ -19,5 +19,5 @@ set_target_properties(bzip2_static PROPERTIES
 # Built without stdio, the library calls the program's bz_internal_error: every program that
 # links libbzip2 gets the one definition from this library, linked right behind it.
 add_library(bzip2_hook STATIC ${CMAKE_CURRENT_LIST_DIR}/bzip2_hook.c)
-target_compile_options(bzip2_hook PRIVATE -Os -ffunction-sections)
+target_compile_options(bzip2_hook PRIVATE -Os -ffunction-sections -fno-asynchronous-unwind-tables)
 set_property(TARGET bzip2_static PROPERTY INTERFACE_LINK_LIBRARIES bzip2_hook)

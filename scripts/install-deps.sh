@@ -41,10 +41,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # libbz2 for both targets, from Debian's source package, with the library's stdio parts left out.
+# Each function and table in its own section and no unwind tables, so that the installer stub's
+# linker can drop what it does not call (the compressor): without the second, the unwind data
+# keeps every function alive. A library built with other flags is built again.
 bz_sources=(blocksort.c huffman.c crctable.c randtable.c compress.c decompress.c bzlib.c)
+bz_flags="-O2 -DBZ_NO_STDIO -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
 for target in x86_64 i686; do
   out="$deps_dir/bzip2-$target"
-  [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] && continue
+  [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] &&
+    [ "$(cat "$out/flags" 2>/dev/null)" = "$bz_flags" ] && continue
   if [ ! -d "$deps_dir/src/bzip2" ]; then
     as_root mkdir -p "$deps_dir/src"
     tmp=$(mktemp -d)
@@ -57,12 +62,13 @@ for target in x86_64 i686; do
   fi
   build=$(mktemp -d)
   for f in "${bz_sources[@]}"; do
-    "$target-w64-mingw32-gcc-posix" -O2 -DBZ_NO_STDIO -c "$deps_dir/src/bzip2/$f" -o "$build/${f%.c}.o"
+    "$target-w64-mingw32-gcc-posix" $bz_flags -c "$deps_dir/src/bzip2/$f" -o "$build/${f%.c}.o"
   done
   as_root mkdir -p "$out/lib" "$out/include"
   "$target-w64-mingw32-ar" rcs "$build/libbz2.a" "$build"/*.o
   as_root cp "$build/libbz2.a" "$out/lib/"
   as_root cp "$deps_dir/src/bzip2/bzlib.h" "$out/include/"
+  echo "$bz_flags" | as_root tee "$out/flags" >/dev/null
   rm -rf "$build"
   echo "built libbz2 for $target in $out"
 done

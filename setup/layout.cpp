@@ -45,7 +45,7 @@ void CreateLayoutControls(HWND parent, uint32_t count, const uint8_t* templates,
         case 2: windowClass = "EDIT"; break;
         case 3: case 4: case 5: case 6: windowClass = "BUTTON"; break;
         case 12: windowClass = PROGRESS_CLASSA; break;
-        case 15: windowClass = g_wizard.richEdit20 ? "RichEdit20A" : "RICHEDIT"; break;
+        case 15: windowClass = g_startup.richEdit20 ? "RichEdit20A" : "RICHEDIT"; break;
         default: continue;
         }
         int32_t left = int32_t(LoadU32(t + kControlLeft)), top = int32_t(LoadU32(t + kControlTop));
@@ -71,7 +71,7 @@ void CreateLayoutControls(HWND parent, uint32_t count, const uint8_t* templates,
         else if (editColour != kSystemDefault)
             SendMessageA(control, EM_SETBKGNDCOLOR, 0, editColour);
         LPARAM events = editBackground ? 0 : ENM_SELCHANGE;
-        if (g_wizard.richEdit20) {
+        if (g_startup.richEdit20) {
             SendMessageA(control, EM_AUTOURLDETECT, TRUE, 0);
             events |= ENM_LINK;
         }

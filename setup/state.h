@@ -212,8 +212,9 @@ extern StartupState g_startup;
 void InitSetupState();
 
 // ---- The wizard frame, page driver, marked-up text and background window ----------------------
-// (The page result, preview page, page position, error argument and the main window and wizard
-// dialog handles are the fields above; the wizard's font is g_wizardFont, common/ui.h.)
+// (The page result, preview page, page position, error argument, installing flag, progress
+// percentage and the main window and wizard dialog handles are the fields above, the rich-edit
+// flag is start-up's; the wizard's font is g_wizardFont, common/ui.h.)
 
 struct ControlLinkTable;
 
@@ -235,10 +236,7 @@ struct WizardState {
     int32_t screenCentreY;
     HWND progressPage;      // the Installing page attached to the progress display
     HWND progressBar;
-    uint32_t progressPercent;
     ControlLinkTable* controlLinks;
-    int richEdit20;         // rich edit 2.0 is loaded (start-up); its class for rich text
-    int installing;         // the engine is installing: page loops poll instead of waiting
 };
 
 extern WizardState g_wizard;

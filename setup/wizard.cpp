@@ -7,18 +7,14 @@
 
 #include "alloc.h"
 #include "dib.h"
+#include "finish.h"
+#include "install.h"
 #include "markup.h"
 #include "package_records.h"
 #include "state.h"
 #include "pump.h"
 #include "texts.h"
 #include "ui.h"
-
-// The engine and finishing (their own files): one step of the installation, its end, and the
-// installation without the Installing page.
-int32_t InstallNextFile();
-void FinishInstall();
-void InstallSilently();
 
 namespace {
 
@@ -126,35 +122,37 @@ const BITMAPINFOHEADER* LayoutBitmap(const uint8_t* layout, uint32_t field)
     return dib && GetDibBits(dib, available) ? (const BITMAPINFOHEADER*)dib : nullptr;
 }
 
-void PaintTopRow(HWND window)
+// Where the top row's bitmap goes: with the centred flag its margin is half the room left in
+// height (none when the bitmap is taller); left, or right-aligned.
+RECT TopBitmapRect(const BITMAPINFOHEADER* bitmap, const RECT& client, uint32_t flags)
 {
-    const uint8_t* layout = GetCurrentPageLayout();
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT client;
-    GetClientRect(window, &client);
-    uint32_t flags = LayoutU32(layout, kLayoutFlags);
-    RECT separator = {0, client.bottom - 2, client.right, client.bottom};
-    const BITMAPINFOHEADER* bitmap = LayoutBitmap(layout, kLayoutTopBitmap);
-    RECT bitmapRect = {0, 0, 0, 0};
-    if (bitmap) {
-        int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
-        int32_t margin = 0, y = 0;
-        if (flags & kTopCentred) {
-            int32_t d = (client.bottom - height) / 2;
-            y = d;
-            margin = d > 0 ? d : 0;
-        }
-        int32_t x = (flags & kTopRightAligned) ? client.right - width - margin : margin;
-        bitmapRect = {x, y, x + width, y + height};
+    int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
+    int32_t margin = 0, y = 0;
+    if (flags & kTopCentred) {
+        int32_t d = (client.bottom - height) / 2;
+        y = d;
+        margin = d > 0 ? d : 0;
     }
-    if (layout && (bitmap || (flags & kTopSeparator)))
-        PaintPaneBitmap(dc, bitmap, &bitmapRect, (flags & kTopSeparator) ? &separator : nullptr,
-                        LayoutColour(layout, kLayoutTopColour), (flags & kTopFrame) != 0);
-    EndPaint(window, &ps);
+    int32_t x = (flags & kTopRightAligned) ? client.right - width - margin : margin;
+    return {x, y, x + width, y + height};
 }
 
-void PaintLeftColumn(HWND window)
+// Where the left column's bitmap goes: centred with its full frame, or at the top-left corner
+// with the frame clipped to the pane.
+RECT LeftBitmapRect(const BITMAPINFOHEADER* bitmap, const RECT& client, uint32_t flags)
+{
+    int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
+    if (flags & kLeftCentred) {
+        int32_t x = (client.right - width) / 2, y = (client.bottom - height) / 2;
+        return {x, y, x + width, y + height};
+    }
+    return {0, 0, width < client.right ? width : client.right,
+            height < client.bottom ? height : client.bottom};
+}
+
+// Paints the separator, bitmap and frame of the top row (along its bottom edge) or of the left
+// column (along its right edge) from the current page's layout.
+void PaintPane(HWND window, bool topRow)
 {
     const uint8_t* layout = GetCurrentPageLayout();
     PAINTSTRUCT ps;
@@ -162,22 +160,19 @@ void PaintLeftColumn(HWND window)
     RECT client;
     GetClientRect(window, &client);
     uint32_t flags = LayoutU32(layout, kLayoutFlags);
-    RECT separator = {client.right - 2, 0, client.right, client.bottom};
-    const BITMAPINFOHEADER* bitmap = LayoutBitmap(layout, kLayoutLeftBitmap);
+    bool separated = (flags & (topRow ? kTopSeparator : kLeftSeparator)) != 0;
+    RECT separator = topRow ? RECT{0, client.bottom - 2, client.right, client.bottom}
+                            : RECT{client.right - 2, 0, client.right, client.bottom};
+    const BITMAPINFOHEADER* bitmap =
+        LayoutBitmap(layout, topRow ? kLayoutTopBitmap : kLayoutLeftBitmap);
     RECT bitmapRect = {0, 0, 0, 0};
-    if (bitmap) {
-        int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
-        if (flags & kLeftCentred) {
-            int32_t x = (client.right - width) / 2, y = (client.bottom - height) / 2;
-            bitmapRect = {x, y, x + width, y + height};
-        } else {
-            bitmapRect = {0, 0, width < client.right ? width : client.right,
-                          height < client.bottom ? height : client.bottom};
-        }
-    }
-    if (layout && (bitmap || (flags & kLeftSeparator)))
-        PaintPaneBitmap(dc, bitmap, &bitmapRect, (flags & kLeftSeparator) ? &separator : nullptr,
-                        LayoutColour(layout, kLayoutLeftColour), (flags & kLeftFrame) != 0);
+    if (bitmap)
+        bitmapRect = topRow ? TopBitmapRect(bitmap, client, flags)
+                            : LeftBitmapRect(bitmap, client, flags);
+    if (layout && (bitmap || separated))
+        PaintPaneBitmap(dc, bitmap, &bitmapRect, separated ? &separator : nullptr,
+                        LayoutColour(layout, topRow ? kLayoutTopColour : kLayoutLeftColour),
+                        (flags & (topRow ? kTopFrame : kLeftFrame)) != 0);
     EndPaint(window, &ps);
 }
 
@@ -364,51 +359,49 @@ INT_PTR CALLBACK ButtonBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return OnRichEditNotify(window, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK HeaderPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+// The top row and the left column: each hides itself at first, paints its separator and bitmap,
+// owns its brush and answers control colours (the top row like the page body, the left column
+// with its background colour only).
+INT_PTR PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool topRow)
 {
+    HWND& pane = topRow ? g_wizard.topPane : g_wizard.leftPane;
+    HBRUSH& brush = topRow ? g_wizard.topBrush : g_wizard.leftBrush;
     switch (message) {
     case WM_INITDIALOG:
-        g_wizard.topPane = window;
+        pane = window;
         ShowWindow(window, SW_HIDE);
-        WindowCreatedHook(window, kCreatedTopRow);
+        WindowCreatedHook(window, topRow ? kCreatedTopRow : kCreatedLeftColumn);
         return TRUE;
     case WM_PAINT:
-        PaintTopRow(window);
+        PaintPane(window, topRow);
         return TRUE;
     case WM_DESTROY:
-        DeleteBrush(g_wizard.topBrush);
-        g_wizard.topPane = nullptr;
+        DeleteBrush(brush);
+        pane = nullptr;
         return FALSE;
     }
     if (IsControlColourMessage(message)) {
         const uint8_t* layout = GetCurrentPageLayout();
-        return AnswerControlColour((HDC)wParam, LayoutColour(layout, kLayoutTopTextColour),
-                                   LayoutColour(layout, kLayoutTopColour), g_wizard.topBrush);
+        if (topRow)
+            return AnswerControlColour((HDC)wParam, LayoutColour(layout, kLayoutTopTextColour),
+                                       LayoutColour(layout, kLayoutTopColour), brush);
+        return AnswerBackground((HDC)wParam, LayoutColour(layout, kLayoutLeftColour), brush);
     }
     return OnRichEditNotify(window, message, wParam, lParam);
 }
 
+}  // namespace
+
+INT_PTR CALLBACK HeaderPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PaneProc(window, message, wParam, lParam, true);
+}
+
 INT_PTR CALLBACK LeftPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        g_wizard.leftPane = window;
-        ShowWindow(window, SW_HIDE);
-        WindowCreatedHook(window, kCreatedLeftColumn);
-        return TRUE;
-    case WM_PAINT:
-        PaintLeftColumn(window);
-        return TRUE;
-    case WM_DESTROY:
-        DeleteBrush(g_wizard.leftBrush);
-        g_wizard.leftPane = nullptr;
-        return FALSE;
-    }
-    if (IsControlColourMessage(message))
-        return AnswerBackground((HDC)wParam,
-                                LayoutColour(GetCurrentPageLayout(), kLayoutLeftColour),
-                                g_wizard.leftBrush);
-    return OnRichEditNotify(window, message, wParam, lParam);
+    return PaneProc(window, message, wParam, lParam, false);
 }
 
 INT_PTR CALLBACK PageBodyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -479,8 +472,8 @@ int32_t RunWizardPage(DLGPROC pageProc)
         return kPageCancel;
     bool firstPass = true;
     while (g_setup.pageResult == kPageNone) {
-        PumpMessages(!g_wizard.installing);
-        if (!g_wizard.installing || g_setup.pageResult != kPageNone)
+        PumpMessages(!g_setup.installing);
+        if (!g_setup.installing || g_setup.pageResult != kPageNone)
             continue;
         if (firstPass && g_wizard.pageBody)
             RedrawWindow(g_wizard.pageBody, nullptr, nullptr,

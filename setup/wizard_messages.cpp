@@ -49,14 +49,14 @@ void AttachProgressBar(HWND page)
 
 void SetProgressPercent(uint32_t percent)
 {
-    g_wizard.progressPercent = percent > 100 ? 100 : percent;
+    g_setup.progressPercent = percent > 100 ? 100 : percent;
     if (!g_wizard.progressPage)
         return;
     char text[16];
-    wsprintfA(text, "%d%%", int(g_wizard.progressPercent));
+    wsprintfA(text, "%d%%", int(g_setup.progressPercent));
     SetMarkupText(GetDlgItem(g_wizard.progressPage, kProgressPercent), text);
     if (g_wizard.progressBar)
-        SendMessageA(g_wizard.progressBar, PBM_SETPOS, g_wizard.progressPercent, 0);
+        SendMessageA(g_wizard.progressBar, PBM_SETPOS, g_setup.progressPercent, 0);
 }
 
 void ShowCurrentFileName(const char* path)

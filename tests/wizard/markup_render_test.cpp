@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "char_format.h"
 #include "guitest.h"
 #include "ui.h"
 #include "markup.h"
@@ -51,7 +52,7 @@ protected:
 
     void SetUp() override
     {
-        g_wizard.richEdit20 = 1;
+        g_startup.richEdit20 = 1;
         host_ = CreateWindowA("MarkupHost", "markup", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
                               480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, host_);
@@ -86,20 +87,6 @@ std::string TextOf(HWND control)
     char buffer[1024] = {};
     GetWindowTextA(control, buffer, sizeof buffer);
     return buffer;
-}
-
-CHARFORMATA FormatAt(HWND control, LONG position)
-{
-    // Read with the selection-change answer out of the way: it would remove the selection.
-    LRESULT events = SendMessageA(control, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events & ~LRESULT(ENM_SELCHANGE));
-    CHARRANGE range = {position, position + 1};
-    SendMessageA(control, EM_EXSETSEL, 0, (LPARAM)&range);
-    CHARFORMATA format = {};
-    format.cbSize = sizeof format;
-    SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events);
-    return format;
 }
 
 // Expected look of one character: effects of the five effect rows, the colour (-1: automatic)
@@ -148,7 +135,7 @@ TEST_F(MarkupRender, TableOfTextsReadBackFromARichTextControl)
         SetMarkupText(rich, c.text);
         EXPECT_EQ(c.plain, TextOf(rich));
         for (const CharLook& look : c.looks) {
-            CHARFORMATA f = FormatAt(rich, look.position);
+            CHARFORMATA f = ReadCharFormat(rich, look.position);
             EXPECT_EQ(look.effects, f.dwEffects & kEffectMask) << "at " << look.position;
             if (look.colour == kAuto) {
                 EXPECT_TRUE(f.dwEffects & CFE_AUTOCOLOR) << "at " << look.position;

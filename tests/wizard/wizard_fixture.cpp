@@ -9,35 +9,22 @@
 #include "package.h"
 #include "package_records.h"
 #include "state.h"
+#include "testio.h"
 
 namespace {
-
-void PutU16(std::vector<uint8_t>& b, uint16_t v)
-{
-    size_t at = b.size();
-    b.resize(at + 2);
-    StoreU16(&b[at], v);
-}
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v)
-{
-    size_t at = b.size();
-    b.resize(at + 4);
-    StoreU32(&b[at], v);
-}
 
 void PutControls(std::vector<uint8_t>& b, const std::vector<FixtureControl>& controls)
 {
     for (const FixtureControl& c : controls) {
-        PutU16(b, c.kind);
-        PutU16(b, c.id);
-        PutU32(b, c.style);
-        PutU32(b, c.exStyle);
-        PutU32(b, c.flags);
-        PutU32(b, uint32_t(c.left));
-        PutU32(b, uint32_t(c.top));
-        PutU32(b, uint32_t(c.right));
-        PutU32(b, uint32_t(c.bottom));
+        AppendU16(b, c.kind);
+        AppendU16(b, c.id);
+        AppendU32(b, c.style);
+        AppendU32(b, c.exStyle);
+        AppendU32(b, c.flags);
+        AppendU32(b, uint32_t(c.left));
+        AppendU32(b, uint32_t(c.top));
+        AppendU32(b, uint32_t(c.right));
+        AppendU32(b, uint32_t(c.bottom));
     }
 }
 
@@ -93,21 +80,21 @@ std::vector<uint8_t> BuildSettings(const FixtureSettings& s)
         const FixturePage& p = entry.second;
         StoreU32(&b[kSettingsLayouts + 4 * entry.first], uint32_t(b.size()));
         bool top = p.topHeight != 0;
-        PutU32(b, p.flags);
-        PutU32(b, p.back);
-        PutU32(b, p.text);
-        PutU32(b, p.edit);
-        PutU32(b, uint32_t(p.leftWidth));
-        PutU32(b, p.leftColour);
-        PutU32(b, p.leftBitmap);
-        PutU32(b, uint32_t(p.topHeight));
-        PutU32(b, p.topColour);
-        PutU32(b, p.topText);
-        PutU32(b, p.topBitmap);
-        PutU16(b, uint16_t(p.main.size()));
-        PutU16(b, uint16_t(top ? p.top.size() : 0));
-        PutU32(b, kPageLayoutHeadSize);
-        PutU32(b, top ? uint32_t(kPageLayoutHeadSize + 32 * p.main.size()) : 0);
+        AppendU32(b, p.flags);
+        AppendU32(b, p.back);
+        AppendU32(b, p.text);
+        AppendU32(b, p.edit);
+        AppendU32(b, uint32_t(p.leftWidth));
+        AppendU32(b, p.leftColour);
+        AppendU32(b, p.leftBitmap);
+        AppendU32(b, uint32_t(p.topHeight));
+        AppendU32(b, p.topColour);
+        AppendU32(b, p.topText);
+        AppendU32(b, p.topBitmap);
+        AppendU16(b, uint16_t(p.main.size()));
+        AppendU16(b, uint16_t(top ? p.top.size() : 0));
+        AppendU32(b, kPageLayoutHeadSize);
+        AppendU32(b, top ? uint32_t(kPageLayoutHeadSize + 32 * p.main.size()) : 0);
         PutControls(b, p.main);
         if (top)
             PutControls(b, p.top);
@@ -142,7 +129,7 @@ std::vector<uint8_t> MakeDib(int32_t width, int32_t height, COLORREF colour, COL
 std::vector<uint8_t> BuildWizardBitmaps(const std::vector<std::vector<uint8_t>>& dibs)
 {
     std::vector<uint8_t> b;
-    PutU32(b, uint32_t(dibs.size()));
+    AppendU32(b, uint32_t(dibs.size()));
     b.resize(4 + 4 * dibs.size());
     for (size_t i = 0; i < dibs.size(); ++i) {
         StoreU32(&b[4 + 4 * i], uint32_t(b.size()));
@@ -155,9 +142,9 @@ std::vector<uint8_t> BuildTitleStyle(COLORREF shadow, COLORREF text, bool rightA
                                      const LOGFONTA& font)
 {
     std::vector<uint8_t> b;
-    PutU32(b, shadow);
-    PutU32(b, text);
-    PutU32(b, rightAligned ? 1 : 0);
+    AppendU32(b, shadow);
+    AppendU32(b, text);
+    AppendU32(b, rightAligned ? 1 : 0);
     b.resize(kBackgroundTitleStyleSize);
     memcpy(&b[kTitleFont], &font, kLogFontSize);
     return b;
@@ -180,6 +167,11 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     GetCurrentDirectoryA(sizeof folder, folder);
     std::string path = std::string(folder) + "\\" + name;
     fixture::Write(path, package);
+    return ReadWizardPackage(path);
+}
+
+bool ReadWizardPackage(const std::string& path)
+{
     FreeControlLinks(&g_wizard.controlLinks);
     FreePackageRecords();
     InitSetupState();
@@ -189,7 +181,7 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     g_setup.context.instance = GetModuleHandleA(nullptr);
     g_setup.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_setup.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    g_wizard.richEdit20 = LoadLibraryA("RICHED20.DLL") != nullptr;
+    g_startup.richEdit20 = LoadLibraryA("RICHED20.DLL") != nullptr;
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc = {};
@@ -204,7 +196,7 @@ bool LoadWizardPackage(fixture::Package& package, const char* name)
     return ReadPackageHeader();
 }
 
-bool CloseMainWindow()
+bool DestroyMainWindowAndWait()
 {
     if (!g_setup.context.mainWindow)
         return true;

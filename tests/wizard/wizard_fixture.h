@@ -78,6 +78,8 @@ std::vector<uint8_t> MakeBitmapFile(const std::vector<uint8_t>& dib);
 // program's globals, reads the package with the package reader (false when it refuses it),
 // loads rich edit 2.0 and registers the background window class (once per process).
 bool LoadWizardPackage(fixture::Package& package, const char* name);
+// The same for an installation program that exists already (full path).
+bool ReadWizardPackage(const std::string& path);
 // Destroys the background window (if any) and dispatches messages until its quit message;
 // false when none arrives within two seconds.
-bool CloseMainWindow();
+bool DestroyMainWindowAndWait();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "background.h"
+#include "char_format.h"
 #include "gradient.h"
 #include "guitest.h"
 #include "markup.h"
@@ -34,6 +35,7 @@ std::mutex g_lock;
 std::vector<int> g_visits;              // page types in the order their bodies were created
 std::atomic<int> g_stepsLeft{0};        // InstallNextFile answers 1 this many more times
 std::atomic<int> g_steps{0};            // InstallNextFile calls
+std::atomic<bool> g_holdEngine{false};  // the engine keeps working until the test lets it go
 std::atomic<int> g_silentInstalls{0};
 uint32_t g_silentErrorState = 0;        // error state that InstallSilently leaves
 uint32_t g_maskOfType[16];              // the button mask each page type starts with
@@ -59,7 +61,7 @@ INT_PTR CALLBACK RecordingPageProc(HWND window, UINT message, WPARAM wParam, LPA
         g_wizard.buttonMask = g_maskOfType[g_wizard.pageType & 15];
         SetMarkupText(GetDlgItem(window, 1000), GetText(uint32_t(g_wizard.pageType), 2));
         if (g_wizard.pageType == kPageInstalling)
-            g_wizard.installing = 1;
+            g_setup.installing = 1;
         std::lock_guard<std::mutex> hold(g_lock);
         g_visits.push_back(g_wizard.pageType);
     }
@@ -76,15 +78,19 @@ DLGPROC GetPageProc(int32_t type)
     return nullptr;
 }
 
-int32_t InstallNextFile()
+int InstallNextFile()
 {
+    if (g_holdEngine) {
+        Sleep(5);
+        return 1;
+    }
     ++g_steps;
     return g_stepsLeft-- > 0 ? 1 : 0;
 }
 
 void FinishInstall()
 {
-    g_wizard.installing = 0;
+    g_setup.installing = 0;
     GoToPageType(kPageEnd);
 }
 
@@ -201,13 +207,14 @@ protected:
         g_steps = 0;
         g_silentInstalls = 0;
         g_silentErrorState = 0;
+        g_holdEngine = false;
         for (uint32_t& m : g_maskOfType)
             m = kButtonMaskBack | kButtonMaskNext | kButtonMaskCancel;
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(CloseMainWindow()) << "the background window posts the quit message";
+        EXPECT_TRUE(DestroyMainWindowAndWait()) << "the background window posts the quit message";
         FreeControlLinks();
     }
 
@@ -244,21 +251,6 @@ std::string ClassOf(HWND w)
     char name[64] = {};
     GetClassNameA(w, name, sizeof name);
     return name;
-}
-
-// The effects of one character of a rich-text control, read with its selection-change answer
-// out of the way.
-DWORD EffectsAt(HWND control, LONG position)
-{
-    LRESULT events = SendMessageA(control, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events & ~LRESULT(ENM_SELCHANGE));
-    CHARRANGE range = {position, position + 1};
-    SendMessageA(control, EM_EXSETSEL, 0, (LPARAM)&range);
-    CHARFORMATA format = {};
-    format.cbSize = sizeof format;
-    SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
-    SendMessageA(control, EM_SETEVENTMASK, 0, events);
-    return format.dwEffects;
 }
 
 COLORREF PixelIn(HWND window, int x, int y)
@@ -360,9 +352,9 @@ TEST_F(WizardWindow, PanesControlsBitmapsAndButtonBarFollowTheLayout)
         EXPECT_EQ("Welcome", guitest::GetText(title));
         HWND subtitle = GetDlgItem(g_wizard.topPane, kTopSubtitle);
         EXPECT_EQ("Subtitle 0", guitest::GetText(subtitle));
-        EXPECT_EQ(CFE_BOLD, EffectsAt(title, 0) & (CFE_BOLD | CFE_ITALIC));
-        EXPECT_EQ(0, EffectsAt(subtitle, 0) & (CFE_BOLD | CFE_ITALIC));
-        EXPECT_EQ(CFE_ITALIC, EffectsAt(subtitle, 9) & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(CFE_BOLD, ReadCharFormat(title, 0).dwEffects & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(0, ReadCharFormat(subtitle, 0).dwEffects & (CFE_BOLD | CFE_ITALIC));
+        EXPECT_EQ(CFE_ITALIC, ReadCharFormat(subtitle, 9).dwEffects & (CFE_BOLD | CFE_ITALIC));
         EXPECT_EQ("< &Back", guitest::GetText(BarButton(kButtonBack)));
         EXPECT_EQ("&Next >", guitest::GetText(BarButton(kButtonNext)));
         EXPECT_EQ("E&xit", guitest::GetText(BarButton(kButtonCancel)));
@@ -704,6 +696,112 @@ TEST_F(WizardWindow, SmallWindowSitsExactlyAroundTheWizard)
         guitest::SaveScreenshot("wizard_small_window");
         ClickButton(kButtonNext);
     });
+}
+
+// ---- A real installation program ---------------------------------------------------------------
+
+std::string FullPath(const std::string& name)
+{
+    char full[MAX_PATH];
+    GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    return full;
+}
+
+DWORD RunTool(const std::string& command)
+{
+    HANDLE process = guitest::StartProgram(command.substr(0, command.find(' ')),
+                                           command.substr(command.find(' ') + 1));
+    if (!process)
+        return DWORD(-1);
+    DWORD code = guitest::WaitForExit(process, 120000);
+    CloseHandle(process);
+    return code;
+}
+
+// Every control of the page's layout (of a kind Setup creates) stands at its template's place.
+void ExpectLayoutControls(HWND pane, const uint8_t* layout, bool topRow)
+{
+    for (uint32_t i = 0;; ++i) {
+        const uint8_t* t = GetLayoutControl(layout, i, topRow);
+        if (!t)
+            break;
+        uint16_t kind = LoadU16(t + kControlKind);
+        if (kind == 0)
+            continue;
+        uint16_t id = LoadU16(t + kControlId);
+        HWND c = GetDlgItem(pane, id);
+        ASSERT_NE(nullptr, c) << "control " << id;
+        EXPECT_EQ(R(int32_t(LoadU32(t + kControlLeft)), int32_t(LoadU32(t + kControlTop)),
+                    int32_t(LoadU32(t + kControlRight)), int32_t(LoadU32(t + kControlBottom))),
+                  Rect(RectIn(c, pane)))
+            << "control " << id;
+    }
+}
+
+TEST_F(WizardWindow, TheSampleInstallerBuiltByTheBuildEngineShowsItsTemplate)
+{
+    std::string bin = guitest::BinDir();
+    CreateDirectoryA("sample", nullptr);
+    std::string project = FullPath("sample\\Sample.qpj");
+    std::string built = FullPath("sample\\HelloSetup.exe");
+    std::string product = FullPath(bin + "..\\examples\\sample\\product");
+    ASSERT_EQ(0u, RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\""));
+    ASSERT_EQ(0u, RunTool("buildproject.exe \"" + project + "\" \"" + built + "\""));
+    ASSERT_TRUE(ReadWizardPackage(built));
+    ASSERT_TRUE(CreateMainWindow());
+    g_stepsLeft = 2;
+    g_holdEngine = true;   // the Installing page stays until it has been checked
+    const uint8_t* settings = g_setup.settings.data;
+    const int width = int(LoadU32(settings + kSettingsWizardWidth));
+    const int height = int(LoadU32(settings + kSettingsWizardHeight));
+    const int bar = int(LoadU32(settings + kSettingsBarHeight));
+    std::vector<int> sequence;
+    for (uint32_t i = 0; i < kPageSequenceSize; ++i) {
+        uint8_t type = g_setup.currentRecord[kVersionPageSequence + i];
+        if (type == kPageSequenceEnd)
+            break;
+        sequence.push_back(type);
+    }
+    ASSERT_FALSE(sequence.empty());
+
+    RunDriven([&] {
+        HWND dialog = g_setup.context.wizardDialog;
+        for (size_t i = 0; i < sequence.size(); ++i) {
+            SCOPED_TRACE("page type " + std::to_string(sequence[i]));
+            ASSERT_TRUE(WaitForVisits(i + 1));
+            ASSERT_EQ(sequence[i], Visits()[i]);
+            RECT client;
+            GetClientRect(dialog, &client);
+            EXPECT_EQ(R(0, 0, width, height), Rect(client));
+            EXPECT_EQ(R(0, height - bar, width, height),
+                      Rect(RectIn(g_wizard.buttonBar, dialog)));
+            const uint8_t* layout =
+                GetPageLayout(settings, g_setup.settings.length, uint32_t(sequence[i]));
+            if (layout) {
+                int left = int(LoadU32(layout + kLayoutLeftWidth));
+                int top = int(LoadU32(layout + kLayoutTopHeight));
+                EXPECT_EQ(R(left, top, width, height - bar),
+                          Rect(RectIn(g_wizard.pageBody, dialog)));
+                EXPECT_EQ(top != 0, IsWindowVisible(g_wizard.topPane) != FALSE);
+                ExpectLayoutControls(g_wizard.pageBody, layout, false);
+                if (top != 0)
+                    ExpectLayoutControls(g_wizard.topPane, layout, true);
+            }
+            for (int label = 0; label < 3; ++label) {
+                const int ids[] = {kButtonBack, kButtonNext, kButtonCancel};
+                EXPECT_EQ(GetText(kTextGroupButtons, uint32_t(label)),
+                          guitest::GetText(BarButton(ids[label])));
+            }
+            if (i == 0)
+                guitest::SaveScreenshot("sample_wizard_first_page");
+            if (sequence[i] == kPageInstalling)
+                g_holdEngine = false;
+            else
+                ClickButton(kButtonNext);
+        }
+    });
+    std::vector<int> expected(sequence.begin(), sequence.end());
+    EXPECT_EQ(expected, Visits());
 }
 
 }  // namespace
