@@ -111,8 +111,7 @@ int ReadDeltaStream(PackageSource source, uint8_t** body, uint32_t* length)
         if (g_setup.pageResult == kPageCancel || g_setup.abortPending)
             state = kStateCancelled;
         else if (r != kUnpackOk)
-            state = SetError(UnpackErrorToState(r, g_setup.packagePath, nullptr),
-                             g_setup.errorArgument);
+            state = g_setup.context.errorState = UnpackErrorToState(r, g_setup.packagePath, nullptr);
     } else if (ReadPackageData(source, block, size) != kReadOk) {
         state = SetError(kStateCorrupt, g_setup.packagePath);
     }

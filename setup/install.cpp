@@ -24,11 +24,9 @@
 namespace {
 
 // Text group and index of the Installing page's text that, when not empty, asks for the current
-// file to be shown; and the texts shown when the download pass ends.
+// file to be shown.
 const uint32_t kInstallingTexts = 5;
 const uint32_t kCurrentFileText = 2;
-const uint32_t kHeaderSubtitle = 1047;
-const uint32_t kFirstText = 1001;
 
 const char* InstallingText(uint32_t index)
 {
@@ -288,11 +286,7 @@ int FetchNextDownload()
     }
     g_setup.context.errorState = kStateNone;
     g_setup.downloadPass = 0;
-    HWND page = g_setup.context.wizardDialog;
-    if (page) {
-        SetDlgItemTextA(page, kHeaderSubtitle, InstallingText(1));
-        SetDlgItemTextA(page, kFirstText, InstallingText(3));
-    }
+    ShowInstallingTexts(InstallingText(1), InstallingText(3));
     if (g_setup.installCount == 0)
         return 0;
     SetProgressPercent(0);
@@ -339,7 +333,10 @@ int InstallNextFile()
         SetEntryStatus(entry, kStatusNotProcessed);
         inUse = ResolveTargetPath(entry);
         if (!g_setup.targetPath[0]) {
-            if (!g_setup.targetRefusal)
+            // A refused name stops the installation where the entry would write something.
+            uint32_t flags = LoadU32(entry + kEntryFlags);
+            bool writes = !(flags & kEntryNotInstalled) && (flags & g_setup.osMask & kEntryOsMask);
+            if (!g_setup.targetRefusal || !writes)
                 continue;
             SetError(g_setup.targetRefusal, GetFileEntryString(entry, kEntryRelativePath));
             return 0;

@@ -3,6 +3,7 @@
 #include "pages.h"
 
 #include "install.h"
+#include "seams.h"
 #include "package_records.h"
 #include "state.h"
 #include "texts.h"
@@ -15,6 +16,14 @@ bool IsSinglePagePreview()
     return g_setup.context.preview && g_setup.previewPage != kPreviewWholeWizard;
 }
 
+void ShowTexts(HWND page, const char* subtitle, const char* first)
+{
+    if (HWND control = GetDlgItem(g_wizard.topPane, kTopSubtitle))
+        SetMarkupText(control, subtitle);
+    if (HWND control = GetDlgItem(page, kPageText3))
+        SetMarkupText(control, first);
+}
+
 void StartInstalling(HWND page)
 {
     if (!BeginInstall()) {
@@ -23,12 +32,8 @@ void StartInstalling(HWND page)
         return;
     }
     g_wizard.installing = 1;
-    if (g_setup.downloadPass) {
-        if (HWND subtitle = GetDlgItem(g_wizard.topPane, kTopSubtitle))
-            SetMarkupText(subtitle, GetText(kPageInstalling, 4));
-        if (HWND text = GetDlgItem(page, kPageText3))
-            SetMarkupText(text, GetText(kPageInstalling, 5));
-    }
+    if (g_setup.downloadPass)
+        ShowTexts(page, GetText(kPageInstalling, 4), GetText(kPageInstalling, 5));
     WindowCreatedHook(page, kCreatedPageBody);
 }
 
@@ -48,6 +53,12 @@ bool OnCancel(HWND page)
 }
 
 }  // namespace
+
+void ShowInstallingTexts(const char* subtitle, const char* first)
+{
+    if (g_wizard.progressPage)
+        ShowTexts(g_wizard.progressPage, subtitle, first);
+}
 
 INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {

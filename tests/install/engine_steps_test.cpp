@@ -117,42 +117,117 @@ TEST(KeptBack, ACommitAfterAFailureOnlyDeletes)
     harness::UnloadPackage();
 }
 
-TEST(Questions, ChecksumMismatchAsksAndNoStops)
+TEST(Questions, ChecksumMismatchIsAsked)
 {
-    std::string f = setuptest::FreshFolder("question");
-    std::vector<uint8_t> data = Bytes(4000, 4);
-    fixture::Package p;
-    uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
-    p.versions = {harness::Version({harness::StoredEntry("bad.bin", data, 4000, sum + 1, p),
-                                    FileEntry("after.txt", Bytes(10, 1))})};
-    setuptest::BoxAnswerer answerer([](const setuptest::Box&, size_t) { return IDNO; });
-    harness::Result r = harness::Install(p, f, {});
-    std::vector<setuptest::Box> boxes = answerer.Boxes();
-    ASSERT_EQ(1u, boxes.size());
-    std::string target = f + "target\\bad.bin";
-    EXPECT_EQ("Data error in the following file:\n" + target + "\n\nDo you want to continue anyway?",
-              boxes[0].text);
-    EXPECT_EQ(kStateChecksum, r.errorState);
-    EXPECT_EQ(target, r.errorArgument);
-    EXPECT_EQ((std::vector<uint16_t>{0, 0}), r.status) << "the installation stops at the entry";
-    EXPECT_FALSE(Exists(target));
-    EXPECT_FALSE(Exists(f + "target\\bad.$$A"));
-    EXPECT_FALSE(Exists(f + "target\\after.txt"));
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        std::string f = setuptest::FreshFolder(answer == IDNO ? "question_no" : "question_yes");
+        std::vector<uint8_t> data = Bytes(4000, 4);
+        fixture::Package p;
+        uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
+        std::vector<uint8_t> after = Bytes(10, 1);
+        p.versions = {harness::Version(
+            {harness::StoredEntry("bad.bin", data, 4000, sum + 1, p),
+             harness::StoredEntry("after.txt", after, 10,
+                                  RotateAddChecksum(0, after.data(), after.size()), p)})};
+        setuptest::BoxAnswerer answerer([answer](const setuptest::Box&, size_t) { return answer; });
+        harness::Result r = harness::Install(p, f, {});
+        std::vector<setuptest::Box> boxes = answerer.Boxes();
+        ASSERT_EQ(1u, boxes.size());
+        std::string target = f + "target\\bad.bin";
+        EXPECT_EQ("Data error in the following file:\n" + target +
+                      "\n\nDo you want to continue anyway?",
+                  boxes[0].text);
+        EXPECT_FALSE(Exists(f + "target\\bad.$$A"));
+        if (answer == IDNO) {
+            EXPECT_EQ(kStateChecksum, r.errorState);
+            EXPECT_EQ(target, r.errorArgument);
+            EXPECT_EQ((std::vector<uint16_t>{0, 0}), r.status) << "the installation stops there";
+            EXPECT_FALSE(Exists(target));
+            EXPECT_FALSE(Exists(f + "target\\after.txt"));
+        } else {
+            EXPECT_EQ(0, r.errorState);
+            EXPECT_EQ((std::vector<uint16_t>{25, 25}), r.status);
+            EXPECT_EQ(data, ReadFileBytes(target));
+            EXPECT_EQ(after, ReadFileBytes(f + "target\\after.txt"));
+        }
+    }
 }
 
-TEST(Questions, ChecksumMismatchAnsweredYesInstalls)
+}  // namespace
+
+namespace {
+
+// The version and first language of a file with a version resource.
+bool FileVersion(const std::string& path, uint32_t* high, uint32_t* low, uint16_t* language)
 {
-    std::string f = setuptest::FreshFolder("question_yes");
-    std::vector<uint8_t> data = Bytes(4000, 4);
-    fixture::Package p;
-    uint32_t sum = RotateAddChecksum(0, data.data(), data.size());
-    p.versions = {harness::Version({harness::StoredEntry("bad.bin", data, 4000, sum + 1, p)})};
-    setuptest::BoxAnswerer answerer([](const setuptest::Box&, size_t) { return IDYES; });
-    harness::Result r = harness::Install(p, f, {});
-    EXPECT_EQ(1u, answerer.Boxes().size());
-    EXPECT_EQ(0, r.errorState);
-    EXPECT_EQ((std::vector<uint16_t>{25}), r.status);
-    EXPECT_EQ(data, ReadFileBytes(f + "target\\bad.bin"));
+    DWORD handle = 0, size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    std::vector<uint8_t> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    uint16_t* translation = nullptr;
+    UINT n = 0;
+    if (!size || !GetFileVersionInfoA(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", (void**)&fixed, &n) ||
+        !VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", (void**)&translation, &n))
+        return false;
+    *high = fixed->dwFileVersionMS;
+    *low = fixed->dwFileVersionLS;
+    *language = translation[0];
+    return true;
+}
+
+TEST(Questions, InstalledVersionAndLanguage)
+{
+    std::string library = SystemFolder() + "kernel32.dll";
+    uint32_t high, low;
+    uint16_t language;
+    ASSERT_TRUE(FileVersion(library, &high, &low, &language));
+    std::vector<uint8_t> installed = ReadFileBytes(library);
+    struct Case {
+        const char* name;
+        bool silent;
+        uint32_t flags;
+        uint32_t high, low;   // the entry's version
+        bool otherLanguage;
+        int answer;
+        uint32_t boxes;
+        uint16_t status;
+    } cases[] = {
+        {"newer installed, silent: kept without a question", true, 0x2, high, low - 1, false, IDYES, 0, 501},
+        {"newer installed, answered No: kept", false, 0x2, high, low - 1, false, IDNO, 1, 501},
+        {"newer installed, answered Yes: replaced", false, 0x2, high - 1, 0xFFFFFFFF, false, IDYES, 1, 23},
+        {"older installed: replaced without a question", false, 0x2, high, low + 1, false, IDNO, 0, 23},
+        {"other language, answered No: kept", false, 0x6, high, low, true, IDNO, 1, 501},
+        {"other language, silent: replaced without a question", true, 0x6, high, low, true, IDNO, 0, 23},
+        {"same language: replaced without a question", false, 0x6, high, low, false, IDNO, 0, 23},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string f = setuptest::FreshFolder("version" + std::to_string(n++));
+        CreateDirectoryA((f + "target").c_str(), nullptr);
+        WriteFileBytes(f + "target\\lib.dll", installed);
+        fixture::Entry e = FileEntry("lib.dll", Bytes(3000, 8), 0xFE000 | c.flags);
+        StoreU32(e.versionBlock, c.high);
+        StoreU32(e.versionBlock + 4, c.low);
+        StoreU16(e.versionBlock + 16, c.otherLanguage ? uint16_t(language ^ 1) : language);
+        fixture::Package p;
+        p.versions = {harness::Version({e})};
+        int answer = c.answer;
+        setuptest::BoxAnswerer answerer([answer](const setuptest::Box&, size_t) { return answer; });
+        harness::Options options;
+        options.silent = c.silent;
+        harness::Result r = harness::Install(p, f, options);
+        std::vector<setuptest::Box> boxes = answerer.Boxes();
+        EXPECT_EQ(c.boxes, boxes.size());
+        if (!boxes.empty()) {
+            EXPECT_EQ(0u, boxes[0].text.find(f + "target\\lib.dll\n\nThis file exists"))
+                << boxes[0].text;
+        }
+        EXPECT_EQ(0, r.errorState);
+        EXPECT_EQ((std::vector<uint16_t>{c.status}), r.status);
+        EXPECT_EQ(c.status == 501 ? installed : Bytes(3000, 8), ReadFileBytes(f + "target\\lib.dll"));
+    }
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ std::vector<uint8_t> Text(const char* s)
     return std::vector<uint8_t>(s, s + strlen(s));
 }
 
+// The data of an uninstaller entry as the builder writes it: a TextList and an end record.
+std::vector<uint8_t> UninstallerTexts()
+{
+    std::vector<uint8_t> texts = {1, 0, 1, 0, 5, 0, 'T', 'E', 'X', 'T', 'S'};
+    std::vector<uint8_t> out = fixture::RecordBytes(kRecordTextList, texts, false);
+    std::vector<uint8_t> end = fixture::RecordBytes(kRecordEnd, {}, false);
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -134,6 +144,28 @@ void Release()
     g_held = INVALID_HANDLE_VALUE;
 }
 
+// A version with one font of contents kB, whose target in the Fonts folder holds installed and
+// is held open (in use).
+void HeldFont(fixture::Package& p, const char* name, const std::vector<uint8_t>& installed)
+{
+    fixture::Entry font = FileEntry(name, kB);
+    font.folderType = 3;
+    p.versions = {harness::Version({font})};
+    std::string path = SpecialFolder(CSIDL_FONTS) + name;
+    WriteFileBytes(path, installed);
+    Hold(path, FILE_SHARE_READ);
+}
+
+// A version with one file whose settings require the files matching folder + "needed*.dll".
+void RequireFile(fixture::Package& p, const std::string& folder)
+{
+    p.settingsBody = fixture::SettingsBody(fixture::Package::kSettingsFlagsDefault);
+    StoreU32(p.settingsBody.data() + kSettingsRequiredFile, (uint32_t)p.settingsBody.size());
+    std::string required = folder + "needed*.dll";
+    p.settingsBody.insert(p.settingsBody.end(), required.begin(), required.end() + 1);
+    p.versions = {harness::Version({FileEntry("a.txt", kA)})};
+}
+
 std::string PendingRenames()
 {
     HKEY key;
@@ -167,7 +199,8 @@ const Case kCases[] = {
          p.versions = {harness::Version({FileEntry("a.txt", kA), b, FileEntry("empty.txt", {})})};
      },
      {}, 0, {25, 25, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_FALSE(r.writeProtectedTargets);
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "sub\\deeper\\b.bin"));
          EXPECT_TRUE(Exists(t + "empty.txt"));
@@ -185,7 +218,8 @@ const Case kCases[] = {
          SetFileAttributesA((t + "b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
      },
      {}, 0, {23, 23, 25},
-     [](const std::string&, const std::string& t, const harness::Result&) {
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_TRUE(r.writeProtectedTargets) << "the Confirmation page would ask";
          EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(kB, ReadFileBytes(t + "b.txt"));
          EXPECT_TRUE(IsReadOnly(t + "b.txt"));
@@ -207,12 +241,7 @@ const Case kCases[] = {
      }},
     {"identical font in use is left alone without restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_same.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_same.ttf";
-         WriteFileBytes(path, kB);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_same.ttf", kB);
      },
      {}, 0, {501},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -225,12 +254,7 @@ const Case kCases[] = {
      }},
     {"differing font in use is replaced at the restart",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry font = FileEntry("engine_diff.ttf", kB);
-         font.folderType = 3;
-         p.versions = {harness::Version({font})};
-         std::string path = SpecialFolder(CSIDL_FONTS) + "engine_diff.ttf";
-         WriteFileBytes(path, kOld);
-         Hold(path, FILE_SHARE_READ);
+         HeldFont(p, "engine_diff.ttf", kOld);
      },
      {}, 0, {500},
      [](const std::string&, const std::string&, const harness::Result& r) {
@@ -321,6 +345,97 @@ const Case kCases[] = {
          EXPECT_EQ(kOld, ReadFileBytes(t + "a.txt"));
          EXPECT_EQ(27u, FilesLike(t, "a.").size());
      }},
+    {"entries for other systems, not installed and folder-only entries",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry folder = FileEntry("made\\deeper\\", {}, 0xFE000 | kEntryFolderOnly);
+         folder.hasData = false;
+         fixture::Entry skipped = FileEntry("skipped.txt", {}, 0xFE000 | kEntryNotInstalled);
+         skipped.hasData = false;
+         p.versions = {harness::Version({FileEntry("other.txt", kA, 0x2000), folder, skipped,
+                                         FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "other.txt"));
+         EXPECT_TRUE(GetFileAttributesA((t + "made\\deeper").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+         EXPECT_FALSE(Exists(t + "skipped.txt"));
+         EXPECT_FALSE(Exists(f + "skipped.txt"));
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+     }},
+    {"a target checked for use that is in use stops before anything is written",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {harness::Version({FileEntry("a.txt", kA),
+                                         FileEntry("busy.txt", kB, 0xFE000 | kEntryCheckInUse)})};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "busy.txt", kOld);
+         Hold(t + "busy.txt", FILE_SHARE_READ);
+     },
+     {}, kStateTargetInUse, {0, 0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         Release();
+         EXPECT_EQ(t + "busy.txt", r.errorArgument);
+         EXPECT_FALSE(Exists(t + "a.txt"));
+         EXPECT_EQ(kOld, ReadFileBytes(t + "busy.txt"));
+     }},
+    {"a missing required file stops the installation",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         RequireFile(p, f);
+     },
+     {}, kStateRequiredFile, {0},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_FALSE(Exists(t + "a.txt"));
+     }},
+    {"a required file found by its wildcard",
+     [](fixture::Package& p, const std::string& f, const std::string&) {
+         RequireFile(p, f);
+         WriteFileBytes(f + "needed-2.dll", kOld);
+     },
+     {}, 0, {25}, nullptr},
+    {"adding to a complete uninstaller installs no new one and appends to it",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u, FileEntry("a.txt", kA)});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         std::vector<uint8_t> done = Text("MZ old uninstaller with its data");
+         done.resize(done.size() + 8);
+         PackageRecordHeader end = {kRecordEnd, kRecordFlagFinalUninstall, 0};
+         EncodeRecordHeader(end, done.data() + done.size() - 8);
+         WriteFileBytes(t + "Uninstal.exe", done);
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ(t + "Uninstal.exe", r.uninstallerPath);
+         // The earlier data stays; the new lists follow it over its end record, and a final
+         // end record closes the file again.
+         std::vector<uint8_t> now = ReadFileBytes(t + "Uninstal.exe");
+         std::vector<uint8_t> old = Text("MZ old uninstaller with its data");
+         ASSERT_GT(now.size(), old.size() + 16);
+         EXPECT_TRUE(std::equal(old.begin(), old.end(), now.begin()));
+         EXPECT_EQ(kRecordFileList, DecodeRecordHeader(now.data() + old.size()).id);
+         PackageRecordHeader last = DecodeRecordHeader(now.data() + now.size() - 8);
+         EXPECT_EQ(kRecordEnd, last.id);
+         EXPECT_EQ(kRecordFlagFinalUninstall, last.flags);
+     }},
+    {"adding to an uninstaller that is not complete installs it without uninstall data",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         u.kind = kEntryKindUninstaller;
+         p.uninstallerImage = Text("MZ image");
+         fixture::Version v = harness::Version({u});
+         v.flags = kVersionAddToExisting;
+         p.versions = {v};
+         CreateDirectoryA(t.c_str(), nullptr);
+         WriteFileBytes(t + "Uninstal.exe", kOld);
+     },
+     {}, 0, {0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ("", r.uninstallerPath);
+         EXPECT_EQ(Text("MZ imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+     }},
     {"an empty version finishes at once",
      [](fixture::Package& p, const std::string&, const std::string&) {
          p.versions = {harness::Version({})};
@@ -366,14 +481,20 @@ const Case kCases[] = {
      }},
     {"the uninstaller: program image with its texts behind it",
      [](fixture::Package& p, const std::string&, const std::string&) {
-         fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
+         fixture::Entry u = FileEntry("Uninstal.exe", UninstallerTexts());
          u.kind = kEntryKindUninstaller;
          p.uninstallerImage = Text("MZ uninstaller image");
          p.versions = {harness::Version({u, FileEntry("a.txt", kA)})};
      },
      {}, 0, {0, 25},
      [](const std::string&, const std::string& t, const harness::Result&) {
-         EXPECT_EQ(Text("MZ uninstaller imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+         // The image, the texts, then (once the installation finished) the lists of what was
+         // installed over the texts' end record.
+         std::vector<uint8_t> start = Text("MZ uninstaller image"), texts = UninstallerTexts();
+         start.insert(start.end(), texts.begin(), texts.end() - kRecordHeaderSize);
+         std::vector<uint8_t> file = ReadFileBytes(t + "Uninstal.exe");
+         ASSERT_GT(file.size(), start.size());
+         EXPECT_TRUE(std::equal(start.begin(), start.end(), file.begin()));
      }},
     {"a delta patch rebuilt from its base",
      [](fixture::Package& p, const std::string&, const std::string&) {
@@ -424,6 +545,18 @@ const Case kCases[] = {
          EXPECT_EQ("..\\evil.txt", r.errorArgument);
          EXPECT_FALSE(Exists(f + "evil.txt"));
          EXPECT_TRUE(FilesLike(f, "evil").empty());
+     }},
+    {"a refused name of an entry that writes nothing is passed over",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry beside = FileEntry("..\\tool.exe", {}, 0xFE000 | kEntryNotInstalled);
+         beside.hasData = false;
+         fixture::Entry other = FileEntry("..\\other.txt", kB, 0x2000);
+         p.versions = {harness::Version({beside, other, FileEntry("a.txt", kA)})};
+     },
+     {}, 0, {0, 0, 25},
+     [](const std::string& f, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+         EXPECT_FALSE(Exists(f + "other.txt"));
      }},
     {"an entry name with a drive is refused",
      [](fixture::Package& p, const std::string& f, const std::string&) {

@@ -73,6 +73,8 @@ Result Outcome()
     r.errorState = int(g_setup.context.errorState);
     r.errorArgument = g_setup.errorArgument;
     r.rebootNeeded = g_setup.context.rebootNeeded != 0;
+    r.uninstallerPath = g_setup.uninstallerPath;
+    r.writeProtectedTargets = g_setup.writeProtectedTargets != 0;
     const uint8_t* entry = g_setup.firstEntry;
     for (uint32_t i = 0; i < g_setup.entryCount; ++i, entry = NextFileEntry(entry))
         r.status.push_back(LoadU16(entry + kEntryKind));
@@ -93,6 +95,7 @@ Result Install(fixture::Package& package, const std::string& folder, const Optio
     if (!LoadPackage(package, folder, options)) {
         r.errorState = -1;
         r.rebootNeeded = false;
+        r.writeProtectedTargets = false;
         return r;
     }
     InstallSilently();

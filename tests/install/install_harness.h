@@ -16,8 +16,8 @@ namespace harness {
 fixture::Entry FileEntry(const std::string& name, const std::vector<uint8_t>& data,
                          uint32_t flags = 0xFE000);
 // An entry whose stored size and checksum are given: its data is packed into the package's extra
-// data-area bytes (place such entries before any entry whose data the writer packs itself, or
-// alone).
+// data-area bytes, which the writer puts behind the data it packs itself. Its offset counts from
+// the start of those bytes, so every entry of the package with data must be made this way.
 fixture::Entry StoredEntry(const std::string& name, const std::vector<uint8_t>& data,
                            uint32_t size, uint32_t checksum, fixture::Package& package);
 
@@ -45,6 +45,8 @@ struct Result {
     std::string errorArgument;
     std::vector<uint16_t> status;   // EntryStatus of every entry of the version
     bool rebootNeeded;
+    std::string uninstallerPath;    // where the uninstall data goes (empty: none)
+    bool writeProtectedTargets;     // the checks found a read-only target
 };
 // The engine's outcome for the loaded version.
 Result Outcome();

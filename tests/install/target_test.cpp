@@ -186,6 +186,17 @@ TEST(Replacement, ComparisonOfTargetAndNewFile)
     for (const Case& c : cases)
         EXPECT_EQ(c.same, FilesAreIdentical((f + c.x).c_str(), (f + c.y).c_str(), c.size))
             << c.x << " " << c.y << " " << c.size;
+
+    // A read that fails (another process has locked part of the file) counts as different.
+    HANDLE locker = CreateFileA((f + "a2").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locker);
+    ASSERT_TRUE(LockFile(locker, 10000, 0, 100, 0));
+    EXPECT_FALSE(FilesAreIdentical((f + "a").c_str(), (f + "a2").c_str(), 20000));
+    UnlockFile(locker, 10000, 0, 100, 0);
+    CloseHandle(locker);
+    EXPECT_TRUE(FilesAreIdentical((f + "a").c_str(), (f + "a2").c_str(), 20000));
 }
 
 // WININIT.INI of the Windows folder, restored afterwards.
@@ -235,6 +246,22 @@ TEST(RestartRenames, WindowsNinetyFiveWritesWininit)
     EXPECT_NE(std::string::npos, text.find(std::string(shortTarget) + "=" + shortSource)) << text;
     EXPECT_NE(std::string::npos, text.find(std::string("NUL=") + shortGone)) << text;
     EXPECT_EQ(std::string::npos, text.find("xyz=")) << text;
+    setuptest::ResetSetup();
+}
+
+TEST(RestartRenames, WindowsNinetyFiveFailsWhenWininitCannotBeWritten)
+{
+    std::string f = setuptest::FreshFolder("wininit_blocked");
+    WriteFileBytes(f + "x.tmp", Bytes(10, 3));
+    Wininit ini;
+    // A folder in the file's place: neither the profile functions nor the rewrite can write it.
+    DeleteFileA(ini.path.c_str());
+    ASSERT_TRUE(CreateDirectoryA(ini.path.c_str(), nullptr));
+    setuptest::ResetSetup();
+    g_setup.isNT = 0;
+    EXPECT_FALSE(MoveFileOnReboot(nullptr, (f + "x.tmp").c_str()));
+    EXPECT_FALSE(MoveFileOnReboot((f + "y.tmp").c_str(), (f + "x.tmp").c_str()));
+    RemoveDirectoryA(ini.path.c_str());
     setuptest::ResetSetup();
 }
 

@@ -82,12 +82,12 @@ std::vector<uint8_t> SettingsWithString(uint32_t flags, uint32_t field, const st
     return body;
 }
 
-fixture::Entry FileEntry(const std::string& name, char fill)
+fixture::Entry FileEntry(const std::string& name, char fill, size_t size = 2000)
 {
     fixture::Entry file;
     file.strings[0] = name;
     file.hasData = true;
-    file.data.assign(2000, static_cast<uint8_t>(fill));
+    file.data.assign(size, static_cast<uint8_t>(fill));
     return file;
 }
 
@@ -257,6 +257,37 @@ TEST_F(SetupRun, RecordsTheInstallFolderWhereTheVersionAsks)
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
 }
 
+bool KeyExists(HKEY root, const char* key)
+{
+    HKEY opened;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+TEST_F(SetupRun, AnUninstallerThatCannotBeCompletedIsAnErrorWithoutUninstallKey)
+{
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Broken Uninstaller";
+    fixture::Package package = SilentPackage(1);
+    package.uninstallerImage.assign(64, 'M');
+    fixture::Version& version = package.versions[0];
+    version.title = "Broken Uninstaller";
+    version.flags = kVersionInstalledProgramsEntry;
+    version.installFolder = FullPath("run\\broken") + "\\";
+    // Texts without the end record that closes the builder's part of the data.
+    fixture::Entry uninstaller = FileEntry("Uninstal.exe", 't');
+    uninstaller.kind = kEntryKindUninstaller;
+    version.entries = {uninstaller, FileEntry("b.txt", 'b')};
+    std::string path = FullPath("run\\broken.exe");
+    WriteInstaller(path, package);
+    EXPECT_EQ(RunProgram(path, ""), 19u);   // "Cannot write to the following file:\n%s"
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key);
+}
+
 // A window of the background class that answers the single-instance question for a path.
 struct RunningCopy {
     static uint32_t answer;
@@ -342,11 +373,7 @@ std::string WriteHeadersOnlyCopy(const std::string& installer, const std::string
 TEST_F(SetupRun, ContinuationChecksItsVersionAgainstThePackage)
 {
     fixture::Package package = SilentPackage(2);
-    fixture::Entry file;
-    file.strings[0] = "a.txt";
-    file.hasData = true;
-    file.data.assign(500, 'a');
-    package.versions[1].entries.push_back(file);
+    package.versions[1].entries.push_back(FileEntry("a.txt", 'a', 500));
     std::string installer = FullPath("run\\two.exe");
     WriteInstaller(installer, package);
     std::string copy = WriteHeadersOnlyCopy(installer, FullPath("run\\_inst.exe"));
@@ -431,11 +458,7 @@ TEST_F(SetupRun, FromACdromItGoesOnFromATemporaryCopy)
 {
     CreateDirectoryA("run\\cd", nullptr);
     fixture::Package package = SilentPackage(1);
-    fixture::Entry file;
-    file.strings[0] = "from-cd.txt";
-    file.hasData = true;
-    file.data.assign(3000, 'c');
-    package.versions[0].entries.push_back(file);
+    package.versions[0].entries.push_back(FileEntry("from-cd.txt", 'c', 3000));
     package.versions[0].installFolder = FullPath("run\\cdinst") + "\\";
     std::string installer = FullPath("run\\cd\\Setup.exe");
     WriteInstaller(installer, package);
