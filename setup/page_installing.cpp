@@ -31,7 +31,6 @@ void StartInstalling(HWND page)
         g_setup.pageResult = kPageNext;
         return;
     }
-    g_wizard.installing = 1;
     if (g_setup.downloadPass)
         ShowTexts(page, GetText(kPageInstalling, 4), GetText(kPageInstalling, 5));
     WindowCreatedHook(page, kCreatedPageBody);
@@ -44,7 +43,6 @@ bool OnCancel(HWND page)
         return false;
     if (ConfirmMessage(kMessageCancelQuestion, kStateCancelled)) {
         g_setup.pageResult = kPageCancel;
-        g_wizard.installing = 0;
         AbortInstall();
         g_setup.aborted = 1;
     }
@@ -76,8 +74,7 @@ INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM wParam, LPAR
             return TRUE;
         break;
     case WM_DESTROY:
-        // The page loop polls only while this page runs the engine.
-        g_wizard.installing = 0;
+        // The progress display ends with the page.
         AttachProgressBar(nullptr);
         break;
     }
