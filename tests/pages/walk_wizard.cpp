@@ -44,8 +44,10 @@ int Install(const std::string& installer, const std::string& folder, const std::
         char name[64];
         wsprintfA(name, "%s-%02d-%s", shots.c_str(), number, walker::KindName(page.kind));
         std::string shot = walk.Screenshot(name);
+        // Pages without a top row are named by their first text.
+        std::string title = page.title.empty() ? walk.Text(1000) : page.title;
         printf("page %d (%s): %s\n  screenshot %s\n", number, walker::KindName(page.kind),
-               page.title.c_str(), shot.c_str());
+               title.substr(0, title.find('\n')).c_str(), shot.c_str());
         switch (page.kind) {
         case walker::PageKind::kLicense:
             walk.Press(walk.Control(kAgree));

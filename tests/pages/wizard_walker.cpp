@@ -160,7 +160,13 @@ bool Walker::WaitForPage(Page* page, DWORD timeoutMs)
     while (GetTickCount() - start < timeoutMs) {
         Page now;
         if (CurrentPage(&now) && now.body != lastBody_) {
-            // Steady: the same body a moment later, its texts filled.
+            // The Installing page may pass quickly: taken at once. Others when steady: the
+            // same body a moment later, its texts filled.
+            if (now.kind == PageKind::kInstalling) {
+                *page = now;
+                lastBody_ = now.body;
+                return true;
+            }
             Sleep(300);
             Page again;
             if (CurrentPage(&again) && again.body == now.body) {
