@@ -45,7 +45,9 @@ int Install(const std::string& installer, const std::string& folder, const std::
         wsprintfA(name, "%s-%02d-%s", shots.c_str(), number, walker::KindName(page.kind));
         std::string shot = walk.Screenshot(name);
         // Pages without a top row are named by their first text.
-        std::string title = page.title.empty() ? walk.Text(1000) : page.title;
+        std::string title = page.title;
+        for (int id = 1000; title.empty() && id <= 1003; ++id)
+            title = walk.Text(id);
         printf("page %d (%s): %s\n  screenshot %s\n", number, walker::KindName(page.kind),
                title.substr(0, title.find('\n')).c_str(), shot.c_str());
         switch (page.kind) {

@@ -98,7 +98,9 @@ bool Walker::Start(const std::string& program, const std::string& arguments)
 
 bool Walker::Running() const
 {
-    return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    if (!process_)
+        return processId_ != 0;
+    return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
 }
 
 HWND Walker::FindBar() const

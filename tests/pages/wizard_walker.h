@@ -31,6 +31,8 @@ struct Page {
 class Walker {
 public:
     ~Walker();
+    // Walks the wizard of a process that is already running (this test program's own wizard).
+    void Attach(DWORD processId) { processId_ = processId; }
     // Starts the program (arguments appended); false when it cannot be started.
     bool Start(const std::string& program, const std::string& arguments = "");
     // Waits for a page body other than the last one returned (every page, also one shown again,
@@ -62,6 +64,7 @@ public:
     // Waits for the program to end: its exit code, STILL_ACTIVE after the timeout (the program
     // is then ended).
     DWORD WaitForExit(DWORD timeoutMs = 30000);
+    // The program runs (an attached process always counts as running).
     bool Running() const;
 
 private:
