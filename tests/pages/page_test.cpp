@@ -19,6 +19,7 @@
 #include "package.h"
 #include "pages.h"
 #include "startup.h"
+#include "system_kind.h"
 #include "state.h"
 #include "guitest.h"
 #include "testio.h"
@@ -163,11 +164,21 @@ fixture::Version PageVersion(std::vector<uint8_t> sequence, const std::string& f
     return v;
 }
 
+// The test's working folder as it was at start (the installation program makes the folders it
+// checks current).
+const std::string& WorkDir()
+{
+    static std::string dir = [] {
+        char path[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, path);
+        return std::string(path);
+    }();
+    return dir;
+}
+
 std::string WorkFolder(const std::string& name)
 {
-    char path[MAX_PATH];
-    GetFullPathNameA(name.c_str(), MAX_PATH, path, nullptr);
-    return path;
+    return WorkDir() + "\\" + name;
 }
 
 bool Exists(const std::string& path)
@@ -190,10 +201,12 @@ protected:
         std::lock_guard<std::mutex> hold(g_lock);
         g_programCalls.clear();
         g_freeSpaceQuery = GetFreeDiskSpaceKb;
+        SetCurrentDirectoryA(WorkDir().c_str());
     }
 
     void TearDown() override
     {
+        SetCurrentDirectoryA(WorkDir().c_str());
         g_freeSpaceQuery = GetFreeDiskSpaceKb;
         EXPECT_TRUE(DestroyMainWindowAndWait());
         FreeControlLinks();
@@ -203,7 +216,11 @@ protected:
     bool Show(fixture::Package& package)
     {
         package.settingsBody = BuildSettings(PageSettings());
-        return LoadWizardPackage(package, "pages.exe") && CreateMainWindow();
+        if (!LoadWizardPackage(package, "pages.exe"))
+            return false;
+        // The entries are for every system; the running one is Vista or later.
+        g_setup.osMask = kOsWindowsVista;
+        return CreateMainWindow();
     }
 
     // Runs the wizard here while drive walks it from a test thread; a drive that stops early
@@ -279,6 +296,189 @@ TEST_F(Pages, LicenseNextOnlyWhileAgreed)
         walk.Answer(box, IDYES);
     });
     EXPECT_EQ(1, g_setup.aborted);
+}
+
+
+// ---- Version -----------------------------------------------------------------------------------
+
+std::string TopTitle()
+{
+    HWND title = guitest::FindControl(g_setup.context.wizardDialog, 1046);
+    return title ? guitest::GetText(title) : "";
+}
+
+TEST_F(Pages, VersionPageSwitchesTextsKeepsTypedFoldersAndInstallsOnlyTheChosenVersion)
+{
+    const std::string root = WorkFolder("versions");
+    RemoveTree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    const std::string tags[3] = {"A", "B", "C"};
+    fixture::Package package;
+    for (int v = 0; v < 3; ++v) {
+        fixture::Version version =
+            PageVersion({10, 3, 4, 5, 6}, root + "\\default" + tags[v], tags[v]);
+        version.entries = {FileEntry("common.txt", Bytes("common of " + tags[v])),
+                           FileEntry("only" + tags[v] + ".txt", Bytes(tags[v], 100))};
+        package.versions.push_back(version);
+    }
+    ASSERT_TRUE(Show(package));
+    const std::string typed = root + "\\typed for B";
+    RunWalked([&](walker::Walker& walk) {
+        walker::Page page;
+        EXPECT_PAGE(walk, page, PageKind::kVersion);
+        for (int v = 0; v < 3; ++v)
+            EXPECT_EQ("Version " + tags[v], walk.Text(1021 + v));
+        EXPECT_TRUE(guitest::IsChecked(walk.Control(1021)));
+        EXPECT_EQ("Text 2 of page 10A", walk.Text(1000));
+        walk.Press(walk.Control(1022));
+        Sleep(300);
+        EXPECT_EQ("Text 2 of page 10B", walk.Text(1000)) << "the page shows B's texts at once";
+        EXPECT_EQ("Title 10B", TopTitle());
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kDirectory);
+        EXPECT_EQ(root + "\\defaultB", walk.Text(1004));
+        walk.Type(1004, typed.c_str());
+        walk.PressBar(kBack);
+        EXPECT_PAGE(walk, page, PageKind::kVersion);
+        EXPECT_TRUE(guitest::IsChecked(walk.Control(1022)));
+        walk.Press(walk.Control(1023));
+        Sleep(200);
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kDirectory);
+        EXPECT_EQ(root + "\\defaultC", walk.Text(1004));
+        walk.PressBar(kBack);
+        EXPECT_PAGE(walk, page, PageKind::kVersion);
+        walk.Press(walk.Control(1022));
+        Sleep(200);
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kDirectory);
+        EXPECT_EQ(typed, walk.Text(1004)) << "the folder typed for B is kept";
+        walk.PressBar(kNext);
+        HWND box = walk.WaitForMessageBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ("Create the folder?", walk.MessageText(box));
+        walk.Answer(box, IDYES);
+        EXPECT_PAGE(walk, page, PageKind::kText);
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kEnd);
+        EXPECT_EQ("DoneB", walk.Text(1000));
+        walk.PressBar(kCancel);
+    });
+    EXPECT_EQ(1, g_setup.context.selectedVersion);
+    EXPECT_EQ(0u, g_setup.context.errorState) << g_setup.errorArgument;
+    EXPECT_EQ(typed + "\\", g_setup.installFolder);
+    EXPECT_EQ(Bytes("common of B"), ReadFileBytes(typed + "\\common.txt"));
+    EXPECT_EQ(Bytes("B", 100), ReadFileBytes(typed + "\\onlyB.txt"));
+    for (const char* other : {"\\onlyA.txt", "\\onlyC.txt"})
+        EXPECT_FALSE(Exists(typed + other)) << other;
+    for (const char* folder : {"\\defaultA", "\\defaultB", "\\defaultC"})
+        EXPECT_FALSE(Exists(root + folder)) << folder;
+}
+
+// ---- Directory ---------------------------------------------------------------------------------
+
+struct FolderCase {
+    const char* name;
+    const char* typed;          // below the test's folder; "<file>" names an existing file
+    int32_t freeKb;             // 0: the real free space
+    std::vector<std::pair<std::string, int>> answers;   // expected question, button pressed
+    bool goesOn;                // the wizard passes to the next page
+    bool created;               // the typed folder exists afterwards
+};
+
+TEST_F(Pages, DirectoryChecksTheFolderBeforeGoingOn)
+{
+    const std::string root = WorkFolder("folders");
+    const FolderCase cases[] = {
+        {"missing, created after Yes", "new\\deep", 0, {{"Create the folder?", IDYES}}, true, true},
+        {"missing, No stays without a further message", "declined", 0,
+         {{"Create the folder?", IDNO}}, false, false},
+        {"cannot be made", "<file>\\sub", 0,
+         {{"Create the folder?", IDYES}, {"Invalid directory.", IDOK}}, false, false},
+        {"too little space, No stays", "existing", 1, {{"Not enough space. Go on?", IDNO}}, false,
+         true},
+        {"too little space, Yes goes on", "existing", 1, {{"Not enough space. Go on?", IDYES}},
+         true, true},
+        {"existing folder goes on without a question", "existing", 0, {}, true, true},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentDirectoryA(WorkDir().c_str());
+        RemoveTree(root);
+        CreateDirectoryA(root.c_str(), nullptr);
+        CreateDirectoryA((root + "\\existing").c_str(), nullptr);
+        WriteFileBytes(root + "\\file", Bytes("a file"));
+        std::string typed = root + "\\" + c.typed;
+        size_t marker = typed.find("<file>");
+        if (marker != std::string::npos)
+            typed.replace(marker, 6, "file");
+        fixture::Package package;
+        package.versions = {PageVersion({3, 4}, root + "\\default")};
+        package.versions[0].entries = {FileEntry("data.bin", Bytes("x", 200000))};
+        ASSERT_TRUE(Show(package));
+        g_fakeFreeKb = c.freeKb;
+        if (c.freeKb)
+            g_freeSpaceQuery = FakeFreeSpace;
+        RunWalked([&](walker::Walker& walk) {
+            walker::Page page;
+            EXPECT_PAGE(walk, page, PageKind::kDirectory);
+            walk.Type(1004, typed.c_str());
+            walk.PressBar(kNext);
+            for (const auto& answer : c.answers) {
+                HWND box = walk.WaitForMessageBox();
+                ASSERT_NE(nullptr, box) << c.name << ": " << answer.first;
+                EXPECT_EQ(answer.first, walk.MessageText(box));
+                walk.Answer(box, answer.second);
+            }
+            Sleep(300);
+            EXPECT_EQ(nullptr, walk.WaitForMessageBox(200)) << "no further message";
+            walker::Page now;
+            ASSERT_TRUE(walk.CurrentPage(&now));
+            EXPECT_STREQ(walker::KindName(c.goesOn ? PageKind::kText : PageKind::kDirectory),
+                         walker::KindName(now.kind));
+            walk.PressBar(kCancel);
+            if (HWND box = walk.WaitForMessageBox())
+                walk.Answer(box, IDYES);
+        });
+        EXPECT_EQ(c.created, Exists(typed));
+        EXPECT_FALSE(Exists(root + "\\default")) << "the default folder is never made";
+        g_freeSpaceQuery = GetFreeDiskSpaceKb;
+        EXPECT_TRUE(DestroyMainWindowAndWait());
+        FreePackageRecords();
+    }
+}
+
+TEST_F(Pages, DirectoryShowsSpaceInMegabytesAboveFourGigabytesAndLocksAFixedFolder)
+{
+    fixture::Package package;
+    fixture::Version version = PageVersion({3}, WorkFolder("space"));
+    version.flags = 0;   // the folder may not be changed
+    for (uint32_t size : {3000000000u, 3000000000u, 1u}) {
+        fixture::Entry e;
+        e.strings[0] = "big" + std::to_string(version.entries.size());
+        e.keepValues = true;
+        e.size = size;
+        version.entries.push_back(e);
+    }
+    package.versions = {version};
+    ASSERT_TRUE(Show(package));
+    g_fakeFreeKb = 5 * 1024 * 1024 + 1;   // a little over 5 GB
+    g_freeSpaceQuery = FakeFreeSpace;     // 4 KB clusters
+    RunWalked([&](walker::Walker& walk) {
+        walker::Page page;
+        EXPECT_PAGE(walk, page, PageKind::kDirectory);
+        // 2 x 3,000,000,000 bytes (cluster-rounded) and one 4 KB cluster: 5723 MB.
+        EXPECT_EQ("5723 Mb", walk.Text(1016));
+        EXPECT_EQ("5121 Mb", walk.Text(1019));
+        EXPECT_EQ("Needed:", walk.Text(1017));
+        EXPECT_EQ("Available:", walk.Text(1018));
+        EXPECT_EQ("...", walk.Text(1005));
+        EXPECT_FALSE(IsWindowEnabled(walk.Control(1005)));
+        EXPECT_TRUE(GetWindowLongA(walk.Control(1004), GWL_STYLE) & ES_READONLY);
+        walk.PressBar(kCancel);
+        if (HWND box = walk.WaitForMessageBox())
+            walk.Answer(box, IDYES);
+    });
 }
 
 }  // namespace
