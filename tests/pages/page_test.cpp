@@ -251,6 +251,20 @@ protected:
         EXPECT_STREQ(walker::KindName(expected), walker::KindName((page).kind)); \
     } while (0)
 
+// Cancel on a page whose Cancel asks: Yes to the question, OK to the notice that follows.
+void ExitWizard(walker::Walker& walk, const char* question = "Exit the wizard?")
+{
+    walk.PressBar(kCancel);
+    HWND box = walk.WaitForMessageBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(question, walk.MessageText(box));
+    walk.Answer(box, IDYES);
+    box = walk.WaitForMessageBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ("Not completed.", walk.MessageText(box));
+    walk.Answer(box, IDOK);
+}
+
 // ---- License -----------------------------------------------------------------------------------
 
 TEST_F(Pages, LicenseNextOnlyWhileAgreed)
@@ -289,11 +303,7 @@ TEST_F(Pages, LicenseNextOnlyWhileAgreed)
         walk.PressBar(kBack);
         EXPECT_PAGE(walk, page, PageKind::kLicense);
         EXPECT_FALSE(IsWindowEnabled(walk.Control(kNext))) << "the agreement is asked again";
-        walk.PressBar(kCancel);
-        HWND box = walk.WaitForMessageBox();
-        ASSERT_NE(nullptr, box);
-        EXPECT_EQ("Exit the wizard?", walk.MessageText(box));
-        walk.Answer(box, IDYES);
+        ExitWizard(walk);
     });
     EXPECT_EQ(1, g_setup.aborted);
 }
@@ -430,15 +440,15 @@ TEST_F(Pages, DirectoryChecksTheFolderBeforeGoingOn)
                 EXPECT_EQ(answer.first, walk.MessageText(box));
                 walk.Answer(box, answer.second);
             }
-            Sleep(300);
-            EXPECT_EQ(nullptr, walk.WaitForMessageBox(200)) << "no further message";
-            walker::Page now;
-            ASSERT_TRUE(walk.CurrentPage(&now));
-            EXPECT_STREQ(walker::KindName(c.goesOn ? PageKind::kText : PageKind::kDirectory),
-                         walker::KindName(now.kind));
-            walk.PressBar(kCancel);
-            if (HWND box = walk.WaitForMessageBox())
-                walk.Answer(box, IDYES);
+            if (c.goesOn) {
+                EXPECT_PAGE(walk, page, PageKind::kText);
+            } else {
+                EXPECT_EQ(nullptr, walk.WaitForMessageBox(500)) << "no further message";
+                walker::Page now;
+                ASSERT_TRUE(walk.CurrentPage(&now));
+                EXPECT_EQ(page.body, now.body) << "the Directory page stays";
+            }
+            ExitWizard(walk);
         });
         EXPECT_EQ(c.created, Exists(typed));
         EXPECT_FALSE(Exists(root + "\\default")) << "the default folder is never made";
@@ -475,10 +485,273 @@ TEST_F(Pages, DirectoryShowsSpaceInMegabytesAboveFourGigabytesAndLocksAFixedFold
         EXPECT_EQ("...", walk.Text(1005));
         EXPECT_FALSE(IsWindowEnabled(walk.Control(1005)));
         EXPECT_TRUE(GetWindowLongA(walk.Control(1004), GWL_STYLE) & ES_READONLY);
-        walk.PressBar(kCancel);
-        if (HWND box = walk.WaitForMessageBox())
-            walk.Answer(box, IDYES);
+        ExitWizard(walk);
     });
+}
+
+
+// ---- Installing --------------------------------------------------------------------------------
+
+// Bytes that do not pack: the installation of many of them takes a while.
+std::vector<uint8_t> NoiseBytes(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b[i] = uint8_t(seed >> 24);
+    }
+    return b;
+}
+
+TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
+{
+    const std::string folder = WorkFolder("cancelled");
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const int kFiles = 40;
+    fixture::Package package;
+    package.versions = {PageVersion({4, 5, 6}, folder)};
+    for (int i = 0; i < kFiles; ++i)
+        package.versions[0].entries.push_back(
+            FileEntry("file" + std::to_string(i) + ".bin", NoiseBytes(512 * 1024, uint32_t(i))));
+    ASSERT_TRUE(Show(package));
+    RunWalked([&](walker::Walker& walk) {
+        walker::Page page;
+        EXPECT_PAGE(walk, page, PageKind::kText);
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kInstalling);
+        EXPECT_EQ("&Cancel", walk.Text(kCancel));
+        EXPECT_FALSE(IsWindowEnabled(walk.Control(kNext)));
+        EXPECT_FALSE(IsWindowEnabled(walk.Control(kBack)));
+        // No: the installation goes on.
+        walk.PressBar(kCancel);
+        HWND box = walk.WaitForMessageBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ("Stop installing?", walk.MessageText(box));
+        walk.Answer(box, IDNO);
+        Sleep(100);
+        walker::Page now;
+        ASSERT_TRUE(walk.CurrentPage(&now));
+        EXPECT_EQ(page.body, now.body);
+        ExitWizard(walk, "Stop installing?");
+    });
+    EXPECT_EQ(1, g_setup.aborted);
+    EXPECT_EQ(0, g_setup.installing);
+    // What is there is whole; no temporary file is left; the rest was never written.
+    int installed = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        ASSERT_EQ(0u, name.find("file")) << name;
+        ASSERT_EQ(".bin", name.substr(name.size() - 4)) << name << " is a temporary file";
+        int i = atoi(name.c_str() + 4);
+        EXPECT_EQ(NoiseBytes(512 * 1024, uint32_t(i)), ReadFileBytes(folder + "\\" + name)) << name;
+        ++installed;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(installed, 0);
+    EXPECT_LT(installed, kFiles) << "the installation stopped";
+}
+
+// ---- End ---------------------------------------------------------------------------------------
+
+TEST_F(Pages, EndPageReportsTheSystemTextOfTheKeptErrorCode)
+{
+    const std::string folder = WorkFolder("unreadable");
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    fixture::Package package;
+    package.versions = {PageVersion({4, 5, 6}, folder + "\\product")};
+    CreateDirectoryA((folder + "\\product").c_str(), nullptr);
+    fixture::Entry first = FileEntry("first.txt", Bytes("first"));
+    // Its data lies beside the installation program, which cannot read it while the test holds
+    // it open.
+    fixture::Entry outside = FileEntry("outside.txt", Bytes("outside"));
+    outside.flags |= 0x20;
+    outside.hasData = false;
+    outside.keepValues = true;
+    outside.size = 7;
+    package.versions[0].entries = {first, outside};
+    ASSERT_TRUE(Show(package));
+    WriteFileBytes(WorkFolder("outside.txt"), Bytes("outside"));
+    HANDLE locked = CreateFileA(WorkFolder("outside.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+    char system[600] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_SHARING_VIOLATION, 0, system, sizeof system, nullptr);
+    std::string expected = system;
+    while (!expected.empty() && strchr("\r\n ", expected.back()))
+        expected.pop_back();
+    RunWalked([&](walker::Walker& walk) {
+        walker::Page page;
+        EXPECT_PAGE(walk, page, PageKind::kText);
+        walk.PressBar(kNext);
+        ASSERT_TRUE(walk.WaitForPage(&page));
+        if (page.kind == PageKind::kInstalling)
+            ASSERT_TRUE(walk.WaitForPage(&page));
+        EXPECT_STREQ("end", walker::KindName(page.kind));
+        EXPECT_EQ("Failed because: outside.txt: " + expected, walk.Text(1000));
+        EXPECT_FALSE(IsWindowVisible(walk.Control(1001)));
+        EXPECT_FALSE(IsWindowVisible(walk.Control(1002)));
+        EXPECT_FALSE(IsWindowVisible(walk.Control(1014)));
+        EXPECT_FALSE(IsWindowVisible(walk.Control(1015)));
+        RECT text, below;
+        GetWindowRect(walk.Control(1000), &text);
+        GetWindowRect(walk.Control(1002), &below);
+        EXPECT_EQ(below.bottom, text.bottom) << "the report reaches down to text 4's bottom";
+        EXPECT_EQ(430, text.right - text.left);
+        walk.PressBar(kCancel);   // ends the wizard without a question
+    });
+    CloseHandle(locked);
+    EXPECT_EQ(uint32_t(kStateSystemError), g_setup.context.errorState);
+    EXPECT_EQ(1, g_setup.aborted);
+}
+
+struct EndCase {
+    const char* name;
+    uint16_t flags;            // View button and Launch box flags of the version
+    const char* text3;
+    const char* text9;         // not empty: a restart is needed
+    bool viewShown, launchShown, launchMoved;
+};
+
+TEST_F(Pages, EndPageOffersViewAndLaunch)
+{
+    const std::string folder = WorkFolder("finished");
+    const EndCase cases[] = {
+        {"view and launch", kVersionViewButton | kVersionLaunchCheckBox, "Text 3", "", true, true,
+         false},
+        {"a restart hides the launch box", kVersionViewButton | kVersionLaunchCheckBox, "Text 3",
+         "x", true, false, false},
+        {"launch alone takes the view button's row", kVersionLaunchCheckBox, "", "", false, true,
+         true},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentDirectoryA(WorkDir().c_str());
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_programCalls.clear();
+        }
+        RemoveTree(folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        fixture::Package package;
+        package.versions = {PageVersion({4, 5, 6}, folder)};
+        fixture::Version& v = package.versions[0];
+        v.flags |= c.flags;
+        v.texts[6][3] = c.text3;
+        v.texts[6][9] = c.text9;
+        v.entries = {FileEntry("readme.txt", Bytes("read me"))};
+        ASSERT_TRUE(Show(package));
+        RunWalked([&](walker::Walker& walk) {
+            walker::Page page;
+            EXPECT_PAGE(walk, page, PageKind::kText);
+            walk.PressBar(kNext);
+            ASSERT_TRUE(walk.WaitForPage(&page));
+            if (page.kind == PageKind::kInstalling)
+                ASSERT_TRUE(walk.WaitForPage(&page));
+            EXPECT_STREQ("end", walker::KindName(page.kind)) << c.name;
+            EXPECT_EQ("Done", walk.Text(1000)) << c.name;
+            EXPECT_EQ(c.viewShown, IsWindowVisible(walk.Control(1014)) != FALSE) << c.name;
+            EXPECT_EQ(c.launchShown, IsWindowVisible(walk.Control(1015)) != FALSE) << c.name;
+            EXPECT_FALSE(IsWindowVisible(walk.Control(kNext)));
+            EXPECT_FALSE(IsWindowVisible(walk.Control(kBack)));
+            EXPECT_EQ("", walk.Text(1003));
+            if (c.viewShown)
+                EXPECT_EQ("View it", walk.Text(1014));
+            if (c.launchShown) {
+                EXPECT_EQ("Launch it", walk.Text(1015));
+                EXPECT_TRUE(guitest::IsChecked(walk.Control(1015)));
+                RECT box, view;
+                GetWindowRect(walk.Control(1015), &box);
+                GetWindowRect(walk.Control(1014), &view);
+                EXPECT_EQ(c.launchMoved, box.top == view.top) << c.name;
+                EXPECT_EQ(c.launchMoved ? "Text 4" : c.text3, walk.Text(1001)) << c.name;
+                walk.Press(walk.Control(1015));
+                Sleep(200);
+            }
+            if (c.viewShown) {
+                walk.Press(walk.Control(1014));
+                Sleep(200);
+            }
+            walk.PressBar(kCancel);
+        });
+        std::vector<std::string> expected = {"1/0/1", "2/0/1"};   // after the files, the End page
+        if (c.viewShown)
+            expected.push_back("4/2/1");   // View opens the open-only entries of moment 4
+        EXPECT_EQ(expected, ProgramCalls());
+        EXPECT_EQ(c.launchShown ? 0 : 1, g_setup.launch) << "the box's check mark is the flag";
+        EXPECT_EQ(c.text9[0] ? 1u : 0u, g_setup.context.rebootNeeded);
+        EXPECT_EQ(0, g_setup.aborted);
+        SetCurrentDirectoryA(WorkDir().c_str());
+        EXPECT_TRUE(DestroyMainWindowAndWait());
+        FreePackageRecords();
+    }
+}
+
+struct RestartCase {
+    const char* name;
+    uint32_t errorState;
+    uint32_t scheduled;        // the engine's reboot-needed flag before the End page
+    const char* text9;
+    uint32_t rebootNeeded;     // after the End page
+    const char* report;
+};
+
+TEST_F(Pages, EndPageKeepsARestartThatTheEngineScheduledEvenAfterAFailure)
+{
+    const RestartCase cases[] = {
+        {"text 9 asks for a restart", 0, 0, "x", 1, "Done"},
+        {"text 9 does not count after a failure", 19, 0, "x", 0,
+         "Failed because: Cannot write:\nC:\\x.dll"},
+        {"a scheduled replacement still needs the restart", 19, 1, "", 1,
+         "Failed because: Cannot write:\nC:\\x.dll"},
+        {"a cancelled volume shows message 15 alone", 15, 0, "", 0, "Not completed."},
+    };
+    for (const RestartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Package package;
+        package.versions = {PageVersion({6}, WorkFolder("restart"))};
+        package.versions[0].texts[6][9] = c.text9;
+        ASSERT_TRUE(Show(package));
+        g_setup.context.errorState = c.errorState;
+        g_setup.context.rebootNeeded = c.scheduled;
+        SetErrorArgument("C:\\x.dll");
+        RunWalked([&](walker::Walker& walk) {
+            walker::Page page;
+            EXPECT_PAGE(walk, page, PageKind::kEnd);
+            EXPECT_EQ(c.report, walk.Text(1000)) << c.name;
+            walk.PressBar(kNext);   // Enter ends the wizard as Cancel does
+        });
+        EXPECT_EQ(c.rebootNeeded, g_setup.context.rebootNeeded);
+        EXPECT_EQ(c.errorState != 0, g_setup.aborted != 0);
+        EXPECT_TRUE(DestroyMainWindowAndWait());
+        FreePackageRecords();
+    }
+}
+
+TEST_F(Pages, RestartQuestionShowsItsTextsAndTellsTheAnswer)
+{
+    fixture::Package package;
+    package.versions = {PageVersion({6}, WorkFolder("restart"))};
+    ASSERT_TRUE(Show(package));
+    for (int button : {IDOK, IDCANCEL}) {
+        std::thread driver([&] {
+            HWND dialog = guitest::WaitForWindow("#32770", "Test Setup", 5000);
+            ASSERT_NE(nullptr, dialog);
+            EXPECT_EQ("&Restart", guitest::GetText(GetDlgItem(dialog, IDOK)));
+            EXPECT_EQ("E&xit", guitest::GetText(GetDlgItem(dialog, IDCANCEL)));
+            EXPECT_EQ("Restart now?", guitest::GetText(GetDlgItem(dialog, 1000)));
+            PostMessageA(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+        });
+        EXPECT_EQ(button == IDOK ? 1 : 0, AskRestart(g_setup.context.wizardDialog));
+        driver.join();
+    }
 }
 
 }  // namespace

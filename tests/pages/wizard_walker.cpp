@@ -240,8 +240,9 @@ std::string Walker::MessageText(HWND box) const
 void Walker::Answer(HWND box, int id) const
 {
     Press(GetDlgItem(box, id));
+    // The box is hidden as soon as it ends; it is destroyed a little later.
     DWORD start = GetTickCount();
-    while (IsWindow(box) && GetTickCount() - start < 5000)
+    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < 5000)
         Sleep(20);
 }
 

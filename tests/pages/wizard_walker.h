@@ -55,7 +55,7 @@ public:
     // timeout.
     HWND WaitForMessageBox(DWORD timeoutMs = 10000) const;
     std::string MessageText(HWND box) const;
-    // Presses button id of the box and waits until it is gone.
+    // Presses button id of the box and waits until it is gone from the screen.
     void Answer(HWND box, int id) const;
 
     // Saves a screenshot of the screen as build/screenshots/<name>.png; the path or "".
