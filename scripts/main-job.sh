@@ -66,10 +66,12 @@ echo "Installed into ${uninstaller%\\*} ($folder):"
 
 
 # What the installation can touch outside the Wine system folder: files and folders of drive C:
-# (temporary files aside) and the products in the list of installed programs.
+# (temporary files aside) and of the desktop, and the products in the list of installed programs.
 prefix=$session/prefix
 snapshot() {
   (cd "$prefix/drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
+  # The desktop is a link out of the prefix.
+  (cd "$prefix/drive_c/users" && find -L ./*/Desktop -maxdepth 1 -print 2>/dev/null | sort)
   for root in HKLM HKCU; do
     run reg query "$root\Software\Microsoft\Windows\CurrentVersion\Uninstall" 2>/dev/null |
       grep -i 'Uninstall\\' || true
