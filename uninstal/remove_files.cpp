@@ -39,10 +39,10 @@ void UnregisterComponent(const char* path)
     FreeLibrary(library);
 }
 
-bool MakeWritableAndDelete(const char* path, DWORD attributes)
+void MakeWritableAndDelete(const char* path, DWORD attributes)
 {
     SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileA(path) != 0;
+    DeleteFileA(path);
 }
 
 // Deletes the file; a write-protected one follows the entry kind and the read-only answer.

@@ -83,6 +83,25 @@ TEST(KeptBack, WaitUnderTheirTemporaryNamesUntilCommitted)
     DeleteFileA((system + "engine_steps.$$A").c_str());
 }
 
+TEST(Begin, EntriesForOtherSystemsLoseWhatWouldRunThem)
+{
+    std::string f = setuptest::FreshFolder("othersystems");
+    const uint32_t runFlags = kEntryCheckInUse | kEntryScreenSaver | kEntryRegister |
+                              (1u << kEntryMomentShift) | kEntryWait | kEntryAsk;
+    fixture::Package p;
+    p.versions = {harness::Version({FileEntry("other.exe", Bytes(10, 1), 0x2000 | runFlags),
+                                    FileEntry("this.exe", Bytes(10, 2), 0xFE000 | kEntryWait |
+                                                                            (1u << kEntryMomentShift))})};
+    ASSERT_TRUE(harness::LoadPackage(p, f, {}));
+    ASSERT_TRUE(BeginInstall());
+    const uint8_t* other = g_setup.firstEntry;
+    const uint8_t* here = NextFileEntry(other);
+    EXPECT_EQ(0x2000u, LoadU32(other + kEntryFlags));
+    EXPECT_EQ(0xFE000u | kEntryWait | (1u << kEntryMomentShift), LoadU32(here + kEntryFlags));
+    AbortInstall();
+    harness::UnloadPackage();
+}
+
 TEST(KeptBack, AnAbortDiscardsThem)
 {
     std::string f = setuptest::FreshFolder("aborted");

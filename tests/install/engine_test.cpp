@@ -166,6 +166,22 @@ void RequireFile(fixture::Package& p, const std::string& folder)
     p.versions = {harness::Version({FileEntry("a.txt", kA)})};
 }
 
+const char kSharedDlls[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// The shared-component count of a path (0 when there is none); the value is removed.
+DWORD SharedCount(const std::string& path)
+{
+    HKEY key;
+    DWORD count = 0, size = sizeof count;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueExA(key, path.c_str(), nullptr, nullptr, (BYTE*)&count, &size) != ERROR_SUCCESS)
+        count = 0;
+    RegDeleteValueA(key, path.c_str());
+    RegCloseKey(key);
+    return count;
+}
+
 std::string PendingRenames()
 {
     HKEY key;
@@ -435,6 +451,21 @@ const Case kCases[] = {
      [](const std::string&, const std::string& t, const harness::Result& r) {
          EXPECT_EQ("", r.uninstallerPath);
          EXPECT_EQ(Text("MZ imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+     }},
+    {"shared files are counted outside the install folder's own entries",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         fixture::Entry counted = FileEntry("counted.dll", kB, 0xFE000 | kEntrySharedCount);
+         counted.folderType = 4;
+         fixture::Entry own = FileEntry("own.dll", kB, 0xFE000 | kEntrySharedCount);
+         p.versions = {harness::Version({counted, own})};
+         HKEY key;
+         RegCreateKeyA(HKEY_LOCAL_MACHINE, kSharedDlls, &key);
+         RegCloseKey(key);
+     },
+     {}, 0, {25, 25},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(1u, SharedCount(t + "counted.dll"));
+         EXPECT_EQ(0u, SharedCount(t + "own.dll")) << "folder type 0 is never counted";
      }},
     {"an empty version finishes at once",
      [](fixture::Package& p, const std::string&, const std::string&) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "load.h"
+#include "progress.h"
 #include "protected_folders.h"
 #include "remove_files.h"
 #include "remove_registry.h"
@@ -237,6 +238,28 @@ std::string ShellFolder(int csidl)
     char path[MAX_PATH] = "";
     SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path);
     return path;
+}
+
+TEST(UninstalProgress, PositionOfAStep)
+{
+    struct Case {
+        uint32_t total, base, item;
+        int percent;   // -1: no position set
+    } cases[] = {
+        {10, 0, 0, 0},
+        {10, 0, 5, 50},
+        {9, 0, 2, 22},
+        {10, 8, 3, 100},                  // clamped
+        {0, 3, 1, -1},                    // no total: nothing is set
+        {0x80000000u, 0x7FFFFFFFu, 0, 99}, // (base + item) x 100 passes 32 bits
+    };
+    for (const Case& c : cases) {
+        g_state.progressTotal = c.total;
+        g_state.lastPercent = -1;
+        SetStepProgress(c.base, c.item);
+        EXPECT_EQ(c.percent, g_state.lastPercent) << c.total << " " << c.base << " " << c.item;
+    }
+    g_state.progressTotal = 0;
 }
 
 TEST(UninstalProtection, Folders)

@@ -1,5 +1,6 @@
 // The sample product installed silently and removed again by its uninstaller, answered by a
 // driver: afterwards the prefix's files and registry are as they were before the installation.
+// Once as the main job builds it, once with a font, a shared library and a key to remove.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib.h"
+#include "dataarray.h"
 #include "guitest.h"
+#include "projectfile.h"
 #include "uninstal_driver.h"
 #include "testio.h"
 
@@ -20,6 +24,8 @@ namespace {
 
 const char kTitle[] = "Hello Sample";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+const char kSettingsKey[] = "Software\\Hello Sample";
+const char kFontSource[] = "Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSerif-Italic.ttf";
 
 std::string Quoted(const std::string& s)
 {
@@ -134,56 +140,143 @@ std::string ReadUninstallString()
     return path;
 }
 
+// Copies every file of the sample product into folder.
+void CopyProduct(const std::string& from, const std::string& folder)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + "\\" + found.cFileName).c_str(),
+                      (folder + "\\" + found.cFileName).c_str(), FALSE);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+int PrintBox(const char* text, UINT)
+{
+    printf("message: %s\n", text);
+    return IDOK;
+}
+
+// The sample with more to remove: a font, a shared library in the System folder and a key that
+// the product writes when it runs, named for removal.
+void AddExtras(const std::string& project)
+{
+    AfxSetMessageBoxHook(PrintBox);
+    CDataArray data;
+    ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+    CData& version = *data.m_versions[0];
+    int folder;
+    CFileItem* font = version.FindFile("fixture.ttf", folder);
+    CFileItem* shared = version.FindFile("hello_shared.dll", folder);
+    ASSERT_TRUE(font && shared);
+    font->SetDestination(FDEST_FONTS);
+    shared->SetDestination(FDEST_SYSTEM);
+    EXPECT_TRUE(shared->m_dwFlags & FIO_SHAREDCOUNT);
+    version.m_removeKeys.Add(CString("HKEY_CURRENT_USER\\") + kSettingsKey);
+    ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+}
+
+bool HasKey(HKEY root, const char* key)
+{
+    HKEY h;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
 TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
 {
-    std::string work = WorkDir() + "sample\\";
-    RemoveTree(work);
-    CreateDirectoryA(work.c_str(), nullptr);
-    std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
-    std::string project = work + "Sample.qpj", built = work + "HelloSetup.exe";
-    std::string silent = work + "HelloSilent.exe";
-    ASSERT_EQ(0u, RunTool("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
-    ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(built)));
-    ASSERT_EQ(0u, RunTool("make_silent.exe", Quoted(built) + " " + Quoted(silent)));
+    for (bool extras : {false, true}) {
+        SCOPED_TRACE(extras ? "with a font, a shared library and a key to remove" : "the sample");
+        std::string work = WorkDir() + "sample\\";
+        RemoveTree(work);
+        CreateDirectoryA(work.c_str(), nullptr);
+        std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
+        if (extras) {
+            CopyProduct(product, work + "product");
+            product = work + "product";
+            ASSERT_TRUE(CopyFileA(kFontSource, (product + "\\fixture.ttf").c_str(), FALSE));
+            ASSERT_TRUE(CopyFileA((product + "\\greet.dll").c_str(),
+                                  (product + "\\hello_shared.dll").c_str(), FALSE));
+        }
+        std::string project = work + "Sample.qpj", built = work + "HelloSetup.exe";
+        std::string silent = work + "HelloSilent.exe";
+        ASSERT_EQ(0u, RunTool("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
+        if (extras)
+            AddExtras(project);
+        ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(built)));
+        ASSERT_EQ(0u, RunTool("make_silent.exe", Quoted(built) + " " + Quoted(silent)));
 
-    std::string folder = ShellFolder(CSIDL_PROGRAM_FILES) + "\\" + kTitle;
-    std::string menu = ShellFolder(CSIDL_PROGRAMS) + "\\" + kTitle;
-    // What an earlier failed run may have left.
-    RemoveTree(folder);
-    RemoveTree(menu);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
-    std::set<std::string> before = Snapshot();
+        std::string folder = ShellFolder(CSIDL_PROGRAM_FILES) + "\\" + kTitle;
+        std::string menu = ShellFolder(CSIDL_PROGRAMS) + "\\" + kTitle;
+        std::string system = ShellFolder(CSIDL_SYSTEM) + "\\hello_shared.dll";
+        std::string font = ShellFolder(CSIDL_FONTS) + "\\fixture.ttf";
+        // What an earlier failed run may have left.
+        RemoveTree(folder);
+        RemoveTree(menu);
+        DeleteFileA(system.c_str());
+        DeleteFileA(font.c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        std::set<std::string> before = Snapshot();
 
-    HANDLE setup = Start(silent, "");
-    ASSERT_NE(nullptr, setup);
-    EXPECT_EQ(0u, Finish(setup, 60000));
+        HANDLE setup = Start(silent, "");
+        ASSERT_NE(nullptr, setup);
+        EXPECT_EQ(0u, Finish(setup, 60000));
 
-    // Installed: files, shortcuts and the entry in the list of installed programs.
-    for (const char* f : {"hello.exe", "greet.dll", "readme.txt", "licence.txt", "Uninstal.exe"})
-        EXPECT_TRUE(Exists(folder + "\\" + f)) << f;
-    EXPECT_TRUE(Exists(menu)) << menu;
-    std::string uninstaller = ReadUninstallString();
-    ASSERT_FALSE(uninstaller.empty());
-    EXPECT_EQ(0, lstrcmpiA((folder + "\\Uninstal.exe").c_str(), uninstaller.c_str())) << uninstaller;
-    std::set<std::string> installed = Snapshot();
-    std::string added = Difference(installed, before);
-    EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
-    printf("installed:\n%s", added.c_str());
+        // Installed: files, shortcuts and the entry in the list of installed programs.
+        for (const char* f : {"hello.exe", "greet.dll", "readme.txt", "licence.txt", "Uninstal.exe"})
+            EXPECT_TRUE(Exists(folder + "\\" + f)) << f;
+        EXPECT_TRUE(Exists(menu)) << menu;
+        std::string uninstaller = ReadUninstallString();
+        ASSERT_FALSE(uninstaller.empty());
+        EXPECT_EQ(0, lstrcmpiA((folder + "\\Uninstal.exe").c_str(), uninstaller.c_str()))
+            << uninstaller;
+        if (extras) {
+            EXPECT_TRUE(Exists(system));
+            EXPECT_TRUE(Exists(font));
+            // The product's own settings, written when it ran.
+            HKEY key;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr));
+            RegSetValueExA(key, "Greeting", 0, REG_SZ, (const BYTE*)"hello", 6);
+            RegCloseKey(key);
+        }
+        std::set<std::string> installed = Snapshot();
+        std::string added = Difference(installed, before);
+        EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
+        printf("installed:\n%s", added.c_str());
 
-    HANDLE run = Start(uninstaller, "");
-    ASSERT_NE(nullptr, run);
-    Answer("Uninstall", IDOK,
-           "This program will uninstall Hello Sample from your hard drive. Click OK to continue.");
-    Answer("Uninstall", IDOK, "Hello Sample has been successfully removed from your hard drive.");
-    EXPECT_EQ(0u, Finish(run));
-    EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
-    EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
-    // The batch deletes itself last.
-    Sleep(2000);
+        HANDLE run = Start(uninstaller, "");
+        ASSERT_NE(nullptr, run);
+        Answer("Uninstall", IDOK,
+               "This program will uninstall Hello Sample from your hard drive. Click OK to continue.");
+        if (extras) {
+            HWND shared = WaitForBox("Uninstall", IDYES);
+            ASSERT_NE(nullptr, shared);
+            std::string text = TextOf(shared, kMessageText);
+            EXPECT_EQ(0u, text.find("The following system file is apparently no longer used:\n"))
+                << text;
+            EXPECT_NE(std::string::npos, text.find("hello_shared.dll")) << text;
+            Press(shared, IDYES);
+        }
+        Answer("Uninstall", IDOK, "Hello Sample has been successfully removed from your hard drive.");
+        EXPECT_EQ(0u, Finish(run));
+        EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
+        EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
+        EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kSettingsKey));
+        // The batch deletes itself last.
+        Sleep(2000);
 
-    std::set<std::string> after = Snapshot();
-    EXPECT_EQ("", Difference(after, before)) << "left behind";
-    EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
+        std::set<std::string> after = Snapshot();
+        EXPECT_EQ("", Difference(after, before)) << "left behind";
+        EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // questions (answered by finding each box by its caption and pressing a button), the removal of
 // files, shortcuts, folders and registry entries, and the self-deletion.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <string.h>
@@ -223,6 +225,22 @@ TEST_F(Installed, DamagedDataIsReportedAndNothingRemoved)
     RegDeleteTreeA(HKEY_CURRENT_USER, kTestKey);
 }
 
+// An installation that ended before it completed the uninstaller leaves the texts and an end
+// record of flags 0: the uninstaller loads, removes nothing but itself.
+TEST_F(Installed, UnfinishedDataRemovesOnlyTheUninstaller)
+{
+    Bytes s;
+    PutRecord(s, kRecordTextList, TextList(Texts()));
+    PutEnd(s, 0);
+    ASSERT_TRUE(WriteUninstallerFile(guitest::BinDir() + "Uninstal.exe", exe, s));
+    Touch(dir + "product.dat");
+    HANDLE p = Run("/Q");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, Finish(p));
+    EXPECT_TRUE(WaitUntilGone(exe, 30000));
+    EXPECT_TRUE(Exists(dir + "product.dat"));
+}
+
 TEST_F(Installed, CancelAtTheConfirmationRemovesNothing)
 {
     WriteUninstaller([](Bytes& s) {
@@ -246,10 +264,11 @@ TEST_F(Installed, CancelAtTheConfirmationRemovesNothing)
 TEST_F(Installed, InteractiveRunRemovesEverythingAndItself)
 {
     WriteUninstaller([](Bytes& s) {
-        PutRecord(s, kRecordFileList, FileList({{".", "app.exe", kFileListCheckInUse},
+        // Removed last first: the write-protected file is the fourth one.
+        PutRecord(s, kRecordFileList, FileList({{".\\data", "locked.dat", 0},
+                                                {".", "app.exe", kFileListCheckInUse},
                                                 {".\\docs", "", 0},
-                                                {".\\docs", "readme.txt", 0},
-                                                {".\\data", "locked.dat", 0}}));
+                                                {".\\docs", "readme.txt", 0}}));
         PutRecord(s, kRecordRegistryList, RegistryList({{0x80000001, kTestKey}}));
     });
     Touch(dir + "app.exe");
@@ -274,6 +293,8 @@ TEST_F(Installed, InteractiveRunRemovesEverythingAndItself)
     HWND progress = WaitForBox(kCaption, kProgressBar);
     ASSERT_NE(nullptr, progress);
     EXPECT_EQ("Removing files...", TextOf(progress, kDialogText));
+    // Three of 4 files done, of a total of 1 registry entry + 2 x 4 files.
+    EXPECT_EQ(2 * 100 / 9, (int)SendMessageA(GetDlgItem(progress, kProgressBar), PBM_GETPOS, 0, 0));
     EXPECT_EQ("The following file is write-protected:\n" + dir + "data\\locked.dat" +
                   "\nDo you want to remove it anyway?",
               TextOf(question, kDialogText));
