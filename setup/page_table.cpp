@@ -21,5 +21,5 @@ DLGPROC GetPageProc(int32_t type)
     case kPageVersion: return VersionPageProc;
     case kPageEmpty: return EmptyPageProc;
     }
-    return nullptr;
+    return nullptr;   // types 7 to 9, 11, 12 and any other: no page
 }

@@ -36,6 +36,8 @@ std::vector<int> g_visits;              // page types in the order their bodies 
 std::atomic<int> g_stepsLeft{0};        // InstallNextFile answers 1 this many more times
 std::atomic<int> g_steps{0};            // InstallNextFile calls
 std::atomic<bool> g_holdEngine{false};  // the engine keeps working until the test lets it go
+std::atomic<bool> g_showProgress{false}; // the engine's next step reports its progress
+DWORD g_uiThread = 0;                   // the thread that runs the wizard
 std::atomic<int> g_silentInstalls{0};
 uint32_t g_silentErrorState = 0;        // error state that InstallSilently leaves
 uint32_t g_maskOfType[16];              // the button mask each page type starts with
@@ -60,8 +62,10 @@ INT_PTR CALLBACK RecordingPageProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_INITDIALOG) {
         g_wizard.buttonMask = g_maskOfType[g_wizard.pageType & 15];
         SetMarkupText(GetDlgItem(window, 1000), GetText(uint32_t(g_wizard.pageType), 2));
-        if (g_wizard.pageType == kPageInstalling)
+        if (g_wizard.pageType == kPageInstalling) {
+            AttachProgressBar(window);
             g_setup.installing = 1;
+        }
         std::lock_guard<std::mutex> hold(g_lock);
         g_visits.push_back(g_wizard.pageType);
     }
@@ -80,6 +84,10 @@ DLGPROC GetPageProc(int32_t type)
 
 int InstallNextFile()
 {
+    if (g_showProgress.exchange(false)) {
+        SetProgressPercent(150);
+        ShowCurrentFileName("C:\\Program Files\\My App\\sub\\file.txt");
+    }
     if (g_holdEngine) {
         Sleep(5);
         return 1;
@@ -116,7 +124,7 @@ fixture::Version TestVersion(std::vector<uint8_t> sequence, uint32_t pageFlags =
         v.texts[g] = {"Title " + std::to_string(g), "Subtitle <i>" + std::to_string(g) + "</i>",
                       "Text of page " + std::to_string(g)};
     v.texts[7] = {"Test Setup"};
-    v.texts[7].resize(16);
+    v.texts[7].resize(32);
     v.texts[8] = {"< &Back", "&Next >", "E&xit"};
     return v;
 }
@@ -164,10 +172,10 @@ void ClickButton(int id)
         PostMessageA(button, BM_CLICK, 0, 0);
 }
 
-// Finds the message box captioned with the program title and presses one of its buttons.
-bool AnswerMessageBox(int answer)
+// Finds the message box with the caption and presses one of its buttons.
+bool AnswerMessageBoxTitled(const char* caption, int answer)
 {
-    HWND box = guitest::WaitForWindow("#32770", "Test Setup", 5000);
+    HWND box = guitest::WaitForWindow("#32770", caption, 5000);
     if (!box)
         return false;
     HWND button = GetDlgItem(box, answer);
@@ -179,11 +187,17 @@ bool AnswerMessageBox(int answer)
     return true;
 }
 
+// The same for the message boxes of the test packages, captioned with their program title.
+bool AnswerMessageBox(int answer)
+{
+    return AnswerMessageBoxTitled("Test Setup", answer);
+}
+
 // Runs the wizard on this thread while drive runs on a test thread. A drive that gets stuck
 // ends the wizard with the quit message.
 uint16_t RunDriven(const std::function<void()>& drive)
 {
-    DWORD uiThread = GetCurrentThreadId();
+    DWORD uiThread = g_uiThread = GetCurrentThreadId();
     std::thread driver([&] {
         drive();
         // Whatever happened, the wizard must end: a wizard still running gets the quit message.
@@ -415,7 +429,7 @@ struct WalkCase {
     int silentInstalls;
 };
 
-const int N = kButtonNext, B = kButtonBack, C = kButtonCancel;
+const int N = kButtonNext, B = kButtonBack, C = kButtonCancel, kQuit = -1;
 
 const WalkCase kWalks[] = {
     {"next and back", {0, 3, 4, 6}, 0, 0,
@@ -438,6 +452,7 @@ const WalkCase kWalks[] = {
      {{0, N}, {4, N}, {6, N}}, {0, 4, 6}, 0},
     {"Cancel on a page whose mask has 0x100 ends at once", {0, 6}, 0, 0,
      {{0, N}, {6, C}}, {0, 6}, 0},
+    {"the quit message counts as Cancel", {0, 3, 6}, 0, 0, {{0, N}, {3, kQuit}}, {0, 3}, 0},
 };
 
 TEST_F(WizardWindow, PageSequencesWalkByButtonClicks)
@@ -461,7 +476,9 @@ TEST_F(WizardWindow, PageSequencesWalkByButtonClicks)
                     EXPECT_EQ(R(0, 0, kW, kH - kBar),
                               Rect(RectIn(g_wizard.pageBody, g_setup.context.wizardDialog)));
                 }
-                if (w.steps[i].button)
+                if (w.steps[i].button == kQuit)
+                    PostThreadMessageA(g_uiThread, WM_QUIT, 0, 0);
+                else if (w.steps[i].button)
                     ClickButton(w.steps[i].button);
             }
         });
@@ -538,6 +555,69 @@ TEST_F(WizardWindow, GoToPageTypeFindsTheFirstPlaceOfTheType)
         EXPECT_EQ(c.position, int32_t(g_setup.context.pagePosition)) << c.type;
         EXPECT_EQ(c.answer == 0 ? kPageNext : kPageNone, g_setup.pageResult) << c.type;
     }
+}
+
+TEST_F(WizardWindow, TheInstallingPageShowsPercentAndAShortenedFileName)
+{
+    FixtureSettings s = PlainSettings({0, 6});
+    FixturePage installing;
+    installing.main = {
+        {1, 1008, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, 400, 30},
+        {12, 1009, WS_CHILD | WS_VISIBLE, 0, 0, 10, 40, 400, 60},
+        {1, 1010, WS_CHILD | WS_VISIBLE, 0, 0, 10, 70, 100, 90},
+    };
+    s.pages[kPageInstalling] = installing;
+    fixture::Package package;
+    package.settingsBody = BuildSettings(s);
+    package.versions = {TestVersion({0, 5, 6})};
+    ASSERT_TRUE(Show(package));
+    // Before any page is attached the percentage is only remembered.
+    SetProgressPercent(30);
+    EXPECT_EQ(30u, g_setup.progressPercent);
+    g_holdEngine = true;
+    RunDriven([&] {
+        ASSERT_TRUE(WaitForVisits(1));
+        ClickButton(kButtonNext);
+        ASSERT_TRUE(WaitForVisits(2));
+        g_showProgress = true;
+        for (int i = 0; i < 100 && g_showProgress; ++i)
+            Sleep(20);
+        Sleep(100);
+        HWND page = g_wizard.pageBody;
+        EXPECT_EQ("100%", guitest::GetText(GetDlgItem(page, kProgressPercent)));
+        EXPECT_EQ(100, SendMessageA(GetDlgItem(page, kProgressBar), PBM_GETPOS, 0, 0));
+        EXPECT_EQ(100, SendMessageA(GetDlgItem(page, kProgressBar), PBM_GETRANGE, FALSE, 0));
+        EXPECT_EQ("C:\\Program Files\\...\\file.txt",
+                  guitest::GetText(GetDlgItem(page, kProgressFileName)));
+        guitest::SaveScreenshot("wizard_installing");
+        g_holdEngine = false;
+        ASSERT_TRUE(WaitForVisits(3));
+        ClickButton(kButtonNext);
+    });
+    EXPECT_EQ((std::vector<int>{0, 5, 6}), Visits());
+    EXPECT_EQ(100u, g_setup.progressPercent);
+}
+
+TEST_F(WizardWindow, ErrorMessagesTakeTheArgumentAsPlainText)
+{
+    fixture::Package package;
+    package.settingsBody = BuildSettings(PlainSettings({0}));
+    package.versions = {TestVersion({0})};
+    package.versions[0].texts[7][19] = "Cannot write %s (%d%%).";
+    package.versions[0].texts[7][20] = "No argument.";
+    ASSERT_TRUE(LoadWizardPackage(package, "wizard.exe"));
+    char text[64];
+    SetErrorArgument("C:\\%s%n.txt");
+    FormatErrorMessage(text, sizeof text, 19);
+    EXPECT_STREQ("Cannot write C:\\%s%n.txt (%d%%).", text);
+    FormatErrorMessage(text, sizeof text, 20);
+    EXPECT_STREQ("No argument.", text);
+    FormatErrorMessage(text, 16, 19);
+    EXPECT_STREQ("Cannot write C:", text);
+    // The argument keeps at most 259 characters.
+    std::string longPath(400, 'x');
+    SetErrorArgument(longPath.c_str());
+    EXPECT_EQ(259u, strlen(g_setup.errorArgument));
 }
 
 // ---- The background window ----------------------------------------------------------------------
@@ -802,6 +882,62 @@ TEST_F(WizardWindow, TheSampleInstallerBuiltByTheBuildEngineShowsItsTemplate)
     });
     std::vector<int> expected(sequence.begin(), sequence.end());
     EXPECT_EQ(expected, Visits());
+}
+
+// The installation program itself, started as a process on the sample's installer: its
+// background window carries the wizard of the package's template; Cancel, with the user's
+// consent, ends the run.
+TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
+{
+    std::string bin = guitest::BinDir();
+    CreateDirectoryA("sample", nullptr);
+    std::string project = FullPath("sample\\Sample.qpj");
+    std::string built = FullPath("sample\\HelloRun.exe");
+    std::string product = FullPath(bin + "..\\examples\\sample\\product");
+    ASSERT_EQ(0u, RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\""));
+    ASSERT_EQ(0u, RunTool("buildproject.exe \"" + project + "\" \"" + built + "\""));
+    // What the program will show, read here with the same reader.
+    ASSERT_TRUE(ReadWizardPackage(built));
+    const int width = int(LoadU32(g_setup.settings.data + kSettingsWizardWidth));
+    const int height = int(LoadU32(g_setup.settings.data + kSettingsWizardHeight));
+    const std::string title = GetText(kTextGroupMessages, 0);
+    const std::string next = GetText(kTextGroupButtons, 1);
+    const bool asks = GetText(kTextGroupMessages, 14)[0] != 0;
+    const bool tells = GetText(kTextGroupMessages, 15)[0] != 0;
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string command = "\"" + built + "\"";
+    ASSERT_TRUE(CreateProcessA(built.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    HWND bg = guitest::WaitForWindow("RovelClass", title.c_str(), 10000);
+    EXPECT_NE(nullptr, bg);
+    if (bg) {
+        HWND dialog = FindWindowExA(bg, nullptr, "#32770", nullptr);
+        ASSERT_NE(nullptr, dialog);
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(R(0, 0, width, height), Rect(client));
+        GetClientRect(bg, &client);
+        EXPECT_EQ(R(0, 0, width, height), Rect(client));
+        HWND nextButton = guitest::FindControl(dialog, kButtonNext);
+        ASSERT_NE(nullptr, nextButton);
+        EXPECT_EQ(next, guitest::GetText(nextButton));
+        Sleep(300);
+        guitest::SaveScreenshot("sample_setup_program");
+        PostMessageA(guitest::FindControl(dialog, kButtonCancel), BM_CLICK, 0, 0);
+        if (asks)
+            EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDYES));
+        if (tells)
+            EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
+    }
+    DWORD code = guitest::WaitForExit(pi.hProcess, 10000);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    EXPECT_NE(STILL_ACTIVE, code) << "Cancel with consent ends the program";
 }
 
 }  // namespace
