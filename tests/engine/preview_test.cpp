@@ -1,6 +1,7 @@
 // The preview package: its records, and the program started from it.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include "builder.h"
 #include "engine_test_support.h"
@@ -33,28 +34,28 @@ public:
                                   nullptr);
         return info.TotalProcesses;
     }
-    // Ends the programs started from this test (a preview wizard waits for its user).
+    // Ends the programs started from this test (a preview wizard waits for its user). They are
+    // found as this program's children: Wine does not list a job's processes.
     void StopStarted() const
     {
-        struct
-        {
-            JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-            ULONG_PTR more[63];
-        } ids = {};
-        ids.list.NumberOfAssignedProcesses = 64;
-        if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
             return;
-        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
-            DWORD pid = (DWORD)ids.list.ProcessIdList[i];
-            if (pid == GetCurrentProcessId())
+        PROCESSENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more;
+             more = Process32Next(snapshot, &entry)) {
+            if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+                entry.th32ProcessID == GetCurrentProcessId())
                 continue;
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
             if (process) {
                 TerminateProcess(process, 0);
                 WaitForSingleObject(process, 5000);
                 CloseHandle(process);
             }
         }
+        CloseHandle(snapshot);
     }
 
 private:

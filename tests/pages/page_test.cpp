@@ -204,7 +204,10 @@ protected:
         SetCurrentDirectoryA(WorkDir().c_str());
     }
 
-    void TearDown() override
+    void TearDown() override { Close(); }
+
+    // Ends what Show made (also between the cases of a table).
+    void Close()
     {
         SetCurrentDirectoryA(WorkDir().c_str());
         g_freeSpaceQuery = GetFreeDiskSpaceKb;
@@ -452,9 +455,7 @@ TEST_F(Pages, DirectoryChecksTheFolderBeforeGoingOn)
         });
         EXPECT_EQ(c.created, Exists(typed));
         EXPECT_FALSE(Exists(root + "\\default")) << "the default folder is never made";
-        g_freeSpaceQuery = GetFreeDiskSpaceKb;
-        EXPECT_TRUE(DestroyMainWindowAndWait());
-        FreePackageRecords();
+        Close();
     }
 }
 
@@ -559,6 +560,18 @@ TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
 
 // ---- End ---------------------------------------------------------------------------------------
 
+// From the Confirmation page through the installation to the End page.
+void InstallToEndPage(walker::Walker& walk, walker::Page* page)
+{
+    EXPECT_PAGE(walk, *page, PageKind::kText);
+    walk.PressBar(kNext);
+    ASSERT_TRUE(walk.WaitForPage(page));
+    if (page->kind == PageKind::kInstalling) {
+        ASSERT_TRUE(walk.WaitForPage(page));
+    }
+    EXPECT_STREQ("end", walker::KindName(page->kind));
+}
+
 TEST_F(Pages, EndPageReportsTheSystemTextOfTheKeptErrorCode)
 {
     const std::string folder = WorkFolder("unreadable");
@@ -589,12 +602,7 @@ TEST_F(Pages, EndPageReportsTheSystemTextOfTheKeptErrorCode)
         expected.pop_back();
     RunWalked([&](walker::Walker& walk) {
         walker::Page page;
-        EXPECT_PAGE(walk, page, PageKind::kText);
-        walk.PressBar(kNext);
-        ASSERT_TRUE(walk.WaitForPage(&page));
-        if (page.kind == PageKind::kInstalling)
-            ASSERT_TRUE(walk.WaitForPage(&page));
-        EXPECT_STREQ("end", walker::KindName(page.kind));
+        InstallToEndPage(walk, &page);
         EXPECT_EQ("Failed because: outside.txt: " + expected, walk.Text(1000));
         EXPECT_FALSE(IsWindowVisible(walk.Control(1001)));
         EXPECT_FALSE(IsWindowVisible(walk.Control(1002)));
@@ -650,20 +658,16 @@ TEST_F(Pages, EndPageOffersViewAndLaunch)
         ASSERT_TRUE(Show(package));
         RunWalked([&](walker::Walker& walk) {
             walker::Page page;
-            EXPECT_PAGE(walk, page, PageKind::kText);
-            walk.PressBar(kNext);
-            ASSERT_TRUE(walk.WaitForPage(&page));
-            if (page.kind == PageKind::kInstalling)
-                ASSERT_TRUE(walk.WaitForPage(&page));
-            EXPECT_STREQ("end", walker::KindName(page.kind)) << c.name;
+            InstallToEndPage(walk, &page);
             EXPECT_EQ("Done", walk.Text(1000)) << c.name;
             EXPECT_EQ(c.viewShown, IsWindowVisible(walk.Control(1014)) != FALSE) << c.name;
             EXPECT_EQ(c.launchShown, IsWindowVisible(walk.Control(1015)) != FALSE) << c.name;
             EXPECT_FALSE(IsWindowVisible(walk.Control(kNext)));
             EXPECT_FALSE(IsWindowVisible(walk.Control(kBack)));
             EXPECT_EQ("", walk.Text(1003));
-            if (c.viewShown)
+            if (c.viewShown) {
                 EXPECT_EQ("View it", walk.Text(1014));
+            }
             if (c.launchShown) {
                 EXPECT_EQ("Launch it", walk.Text(1015));
                 EXPECT_TRUE(guitest::IsChecked(walk.Control(1015)));
@@ -688,9 +692,7 @@ TEST_F(Pages, EndPageOffersViewAndLaunch)
         EXPECT_EQ(c.launchShown ? 0 : 1, g_setup.launch) << "the box's check mark is the flag";
         EXPECT_EQ(c.text9[0] ? 1u : 0u, g_setup.context.rebootNeeded);
         EXPECT_EQ(0, g_setup.aborted);
-        SetCurrentDirectoryA(WorkDir().c_str());
-        EXPECT_TRUE(DestroyMainWindowAndWait());
-        FreePackageRecords();
+        Close();
     }
 }
 
@@ -730,8 +732,7 @@ TEST_F(Pages, EndPageKeepsARestartThatTheEngineScheduledEvenAfterAFailure)
         });
         EXPECT_EQ(c.rebootNeeded, g_setup.context.rebootNeeded);
         EXPECT_EQ(c.errorState != 0, g_setup.aborted != 0);
-        EXPECT_TRUE(DestroyMainWindowAndWait());
-        FreePackageRecords();
+        Close();
     }
 }
 
