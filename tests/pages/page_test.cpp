@@ -18,6 +18,7 @@
 #include "package_records.h"
 #include "package.h"
 #include "pages.h"
+#include "run_support.h"
 #include "startup.h"
 #include "system_kind.h"
 #include "state.h"
@@ -752,6 +753,66 @@ TEST_F(Pages, RestartQuestionShowsItsTextsAndTellsTheAnswer)
         });
         EXPECT_EQ(button == IDOK ? 1 : 0, AskRestart(g_setup.context.wizardDialog));
         driver.join();
+    }
+}
+
+
+// ---- The restart after a failure, in the installation program itself ---------------------------
+
+struct FailedRunCase {
+    const char* name;
+    bool targetInUse;          // a target held open: its replacement waits for the restart
+    bool asksRestart;
+    DWORD exitCode;
+};
+
+TEST_F(Pages, RestartIsOfferedAfterAFailedInstallationOnlyForReplacementsItScheduled)
+{
+    const FailedRunCase cases[] = {
+        {"a replacement scheduled before the failure", true, true, DWORD(-2)},
+        {"nothing scheduled", false, false, DWORD(kStateSystemError)},
+    };
+    for (const FailedRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = WorkFolder("failed run") + "\\";
+        RemoveTree(folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryA((folder + "target").c_str(), nullptr);
+        fixture::Package package;
+        package.settingsBody = BuildSettings(PageSettings());
+        package.versions = {PageVersion({4, 5, 6}, folder + "target")};
+        // The second entry's data should lie beside the installation program; it is missing.
+        fixture::Entry missing = FileEntry("missing.txt", Bytes("missing"));
+        missing.flags |= 0x20;
+        missing.hasData = false;
+        missing.keepValues = true;
+        missing.size = 7;
+        package.versions[0].entries = {FileEntry("held.txt", Bytes("new")), missing};
+        const std::string installer = folder + "Setup.exe";
+        runsupport::WriteInstaller(installer, package);
+        WriteFileBytes(folder + "target\\held.txt", Bytes("old"));
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.targetInUse)
+            held = CreateFileA((folder + "target\\held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+
+        walker::Walker walk;
+        ASSERT_TRUE(walk.Start(installer));
+        walker::Page page;
+        InstallToEndPage(walk, &page);
+        EXPECT_EQ(0u, walk.Text(1000).find("Failed because: missing.txt: ")) << walk.Text(1000);
+        walk.PressBar(kCancel);
+        HWND dialog = guitest::WaitForWindow("#32770", "Test Setup", c.asksRestart ? 10000 : 1500);
+        EXPECT_EQ(c.asksRestart, dialog != nullptr);
+        if (dialog) {
+            EXPECT_EQ("Restart now?", guitest::GetText(GetDlgItem(dialog, 1000)));
+            PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);   // not now
+        }
+        EXPECT_EQ(c.exitCode, walk.WaitForExit(30000));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        // A file in use is replaced only at the restart; a free one at once.
+        EXPECT_EQ(Bytes(c.targetInUse ? "old" : "new"), ReadFileBytes(folder + "target\\held.txt"));
     }
 }
 
