@@ -272,6 +272,9 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
 bool CreateMainWindow()
 {
     g_wizard.pageType = -1;
+    // Window and wizard are made from the settings: without their whole head, no window.
+    if (!g_setup.settings.data || g_setup.settings.length < kSetupSettingsHeadSize)
+        return false;
     int32_t width = g_setup.screenWidth, height = g_setup.screenHeight, x = 0, y = 0;
     uint32_t flags = LoadU32(g_setup.settings.data + kSettingsFlags);
     DWORD style;

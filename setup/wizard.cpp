@@ -72,6 +72,12 @@ void DeleteBrush(HBRUSH& brush)
     brush = nullptr;
 }
 
+bool HasWizardRecords()
+{
+    return g_setup.settings.data && g_setup.settings.length >= kSetupSettingsHeadSize &&
+           g_setup.currentRecord && g_setup.currentRecordLength >= kVersionRecordHeadSize;
+}
+
 const uint8_t* PageSequence()
 {
     return g_setup.currentRecord + kVersionPageSequence;
@@ -426,6 +432,8 @@ INT_PTR CALLBACK PageBodyProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         DeleteBrush(g_wizard.mainBrush);
         DeleteBrush(g_wizard.editBrush);
         g_wizard.pageBody = nullptr;
+        if (window == g_wizard.progressPage)
+            AttachProgressBar(nullptr);   // the attachment ends with the page
         return FALSE;
     }
     if (IsControlColourMessage(message))
@@ -506,6 +514,9 @@ uint16_t RunWizard()
     // The preview page counts only in a preview package (others carry no selector).
     const uint16_t previewPage = g_setup.context.preview ? g_setup.previewPage : kPreviewWholeWizard;
     const bool preview = previewPage != kPreviewWholeWizard;
+    // Without settings or a whole version record there is no page to show.
+    if (!HasWizardRecords())
+        return previewPage;
     uint32_t versionFlags = LoadU32(g_setup.currentRecord + kVersionPageFlags);
     // Direction of travel: a page type without a page is passed over in that direction.
     int32_t step = 1;

@@ -1,7 +1,6 @@
 // The preview package: its records, and the program started from it.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "builder.h"
 #include "engine_test_support.h"
@@ -34,31 +33,67 @@ public:
                                   nullptr);
         return info.TotalProcesses;
     }
-    // Ends the programs started from this test (a preview wizard waits for its user). They are
-    // found as this program's children: Wine does not list a job's processes.
+    // Ends the programs started from this test (a preview wizard waits for its user): those of
+    // its job, and the owner of the preview's wizard window once it shows (under Wine the job's
+    // process list may stay empty; a preview left running would hold the test's output open).
     void StopStarted() const
     {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE)
+        if (StopJobProcesses())
             return;
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot, &entry); more;
-             more = Process32Next(snapshot, &entry)) {
-            if (entry.th32ParentProcessID != GetCurrentProcessId() ||
-                entry.th32ProcessID == GetCurrentProcessId())
+        for (int i = 0; i < 250 && !StopWizardOwners(); ++i)
+            Sleep(20);
+    }
+
+private:
+    // Ends every process that owns a background window of the installation program; false when
+    // there is none. The test holds the screen lock, so no other test's window is among them.
+    static bool StopWizardOwners()
+    {
+        bool found = false;
+        for (int n = 0; n < 16; ++n) {
+            HWND w = FindWindowA("RovelClass", nullptr);
+            if (!w)
+                break;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!process || pid == GetCurrentProcessId())
+                break;
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+            found = true;
+        }
+        return found;
+    }
+
+    // Ends the processes of the job but this one; false when there was none to end.
+    bool StopJobProcesses() const
+    {
+        bool ended = false;
+        struct
+        {
+            JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+            ULONG_PTR more[63];
+        } ids = {};
+        ids.list.NumberOfAssignedProcesses = 64;
+        if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+            return false;
+        for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
+            DWORD pid = (DWORD)ids.list.ProcessIdList[i];
+            if (pid == GetCurrentProcessId())
                 continue;
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
             if (process) {
                 TerminateProcess(process, 0);
                 WaitForSingleObject(process, 5000);
                 CloseHandle(process);
+                ended = true;
             }
         }
-        CloseHandle(snapshot);
+        return ended;
     }
 
-private:
     HANDLE job_;
     bool assigned_ = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alloc.h"
+#include "dib.h"
 #include "gradient.h"
 #include "markup.h"
 #include "text_format.h"
@@ -317,6 +318,56 @@ TEST(Gradient, BandSamplesAndDitherPattern)
     EXPECT_EQ(3, pixels[1 * 3 + 1] - 100);
     EXPECT_EQ(6, pixels[7 * 3 + 1] - 100);
     EXPECT_EQ(7, pixels[(7 * 8 + 7) * 3 + 1] - 100);
+}
+
+struct DibCase {
+    const char* name;
+    int32_t width, height;
+    uint16_t bits;
+    uint32_t compression, coloursUsed, headerSize;
+    int32_t extra;          // bytes more (or fewer) than the header, table and pixels need
+    int32_t pixelsAt;       // where the pixels start, -1 when the DIB is refused
+};
+
+const DibCase kDibCases[] = {
+    {"24 bits, exact", 2, 2, 24, BI_RGB, 0, 40, 0, 40},
+    {"24 bits, one byte short", 2, 2, 24, BI_RGB, 0, 40, -1, -1},
+    {"top-down", 2, -2, 24, BI_RGB, 0, 40, 0, 40},
+    {"8 bits, full table", 3, 1, 8, BI_RGB, 0, 40, 0, 40 + 1024},
+    {"8 bits, two colours used", 3, 1, 8, BI_RGB, 2, 40, 0, 40 + 8},
+    {"16 bits with masks", 2, 1, 16, BI_BITFIELDS, 0, 40, 0, 40 + 12},
+    {"an old 12-byte header", 2, 2, 24, BI_RGB, 0, 12, 0, -1},
+    {"no width", 0, 2, 24, BI_RGB, 0, 40, 0, -1},
+    {"no height", 2, 0, 24, BI_RGB, 0, 40, 0, -1},
+};
+
+TEST(DibBits, HeaderTableAndPixelsMustLieInTheRecord)
+{
+    for (const DibCase& c : kDibCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFOHEADER h = {};
+        h.biSize = c.headerSize;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biCompression = c.compression;
+        h.biClrUsed = c.coloursUsed;
+        uint32_t table = c.compression == BI_BITFIELDS ? 12
+                         : c.bits <= 8 ? 4 * (c.coloursUsed ? c.coloursUsed : 1u << c.bits)
+                                       : 0;
+        uint32_t stride = (uint32_t(c.width) * c.bits + 31) / 32 * 4;
+        uint32_t rows = uint32_t(c.height < 0 ? -c.height : c.height);
+        std::vector<uint8_t> dib(40 + table + stride * rows + 4, 0);
+        memcpy(dib.data(), &h, sizeof h);
+        uint32_t available = uint32_t(40 + table + stride * rows + c.extra);
+        const uint8_t* bits = GetDibBits(dib.data(), available);
+        if (c.pixelsAt < 0) {
+            EXPECT_EQ(nullptr, bits);
+        } else {
+            EXPECT_EQ(dib.data() + c.pixelsAt, bits);
+        }
+    }
 }
 
 }  // namespace

@@ -557,6 +557,26 @@ TEST_F(WizardWindow, GoToPageTypeFindsTheFirstPlaceOfTheType)
     }
 }
 
+// The reader refuses such packages; the window and the driver do not rely on it.
+TEST_F(WizardWindow, WithoutWholeSettingsOrVersionRecordNothingIsShown)
+{
+    fixture::Package package;
+    package.settingsBody = BuildSettings(PlainSettings({0, 6}));
+    package.versions = {TestVersion({0, 6})};
+    ASSERT_TRUE(LoadWizardPackage(package, "wizard.exe"));
+    const uint32_t settingsLength = g_setup.settings.length;
+    for (uint32_t length : {0u, 100u, kSetupSettingsHeadSize - 1}) {
+        g_setup.settings.length = length;
+        EXPECT_FALSE(CreateMainWindow()) << length;
+        EXPECT_EQ(nullptr, g_setup.context.mainWindow);
+        EXPECT_EQ(kPreviewWholeWizard, RunWizard());
+    }
+    g_setup.settings.length = settingsLength;
+    g_setup.currentRecordLength = kVersionRecordHeadSize - 1;
+    EXPECT_EQ(kPreviewWholeWizard, RunWizard());
+    EXPECT_TRUE(Visits().empty());
+}
+
 TEST_F(WizardWindow, TheInstallingPageShowsPercentAndAShortenedFileName)
 {
     FixtureSettings s = PlainSettings({0, 6});
@@ -618,6 +638,27 @@ TEST_F(WizardWindow, ErrorMessagesTakeTheArgumentAsPlainText)
     std::string longPath(400, 'x');
     SetErrorArgument(longPath.c_str());
     EXPECT_EQ(259u, strlen(g_setup.errorArgument));
+}
+
+TEST_F(WizardWindow, EnterGoesOnOnlyWhileNextIsEnabled)
+{
+    fixture::Package package;
+    package.settingsBody = BuildSettings(PlainSettings({0, 6}));
+    package.versions = {TestVersion({0, 6})};
+    ASSERT_TRUE(Show(package));
+    RunDriven([&] {
+        ASSERT_TRUE(WaitForVisits(1));
+        // Enter reaches the wizard dialog as the default command (1), whatever the button.
+        EnableWindow(BarButton(kButtonNext), FALSE);
+        PostMessageA(g_setup.context.wizardDialog, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+        EXPECT_EQ(1u, VisitCount());
+        EnableWindow(BarButton(kButtonNext), TRUE);
+        PostMessageA(g_setup.context.wizardDialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitForVisits(2));
+        ClickButton(kButtonNext);
+    });
+    EXPECT_EQ((std::vector<int>{0, 6}), Visits());
 }
 
 // ---- The background window ----------------------------------------------------------------------
@@ -710,10 +751,12 @@ TEST_F(WizardWindow, FullScreenPaintsGradientBitmapAndTitle)
             guitest::SaveScreenshot(right ? "background_title_right" : "background_title_left");
 
             // The gradient, banded and dithered, down the left edge below the title.
-            for (int y : {0, 1, 30, 100, 207, 384, 500, 703, sh - 9, sh - 1})
-                for (int x : {0, 3, 5, 7})
+            for (int y : {0, 1, 30, 100, 207, 384, 500, 703, sh - 9, sh - 1}) {
+                for (int x : {0, 3, 5, 7}) {
                     EXPECT_EQ(BandPixel(c1, c2, x, y, sh), guitest::ScreenPixel(x, y))
                         << x << "," << y;
+                }
+            }
             EXPECT_EQ(c1, guitest::ScreenPixel(5, 0));
             // The bitmap in the bottom-right corner.
             EXPECT_EQ(red, guitest::ScreenPixel(sw - 1, sh - 1));
@@ -798,6 +841,19 @@ DWORD RunTool(const std::string& command)
     return code;
 }
 
+// Makes the sample product's project and builds its installation program with the project's
+// own tools; the program's full path goes to built.
+bool BuildSampleInstaller(const char* name, std::string* built)
+{
+    std::string bin = guitest::BinDir();
+    CreateDirectoryA("sample", nullptr);
+    std::string project = FullPath("sample\\Sample.qpj");
+    *built = FullPath(std::string("sample\\") + name);
+    std::string product = FullPath(bin + "..\\examples\\sample\\product");
+    return RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\"") == 0 &&
+           RunTool("buildproject.exe \"" + project + "\" \"" + *built + "\"") == 0;
+}
+
 // Every control of the page's layout (of a kind Setup creates) stands at its template's place.
 void ExpectLayoutControls(HWND pane, const uint8_t* layout, bool topRow)
 {
@@ -820,13 +876,8 @@ void ExpectLayoutControls(HWND pane, const uint8_t* layout, bool topRow)
 
 TEST_F(WizardWindow, TheSampleInstallerBuiltByTheBuildEngineShowsItsTemplate)
 {
-    std::string bin = guitest::BinDir();
-    CreateDirectoryA("sample", nullptr);
-    std::string project = FullPath("sample\\Sample.qpj");
-    std::string built = FullPath("sample\\HelloSetup.exe");
-    std::string product = FullPath(bin + "..\\examples\\sample\\product");
-    ASSERT_EQ(0u, RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\""));
-    ASSERT_EQ(0u, RunTool("buildproject.exe \"" + project + "\" \"" + built + "\""));
+    std::string built;
+    ASSERT_TRUE(BuildSampleInstaller("HelloSetup.exe", &built));
     ASSERT_TRUE(ReadWizardPackage(built));
     ASSERT_TRUE(CreateMainWindow());
     g_stepsLeft = 2;
@@ -889,13 +940,8 @@ TEST_F(WizardWindow, TheSampleInstallerBuiltByTheBuildEngineShowsItsTemplate)
 // consent, ends the run.
 TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
 {
-    std::string bin = guitest::BinDir();
-    CreateDirectoryA("sample", nullptr);
-    std::string project = FullPath("sample\\Sample.qpj");
-    std::string built = FullPath("sample\\HelloRun.exe");
-    std::string product = FullPath(bin + "..\\examples\\sample\\product");
-    ASSERT_EQ(0u, RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\""));
-    ASSERT_EQ(0u, RunTool("buildproject.exe \"" + project + "\" \"" + built + "\""));
+    std::string built;
+    ASSERT_TRUE(BuildSampleInstaller("HelloRun.exe", &built));
     // What the program will show, read here with the same reader.
     ASSERT_TRUE(ReadWizardPackage(built));
     const int width = int(LoadU32(g_setup.settings.data + kSettingsWizardWidth));
@@ -928,16 +974,88 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
         Sleep(300);
         guitest::SaveScreenshot("sample_setup_program");
         PostMessageA(guitest::FindControl(dialog, kButtonCancel), BM_CLICK, 0, 0);
-        if (asks)
+        if (asks) {
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDYES));
-        if (tells)
+        }
+        if (tells) {
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
+        }
     }
     DWORD code = guitest::WaitForExit(pi.hProcess, 10000);
     if (code == STILL_ACTIVE)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
     EXPECT_NE(STILL_ACTIVE, code) << "Cancel with consent ends the program";
+}
+
+TEST_F(WizardWindow, OnNt4TheGradientIsDrawnRowByRow)
+{
+    const COLORREF c1 = 0x00FF00, c2 = 0x0000FF;
+    int sh = GetSystemMetrics(SM_CYSCREEN);
+    FixtureSettings s = PlainSettings({0});
+    s.flags = 0x1000000 | kSetupFullScreen | kSetupGradient;
+    s.colour1 = c1;
+    s.colour2 = c2;
+    fixture::Package package;
+    package.settingsBody = BuildSettings(s);
+    package.versions = {TestVersion({0})};
+    ASSERT_TRUE(LoadWizardPackage(package, "wizard.exe"));
+    g_setup.isNT4 = 1;
+    ASSERT_TRUE(CreateMainWindow());
+    RunDriven([&] {
+        ASSERT_TRUE(WaitForVisits(1));
+        for (int y : {0, 1, 7, 100, 383, 600, sh - 1}) {
+            for (int x : {0, 5, 100}) {
+                EXPECT_EQ(GradientColour(c1, c2, y, sh), guitest::ScreenPixel(x, y))
+                    << x << "," << y;
+            }
+        }
+        guitest::SaveScreenshot("background_rows");
+        ClickButton(kButtonNext);
+    });
+}
+
+// Bitmap placement, drawn into a memory canvas of 200 x 100 (black): a 30 x 20 bitmap, red with
+// a blue border.
+TEST(BackgroundBitmap, TiledStretchedAndPlaced)
+{
+    const COLORREF red = 0x0000FF, blue = 0xFF0000, black = 0;
+    std::vector<uint8_t> dib = MakeDib(30, 20, red, blue);
+    struct Sample {
+        int x, y;
+        COLORREF colour;
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        std::vector<Sample> samples;
+    } cases[] = {
+        {"placed at the corner", 0, {{0, 0, blue}, {1, 1, red}, {30, 20, black}}},
+        {"tiled wins over stretched", kSetupTiled | kSetupStretch,
+         {{0, 0, blue}, {31, 21, red}, {30, 20, blue}, {199, 99, blue}, {181, 81, red}}},
+        {"stretched over the canvas", kSetupStretch, {{100, 50, red}, {60, 30, red}}},
+        {"centred", kSetupCentreHorizontally | kSetupCentreVertically,
+         {{85, 40, blue}, {86, 41, red}, {84, 39, black}, {115, 60, black}}},
+        {"right and bottom win over centring",
+         kSetupAlignRight | kSetupCentreHorizontally | kSetupAlignBottom | kSetupCentreVertically,
+         {{170, 80, blue}, {171, 81, red}, {199, 99, blue}, {169, 79, black}}},
+    };
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 200, 100);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    RECT client = {0, 0, 200, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillSolidRect(dc, 0, 0, 200, 100, black);
+        DrawBackgroundBitmap(dc, (const BITMAPINFOHEADER*)dib.data(), client, c.flags);
+        for (const Sample& at : c.samples)
+            EXPECT_EQ(at.colour, GetPixel(dc, at.x, at.y)) << at.x << "," << at.y;
+    }
+    SelectObject(dc, previous);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }
 
 }  // namespace
