@@ -69,13 +69,15 @@ echo "Installed into ${uninstaller%\\*} ($folder):"
 # (temporary files aside) and of the desktop, and the products in the list of installed programs.
 prefix=$session/prefix
 snapshot() {
-  (cd "$prefix/drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
-  # The desktop is a link out of the prefix.
-  (cd "$prefix/drive_c/users" && find -L ./*/Desktop -maxdepth 1 -print 2>/dev/null | sort)
-  for root in HKLM HKCU; do
-    run reg query "$root\Software\Microsoft\Windows\CurrentVersion\Uninstall" 2>/dev/null |
-      grep -i 'Uninstall\\' || true
-  done
+  {
+    (cd "$prefix/drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
+    # The desktop is a link out of the prefix.
+    (cd "$prefix/drive_c/users" && find -L ./*/Desktop -maxdepth 1 -print 2>/dev/null | sort)
+    for root in HKLM HKCU; do
+      run reg query "$root\Software\Microsoft\Windows\CurrentVersion\Uninstall" 2>/dev/null |
+        grep -i 'Uninstall\\' || true
+    done
+  } | LC_ALL=C sort
 }
 uninstall_string() {
   local root
@@ -106,7 +108,7 @@ folder=$(run winepath -u "${uninstaller%\\*}")
 echo "Installed into $target ($folder):"
 (cd "$folder" && find . -type f -printf '  %P  %s bytes\n' | sort)
 echo "Everything the installation added:"
-comm -13 <(printf '%s\n' "$before") <(snapshot) | sed 's/^/  /'
+LC_ALL=C comm -13 <(printf '%s\n' "$before") <(snapshot) | sed 's/^/  /'
 echo "Screenshots of the pages: $build/screenshots/wizard-*.png"
 ls "$build"/screenshots/wizard-*.png | sed 's/^/  /'
 
@@ -115,7 +117,7 @@ echo "== Removal through the uninstaller"
 run "$bin/walk_wizard.exe" /uninstall "$uninstaller"
 # The uninstaller deletes itself last, through a batch file that runs on after it.
 for _ in $(seq 1 50); do [ -e "$folder" ] || break; sleep 0.2; done
-left=$(comm -3 <(printf '%s\n' "$before") <(snapshot))
+left=$(LC_ALL=C comm -3 <(printf '%s\n' "$before") <(snapshot))
 if [ -n "$left" ]; then
   echo "left behind or changed:" >&2
   printf '%s\n' "$left" | sed 's/^/  /' >&2
