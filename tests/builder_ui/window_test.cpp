@@ -229,6 +229,8 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
         EXPECT_EQ(guitest::GetText(page), captions[i]);
     }
     SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+    UpdateWindow(frame);
+    Sleep(300);
     guitest::SaveScreenshot("builder_frame");
 
     // Start-up's registry values and association.
@@ -333,11 +335,14 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
         EXPECT_EQ(b.Wait(), 0u);
     }
     {
-        // Open from the recent-file list: the command of its first entry.
+        // Open from the recent-file list: the ".qpx" file opened last is its first entry, the
+        // project saved as "other.qpj" the second.
+        std::string recent = std::string(PROFILE_KEY) + "\\Recent File List";
+        EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, recent.c_str(), "File1"), qpx);
         Builder b("");
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr);
-        Command(frame, 57616);
+        Command(frame, 57617);
         EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - other.qpj"), "Vantorel Parcelon - other.qpj");
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_EQ(b.Wait(), 0u);
