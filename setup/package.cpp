@@ -379,33 +379,42 @@ bool SelectVersion(int index)
     return true;
 }
 
+bool GetFolderRecord(const uint8_t* record, uint32_t length, FolderRecord* folder)
+{
+    folder->key = RecordStringField(record, length, kVersionFolderKey);
+    if (!folder->key || !folder->key[0])
+        return false;
+    folder->rootIndex = LoadU32(record + kVersionFolderRoot);
+    const char* field = RecordStringField(record, length, kVersionFolderValue);
+    lstrcpynA(folder->first, field ? field : "", kPathSize);
+    folder->second = folder->first;
+    if (folder->rootIndex == kRootIndexMachineThenUser) {
+        // "machine\user": the part before the backslash under HKEY_LOCAL_MACHINE, the part
+        // behind it under HKEY_CURRENT_USER.
+        char* slash = strchr(folder->first, '\\');
+        if (slash) {
+            *slash = 0;
+            folder->second = slash + 1;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Reads the folder named by the version's registry record into result (empty when none).
 void ReadRegistryFolder(const uint8_t* record, uint32_t length, char* result)
 {
-    const char* key = RecordStringField(record, length, kVersionFolderKey);
-    if (!key || !key[0])
+    FolderRecord folder;
+    if (!GetFolderRecord(record, length, &folder))
         return;
-    uint32_t rootIndex = LoadU32(record + kVersionFolderRoot);
-    const char* field = RecordStringField(record, length, kVersionFolderValue);
-    char first[kPathSize];
-    lstrcpynA(first, field ? field : "", kPathSize);
-    const char* second = first;
-    if (rootIndex == kRootIndexMachineThenUser) {
-        // "machine\user": the part before the backslash under HKEY_LOCAL_MACHINE, the part
-        // behind it under HKEY_CURRENT_USER.
-        char* slash = strchr(first, '\\');
-        if (slash) {
-            *slash = 0;
-            second = slash + 1;
-        }
-    }
-    if (ReadRegString(RootKeyFromIndex(rootIndex), key, first, result, kPathSize) == ERROR_SUCCESS)
+    if (ReadRegString(RootKeyFromIndex(folder.rootIndex), folder.key, folder.first, result,
+                      kPathSize) == ERROR_SUCCESS)
         return;
     result[0] = 0;
-    if (rootIndex == kRootIndexMachineThenUser &&
-        ReadRegString(HKEY_CURRENT_USER, key, second, result, kPathSize) != ERROR_SUCCESS)
+    if (folder.rootIndex == kRootIndexMachineThenUser &&
+        ReadRegString(HKEY_CURRENT_USER, folder.key, folder.second, result, kPathSize) !=
+            ERROR_SUCCESS)
         result[0] = 0;
 }
 

@@ -35,6 +35,18 @@ bool SelectVersion(int index);
 // file when that folder still exists; path macros are expanded.
 void ResolveDefaultFolder(const uint8_t* record, uint32_t length);
 
+// The registry record of a version's install folder: its key, root index (RegistryRoots) and
+// value names. With root 4 a field "machine\user" names the value under HKEY_LOCAL_MACHINE
+// (first) and the one under the HKEY_CURRENT_USER fallback (second); otherwise, and without a
+// backslash, both are the whole field. false when the record names no key.
+struct FolderRecord {
+    const char* key;
+    uint32_t rootIndex;
+    char first[MAX_PATH];
+    const char* second;
+};
+bool GetFolderRecord(const uint8_t* record, uint32_t length, FolderRecord* folder);
+
 // Rewrites path (kPathSize bytes) with the letter case of the folders and file on disk; the path
 // stays as it was when any part of it cannot be found.
 void NormalizePathCase(char* path);

@@ -22,6 +22,18 @@ enum ErrorState {
     kStateInvalidData = 31,    // "This file contains invalid data."
 };
 
+// Error states of the installation engine.
+enum InstallErrorState {
+    kStateTargetInUse = 10,    // "The following file is in use:\n\n%s\n\nPlease close it and retry."
+    kStateNoSpace = 11,        // "There is not enough disk space in the target directory. ..."
+    kStateCannotCreate = 17,   // "Cannot create the following file:\n%s"
+    kStateDiskFull = 20,       // the disk is full while a file is written
+    kStateChecksum = 21,       // "CRC error - cannot install the following file:\n%s"
+    kStateAccessDenied = 22,   // "The access to the following file is denied:\n%s"
+    kStateRequiredFile = 35,   // the required file named in the settings is missing
+    kStateSystemError = 1000,  // the system's text for the kept error code
+};
+
 // Messages of InstallerMessages (text group 7) that are not error states.
 enum InstallerMessage {
     kMessageCancelQuestion = 13,  // "...Are you sure you want to cancel?"
@@ -156,9 +168,44 @@ struct SetupState {
     uint32_t dataStart;              // file offset of the main file's u32 data length
     int32_t pumpBudget;              // bytes left before window messages are processed again
     int abortPending;                // an abort asked for during a read; the engine carries it out
+
+    // ---- Installation engine (install*.cpp, target.cpp, delta.cpp) --------------------------
+    const uint8_t* installEntry;      // the entry being installed (in the version's FileEntryList)
+    int32_t installIndex;            // its index; -1 before the first entry
+    uint32_t installCount;           // entries of the version
+    char tempPath[kPathSize];        // the temporary file being written, empty when none
+    char uninstallerPath[kPathSize]; // target of the version's uninstaller entry, or empty
+    char uninstallerFolder[kPathSize]; // that path up to and including its last backslash
+    int installing;                  // set by BeginInstall, cleared by FinishInstall, AbortInstall
+    int requiredFileChecked;         // the required file was found
+    int folderSpaceChecked;          // install folder, free space and files in use were checked
+    int writeProtectedTargets;       // an existing target is read-only (Confirmation page asks)
+    int downloadPass;                // web parts are fetched before the files are installed
+    const uint8_t** downloadQueue;   // web-part entries to fetch, ended by null
+    uint32_t queueRead, queueWrite;  // positions in the queue
+    uint32_t queuedLength;           // packed bytes queued
+    uint32_t fetchedLength;          // packed bytes fetched so far
+    char downloadFolder[kPathSize];
+    const uint8_t* screenSaverEntry; // the last installed entry with flag 0x800
+    int cancelPassthrough;           // an entry with flag 0x10 was installed
+    char** keptBack;                 // per entry index: the kept-back temporary file, or null
+    int targetRefusal;               // why ResolveTargetPath left the target empty (0: it did not)
+    uint32_t progressPercent;        // last progress shown
 };
 
 extern SetupState g_setup;
+
+// ---- Start-up and shut-down (startup.cpp, setup.cpp) --------------------------------------------
+
+struct StartupState {
+    HMODULE richEditModule;      // "RICHED20.DLL", else "RICHED32.DLL"; may be null
+    int richEdit20;              // RICHED20.DLL loaded: rich-text controls use its window class
+    int packageRead;             // ReadPackageHeader succeeded: ReleasePackage frees the records
+    int failed;                  // a step ends the run with exit code -1
+    uint32_t runOnceCounter;     // next "QxLaunch%3.3d" number to try; shared with the delayed
+                                 // registrations, which use the same RunOnce names
+};
+extern StartupState g_startup;
 
 // The defaults of a fresh run: every field zero except the selected version (-1), the data
 // handle (invalid), the Launch flag (1) and the context's pointers to the shared buffers.

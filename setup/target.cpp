@@ -8,7 +8,9 @@
 #include "macros.h"
 #include "package_records.h"
 #include "paths.h"
+#include "plugin.h"
 #include "state.h"
+#include "target_rules.h"
 
 namespace {
 
@@ -35,20 +37,63 @@ bool SharedFolder(const char* name, char* folder)
 
 } // namespace
 
+namespace {
+
+// target = folder, a backslash (unless the folder is empty or ends with one) and name, when the
+// name stays inside the folder and the whole fits a path buffer; otherwise target is emptied and
+// the refusal recorded.
+bool JoinTarget(char* target, const char* folder, const char* name)
+{
+    target[0] = 0;
+    // A folder that could not be found: the file would land in whatever folder is current.
+    if (!folder[0]) {
+        g_setup.targetRefusal = kStateCannotCreate;
+        return false;
+    }
+    if (!IsSafeEntryName(name)) {
+        g_setup.targetRefusal = kStateInvalidData;
+        return false;
+    }
+    size_t folderLength = strlen(folder), nameLength = strlen(name);
+    bool separator = folderLength != 0 && folder[folderLength - 1] != '\\';
+    if (folderLength + separator + nameLength >= kPathSize) {
+        g_setup.targetRefusal = kStateCannotCreate;
+        return false;
+    }
+    memcpy(target, folder, folderLength);
+    if (separator)
+        target[folderLength++] = '\\';
+    memcpy(target + folderLength, name, nameLength + 1);
+    return true;
+}
+
+} // namespace
+
 bool ResolveTargetPath(const uint8_t* entry)
 {
     char* target = g_setup.targetPath;
+    target[0] = 0;
+    g_setup.targetRefusal = 0;
     const char* relative = GetFileEntryString(entry, kEntryRelativePath);
+    if (!relative)
+        relative = "";
+
+    // A plug-in may place the file itself.
+    TargetPathArgs args = {target, kPathSize, relative};
+    if (CallPluginHook(kHookTargetPath, &args, 0) != 0)
+        return false;
+
     uint32_t flags = LoadU32(entry + kEntryFlags);
     if (flags & kEntryNotInstalled) {
         // The file stays beside the installer.
-        lstrcpynA(target, g_setup.packagePath, kPathSize);
-        char* slash = strrchr(target, '\\');
+        char folder[MAX_PATH];
+        lstrcpynA(folder, g_setup.packagePath, MAX_PATH);
+        char* slash = FindLastBackslash(folder);
         if (slash)
             slash[1] = 0;
         else
-            target[0] = 0;
-        strncat(target, relative, sizeof g_setup.targetPath - strlen(target) - 1);
+            folder[0] = 0;
+        JoinTarget(target, folder, relative);
         return false;
     }
 
@@ -69,16 +114,17 @@ bool ResolveTargetPath(const uint8_t* entry)
     case kFolderDesktop: GetSpecialFolderPath(folder, CSIDL_DESKTOPDIRECTORY); break;
     case kFolderCommonDesktop: GetSpecialFolderPath(folder, CSIDL_COMMON_DESKTOPDIRECTORY); break;
     case kFolderTemp: GetTempPathA(MAX_PATH, folder); break;
-    case kFolderCustom:
-        ExpandMacros(folder, GetFileEntryString(entry, kEntryCustomFolder), MAX_PATH);
+    case kFolderCustom: {
+        const char* custom = GetFileEntryString(entry, kEntryCustomFolder);
+        ExpandMacros(folder, custom ? custom : "", MAX_PATH);
         break;
+    }
     case kFolderMyDocuments: GetSpecialFolderPath(folder, CSIDL_PERSONAL); break;
     case kFolderAppData: GetSpecialFolderPath(folder, CSIDL_APPDATA); break;
     default: lstrcpynA(folder, g_setup.installFolder, MAX_PATH); break;
     }
-    lstrcpynA(target, folder, kPathSize);
-    AddBackslash(target);
-    strncat(target, name, sizeof g_setup.targetPath - strlen(target) - 1);
+    if (!JoinTarget(target, folder, name))
+        return false;
     if (testInUse && IsFileInUse(target))
         inUse = true;
     return inUse;

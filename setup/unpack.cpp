@@ -29,6 +29,8 @@ struct Output {
     uint32_t* count;     // file mode, may be null
     bool memory;
     uint32_t group;      // library error group
+    uint32_t limit;      // file mode: bytes the stream may write at most
+    uint32_t written;    // file mode: bytes written so far
 };
 
 // Writes a finished file-mode block; 0 or kUnpackWriteError.
@@ -36,6 +38,10 @@ int FlushBlock(Output& out, uint32_t length)
 {
     if (length == 0)
         return kUnpackOk;
+    // A stream longer than its file is damaged: it stops before the block that passes the limit.
+    if (length > out.limit - out.written)
+        return kUnpackDataError;
+    out.written += length;
     if (WriteFileBytes(out.file, out.buffer, length) != 0)
         return kUnpackWriteError;
     if (out.checksum)
@@ -208,16 +214,17 @@ int Bunzip2(Output& out, PackageSource source, uint32_t length)
     return result;
 }
 
-Output FileOutput(HANDLE dest, uint32_t* checksum, uint32_t* count, uint32_t group)
+Output FileOutput(HANDLE dest, uint32_t* checksum, uint32_t* count, uint32_t group,
+                  uint32_t limit = 0xFFFFFFFF)
 {
-    Output out = {dest, nullptr, 0, checksum, count, false, group};
+    Output out = {dest, nullptr, 0, checksum, count, false, group, limit, 0};
     return out;
 }
 
 Output MemoryOutput(void* dest, uint32_t capacity, uint32_t group)
 {
     Output out = {INVALID_HANDLE_VALUE, static_cast<uint8_t*>(dest), capacity, nullptr, nullptr,
-                  true, group};
+                  true, group, capacity, 0};
     return out;
 }
 
@@ -271,6 +278,12 @@ int Bunzip2ToMemory(void* dest, PackageSource source, uint32_t capacity, uint32_
 int UnpackToFile(HANDLE dest, PackageSource source, uint32_t packedLength, uint32_t* checksum,
                  uint32_t* count)
 {
+    return UnpackToFileWithin(dest, source, packedLength, 0xFFFFFFFF, checksum, count);
+}
+
+int UnpackToFileWithin(HANDLE dest, PackageSource source, uint32_t packedLength, uint32_t limit,
+                       uint32_t* checksum, uint32_t* count)
+{
     if (checksum)
         *checksum = 0;
     if (count)
@@ -282,11 +295,14 @@ int UnpackToFile(HANDLE dest, PackageSource source, uint32_t packedLength, uint3
         return r;
     if (remaining == 0)
         return kUnpackOk;
+    Output out;
     switch (method) {
     case kPackedZlib:
-        return InflateToFile(dest, source, remaining, checksum, count);
+        out = FileOutput(dest, checksum, count, kLibraryErrorZlibFile, limit);
+        return Inflate(out, source, remaining);
     case kPackedBzip2:
-        return Bunzip2ToFile(dest, source, remaining, checksum, count);
+        out = FileOutput(dest, checksum, count, kLibraryErrorBzip2File, limit);
+        return Bunzip2(out, source, remaining);
     default:
         return kUnpackDataError;
     }

@@ -30,6 +30,11 @@ const uint32_t kLibraryErrorDecoding = 0x0100;
 // read inside the stream gives 3.
 int UnpackToFile(HANDLE dest, PackageSource source, uint32_t packedLength, uint32_t* checksum,
                  uint32_t* count);
+// The same for a stream that may write at most limit bytes (a file entry's size): a stream that
+// would write more is damaged; it stops before the block that passes the limit, with
+// kUnpackDataError, so that it never fills the disk.
+int UnpackToFileWithin(HANDLE dest, PackageSource source, uint32_t packedLength, uint32_t limit,
+                       uint32_t* checksum, uint32_t* count);
 // Back ends: decode length stream bytes (after the method byte), writing 32,768-byte blocks;
 // the checksum continues from the value *checksum holds, the count grows by each block.
 int InflateToFile(HANDLE dest, PackageSource source, uint32_t length, uint32_t* checksum,

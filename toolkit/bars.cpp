@@ -19,15 +19,6 @@ DWORD WindowStyleOf(DWORD dwStyle)
     return dwStyle & 0xFFFF0000 & ~(DWORD)CBRS_GRIPPER;
 }
 
-// The part of a command's string after its last "\n" (the button label), or the whole string.
-CString LabelOf(UINT nID)
-{
-    CString text;
-    text.LoadString(nID);
-    int cut = text.ReverseFind('\n');
-    return cut < 0 ? text : text.Mid(cut + 1);
-}
-
 // The user-interface element of a toolbar button.
 class CToolCmdUI : public CCmdUI
 {
@@ -320,6 +311,29 @@ BOOL CBCGToolBar::LoadToolBar(UINT uiResID, UINT uiImagesID)
     return TRUE;
 }
 
+CString CBCGToolBar::GetCommandLabel(UINT nID, HMENU hMenu)
+{
+    CString text;
+    text.LoadString(nID);
+    int cut = text.ReverseFind('\n');
+    if (cut >= 0)
+        return text.Mid(cut + 1);
+    char item[256] = "";
+    if (hMenu && ::GetMenuStringA(hMenu, nID, item, sizeof item, MF_BYCOMMAND) > 0)
+    {
+        CString label;
+        for (const char* p = item; *p && *p != '\t'; ++p)
+            if (*p != '&')
+                label += *p;
+        return label;
+    }
+    if (!text.IsEmpty())
+        return text;
+    char number[16];
+    wsprintfA(number, "%u", nID);
+    return number;
+}
+
 std::vector<UINT> CBCGToolBar::GetCommands() const
 {
     // Read from the control: Alt+drag changes its buttons directly.
@@ -375,8 +389,17 @@ void CBCGToolBar::AddButtons()
     while (SendMessage(TB_BUTTONCOUNT) > 0)
         SendMessage(TB_DELETEBUTTON, 0);
     m_labels.clear();
+    CFrameWnd* pFrame = GetParentFrame();
+    HMENU hMenu = pFrame ? pFrame->GetMenu() : NULL;
+    BOOL anyText = m_bTextLabels;
     for (UINT id : m_commands)
-        m_labels.push_back(id ? LabelOf(id) : CString());
+    {
+        m_labels.push_back(id ? GetCommandLabel(id, hMenu) : CString());
+        if (id && std::find(m_imageCommands.begin(), m_imageCommands.end(), id) == m_imageCommands.end())
+            anyText = TRUE;
+    }
+    // No text row at all while no button shows a label, so that the buttons shrink to the images.
+    SendMessage(TB_SETMAXTEXTROWS, anyText ? 1 : 0);
     // Along a left or right edge every button begins a row of its own.
     BYTE wrap = IsHorizontal() ? 0 : TBSTATE_WRAP;
     for (size_t i = 0; i < m_commands.size(); ++i)
@@ -899,11 +922,36 @@ BOOL CBCGFrameWnd::SaveBarState(const char* pszRegPath) const
 BOOL CBCGFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     NMHDR* pHdr = (NMHDR*)lParam;
+    CBCGToolBar* pToolBar = dynamic_cast<CBCGToolBar*>(FromHandlePermanent(pHdr->hwndFrom));
     // Alt+drag of toolbar buttons: any button may move or go.
-    if ((pHdr->code == TBN_QUERYINSERT || pHdr->code == TBN_QUERYDELETE) &&
-        dynamic_cast<CBCGToolBar*>(FromHandlePermanent(pHdr->hwndFrom)))
+    if ((pHdr->code == TBN_QUERYINSERT || pHdr->code == TBN_QUERYDELETE) && pToolBar)
     {
         *pResult = TRUE;
+        return TRUE;
+    }
+    if (pHdr->code == TTN_GETDISPINFOA)
+    {
+        NMTTDISPINFOA* pInfo = (NMTTDISPINFOA*)pHdr;
+        if (!(pInfo->uFlags & TTF_IDISHWND))
+        {
+            lstrcpynA(pInfo->szText, CBCGToolBar::GetCommandLabel((UINT)pHdr->idFrom, GetMenu()),
+                      sizeof pInfo->szText);
+            pInfo->lpszText = pInfo->szText;
+            *pResult = 0;
+            return TRUE;
+        }
+    }
+    if (pHdr->code == TBN_HOTITEMCHANGE && pToolBar)
+    {
+        if (pToolBar->GetBarStyle() & CBRS_FLYBY)
+        {
+            NMTBHOTITEM* pHot = (NMTBHOTITEM*)pHdr;
+            CString prompt;
+            if (!(pHot->dwFlags & HICF_LEAVING))
+                GetMessageString((UINT)pHot->idNew, prompt);
+            SetMessageText(prompt);
+        }
+        *pResult = 0;
         return TRUE;
     }
     return CFrameWnd::OnNotify(wParam, lParam, pResult);

@@ -127,6 +127,9 @@ public:
     UINT GetItemID(int nIndex) const;
     int CommandToIndex(UINT nID) const;
     BOOL IsButtonEnabled(UINT nID) const;
+    // A command's label: the part of its string after the last "\n", else its menu text without
+    // "&" and shortcut, else its number.
+    static CString GetCommandLabel(UINT nID, HMENU hMenu);
     // The buttons' commands in their order (0 for a separator).
     std::vector<UINT> GetCommands() const;
     // Sets the buttons (commands without an image of the resource or the user images show their
@@ -255,7 +258,6 @@ public:
                    CWnd* pParentWnd = NULL, CCreateContext* pContext = NULL) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnDestroy();
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
     LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
     LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
@@ -263,6 +265,9 @@ public:
 
     // Shows a text in the status bar's first pane.
     void SetMessageText(const char* pszText);
+    // Tool tips of bar buttons (the command's label) and the fly-by prompt (its first line) while
+    // the mouse is over a button; Alt+drag of toolbar buttons may move or remove any button.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     DWORD m_dwDockStyle = 0;

@@ -31,30 +31,6 @@ std::vector<WORD> DialogTemplate(const char* pszTitle, short cx, short cy)
     return words;
 }
 
-// The text of a command for the lists: its button label, else its menu prompt, else its number.
-CString CommandLabel(UINT nID, HMENU hMenu)
-{
-    CString text;
-    text.LoadString(nID);
-    int cut = text.ReverseFind('\n');
-    if (cut >= 0)
-        return text.Mid(cut + 1);
-    char item[256] = "";
-    if (hMenu && ::GetMenuStringA(hMenu, nID, item, sizeof item, MF_BYCOMMAND) > 0)
-    {
-        CString label;
-        for (const char* p = item; *p && *p != '\t'; ++p)
-            if (*p != '&')
-                label += *p;
-        return label;
-    }
-    if (!text.IsEmpty())
-        return text;
-    char number[16];
-    wsprintfA(number, "%u", nID);
-    return number;
-}
-
 // Every command of a menu and its submenus, in menu order.
 void CollectMenuCommands(HMENU hMenu, std::vector<UINT>& commands)
 {
@@ -303,9 +279,6 @@ void CBCGToolbarCustomize::OnTextLabels()
 
 void CBCGToolbarCustomize::OnReset()
 {
-    if (MessageBox("Reset the toolbars to their original buttons?", "Customize", MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
-        return;
     for (CBCGToolBar* pBar : m_toolbars)
     {
         pBar->RestoreOriginalState();
@@ -331,13 +304,13 @@ void CBCGToolbarCustomize::FillCommands()
     for (UINT id : m_commands)
         if (!(g_pUserToolsManager &&
               (g_pUserToolsManager->IsUserToolCmd(id) || id == g_pUserToolsManager->GetToolsEntryCmd())) &&
-            !CommandLabel(id, hMenu).IsEmpty())
+            !CBCGToolBar::GetCommandLabel(id, hMenu).IsEmpty())
             kept.push_back(id);
     m_commands = kept;
     HWND hList = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_COMMANDS);
     ::SendMessageA(hList, LB_RESETCONTENT, 0, 0);
     for (UINT id : m_commands)
-        ::SendMessageA(hList, LB_ADDSTRING, 0, (LPARAM)(const char*)CommandLabel(id, hMenu));
+        ::SendMessageA(hList, LB_ADDSTRING, 0, (LPARAM)(const char*)CBCGToolBar::GetCommandLabel(id, hMenu));
 }
 
 void CBCGToolbarCustomize::OnAddCommand()

@@ -7,6 +7,7 @@
 //   "Tools":    the user tools (New, Delete, Up, Down, in-place renaming) with the command, the
 //               arguments and the initial folder of the selected tool.
 // The Help button sends BCGTOOLBAR_CUSTOMIZEHELP to the frame with the index of the shown page.
+// Made with new; the dialog deletes itself when it closes.
 #pragma once
 #include <windows.h>
 #include <vector>

@@ -38,9 +38,9 @@ class CBCGEditListBox::CInnerList : public CListBox
 {
 public:
     CBCGEditListBox* m_pOwner = nullptr;
-    LRESULT OnKey(WPARAM wParam, LPARAM lParam)
+    LRESULT OnKey(WPARAM wParam, LPARAM)
     {
-        if (m_pOwner->OnListKey(wParam, lParam))
+        if (m_pOwner->OnListKey(wParam, m_current.message == WM_SYSKEYDOWN))
             return 0;
         return Default();
     }
@@ -162,6 +162,15 @@ HWND CBCGEditListBox::GetEditWnd() const
     return m_pEdit ? m_pEdit->m_hWnd : NULL;
 }
 
+HFONT CBCGEditListBox::CaptionFont() const
+{
+    // Its own font, else the dialog's, else the usual one of controls.
+    HFONT hFont = GetFont();
+    if (!hFont)
+        hFont = (HFONT)::SendMessageA(::GetParent(m_hWnd), WM_GETFONT, 0, 0);
+    return hFont ? hFont : (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
+}
+
 int CBCGEditListBox::CaptionHeight() const
 {
     return kButtonHeight + 4;
@@ -175,7 +184,7 @@ BOOL CBCGEditListBox::SetStandardButtons(UINT uiBtns)
     // The children draw themselves; keyboard navigation of the dialog enters them.
     ModifyStyle(0, WS_CLIPCHILDREN);
     ModifyStyleEx(0, WS_EX_CONTROLPARENT);
-    HFONT hFont = (HFONT)::SendMessageA(::GetParent(m_hWnd), WM_GETFONT, 0, 0);
+    HFONT hFont = CaptionFont();
     RECT rc = {0, 0, 0, 0};
     if (!m_pList->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY |
                              LBS_NOINTEGRALHEIGHT,
@@ -251,7 +260,7 @@ void CBCGEditListBox::OnPaint()
     GetClientRect(&rc);
     rc.bottom = CaptionHeight();
     ::FillRect(hdc, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ old = ::SelectObject(hdc, (HGDIOBJ)::SendMessageA(::GetParent(m_hWnd), WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(hdc, CaptionFont());
     ::SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, ::GetSysColor(COLOR_BTNTEXT));
     CString caption = GetWindowText();
@@ -561,9 +570,9 @@ void CBCGEditListBox::OnListDblClk()
         EditItem(sel);
 }
 
-LRESULT CBCGEditListBox::OnListKey(WPARAM wParam, LPARAM)
+LRESULT CBCGEditListBox::OnListKey(WPARAM wParam, LPARAM lParam)
 {
-    BOOL alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
+    BOOL alt = (BOOL)lParam;
     // Each key acts like its button, and only when that button is there and enabled.
     UINT button = 0;
     switch (wParam)

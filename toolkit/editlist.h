@@ -76,6 +76,7 @@ public:
     void OnDeleteClicked();
     void OnUpClicked();
     void OnDownClicked();
+    // A key pressed in the list (lParam: TRUE with Alt); TRUE when it was the edit list's.
     LRESULT OnListKey(WPARAM wParam, LPARAM lParam);
     LRESULT OnEditDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnBrowseClicked(WPARAM wParam, LPARAM lParam);
@@ -96,6 +97,7 @@ private:
     BOOL m_bNewRow = FALSE;  // the edited row was added by New and is not committed yet
     int m_nBrowseRow = -1;   // the row whose browse button runs, while OnBrowse runs
     int CaptionHeight() const;
+    HFONT CaptionFont() const;
     void Layout();
     void UpdateButtons();
     void EndEdit(BOOL bCommit);

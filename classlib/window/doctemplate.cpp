@@ -143,6 +143,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pszPathName, BOOL bM
             return nullptr;
         bCreated = TRUE;
     }
+    BOOL bFrameCreated = FALSE;
     if (!pFrame)
     {
         pFrame = CreateNewFrame(pDocument, nullptr);
@@ -152,6 +153,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pszPathName, BOOL bM
                 delete pDocument;
             return nullptr;
         }
+        bFrameCreated = TRUE;
     }
 
     if (!pszPathName)
@@ -192,9 +194,9 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pszPathName, BOOL bM
         pDocument->SetPathName(pszPathName);
     }
 
-    // The first frame becomes the main window only now, after the document's first New.
+    // A new frame becomes the main window (when there is none) only now, after the document's New.
     CWinApp* pApp = AfxGetApp();
-    if (bCreated && pApp && !pApp->m_pMainWnd)
+    if (bFrameCreated && pApp && !pApp->m_pMainWnd)
         pApp->m_pMainWnd = pFrame;
     InitialUpdateFrame(pFrame, pDocument, bMakeVisible);
     return pDocument;

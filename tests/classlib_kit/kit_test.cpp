@@ -65,11 +65,22 @@ void ClickButton(HWND toolbar, UINT id)
     Idle(GetParent(toolbar));
 }
 
-std::string PaneText(HWND status, int pane)
+// The text a control gives for a message that fills a buffer (a pane's, a button's).
+std::string TextOf(HWND control, UINT message, WPARAM which)
 {
     char text[256] = "";
-    SendMessageA(status, SB_GETTEXTA, pane, (LPARAM)text);
+    SendMessageA(control, message, which, (LPARAM)text);
     return text;
+}
+
+std::string PaneText(HWND status, int pane)
+{
+    return TextOf(status, SB_GETTEXTA, pane);
+}
+
+std::string ButtonText(HWND toolbar, UINT id)
+{
+    return TextOf(toolbar, TB_GETBUTTONTEXTA, id);
 }
 
 } // namespace
@@ -92,9 +103,7 @@ TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
             EXPECT_EQ(button.fsStyle & BTNS_SEP ? 0u : (UINT)button.idCommand, ids[i]) << i;
             if (!ids[i])
                 continue;
-            char text[64] = "";
-            SendMessageA(w.toolbar, TB_GETBUTTONTEXTA, ids[i], (LPARAM)text);
-            EXPECT_STREQ(text, labels[i]) << i;
+            EXPECT_EQ(ButtonText(w.toolbar, ids[i]), labels[i]) << i;
         }
         // Toolbar along the top, status bar along the bottom, the view between them.
         RECT client, rcTool, rcStatus, rcView;
@@ -130,6 +139,10 @@ TEST(ToolbarKit, ToolbarAndMenuCommandsReachHandlersUnlessDisabled)
         Idle(w.frame);
         EXPECT_FALSE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_LOCKED, 0));
         EXPECT_TRUE(SendMessageA(w.toolbar, TB_ISBUTTONENABLED, ID_TOOL_A, 0));
+        HMENU tools = GetSubMenu(GetMenu(w.frame), 2);
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)tools, MAKELPARAM(2, FALSE));
+        EXPECT_EQ(GetMenuState(tools, ID_LOCKED, MF_BYCOMMAND) & MF_GRAYED, (UINT)MF_GRAYED);
+        EXPECT_EQ(GetMenuState(tools, ID_TOOL_A, MF_BYCOMMAND) & MF_GRAYED, 0u);
         ClickButton(w.toolbar, ID_LOCKED);
         SendMessageA(w.frame, WM_COMMAND, MAKEWPARAM(ID_LOCKED, BN_CLICKED), (LPARAM)w.toolbar);
         SendMessageA(w.frame, WM_COMMAND, ID_LOCKED, 0);
@@ -153,6 +166,24 @@ TEST(ToolbarKit, StatusBarShowsPromptsAndKeyStates)
         SendMessageA(w.frame, WM_MENUSELECT, MAKEWPARAM(ID_TOOL_A, MF_STRING), (LPARAM)tools);
         EXPECT_EQ(PaneText(w.status, 0), "Run tool A");
         SendMessageA(w.frame, WM_EXITMENULOOP, FALSE, 0);
+        EXPECT_EQ(PaneText(w.status, 0), "");
+
+        // A toolbar button's tool tip and its fly-by prompt.
+        NMTTDISPINFOA tip = {};
+        tip.hdr.hwndFrom = (HWND)SendMessageA(w.toolbar, TB_GETTOOLTIPS, 0, 0);
+        tip.hdr.idFrom = ID_TOOL_A;
+        tip.hdr.code = TTN_GETDISPINFOA;
+        SendMessageA(w.frame, WM_NOTIFY, 0, (LPARAM)&tip);
+        EXPECT_STREQ(tip.lpszText, "Tool A");
+        NMTBHOTITEM hot = {};
+        hot.hdr.hwndFrom = w.toolbar;
+        hot.hdr.idFrom = AFX_IDW_TOOLBAR;
+        hot.hdr.code = TBN_HOTITEMCHANGE;
+        hot.idNew = ID_LOCKED;
+        SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&hot);
+        EXPECT_EQ(PaneText(w.status, 0), "A command that can be locked");
+        hot.dwFlags = HICF_LEAVING;
+        SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&hot);
         EXPECT_EQ(PaneText(w.status, 0), "");
 
         PostMessageA(w.frame, WM_COMMAND, ID_CAPS_ON, 0);
@@ -226,12 +257,25 @@ TEST(ToolbarKit, UserToolsAreListedAndStartTheirPrograms)
     });
 }
 
-TEST(ToolbarKit, ToolbarContextMenuGoesToTheFrame)
+TEST(ToolbarKit, ToolbarContextMenuIsTheFramesAndRunsItsCommands)
 {
     RunKit([](const KitWindows& w) {
         PostMessageA(w.toolbar, WM_CONTEXTMENU, (WPARAM)w.toolbar, MAKELPARAM(30, 40));
         EXPECT_EQ(g_kitLog.WaitFor("toolbarmenu"), "30,40");
+        // The frame shows the toolbar menu there; its first item hides the toolbar.
+        HWND menu = guitest::WaitForWindow("#32768", NULL, 5000);
+        ASSERT_NE(menu, nullptr);
+        RECT rc;
+        GetWindowRect(menu, &rc);
+        EXPECT_EQ(rc.left, 30);
+        EXPECT_EQ(rc.top, 40);
+        guitest::SendKey(menu, VK_DOWN);
+        guitest::SendKey(menu, VK_RETURN);
+        for (int i = 0; i < 250 && IsWindowVisible(w.toolbar); ++i)
+            Sleep(20);
+        EXPECT_FALSE(IsWindowVisible(w.toolbar));
     });
+    DeleteProfile(); // the next start shows the toolbar again
 }
 
 TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
@@ -298,5 +342,336 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
             Sleep(20);
         EXPECT_FALSE(IsWindow(popup));
         EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
+    });
+}
+
+namespace {
+
+// Waits until the condition holds (checked every 20 ms), at most five seconds.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 250; ++i)
+    {
+        if (condition())
+            return true;
+        Sleep(20);
+    }
+    return condition();
+}
+
+std::vector<std::string> ListRows(HWND list)
+{
+    std::vector<std::string> rows;
+    int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        char text[256] = "";
+        SendMessageA(list, LB_GETTEXT, i, (LPARAM)text);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The parts of an edit list, and the user's actions on it.
+struct EditListDriver
+{
+    HWND frame, control, list;
+    HWND Button(UINT flag) const { return GetDlgItem(control, BCG_EDITLIST_BUTTON_ID(flag)); }
+    HWND Edit() const { return GetDlgItem(list, BCG_EDITLIST_EDIT_ID); }
+    void Press(UINT flag) const
+    {
+        PostMessageA(Button(flag), BM_CLICK, 0, 0);
+        Idle(frame);
+    }
+    void Key(UINT vk, bool alt = false) const
+    {
+        PostMessageA(list, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? (1 << 29) : 0);
+        Idle(frame);
+    }
+    void Select(int row) const
+    {
+        SendMessageA(list, LB_SETCURSEL, row, 0);
+        SendMessageA(control, WM_COMMAND, MAKEWPARAM(BCG_EDITLIST_LIST_ID, LBN_SELCHANGE), (LPARAM)list);
+    }
+    // Types into the open in-place edit and ends it with a key.
+    bool Type(const char* text, UINT endKey) const
+    {
+        HWND edit = NULL;
+        if (!WaitUntil([&] { return (edit = Edit()) != NULL; }))
+            return false;
+        SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
+        PostMessageA(edit, WM_KEYDOWN, endKey, 0);
+        Idle(frame);
+        return Edit() == NULL;
+    }
+};
+
+} // namespace
+
+TEST(ToolbarKit, EditListAddsRenamesMovesBrowsesAndDeletesWithOneNotificationEach)
+{
+    RunKit([](const KitWindows& w) {
+        HWND view = GetDlgItem(w.frame, AFX_IDW_PANE_FIRST);
+        EditListDriver el;
+        el.frame = w.frame;
+        el.control = GetDlgItem(view, IDC_EDIT_LIST);
+        ASSERT_NE(el.control, nullptr);
+        el.list = GetDlgItem(el.control, BCG_EDITLIST_LIST_ID);
+        ASSERT_NE(el.list, nullptr);
+        using Rows = std::vector<std::string>;
+
+        // New: a row exists once it has a text; Escape and an empty text add nothing.
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("C:\\one", VK_RETURN));
+        el.Key(VK_INSERT);
+        ASSERT_TRUE(el.Type("  C:\\two ", VK_RETURN));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
+        EXPECT_EQ(g_kitLog.Get("add.last"), "1:C:\\two");
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("dropped", VK_ESCAPE));
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("", VK_RETURN));
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\one", "C:\\two"}));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
+
+        // Renaming in place; an unchanged or cancelled text is no rename.
+        el.Select(0);
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\uno", VK_RETURN));
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+        EXPECT_EQ(g_kitLog.Get("rename.last"), "0:C:\\uno");
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\uno", VK_RETURN));
+        el.Key(VK_F2);
+        ASSERT_TRUE(el.Type("C:\\other", VK_ESCAPE));
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\two"}));
+
+        // Moving: Up is off on the first row, Down on the last; Alt+arrows act like the buttons.
+        el.Select(0);
+        EXPECT_FALSE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_UP)));
+        EXPECT_TRUE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_DOWN)));
+        el.Key(VK_DOWN, true);
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\two", "C:\\uno"}));
+        EXPECT_EQ(g_kitLog.Get("down.last"), "1:C:\\uno");
+        EXPECT_FALSE(IsWindowEnabled(el.Button(BGCEDITLISTBOX_BTN_DOWN)));
+        el.Key(VK_DOWN, true); // already last: nothing
+        el.Press(BGCEDITLISTBOX_BTN_UP);
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\two"}));
+        EXPECT_EQ(g_kitLog.Get("down"), "1");
+        EXPECT_EQ(g_kitLog.Get("up"), "1");
+        EXPECT_EQ(g_kitLog.Get("up.last"), "0:C:\\uno");
+
+        // Browse on a row being renamed sees that row; on a new row, the place it would take.
+        el.Select(1);
+        el.Key(VK_F2);
+        ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
+        guitest::SaveScreenshot("toolkit_edit_list");
+        HWND browse = GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID);
+        ASSERT_NE(browse, nullptr);
+        PostMessageA(browse, BM_CLICK, 0, 0);
+        Idle(w.frame);
+        EXPECT_EQ(g_kitLog.Get("browse.last"), "1 of 2");
+        EXPECT_EQ(el.Edit(), nullptr);
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
+        PostMessageA(GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID), BM_CLICK, 0, 0);
+        Idle(w.frame);
+        EXPECT_EQ(g_kitLog.Get("browse"), "2");
+        EXPECT_EQ(g_kitLog.Get("browse.last"), "2 of 2");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\browsed\\", "C:\\browsed\\"}));
+        EXPECT_EQ(g_kitLog.Get("add"), "2");
+        EXPECT_EQ(g_kitLog.Get("rename"), "1");
+
+        // Delete (key and button) removes the selected row; nothing is selected: nothing happens.
+        el.Select(2);
+        el.Key(VK_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove.last"), "2:C:\\browsed\\");
+        el.Select(0);
+        el.Press(BGCEDITLISTBOX_BTN_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove.last"), "0:C:\\uno");
+        el.Select(-1);
+        el.Key(VK_DELETE);
+        EXPECT_EQ(g_kitLog.Get("remove"), "2");
+        EXPECT_EQ(ListRows(el.list), (Rows{"C:\\browsed\\"}));
+    });
+}
+
+namespace {
+
+HWND FindCustomizeDialog(HWND after = NULL)
+{
+    return FindWindowExA(NULL, after, "#32770", "Customize");
+}
+
+void ShowCustomizePage(HWND dialog, int page)
+{
+    HWND tab = GetDlgItem(dialog, BCG_CUSTOMIZE_TAB);
+    SendMessageA(tab, TCM_SETCURSEL, page, 0);
+    NMHDR hdr = {tab, (UINT_PTR)BCG_CUSTOMIZE_TAB, (UINT)TCN_SELCHANGE};
+    SendMessageA(dialog, WM_NOTIFY, BCG_CUSTOMIZE_TAB, (LPARAM)&hdr);
+}
+
+} // namespace
+
+TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
+{
+    DeleteProfile();
+    RunKit([](const KitWindows& w) {
+        HMENU view = GetSubMenu(GetMenu(w.frame), 1);
+        HMENU toolbars = GetSubMenu(view, 0);
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        // Modeless, one at a time.
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        Idle(w.frame);
+        EXPECT_EQ(FindCustomizeDialog(dialog), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(w.frame));
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_TAB), TCM_GETITEMCOUNT, 0, 0), 3);
+        guitest::SaveScreenshot("toolkit_customize");
+        // In customisation mode the View menu's toolbar entry stays as it is.
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
+        EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_TOOLBARS_ENTRY);
+
+        // Toolbars page: the toolbar's check box shows and hides it; text labels go and come.
+        HWND barCheck = GetDlgItem(dialog, BCG_CUSTOMIZE_BAR_FIRST);
+        EXPECT_EQ(guitest::GetText(barCheck), "Standard");
+        EXPECT_TRUE(guitest::IsChecked(barCheck));
+        guitest::Click(barCheck);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(w.toolbar); }));
+        guitest::Click(barCheck);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w.toolbar) != FALSE; }));
+        RECT withLabels;
+        GetWindowRect(w.toolbar, &withLabels);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_TEXT_LABELS));
+        Idle(w.frame);
+        RECT withoutLabels;
+        GetWindowRect(w.toolbar, &withoutLabels);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOOL_A), "");
+        EXPECT_LT(withoutLabels.bottom - withoutLabels.top, withLabels.bottom - withLabels.top);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_TEXT_LABELS));
+        Idle(w.frame);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOOL_A), "Tool A");
+
+        // Commands page: the basic commands and the menu's (not the kit's entries) become buttons.
+        ShowCustomizePage(dialog, 1);
+        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_COMMANDS);
+        EXPECT_TRUE(IsWindowVisible(commands));
+        EXPECT_EQ(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "<User-defined tools"), LB_ERR);
+        int row = (int)SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock");
+        ASSERT_NE(row, LB_ERR);
+        SendMessageA(commands, LB_SETCURSEL, row, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
+        Idle(w.frame);
+        EXPECT_GE(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), 0);
+        EXPECT_EQ(ButtonText(w.toolbar, ID_TOGGLE_LOCK), "Toggle lock");
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE));
+        Idle(w.frame);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), -1);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
+        Idle(w.frame);
+        ShowCustomizePage(dialog, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET));
+        Idle(w.frame);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), -1);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_BUTTONCOUNT, 0, 0), 5);
+        EXPECT_EQ(g_kitLog.Get("reset"), std::to_string(AFX_IDW_TOOLBAR));
+
+        // Help tells the frame which page is shown.
+        ShowCustomizePage(dialog, 1);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_HELP));
+        EXPECT_EQ(g_kitLog.WaitFor("customizehelp"), "1");
+
+        // Tools page: a new tool with its command.
+        ShowCustomizePage(dialog, 2);
+        EditListDriver el;
+        el.frame = w.frame;
+        el.control = GetDlgItem(dialog, BCG_CUSTOMIZE_TOOLS);
+        el.list = GetDlgItem(el.control, BCG_EDITLIST_LIST_ID);
+        ASSERT_NE(el.list, nullptr);
+        el.Press(BGCEDITLISTBOX_BTN_NEW);
+        ASSERT_TRUE(el.Type("Editor", VK_RETURN));
+        HWND command = GetDlgItem(dialog, BCG_CUSTOMIZE_TOOL_COMMAND);
+        EXPECT_TRUE(IsWindowEnabled(command));
+        SendMessageA(command, WM_SETTEXT, 0, (LPARAM) "notepad.exe");
+        Idle(w.frame);
+
+        guitest::Click(GetDlgItem(dialog, IDCANCEL));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+        HMENU tools = GetSubMenu(GetMenu(w.frame), 2);
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)tools, MAKELPARAM(2, FALSE));
+        char text[64] = "";
+        GetMenuStringA(tools, GetMenuItemCount(tools) - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "Editor");
+        CBCGUserTool* tool = g_pUserToolsManager->FindTool(GetMenuItemID(tools, GetMenuItemCount(tools) - 1));
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(std::string(tool->m_strCommand), "notepad.exe");
+        // Out of customisation mode the toolbar entry becomes the toolbar menu again.
+        SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
+        EXPECT_EQ(GetMenuItemID(toolbars, 0), (UINT)ID_VIEW_TOOLBAR);
+    });
+}
+
+TEST(ToolbarKit, ToolbarDocksByItsGripperAndKeepsItsPlaceAndButtons)
+{
+    DeleteProfile();
+    // Drags the toolbar's gripper to a point of the frame's client area.
+    auto dragTo = [](const KitWindows& w, int x, int y) {
+        RECT rc;
+        GetWindowRect(w.toolbar, &rc);
+        SendMessageA(w.toolbar, WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(rc.left + 3, rc.top + 3));
+        POINT pt = {x, y};
+        ClientToScreen(w.frame, &pt);
+        ScreenToClient(w.toolbar, &pt);
+        PostMessageA(w.toolbar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        PostMessageA(w.toolbar, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+        Idle(w.frame);
+    };
+    auto placeOf = [](const KitWindows& w, HWND child) {
+        RECT rc;
+        GetWindowRect(child, &rc);
+        MapWindowPoints(NULL, w.frame, (POINT*)&rc, 2);
+        return rc;
+    };
+    RunKit([&](const KitWindows& w) {
+        RECT client;
+        GetClientRect(w.frame, &client);
+        dragTo(w, 4, client.bottom / 2);
+        RECT tool = placeOf(w, w.toolbar);
+        RECT view = placeOf(w, GetDlgItem(w.frame, AFX_IDW_PANE_FIRST));
+        EXPECT_EQ(tool.left, 0);
+        EXPECT_EQ(tool.top, 0);
+        EXPECT_GT(tool.bottom - tool.top, tool.right - tool.left);
+        EXPECT_EQ(view.left, tool.right);
+        EXPECT_EQ(view.top, 0);
+        // The buttons lie one below the other.
+        RECT first, second;
+        SendMessageA(w.toolbar, TB_GETITEMRECT, 0, (LPARAM)&first);
+        SendMessageA(w.toolbar, TB_GETITEMRECT, 1, (LPARAM)&second);
+        EXPECT_GE(second.top, first.bottom);
+        guitest::SaveScreenshot("toolkit_frame_docked_left");
+        // A button dragged off with Alt is gone (the frame lets any button go).
+        NMTOOLBARA query = {};
+        query.hdr.hwndFrom = w.toolbar;
+        query.hdr.idFrom = AFX_IDW_TOOLBAR;
+        query.hdr.code = TBN_QUERYDELETE;
+        EXPECT_TRUE(SendMessageA(w.frame, WM_NOTIFY, AFX_IDW_TOOLBAR, (LPARAM)&query));
+        SendMessageA(w.toolbar, TB_DELETEBUTTON, SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_HELP, 0), 0);
+    });
+    RunKit([&](const KitWindows& w) {
+        RECT tool = placeOf(w, w.toolbar);
+        EXPECT_EQ(tool.left, 0);
+        EXPECT_GT(tool.bottom - tool.top, tool.right - tool.left);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_HELP, 0), -1);
+        EXPECT_EQ(SendMessageA(w.toolbar, TB_BUTTONCOUNT, 0, 0), 4);
+        // Back to the top, full width, above the view.
+        RECT client;
+        GetClientRect(w.frame, &client);
+        dragTo(w, client.right / 2, 4);
+        tool = placeOf(w, w.toolbar);
+        EXPECT_EQ(tool.top, 0);
+        EXPECT_EQ(tool.right - tool.left, client.right);
+        EXPECT_EQ(placeOf(w, GetDlgItem(w.frame, AFX_IDW_PANE_FIRST)).top, tool.bottom);
     });
 }

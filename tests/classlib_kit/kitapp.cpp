@@ -63,7 +63,62 @@ int CKitView::OnCreate(LPCREATESTRUCT lpcs)
     m_colorButton.EnableAutomaticButton("Default", GetSysColor(COLOR_BTNFACE));
     m_colorButton.EnableOtherButton("Other");
     m_colorButton.SetColumnsNumber(10);
+    RECT rcList = {10, 50, 330, 200};
+    if (!m_editList.Create("Source Directories", WS_CHILD | WS_VISIBLE, rcList, this, IDC_EDIT_LIST) ||
+        !m_editList.SetStandardButtons())
+        return -1;
+    m_editList.EnableBrowseButton();
     return 0;
+}
+
+void CKitEditList::Record(const char* pszName, int iItem)
+{
+    g_kitLog.Add(pszName);
+    g_kitLog.Set(std::string(pszName) + ".last", std::to_string(iItem) + ":" + (const char*)GetItemText(iItem));
+}
+
+void CKitEditList::OnAfterAddItem(int iItem)
+{
+    Record("add", iItem);
+}
+
+void CKitEditList::OnAfterRenameItem(int iItem)
+{
+    Record("rename", iItem);
+}
+
+BOOL CKitEditList::RemoveItem(int iItem)
+{
+    Record("remove", iItem);
+    return CBCGEditListBox::RemoveItem(iItem);
+}
+
+void CKitEditList::OnAfterMoveItemUp(int iItem)
+{
+    Record("up", iItem);
+}
+
+void CKitEditList::OnAfterMoveItemDown(int iItem)
+{
+    Record("down", iItem);
+}
+
+void CKitEditList::OnSelectionChanged()
+{
+    g_kitLog.Add("selchange");
+}
+
+void CKitEditList::OnBrowse()
+{
+    int row = GetSelItem();
+    g_kitLog.Add("browse");
+    g_kitLog.Set("browse.last", std::to_string(row) + " of " + std::to_string(GetCount()));
+    if (row < 0)
+        return;
+    if (row < GetCount())
+        SetItemText(row, "C:\\browsed\\");
+    else
+        AddItem("C:\\browsed\\", 0, row);
 }
 
 void CKitView::OnColor()
@@ -81,7 +136,10 @@ BEGIN_MESSAGE_MAP(CKitFrame, CBCGFrameWnd)
     ON_COMMAND(ID_CAPS_ON, OnCapsOn)
     ON_COMMAND(ID_CAPS_OFF, OnCapsOff)
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarContextMenu)
+    ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
+    ON_REGISTERED_MESSAGE(BCGM_RESETTOOLBAR, OnResetToolbar)
 END_MESSAGE_MAP()
 
 int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
@@ -90,9 +148,12 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     if (!m_wndMenuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
+    CBCGToolBar::EnableQuickCustomization();
+    CBCGToolBar::SetBasicCommands({ID_FILE_NEW, ID_TOOL_A, ID_LOCKED, ID_HELP, ID_VIEW_CUSTOMIZE});
     RECT borders = {1, 1, 1, 1};
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS,
-                               borders, AFX_IDW_TOOLBAR) ||
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY, borders,
+                               AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_KITFRAME))
         return -1;
     m_wndToolBar.SetWindowText("Standard");
@@ -101,6 +162,7 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 4))
         return -1;
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    m_wndStatusBar.EnableDocking(CBRS_ALIGN_BOTTOM);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
     DockControlBar(&m_wndStatusBar);
@@ -166,9 +228,32 @@ void CKitFrame::OnHelp()
     g_kitLog.Add("help");
 }
 
+void CKitFrame::OnViewCustomize()
+{
+    CBCGToolbarCustomize* pDlg = new CBCGToolbarCustomize(this, TRUE, 15);
+    if (!pDlg->Create())
+        delete pDlg;
+}
+
+LRESULT CKitFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
+{
+    g_kitLog.Set("customizehelp", std::to_string(wParam));
+    return 0;
+}
+
+LRESULT CKitFrame::OnResetToolbar(WPARAM wParam, LPARAM)
+{
+    g_kitLog.Set("reset", std::to_string(wParam));
+    return 0;
+}
+
 LRESULT CKitFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam)
 {
-    g_kitLog.Set("toolbarmenu", std::to_string((short)LOWORD(lParam)) + "," + std::to_string((short)HIWORD(lParam)));
+    int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+    g_kitLog.Set("toolbarmenu", std::to_string(x) + "," + std::to_string(y));
+    HMENU hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_TOOLBAR_MENU));
+    CBCGPopupMenu().Create(this, x, y, ::GetSubMenu(hMenu, 0));
+    ::DestroyMenu(hMenu);
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "app.h"
 #include "bars.h"
 #include "colorbutton.h"
+#include "customize.h"
+#include "editlist.h"
 #include "doctemplate.h"
 #include "document.h"
 #include "kitapp_res.h"
@@ -35,12 +37,31 @@ class CKitDoc : public CDocument
 };
 
 #define IDC_COLOR_BUTTON 1200
+#define IDC_EDIT_LIST 1201
+
+// An edit list that records its notifications in the log: "<name>" counts the calls, "<name>.last"
+// holds the row and the row's text at the last call.
+class CKitEditList : public CBCGEditListBox
+{
+public:
+    void OnAfterAddItem(int iItem) override;
+    void OnAfterRenameItem(int iItem) override;
+    BOOL RemoveItem(int iItem) override;
+    void OnAfterMoveItemUp(int iItem) override;
+    void OnAfterMoveItemDown(int iItem) override;
+    void OnSelectionChanged() override;
+    // Records the row it sees, then as a folder list does: the chosen folder renames an existing
+    // row or is added at the new row's place.
+    void OnBrowse() override;
+    void Record(const char* pszName, int iItem);
+};
 
 class CKitView : public CView
 {
     DECLARE_DYNCREATE(CKitView)
 public:
     CBCGColorButton m_colorButton;
+    CKitEditList m_editList;
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnColor();
     DECLARE_MESSAGE_MAP()
@@ -64,7 +85,10 @@ public:
     void OnCapsOn();
     void OnCapsOff();
     void OnHelp();
+    void OnViewCustomize();
     LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCustomizeHelp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResetToolbar(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 

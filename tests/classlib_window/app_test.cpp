@@ -310,10 +310,12 @@ TEST(WindowLayerApp, ModalDialogExchangesDataAndRefusesABadNumber)
         EXPECT_EQ(guitest::GetText(GetDlgItem(dlg, IDC_COUNT)), "7");
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, IDC_FLAG)));
 
-        // The help request that F1 raises reaches the dialog's WM_HELP handler.
-        HELPINFO help = {sizeof help, HELPINFO_WINDOW, IDC_NAME, GetDlgItem(dlg, IDC_NAME), 0, {0, 0}};
-        EXPECT_EQ(SendMessageA(dlg, WM_HELP, 0, (LPARAM)&help), TRUE);
-        EXPECT_EQ(g_log.Get("helpinfo"), std::to_string(IDC_NAME));
+        // The help key, pressed on the keyboard: the system asks the dialog for help about the control
+        // with the focus (the first field).
+        SetForegroundWindow(dlg);
+        keybd_event(VK_F1, 0, 0, 0);
+        keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
+        EXPECT_EQ(g_log.WaitFor("helpinfo", 5000), std::to_string(IDC_NAME));
 
         // The Help button asks the frame for the dialog's context.
         guitest::Click(GetDlgItem(dlg, ID_HELP));
@@ -615,6 +617,50 @@ TEST(WindowLayerApp, ControlsReadBackAfterBeingDriven)
         guitest::Click(GetDlgItem(dlg, IDOK));
         EXPECT_EQ(g_log.WaitFor("controls.closed"), "1");
     });
+}
+
+TEST(WindowLayerApp, ChildDialogLivesInItsParentUntilEnded)
+{
+    RunApp([](HWND frame, HWND view) {
+        Command(frame, ID_CHILD_DIALOG);
+        HWND child = (HWND)(UINT_PTR)std::stoull(g_log.Get("child.created"));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(GetParent(child), view);
+        EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+        EXPECT_NE(GetDlgItem(child, IDC_PLACE), nullptr); // made from its template
+        // A modeless dialog ends by losing its window.
+        Command(frame, ID_END_CHILD_DIALOG);
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_EQ(g_log.Get("child.destroyed"), "1");
+    });
+}
+
+TEST(WindowLayerShell, DocumentTypeIsRegisteredWithoutTakingAnotherTypesExtension)
+{
+    auto value = [](const char* key) {
+        char text[512] = "";
+        LONG size = sizeof text;
+        return RegQueryValueA(HKEY_CLASSES_ROOT, key, text, &size) == ERROR_SUCCESS ? std::string(text)
+                                                                                    : std::string("<none>");
+    };
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "BorvaneLayerTest.Document");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tdc");
+    RunApp([](HWND, HWND) {}); // the document template is registered
+
+    std::string exe = guitest::BinDir() + "classlib_window_test.exe";
+    theApp.RegisterShellFileTypes();
+    EXPECT_EQ(value("BorvaneLayerTest.Document"), "Layer Test Document");
+    EXPECT_STRCASEEQ(value("BorvaneLayerTest.Document\\shell\\open\\command").c_str(),
+                     ("\"" + exe + "\" \"%1\"").c_str());
+    EXPECT_STRCASEEQ(value("BorvaneLayerTest.Document\\DefaultIcon").c_str(), (exe + ",0").c_str());
+    EXPECT_EQ(value(".tdc"), "BorvaneLayerTest.Document");
+
+    // An extension that names another program's type keeps it.
+    RegSetValueA(HKEY_CLASSES_ROOT, ".tdc", REG_SZ, "Other.Type", 10);
+    theApp.RegisterShellFileTypes();
+    EXPECT_EQ(value(".tdc"), "Other.Type");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "BorvaneLayerTest.Document");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tdc");
 }
 
 TEST(WindowLayerApp, ColourAndFontDialogsReturnTheirChoice)

@@ -226,11 +226,40 @@ BEGIN_MESSAGE_MAP(CTestView, CView)
     ON_COMMAND(ID_CONTROLS, OnControls)
     ON_COMMAND(ID_PICK_COLOR, OnPickColor)
     ON_COMMAND(ID_PICK_FONT, OnPickFont)
+    ON_COMMAND(ID_CHILD_DIALOG, OnChildDialog)
+    ON_COMMAND(ID_END_CHILD_DIALOG, OnEndChildDialog)
 END_MESSAGE_MAP()
 
 CTestView::~CTestView()
 {
     delete m_pSheet;
+    delete m_pChildDialog;
+}
+
+namespace {
+// A modeless dialog that tells when its window has gone.
+class CChildDlg : public CDialog
+{
+public:
+    void PostNcDestroy() override
+    {
+        g_log.Set("child.destroyed", "1");
+    }
+};
+} // namespace
+
+void CTestView::OnChildDialog()
+{
+    delete m_pChildDialog;
+    m_pChildDialog = new CChildDlg;
+    BOOL ok = m_pChildDialog->Create(IDD_NEST, this);
+    g_log.Set("child.created", ok ? std::to_string((unsigned long long)(UINT_PTR)m_pChildDialog->m_hWnd) : "0");
+}
+
+void CTestView::OnEndChildDialog()
+{
+    if (m_pChildDialog)
+        m_pChildDialog->EndDialog(IDOK);
 }
 
 int CTestView::OnCreate(LPCREATESTRUCT lpcs)

@@ -116,6 +116,9 @@ public:
     void OnControls();
     void OnPickColor();
     void OnPickFont();
+    void OnChildDialog();
+    void OnEndChildDialog();
+    CDialog* m_pChildDialog = NULL;
     DECLARE_MESSAGE_MAP()
 };
 

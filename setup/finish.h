@@ -1,0 +1,31 @@
+// The end of every installation, successful or not: kept-back files put in place or discarded,
+// the plug-in told, the uninstaller completed with the lists of what was installed (its data
+// ends with an end record of flags 2 only then), the product entered in the system's list of
+// installed programs, the install folder recorded, the version's entries applied and the
+// programs of the first moment run. And the removal of the package's other installed versions.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+// Completes the installation (called when InstallNextFile returned 0, never after AbortInstall
+// alone). When the uninstaller cannot be completed, the error state is 19 with its path, and no
+// Uninstall key is written.
+void FinishInstall();
+
+// Writes the FileList entry of the target path (g_setup.targetPath): its folder (relative to the
+// uninstaller's folder when it lies inside it), its name and flags. kFileOk, or the failed
+// write's FileResult; an entry whose fields the uninstaller could not read (260 bytes or more) is
+// not written (kFileOk).
+int WriteUninstallFileEntry(HANDLE file, uint8_t flags);
+
+// Completes the uninstaller file: a FileList record of the current version's installed entries
+// over the end record that closes the file, the ShortcutList of the shortcuts made, the
+// version's prepared uninstall records and a final end record (flags 2). uninstallKey (may be
+// null) is the key of the system's list of installed programs, and root the predefined key it
+// was written under: the copied RegistryList names that root for it. false when the file does
+// not end with an end record or a write fails.
+bool CompleteUninstaller(HANDLE file, const char* uninstallKey, HKEY root);
+
+// Runs the uninstallers ("/X") of the package's other versions that are installed.
+void UninstallOtherVersions();

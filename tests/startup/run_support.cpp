@@ -1,0 +1,71 @@
+#include "run_support.h"
+
+#include "guitest.h"
+#include "package_format.h"
+#include "testio.h"
+
+namespace runsupport {
+
+std::string FullPath(const std::string& name)
+{
+    char full[MAX_PATH];
+    GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+void WriteInstallerFrom(const std::string& path, const std::string& installer)
+{
+    std::vector<uint8_t> source = ReadFileBytes(installer);
+    std::vector<uint8_t> out = ReadFileBytes(guitest::BinDir() + "Setup500.exe");
+    // The package starts at its marker, which lies behind the program that carries it.
+    uint32_t from = kPackageMarkerFirstOffset;
+    const uint8_t* marker =
+        source.size() > from ? FindPackageMarker(source.data() + from,
+                                                 static_cast<uint32_t>(source.size() - from),
+                                                 kPackageMarkerTag)
+                             : nullptr;
+    if (marker)
+        out.insert(out.end(), source.begin() + (marker - source.data()), source.end());
+    WriteFileBytes(path, out);
+}
+
+void WriteInstaller(const std::string& path, fixture::Package& package)
+{
+    std::string packagePath = path.substr(0, path.find_last_of('.')) + ".pkg";
+    fixture::Write(packagePath, package);
+    WriteInstallerFrom(path, packagePath);
+    DeleteFileA(packagePath.c_str());
+}
+
+HANDLE StartProcess(const std::string& path, const std::string& arguments)
+{
+    std::string command = "\"" + path + "\"";
+    if (!arguments.empty())
+        command += " " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)
+{
+    HANDLE process = StartProcess(path, arguments);
+    if (!process)
+        return 0xDEADBEEF;
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
+    else
+        TerminateProcess(process, 1);
+    CloseHandle(process);
+    return code;
+}
+
+}  // namespace runsupport

@@ -1,0 +1,36 @@
+// Driving the uninstaller from a test: starting it, finding its boxes by their caption, pressing
+// their buttons, and waiting for what it deletes.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace driver {
+
+// The static of a message box.
+const int kMessageText = 0xFFFF;
+
+// The test's working folder, with a trailing backslash.
+std::string WorkDir();
+bool Exists(const std::string& path);
+// The shell folder of a CSIDL (created when missing); "" when there is none.
+std::string ShellFolder(int csidl);
+
+// Starts the program with the arguments in the folder (the test's own when empty); the process
+// handle, or null.
+HANDLE Start(const std::string& exe, const std::string& args, const std::string& folder = "");
+// The process's exit code after it ended (STILL_ACTIVE after the timeout); closes the handle.
+DWORD Finish(HANDLE process, DWORD timeoutMs = 30000);
+
+// A visible dialog with the caption that has the control; null after the timeout.
+HWND WaitForBox(const char* caption, int control, DWORD timeoutMs = 10000);
+std::string TextOf(HWND box, int control);
+// Presses the button and waits until the box is gone, so that the next box looked for is a new one.
+void Press(HWND box, int button);
+// Waits for a message box with the caption and the button, checks its text and presses the button.
+void Answer(const char* caption, int button, const std::string& text);
+
+// True once the path is gone; false when it is still there after the timeout.
+bool WaitUntilGone(const std::string& path, DWORD timeoutMs);
+
+}  // namespace driver

@@ -1,0 +1,282 @@
+// The sample product installed silently and removed again by its uninstaller, answered by a
+// driver: afterwards the prefix's files and registry are as they were before the installation.
+// Once as the main job builds it, once with a font, a shared library and a key to remove.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classlib.h"
+#include "dataarray.h"
+#include "guitest.h"
+#include "projectfile.h"
+#include "uninstal_driver.h"
+#include "testio.h"
+
+using namespace driver;
+
+namespace {
+
+const char kTitle[] = "Hello Sample";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+const char kSettingsKey[] = "Software\\Hello Sample";
+const char kFontSource[] = "Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSerif-Italic.ttf";
+
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+DWORD RunTool(const std::string& program, const std::string& args)
+{
+    HANDLE process = guitest::StartProgram(program, args);
+    if (!process)
+        return 0xDEADBEEF;
+    DWORD code = guitest::WaitForExit(process, 120000);
+    CloseHandle(process);
+    return code;
+}
+
+void ListFiles(const std::string& folder, std::set<std::string>& out)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        out.insert(path);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            ListFiles(path, out);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+void ListKeys(HKEY root, const std::string& prefix, const std::string& path,
+              std::set<std::string>& out)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    out.insert(prefix + path);
+    char name[1024];
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumValueA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        out.insert(prefix + path + " : " + name);
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(key);
+    for (const std::string& s : subkeys)
+        ListKeys(root, prefix, path + "\\" + s, out);
+}
+
+// What the installation can touch: the files of drive C and of the desktop, and the registry's
+// software keys.
+std::set<std::string> Snapshot()
+{
+    std::set<std::string> all;
+    ListFiles("C:", all);
+    // The desktop is a link to a folder outside the prefix.
+    char desktop[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    ListFiles(desktop, all);
+    ListKeys(HKEY_LOCAL_MACHINE, "HKLM\\", "Software", all);
+    ListKeys(HKEY_CURRENT_USER, "HKCU\\", "Software", all);
+    return all;
+}
+
+// Things that change in a Wine prefix while any program runs, whatever it does.
+bool IsWineNoise(const std::string& item)
+{
+    static const char* const kNoise[] = {
+        "HKCU\\Software\\Wine\\",
+        "HKLM\\Software\\Wine\\",
+    };
+    for (const char* n : kNoise) {
+        if (item.compare(0, strlen(n), n) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::string out;
+    for (const std::string& item : a) {
+        if (!b.count(item) && !IsWineNoise(item))
+            out += "  " + item + "\n";
+    }
+    return out;
+}
+
+std::string ReadUninstallString()
+{
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", RRF_RT_REG_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS)
+        return "";
+    // The path stands in double quotes.
+    std::string path = value;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+// Copies every file of the sample product into folder.
+void CopyProduct(const std::string& from, const std::string& folder)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + "\\" + found.cFileName).c_str(),
+                      (folder + "\\" + found.cFileName).c_str(), FALSE);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+int PrintBox(const char* text, UINT)
+{
+    printf("message: %s\n", text);
+    return IDOK;
+}
+
+// The sample with more to remove: a font, a shared library in the System folder and a key that
+// the product writes when it runs, named for removal.
+void AddExtras(const std::string& project)
+{
+    AfxSetMessageBoxHook(PrintBox);
+    CDataArray data;
+    ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+    CData& version = *data.m_versions[0];
+    int folder;
+    CFileItem* font = version.FindFile("fixture.ttf", folder);
+    CFileItem* shared = version.FindFile("hello_shared.dll", folder);
+    ASSERT_TRUE(font && shared);
+    font->SetDestination(FDEST_FONTS);
+    shared->SetDestination(FDEST_SYSTEM);
+    EXPECT_TRUE(shared->m_dwFlags & FIO_SHAREDCOUNT);
+    version.m_removeKeys.Add(CString("HKEY_CURRENT_USER\\") + kSettingsKey);
+    ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+}
+
+bool HasKey(HKEY root, const char* key)
+{
+    HKEY h;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
+{
+    for (bool extras : {false, true}) {
+        SCOPED_TRACE(extras ? "with a font, a shared library and a key to remove" : "the sample");
+        std::string work = WorkDir() + "sample\\";
+        RemoveTree(work);
+        CreateDirectoryA(work.c_str(), nullptr);
+        std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
+        if (extras) {
+            CopyProduct(product, work + "product");
+            product = work + "product";
+            ASSERT_TRUE(CopyFileA(kFontSource, (product + "\\fixture.ttf").c_str(), FALSE));
+            ASSERT_TRUE(CopyFileA((product + "\\greet.dll").c_str(),
+                                  (product + "\\hello_shared.dll").c_str(), FALSE));
+        }
+        std::string project = work + "Sample.qpj", built = work + "HelloSetup.exe";
+        std::string silent = work + "HelloSilent.exe";
+        ASSERT_EQ(0u, RunTool("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
+        if (extras)
+            AddExtras(project);
+        ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(built)));
+        ASSERT_EQ(0u, RunTool("make_silent.exe", Quoted(built) + " " + Quoted(silent)));
+
+        std::string folder = ShellFolder(CSIDL_PROGRAM_FILES) + "\\" + kTitle;
+        std::string menu = ShellFolder(CSIDL_PROGRAMS) + "\\" + kTitle;
+        std::string system = ShellFolder(CSIDL_SYSTEM) + "\\hello_shared.dll";
+        std::string font = ShellFolder(CSIDL_FONTS) + "\\fixture.ttf";
+        // What an earlier failed run may have left.
+        RemoveTree(folder);
+        RemoveTree(menu);
+        DeleteFileA(system.c_str());
+        DeleteFileA(font.c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        std::set<std::string> before = Snapshot();
+
+        HANDLE setup = Start(silent, "");
+        ASSERT_NE(nullptr, setup);
+        EXPECT_EQ(0u, Finish(setup, 60000));
+
+        // Installed: files, shortcuts and the entry in the list of installed programs.
+        for (const char* f : {"hello.exe", "greet.dll", "readme.txt", "licence.txt", "Uninstal.exe"})
+            EXPECT_TRUE(Exists(folder + "\\" + f)) << f;
+        EXPECT_TRUE(Exists(menu)) << menu;
+        std::string uninstaller = ReadUninstallString();
+        ASSERT_FALSE(uninstaller.empty());
+        EXPECT_EQ(0, lstrcmpiA((folder + "\\Uninstal.exe").c_str(), uninstaller.c_str()))
+            << uninstaller;
+        if (extras) {
+            EXPECT_TRUE(Exists(system));
+            EXPECT_TRUE(Exists(font));
+            // The product's own settings, written when it ran.
+            HKEY key;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr));
+            RegSetValueExA(key, "Greeting", 0, REG_SZ, (const BYTE*)"hello", 6);
+            RegCloseKey(key);
+        }
+        std::set<std::string> installed = Snapshot();
+        std::string added = Difference(installed, before);
+        EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
+        printf("installed:\n%s", added.c_str());
+
+        HANDLE run = Start(uninstaller, "");
+        ASSERT_NE(nullptr, run);
+        Answer("Uninstall", IDOK,
+               "This program will uninstall Hello Sample from your hard drive. Click OK to continue.");
+        if (extras) {
+            HWND shared = WaitForBox("Uninstall", IDYES);
+            ASSERT_NE(nullptr, shared);
+            std::string text = TextOf(shared, kMessageText);
+            EXPECT_EQ(0u, text.find("The following system file is apparently no longer used:\n"))
+                << text;
+            EXPECT_NE(std::string::npos, text.find("hello_shared.dll")) << text;
+            Press(shared, IDYES);
+        }
+        Answer("Uninstall", IDOK, "Hello Sample has been successfully removed from your hard drive.");
+        EXPECT_EQ(0u, Finish(run));
+        EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
+        EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
+        EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kSettingsKey));
+        // The batch deletes itself last.
+        Sleep(2000);
+
+        std::set<std::string> after = Snapshot();
+        EXPECT_EQ("", Difference(after, before)) << "left behind";
+        EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
+    }
+}
+
+}  // namespace
