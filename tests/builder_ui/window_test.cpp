@@ -349,6 +349,34 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
     }
 }
 
+TEST_F(BuilderWindow, TestInstallWizardWritesThePreviewProgram)
+{
+    std::set<std::string> before = TempFiles();
+    Builder b("");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    std::string preview;
+    for (const std::string& f : TempFiles())
+        if (!before.count(f))
+            preview = f;
+    ASSERT_FALSE(preview.empty());
+    EXPECT_TRUE(ReadFileBytes(preview).empty());
+    Command(frame, 32797);
+    size_t size = 0;
+    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
+        size = ReadFileBytes(preview).size();
+    // The stub with the project's header records: far more than the stub's first page.
+    EXPECT_GT(size, 4096u);
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
+    Sleep(1000);
+    guitest::SaveScreenshot("builder_test_wizard");
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
 TEST_F(BuilderWindow, CommandLines)
 {
     std::string project = m_work + "cmd.qpj";
