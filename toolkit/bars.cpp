@@ -716,6 +716,7 @@ END_MESSAGE_MAP()
 
 BOOL CBCGFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
+    m_nIDResource = nIDResource;
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
     if (CBCGWorkspace* pWorkspace = BCGGetWorkspace())

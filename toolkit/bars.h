@@ -252,6 +252,8 @@ public:
     // Called before a popup menu opens; FALSE keeps it from opening.
     virtual BOOL OnShowPopupMenu(CBCGPopupMenu* pMenuPopup);
     BOOL IsCustomizeMode() const { return m_bCustomizeMode; }
+    // The id of the resources the frame was loaded from.
+    UINT GetResourceID() const { return m_nIDResource; }
     void SetCustomizeMode(BOOL bOn) { m_bCustomizeMode = bOn; }
 
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
@@ -272,5 +274,6 @@ public:
 protected:
     DWORD m_dwDockStyle = 0;
     BOOL m_bCustomizeMode = FALSE;
+    UINT m_nIDResource = 0;
     DECLARE_MESSAGE_MAP()
 };

@@ -96,6 +96,10 @@ BEGIN_MESSAGE_MAP(CBCGToolbarCustomize, CDialog)
     ON_BN_CLICKED(BCG_CUSTOMIZE_RESET, OnReset)
     ON_BN_CLICKED(BCG_CUSTOMIZE_ADD, OnAddCommand)
     ON_BN_CLICKED(BCG_CUSTOMIZE_REMOVE, OnRemoveCommand)
+    ON_LBN_SELCHANGE(BCG_CUSTOMIZE_KEY_COMMANDS, OnKeyCommandChanged)
+    ON_BN_CLICKED(BCG_CUSTOMIZE_ASSIGN, OnAssignKey)
+    ON_BN_CLICKED(BCG_CUSTOMIZE_REMOVE_KEY, OnRemoveKey)
+    ON_BN_CLICKED(BCG_CUSTOMIZE_RESET_KEYS, OnResetKeys)
     ON_EN_CHANGE(BCG_CUSTOMIZE_TOOL_COMMAND, OnToolFieldChanged)
     ON_EN_CHANGE(BCG_CUSTOMIZE_TOOL_ARGUMENTS, OnToolFieldChanged)
     ON_EN_CHANGE(BCG_CUSTOMIZE_TOOL_DIRECTORY, OnToolFieldChanged)
@@ -117,6 +121,8 @@ BOOL CBCGToolbarCustomize::Create()
 {
     if (m_hWnd || !m_pFrame || s_pActive)
         return FALSE;
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TAB_CLASSES | ICC_HOTKEY_CLASS};
+    ::InitCommonControlsEx(&icc);
     std::vector<WORD> tmpl = DialogTemplate("Customize", 260, 180);
     m_pParentWnd = m_pFrame;
     m_bModal = FALSE;
@@ -196,6 +202,29 @@ BOOL CBCGToolbarCustomize::OnInitDialog()
     AddControl(page, "BUTTON", "&Add", WS_TABSTOP | BS_PUSHBUTTON, 190, 36, 56, 14, BCG_CUSTOMIZE_ADD);
     AddControl(page, "BUTTON", "Re&move", WS_TABSTOP | BS_PUSHBUTTON, 190, 54, 56, 14, BCG_CUSTOMIZE_REMOVE);
     FillCommands();
+
+    // Keyboard.
+    if (g_pKeyboardManager)
+    {
+        page = addTab("Keyboard");
+        AddControl(page, "STATIC", "Commands:", 0, 12, 24, 110, 9, (UINT)-1);
+        HWND hList = AddControl(page, "LISTBOX", "", WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+                                                         LBS_NOINTEGRALHEIGHT,
+                                12, 36, 110, 110, BCG_CUSTOMIZE_KEY_COMMANDS);
+        for (UINT id : m_commands)
+            ::SendMessageA(hList, LB_ADDSTRING, 0,
+                           (LPARAM)(const char*)CBCGToolBar::GetCommandLabel(id, m_pFrame->GetMenu()));
+        AddControl(page, "STATIC", "Current keys:", 0, 130, 24, 118, 9, (UINT)-1);
+        AddControl(page, "LISTBOX", "", WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 130,
+                   36, 118, 40, BCG_CUSTOMIZE_KEYS);
+        AddControl(page, "BUTTON", "Remo&ve", WS_TABSTOP | BS_PUSHBUTTON, 130, 80, 56, 14, BCG_CUSTOMIZE_REMOVE_KEY);
+        AddControl(page, "BUTTON", "Reset &All", WS_TABSTOP | BS_PUSHBUTTON, 192, 80, 56, 14,
+                   BCG_CUSTOMIZE_RESET_KEYS);
+        AddControl(page, "STATIC", "Press &new shortcut key:", 0, 130, 102, 118, 9, (UINT)-1);
+        AddControl(page, HOTKEY_CLASSA, "", WS_TABSTOP | WS_BORDER, 130, 114, 118, 12, BCG_CUSTOMIZE_NEW_KEY);
+        AddControl(page, "BUTTON", "A&ssign", WS_TABSTOP | BS_PUSHBUTTON, 192, 130, 56, 14, BCG_CUSTOMIZE_ASSIGN);
+        FillKeys();
+    }
 
     // Tools.
     if ((m_uiFlags & BCGCUSTOMIZE_USER_TOOLS) && g_pUserToolsManager)
@@ -299,13 +328,19 @@ void CBCGToolbarCustomize::FillCommands()
             if (std::find(m_commands.begin(), m_commands.end(), id) == m_commands.end())
                 m_commands.push_back(id);
     }
-    // Entries of the kit (the toolbars' entry, the user tools) are not toolbar buttons.
+    // Entries of the kit (the toolbars' entry, the user tools) are not toolbar buttons, and a
+    // command known only by its number means nothing to the user.
     std::vector<UINT> kept;
     for (UINT id : m_commands)
+    {
+        char number[16];
+        wsprintfA(number, "%u", id);
+        CString label = CBCGToolBar::GetCommandLabel(id, hMenu);
         if (!(g_pUserToolsManager &&
               (g_pUserToolsManager->IsUserToolCmd(id) || id == g_pUserToolsManager->GetToolsEntryCmd())) &&
-            !CBCGToolBar::GetCommandLabel(id, hMenu).IsEmpty())
+            !label.IsEmpty() && label != number)
             kept.push_back(id);
+    }
     m_commands = kept;
     HWND hList = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_COMMANDS);
     ::SendMessageA(hList, LB_RESETCONTENT, 0, 0);
@@ -331,6 +366,60 @@ void CBCGToolbarCustomize::OnRemoveCommand()
         FirstToolBar()->RemoveCommand(m_commands[sel]);
         m_pFrame->RecalcLayout();
     }
+}
+
+UINT CBCGToolbarCustomize::SelectedCommand(UINT nListID) const
+{
+    int sel = (int)::SendMessageA(::GetDlgItem(m_hWnd, nListID), LB_GETCURSEL, 0, 0);
+    return sel >= 0 && sel < (int)m_commands.size() ? m_commands[sel] : 0;
+}
+
+void CBCGToolbarCustomize::FillKeys()
+{
+    HWND hKeys = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_KEYS);
+    ::SendMessageA(hKeys, LB_RESETCONTENT, 0, 0);
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_KEY_COMMANDS);
+    m_keys = nCmd && g_pKeyboardManager ? g_pKeyboardManager->GetKeys(m_pFrame, nCmd) : std::vector<ACCEL>();
+    for (const ACCEL& key : m_keys)
+        ::SendMessageA(hKeys, LB_ADDSTRING, 0, (LPARAM)(const char*)CBCGKeyboardManager::KeyName(key));
+    ::EnableWindow(::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_ASSIGN), nCmd != 0);
+}
+
+void CBCGToolbarCustomize::OnKeyCommandChanged()
+{
+    FillKeys();
+}
+
+void CBCGToolbarCustomize::OnAssignKey()
+{
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_KEY_COMMANDS);
+    HWND hHotKey = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_NEW_KEY);
+    WORD hotKey = (WORD)::SendMessageA(hHotKey, HKM_GETHOTKEY, 0, 0);
+    if (!nCmd || !LOBYTE(hotKey))
+        return;
+    ACCEL key = {};
+    BYTE modifiers = HIBYTE(hotKey);
+    key.fVirt = FVIRTKEY | (modifiers & HOTKEYF_CONTROL ? FCONTROL : 0) | (modifiers & HOTKEYF_SHIFT ? FSHIFT : 0) |
+                (modifiers & HOTKEYF_ALT ? FALT : 0);
+    key.key = LOBYTE(hotKey);
+    key.cmd = (WORD)nCmd;
+    g_pKeyboardManager->AssignKey(m_pFrame, key);
+    ::SendMessageA(hHotKey, HKM_SETHOTKEY, 0, 0);
+    FillKeys();
+}
+
+void CBCGToolbarCustomize::OnRemoveKey()
+{
+    int sel = (int)::SendMessageA(::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_KEYS), LB_GETCURSEL, 0, 0);
+    if (sel >= 0 && sel < (int)m_keys.size())
+        g_pKeyboardManager->RemoveKey(m_pFrame, m_keys[sel]);
+    FillKeys();
+}
+
+void CBCGToolbarCustomize::OnResetKeys()
+{
+    g_pKeyboardManager->ResetAll(m_pFrame, m_pFrame->GetResourceID());
+    FillKeys();
 }
 
 void CBCGToolbarCustomize::FillTools()

@@ -4,6 +4,9 @@
 //               resource again; the frame hears BCGTOOLBAR_RESETTOOLBAR) and "Show text labels";
 //   "Commands": the commands a toolbar may hold (the basic commands and, when asked, every command
 //               of the frame's menu) with buttons that add one to the first toolbar or remove it;
+//   "Keyboard": the shortcut keys of a command (when the workspace has a keyboard manager): a new
+//               key is pressed into a hot-key field and assigned, a key of the list removed, or
+//               the keys of the frame's resource restored;
 //   "Tools":    the user tools (New, Delete, Up, Down, in-place renaming) with the command, the
 //               arguments and the initial folder of the selected tool.
 // The Help button sends BCGTOOLBAR_CUSTOMIZEHELP to the frame with the index of the shown page.
@@ -33,6 +36,12 @@ class CBCGToolBar;
 #define BCG_CUSTOMIZE_COMMANDS 0x7E30
 #define BCG_CUSTOMIZE_ADD 0x7E31
 #define BCG_CUSTOMIZE_REMOVE 0x7E32
+#define BCG_CUSTOMIZE_KEY_COMMANDS 0x7E50
+#define BCG_CUSTOMIZE_KEYS 0x7E51
+#define BCG_CUSTOMIZE_NEW_KEY 0x7E52
+#define BCG_CUSTOMIZE_ASSIGN 0x7E53
+#define BCG_CUSTOMIZE_REMOVE_KEY 0x7E54
+#define BCG_CUSTOMIZE_RESET_KEYS 0x7E55
 #define BCG_CUSTOMIZE_TOOLS 0x7E40
 #define BCG_CUSTOMIZE_TOOL_COMMAND 0x7E41
 #define BCG_CUSTOMIZE_TOOL_ARGUMENTS 0x7E42
@@ -62,9 +71,13 @@ public:
     void OnAddCommand();
     void OnRemoveCommand();
     void OnToolFieldChanged();
+    void OnKeyCommandChanged();
+    void OnAssignKey();
+    void OnRemoveKey();
+    void OnResetKeys();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    // The page shown (0 Toolbars, then Commands, then Tools when there).
+    // The page shown (0 Toolbars, 1 Commands, then Keyboard and Tools when there).
     int GetActivePage() const { return m_nPage; }
     void ShowPage(int nPage);
     // The selected user tool's fields, after the tool list's selection changed.
@@ -78,7 +91,8 @@ private:
     int m_nPage = 0;
     std::vector<std::vector<HWND>> m_pages; // the controls of each page
     std::vector<CBCGToolBar*> m_toolbars;
-    std::vector<UINT> m_commands;           // the Commands page's rows
+    std::vector<UINT> m_commands;           // the Commands and Keyboard pages' rows
+    std::vector<ACCEL> m_keys;              // the Keyboard page's keys of the selected command
     CToolList* m_pTools = nullptr;
     BOOL m_bFilling = FALSE;
     static CBCGToolbarCustomize* s_pActive;
@@ -87,6 +101,8 @@ private:
     CBCGToolBar* FirstToolBar() const;
     void FillCommands();
     void FillTools();
+    void FillKeys();
+    UINT SelectedCommand(UINT nListID) const;
     friend class CToolList;
     DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,7 @@ IMPLEMENT_DYNCREATE(CBCGUserTool, CObject)
 
 CBCGUserToolsManager* g_pUserToolsManager = nullptr;
 CBCGContextMenuManager* g_pContextMenuManager = nullptr;
+CBCGKeyboardManager* g_pKeyboardManager = nullptr;
 
 // ---- registry ----
 
@@ -207,6 +208,148 @@ BOOL CBCGUserToolsManager::SaveState(HKEY hKey) const
     return TRUE;
 }
 
+// ---- shortcut keys ----
+
+namespace {
+// The key part of an entry (what makes two entries the same key).
+bool SameKey(const ACCEL& a, const ACCEL& b)
+{
+    const BYTE mask = FVIRTKEY | FSHIFT | FCONTROL | FALT;
+    return a.key == b.key && (a.fVirt & mask) == (b.fVirt & mask);
+}
+} // namespace
+
+CBCGKeyboardManager::~CBCGKeyboardManager()
+{
+    if (m_hOwnTable)
+        ::DestroyAcceleratorTable(m_hOwnTable);
+}
+
+std::vector<ACCEL> CBCGKeyboardManager::EntriesOf(HACCEL hAccel)
+{
+    std::vector<ACCEL> keys;
+    int count = hAccel ? ::CopyAcceleratorTableA(hAccel, NULL, 0) : 0;
+    if (count > 0)
+    {
+        keys.resize(count);
+        ::CopyAcceleratorTableA(hAccel, keys.data(), count);
+    }
+    return keys;
+}
+
+std::vector<ACCEL> CBCGKeyboardManager::GetKeys(CFrameWnd* pFrame, UINT nCmd) const
+{
+    std::vector<ACCEL> keys;
+    for (const ACCEL& key : EntriesOf(pFrame->m_hAccelTable))
+        if (key.cmd == nCmd)
+            keys.push_back(key);
+    return keys;
+}
+
+void CBCGKeyboardManager::Apply(CFrameWnd* pFrame, const std::vector<ACCEL>& keys)
+{
+    HACCEL hTable = keys.empty() ? NULL : ::CreateAcceleratorTableA((ACCEL*)keys.data(), (int)keys.size());
+    if (!keys.empty() && !hTable)
+        return;
+    pFrame->m_hAccelTable = hTable;
+    if (m_hOwnTable)
+        ::DestroyAcceleratorTable(m_hOwnTable);
+    m_hOwnTable = hTable;
+    m_keys = keys;
+    m_bChanged = TRUE;
+}
+
+BOOL CBCGKeyboardManager::AssignKey(CFrameWnd* pFrame, const ACCEL& key)
+{
+    if (!pFrame || !key.key || !key.cmd)
+        return FALSE;
+    std::vector<ACCEL> keys;
+    for (const ACCEL& entry : EntriesOf(pFrame->m_hAccelTable))
+        if (!SameKey(entry, key))
+            keys.push_back(entry);
+    ACCEL added = key;
+    added.fVirt |= FVIRTKEY | FNOINVERT;
+    keys.push_back(added);
+    Apply(pFrame, keys);
+    return TRUE;
+}
+
+BOOL CBCGKeyboardManager::RemoveKey(CFrameWnd* pFrame, const ACCEL& key)
+{
+    if (!pFrame)
+        return FALSE;
+    std::vector<ACCEL> keys;
+    BOOL found = FALSE;
+    for (const ACCEL& entry : EntriesOf(pFrame->m_hAccelTable))
+        if (SameKey(entry, key) && entry.cmd == key.cmd)
+            found = TRUE;
+        else
+            keys.push_back(entry);
+    if (found)
+        Apply(pFrame, keys);
+    return found;
+}
+
+void CBCGKeyboardManager::ResetAll(CFrameWnd* pFrame, UINT nIDResource)
+{
+    if (m_hOwnTable)
+        ::DestroyAcceleratorTable(m_hOwnTable);
+    m_hOwnTable = NULL;
+    m_keys.clear();
+    m_bChanged = FALSE;
+    pFrame->m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+}
+
+CString CBCGKeyboardManager::KeyName(const ACCEL& key)
+{
+    CString name;
+    if (key.fVirt & FCONTROL)
+        name += "Ctrl+";
+    if (key.fVirt & FSHIFT)
+        name += "Shift+";
+    if (key.fVirt & FALT)
+        name += "Alt+";
+    char text[64] = "";
+    if (!(key.fVirt & FVIRTKEY))
+        text[0] = (char)key.key;
+    else
+    {
+        // The key's name from its scan code; extended keys (arrows, Insert, ...) need bit 24.
+        UINT scan = ::MapVirtualKeyA(key.key, 0);
+        LONG lParam = (LONG)(scan << 16);
+        if ((key.key >= VK_PRIOR && key.key <= VK_HELP) || key.key == VK_DIVIDE)
+            lParam |= 1 << 24;
+        if (!::GetKeyNameTextA(lParam, text, sizeof text))
+            wsprintfA(text, "#%u", key.key);
+    }
+    return name + text;
+}
+
+BOOL CBCGKeyboardManager::LoadState(HKEY hKey, CFrameWnd* pFrame)
+{
+    DWORD type = 0, size = 0;
+    if (!pFrame || ::RegQueryValueExA(hKey, "Accelerators", NULL, &type, NULL, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY || size % sizeof(ACCEL) != 0 || size > 4096 * sizeof(ACCEL))
+        return FALSE;
+    std::vector<ACCEL> keys(size / sizeof(ACCEL));
+    if (size && ::RegQueryValueExA(hKey, "Accelerators", NULL, &type, (BYTE*)keys.data(), &size) != ERROR_SUCCESS)
+        return FALSE;
+    Apply(pFrame, keys);
+    return TRUE;
+}
+
+BOOL CBCGKeyboardManager::SaveState(HKEY hKey) const
+{
+    // Nothing is stored while the keys are those of the resource.
+    if (!m_bChanged)
+    {
+        ::RegDeleteValueA(hKey, "Accelerators");
+        return TRUE;
+    }
+    return ::RegSetValueExA(hKey, "Accelerators", 0, REG_BINARY, (const BYTE*)m_keys.data(),
+                            (DWORD)(m_keys.size() * sizeof(ACCEL))) == ERROR_SUCCESS;
+}
+
 // ---- popup menus ----
 
 BOOL CBCGContextMenuManager::ShowPopupMenu(HMENU hMenuPopup, int x, int y, CWnd* pWndOwner)
@@ -250,6 +393,13 @@ BOOL CBCGWorkspace::InitContextMenuManager()
     return TRUE;
 }
 
+BOOL CBCGWorkspace::InitKeyboardManager()
+{
+    if (!g_pKeyboardManager)
+        g_pKeyboardManager = new CBCGKeyboardManager;
+    return TRUE;
+}
+
 BOOL CBCGWorkspace::EnableUserTools(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
                                     const CRuntimeClass* pToolRTC)
 {
@@ -268,6 +418,12 @@ BOOL CBCGWorkspace::LoadState(CBCGFrameWnd* pFrame)
         g_pUserToolsManager->LoadState(hKey);
         ::RegCloseKey(hKey);
     }
+    if (g_pKeyboardManager && pFrame &&
+        ::RegOpenKeyExA(HKEY_CURRENT_USER, GetRegSectionPath("Keyboard"), 0, KEY_READ, &hKey) == ERROR_SUCCESS)
+    {
+        g_pKeyboardManager->LoadState(hKey, pFrame);
+        ::RegCloseKey(hKey);
+    }
     return pFrame ? pFrame->LoadBarState(GetRegSectionPath("Bars")) : TRUE;
 }
 
@@ -280,6 +436,12 @@ BOOL CBCGWorkspace::SaveState(CBCGFrameWnd* pFrame)
         g_pUserToolsManager->SaveState(hKey);
         ::RegCloseKey(hKey);
     }
+    if (g_pKeyboardManager && ::RegCreateKeyExA(HKEY_CURRENT_USER, GetRegSectionPath("Keyboard"), 0, NULL, 0,
+                                                KEY_WRITE, NULL, &hKey, NULL) == ERROR_SUCCESS)
+    {
+        g_pKeyboardManager->SaveState(hKey);
+        ::RegCloseKey(hKey);
+    }
     return pFrame ? pFrame->SaveBarState(GetRegSectionPath("Bars")) : TRUE;
 }
 
@@ -289,4 +451,6 @@ void BCGCBCleanUp()
     g_pUserToolsManager = nullptr;
     delete g_pContextMenuManager;
     g_pContextMenuManager = nullptr;
+    delete g_pKeyboardManager;
+    g_pKeyboardManager = nullptr;
 }

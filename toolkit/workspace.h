@@ -79,7 +79,37 @@ public:
     BOOL ShowPopupMenu(HMENU hMenuPopup, int x, int y, CWnd* pWndOwner);
 };
 
+// The frame's shortcut keys: the accelerator table of its resource until the user assigns or
+// removes a key in the customising dialog; from then on the changed table, kept in the
+// workspace's registry section ("Keyboard", value "Accelerators": the ACCEL entries) and used again
+// at the next start until the saved state is reset.
+class CBCGKeyboardManager
+{
+public:
+    ~CBCGKeyboardManager();
+    // The keys of a command, in the table's order.
+    std::vector<ACCEL> GetKeys(CFrameWnd* pFrame, UINT nCmd) const;
+    // Gives the key to the command (a key belongs to one command only); removes a key.
+    BOOL AssignKey(CFrameWnd* pFrame, const ACCEL& key);
+    BOOL RemoveKey(CFrameWnd* pFrame, const ACCEL& key);
+    // The table of the frame's resource again.
+    void ResetAll(CFrameWnd* pFrame, UINT nIDResource);
+    // The key as the user reads it: "Ctrl+Shift+F8".
+    static CString KeyName(const ACCEL& key);
+
+    BOOL LoadState(HKEY hKey, CFrameWnd* pFrame);
+    BOOL SaveState(HKEY hKey) const;
+
+private:
+    BOOL m_bChanged = FALSE;   // the user changed the keys: they are stored
+    HACCEL m_hOwnTable = NULL; // the table made from the user's keys (NULL when they are none)
+    std::vector<ACCEL> m_keys; // its entries
+    static std::vector<ACCEL> EntriesOf(HACCEL hAccel);
+    void Apply(CFrameWnd* pFrame, const std::vector<ACCEL>& keys);
+};
+
 extern CBCGUserToolsManager* g_pUserToolsManager;
+extern CBCGKeyboardManager* g_pKeyboardManager;
 extern CBCGContextMenuManager* g_pContextMenuManager;
 
 class CBCGWorkspace
@@ -95,6 +125,7 @@ public:
     CString GetRegSectionPath(const char* pszSub = NULL) const;
 
     BOOL InitContextMenuManager();
+    BOOL InitKeyboardManager();
     BOOL EnableUserTools(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
                          const CRuntimeClass* pToolRTC = RUNTIME_CLASS(CBCGUserTool));
 

@@ -3,6 +3,7 @@
 #include "doctemplate.h"
 #include "document.h"
 #include "frame.h"
+#include <ole2.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -176,6 +177,20 @@ HINSTANCE AfxGetInstanceHandle()
     return g_pApp && g_pApp->m_hInstance ? g_pApp->m_hInstance : ::GetModuleHandleA(NULL);
 }
 
+namespace {
+bool g_bOleInitialized = false;
+}
+
+BOOL AfxOleInit()
+{
+    if (g_bOleInitialized)
+        return TRUE;
+    if (FAILED(::OleInitialize(NULL)))
+        return FALSE;
+    g_bOleInitialized = true;
+    return TRUE;
+}
+
 BOOL AfxInitRichEdit()
 {
     static HMODULE s_hRichEdit = ::LoadLibraryA("riched32.dll");
@@ -219,6 +234,11 @@ int CWinApp::ExitInstance()
 {
     if (m_pRecentFileList)
         m_pRecentFileList->WriteList();
+    if (g_bOleInitialized)
+    {
+        ::OleUninitialize();
+        g_bOleInitialized = false;
+    }
     return m_nExitCode;
 }
 

@@ -161,5 +161,9 @@ HINSTANCE AfxGetInstanceHandle();
 // Starts the application object: InitInstance, then the message loop. Returns the exit code.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
+// Initialises COM and OLE for the program's thread (undone when the application's exit has run);
+// FALSE when that failed.
+BOOL AfxOleInit();
+
 // Loads the rich edit control 1.0 (window class "RICHEDIT"); TRUE when available.
 BOOL AfxInitRichEdit();

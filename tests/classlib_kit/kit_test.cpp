@@ -528,7 +528,7 @@ TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
         Idle(w.frame);
         EXPECT_EQ(FindCustomizeDialog(dialog), nullptr);
         EXPECT_TRUE(IsWindowEnabled(w.frame));
-        EXPECT_EQ(SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_TAB), TCM_GETITEMCOUNT, 0, 0), 3);
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_TAB), TCM_GETITEMCOUNT, 0, 0), 4);
         guitest::SaveScreenshot("toolkit_customize");
         // In customisation mode the View menu's toolbar entry stays as it is.
         SendMessageA(w.frame, WM_INITMENUPOPUP, (WPARAM)toolbars, MAKELPARAM(0, FALSE));
@@ -584,7 +584,7 @@ TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
         EXPECT_EQ(g_kitLog.WaitFor("customizehelp"), "1");
 
         // Tools page: a new tool with its command.
-        ShowCustomizePage(dialog, 2);
+        ShowCustomizePage(dialog, 3);
         EditListDriver el;
         el.frame = w.frame;
         el.control = GetDlgItem(dialog, BCG_CUSTOMIZE_TOOLS);
@@ -673,5 +673,100 @@ TEST(ToolbarKit, ToolbarDocksByItsGripperAndKeepsItsPlaceAndButtons)
         EXPECT_EQ(tool.top, 0);
         EXPECT_EQ(tool.right - tool.left, client.right);
         EXPECT_EQ(placeOf(w, GetDlgItem(w.frame, AFX_IDW_PANE_FIRST)).top, tool.bottom);
+    });
+}
+
+TEST(ToolbarKit, ShortcutKeyNames)
+{
+    struct
+    {
+        BYTE fVirt;
+        WORD key;
+        const char* name;
+    } cases[] = {
+        {FVIRTKEY, VK_F8, "F8"},
+        {FVIRTKEY | FCONTROL | FSHIFT, VK_F8, "Ctrl+Shift+F8"},
+        {FVIRTKEY | FALT, 'X', "Alt+X"},
+        {FCONTROL, 'q', "Ctrl+q"}, // a character, not a key
+    };
+    for (const auto& c : cases)
+    {
+        ACCEL key = {c.fVirt, c.key, 1};
+        EXPECT_EQ(std::string(CBCGKeyboardManager::KeyName(key)), c.name);
+    }
+}
+
+namespace {
+
+// Opens the customising dialog on its Keyboard page with a command selected.
+HWND OpenKeyboardPage(const KitWindows& w, const char* command)
+{
+    PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+    HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+    if (!dialog)
+        return NULL;
+    ShowCustomizePage(dialog, 2);
+    HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
+    SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM)command), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+    return dialog;
+}
+
+void CloseDialog(HWND dialog)
+{
+    guitest::Click(GetDlgItem(dialog, IDCANCEL));
+    WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+// Presses keys at the frame and gives back how often Tool A and Locked ran.
+std::string PressKeys(HWND frame, std::initializer_list<UINT> keys)
+{
+    for (UINT vk : keys)
+        guitest::SendKey(frame, vk);
+    Idle(frame);
+    return "toolA " + g_kitLog.Get("toolA") + ", locked " + g_kitLog.Get("locked");
+}
+
+} // namespace
+
+TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
+{
+    DeleteProfile();
+    RunKit([](const KitWindows& w) {
+        HWND dialog = OpenKeyboardPage(w, "Tool A");
+        ASSERT_NE(dialog, nullptr);
+        HWND keys = GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS);
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{});
+        SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_NEW_KEY), HKM_SETHOTKEY, VK_F8, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ASSIGN));
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F8"});
+        Idle(w.frame);
+        guitest::SaveScreenshot("toolkit_customize_keyboard");
+        // Locked loses its key F7.
+        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
+        SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Locked"), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F7"});
+        SendMessageA(keys, LB_SETCURSEL, 0, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE_KEY));
+        EXPECT_EQ(ListRows(keys), std::vector<std::string>{});
+        CloseDialog(dialog);
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA 1, locked ");
+    });
+    // Kept for the next start, until the saved state is reset.
+    RunKit([](const KitWindows& w) { EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA 1, locked "); });
+    EXPECT_TRUE(CBCGRegistry(FALSE, FALSE).DeleteKey("Software\\" KITAPP_REGISTRY_KEY "\\Kit Test\\TBSettings"));
+    RunKit([](const KitWindows& w) {
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA , locked 1");
+        // "Reset All" gives back the keys of the resource.
+        HWND dialog = OpenKeyboardPage(w, "Tool A");
+        ASSERT_NE(dialog, nullptr);
+        SendMessageA(GetDlgItem(dialog, BCG_CUSTOMIZE_NEW_KEY), HKM_SETHOTKEY, VK_F8, 0);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ASSIGN));
+        EXPECT_EQ(ListRows(GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS)), std::vector<std::string>{"F8"});
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET_KEYS));
+        EXPECT_EQ(ListRows(GetDlgItem(dialog, BCG_CUSTOMIZE_KEYS)), std::vector<std::string>{});
+        CloseDialog(dialog);
+        EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA , locked 2");
     });
 }

@@ -269,6 +269,7 @@ BOOL CKitApp::InitInstance()
     SetRegistryKey(KITAPP_REGISTRY_KEY);
     SetRegistryBase("TBSettings");
     InitContextMenuManager();
+    InitKeyboardManager();
     EnableUserTools(ID_USER_TOOLS, ID_USER_TOOL_FIRST, ID_USER_TOOL_LAST);
     if (GetDocTemplateCount() == 0)
         AddDocTemplate(new CSingleDocTemplate(IDR_KITFRAME, RUNTIME_CLASS(CKitDoc), RUNTIME_CLASS(CKitFrame),

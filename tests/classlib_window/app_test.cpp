@@ -2,6 +2,7 @@
 // with messages, as a user would drive it: commands, menus, accelerators, dialogs, sheets and
 // controls. Message boxes are answered through the class library's hook.
 #include <gtest/gtest.h>
+#include <ole2.h>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -711,6 +712,17 @@ TEST(WindowLayerCommandLine, SwitchesAndFileNameReachTheParser)
         EXPECT_EQ(info.m_nShellCommand, c.command);
         EXPECT_STREQ(info.m_strFileName, c.file);
     }
+}
+
+TEST(WindowLayerOle, InitialisesOnceUntilTheExit)
+{
+    EXPECT_TRUE(AfxOleInit());
+    EXPECT_TRUE(AfxOleInit()); // a second call finds it done
+    // The thread is in a single-threaded apartment now: it cannot become multithreaded.
+    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    EXPECT_EQ(hr, RPC_E_CHANGED_MODE);
+    if (SUCCEEDED(hr))
+        CoUninitialize();
 }
 
 TEST(WindowLayerProfile, ValuesLiveUnderTheRegistryKey)
