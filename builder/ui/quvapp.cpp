@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <commctrl.h>
-#include <ole2.h>
 #include "cmdline.h"
 #include "doctemplate.h"
 #include "filedialog.h"
@@ -120,7 +119,7 @@ BOOL CQuvApp::InitInstance()
     // A failed start-up ends the program with a non-zero exit code.
     m_nExitCode = 1;
 
-    if (FAILED(OleInitialize(NULL))) {
+    if (!AfxOleInit()) {
         AfxMessageBox(IDS_OLE_INIT_FAILED, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -145,6 +144,7 @@ BOOL CQuvApp::InitInstance()
     WriteProfileInt("General", "tbver", version);
 
     InitContextMenuManager();
+    InitKeyboardManager();
     EnableUserTools(ID_TOOLS_USER_TOOLS, ID_TOOLS_USER_FIRST, ID_TOOLS_USER_LAST, RUNTIME_CLASS(CBCGUserTool));
 
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuvDoc), RUNTIME_CLASS(CMainFrame),
@@ -240,7 +240,6 @@ int CQuvApp::ExitInstance()
     int code = CWinApp::ExitInstance();
     if (m_bUnattended)
         code = m_nUnattendedExitCode;
-    OleUninitialize();
     return code;
 }
 
