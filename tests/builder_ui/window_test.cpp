@@ -176,6 +176,13 @@ protected:
         // A first start: no profile of earlier runs.
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
         m_work = WorkFolder();
+        // A temporary folder of its own, inherited by the builder, so that its preview file is
+        // told apart from the files of other programs.
+        std::string temp = m_work + "temp\\";
+        RemoveTree(temp);
+        CreateDirectoryA(temp.c_str(), NULL);
+        SetEnvironmentVariableA("TMP", temp.c_str());
+        SetEnvironmentVariableA("TEMP", temp.c_str());
     }
     // Saves a project made by the model code.
     void MakeProject(const std::string& path)
