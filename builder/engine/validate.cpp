@@ -54,10 +54,27 @@ BOOL IsCountedFolder(const CString& folder)
            folder.CompareNoCase("#QuickLaunch#") != 0;
 }
 
+// A template without a single control: its dialogs could not be captured (no display), and an
+// installer built from it would show a wizard without pages.
+BOOL HasNoWizardControls(const CInstWizTemplate& tpl)
+{
+    if (tpl.m_barControls.GetSize())
+        return FALSE;
+    for (INT_PTR i = 0; i < tpl.m_pages.GetSize(); i++)
+        if (tpl.m_pages[i]->m_controls.GetSize() || tpl.m_pages[i]->m_topControls.GetSize())
+            return FALSE;
+    return TRUE;
+}
+
 } // namespace
 
 BOOL ValidateProject(CDataArray* project, CBuildLog* log)
 {
+    if (HasNoWizardControls(project->m_template)) {
+        LogString(log, IDS_BUILD_NO_WIZARD_LAYOUT);
+        AfxMessageBox(IDS_BUILD_NO_WIZARD_LAYOUT, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
     const CDataList& versions = project->m_versions;
 
     // Errors.

@@ -215,3 +215,26 @@ TEST(Validate, EachWarningLoggedOnce)
     EXPECT_EQ(expected, o.lines);
     EXPECT_TRUE(o.result);
 }
+
+TEST(Validate, WizardWithoutAnyControlIsRefused)
+{
+    // What a project gets when its template's dialogs cannot be made (no display): no control
+    // in the button bar or on any page. Such an installer would show a wizard without pages.
+    auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+    CInstWizTemplate& tpl = project->m_template;
+    ASSERT_GT(tpl.m_barControls.GetSize(), 0);
+    tpl.m_barControls.RemoveAll();
+    for (INT_PTR i = 0; i < tpl.m_pages.GetSize(); i++) {
+        tpl.m_pages[i]->m_controls.RemoveAll();
+        tpl.m_pages[i]->m_topControls.RemoveAll();
+    }
+    Outcome o = Validate(*project);
+    EXPECT_FALSE(o.result);
+    EXPECT_EQ(std::vector<std::string>{LoadText(IDS_BUILD_NO_WIZARD_LAYOUT)}, o.lines);
+    ASSERT_EQ(1u, o.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_NO_WIZARD_LAYOUT), o.boxes[0].text);
+
+    // One control anywhere is a layout the author made: it builds.
+    tpl.m_pages[3]->m_topControls.AddNew();
+    EXPECT_TRUE(Validate(*project).result);
+}

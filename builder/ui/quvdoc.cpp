@@ -1,0 +1,337 @@
+#include "quvdoc.h"
+
+#include "fileitem.h"
+#include "projectfile.h"
+#include "quvapp.h"
+#include "quvview.h"
+#include "scan.h"
+#include "resource.h"
+#include "frame.h"
+#include "wiztexts_ids.h"
+
+namespace {
+
+CString g_strLastProjectFolder;
+MissingFolderProc g_pfnMissingFolder = NULL;
+FilesChangedProc g_pfnFilesChanged = NULL;
+
+BOOL FolderExists(const char* pszFolder)
+{
+    // Making it the current directory is the test: a folder that cannot be entered counts as
+    // missing too.
+    return pszFolder[0] && SetCurrentDirectoryA(pszFolder);
+}
+
+// "X:" of a path that starts with a drive letter, else empty.
+CString DriveOf(const CString& path)
+{
+    return path.GetLength() >= 2 && path[1] == ':' ? path.Left(2) : CString();
+}
+
+// The path behind the last backslash.
+CString FileNameOf(const CString& path)
+{
+    return path.Mid(path.ReverseFind('\\') + 1);
+}
+
+// The rest of path behind folder when path begins with folder (letter case ignored), without a
+// leading backslash; FALSE when it does not begin with it.
+BOOL RelativeTo(const CString& path, const CString& folder, CString& rest)
+{
+    int n = folder.GetLength();
+    if (n == 0 || path.GetLength() < n || path.Left(n).CompareNoCase(folder) != 0)
+        return FALSE;
+    rest = path.Mid(n);
+    if (!rest.IsEmpty() && rest[0] == '\\')
+        rest = rest.Mid(1);
+    return TRUE;
+}
+
+void SetText(CData& data, int nGroup, int nIndex, const CString& text)
+{
+    if (nGroup < data.m_texts.GetSize()) {
+        CStringArray* pGroup = data.m_texts[nGroup];
+        if (nIndex >= pGroup->GetSize())
+            pGroup->SetSize(nIndex + 1);
+        pGroup->SetAt(nIndex, text);
+    }
+}
+
+CString LoadText(UINT nId)
+{
+    CString s;
+    s.LoadString(nId);
+    return s;
+}
+
+}  // namespace
+
+const CString& GetLastProjectFolder()
+{
+    return g_strLastProjectFolder;
+}
+
+MissingFolderProc SetMissingFolderProc(MissingFolderProc pfn)
+{
+    MissingFolderProc old = g_pfnMissingFolder;
+    g_pfnMissingFolder = pfn;
+    return old;
+}
+
+FilesChangedProc SetFilesChangedProc(FilesChangedProc pfn)
+{
+    FilesChangedProc old = g_pfnFilesChanged;
+    g_pfnFilesChanged = pfn;
+    return old;
+}
+
+void ReplaceFileExtension(CString& path, const char* pszExtension)
+{
+    if (path.IsEmpty())
+        return;
+    int slash = path.ReverseFind('\\');
+    int dot = path.ReverseFind('.');
+    if (dot > slash)
+        path = path.Left(dot);
+    if (pszExtension[0] != '.')
+        path += ".";
+    path += pszExtension;
+}
+
+CString FindBackupName(const char* pszPath)
+{
+    CString name;
+    for (int n = 1; n <= 999; n++) {
+        CString ext;
+        ext.Format(".%3.3d", n);
+        name = pszPath;
+        ReplaceFileExtension(name, ext);
+        HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, 0, NULL);
+        if (h == INVALID_HANDLE_VALUE)
+            return name;
+        CloseHandle(h);
+    }
+    return name;
+}
+
+BOOL IsOldProjectFile(const char* pszPath)
+{
+    HANDLE h = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BYTE head[4];
+    DWORD got = 0;
+    BOOL bRead = ReadFile(h, head, 4, &got, NULL);
+    CloseHandle(h);
+    if (!bRead || got != 4)
+        return FALSE;
+    DWORD value = head[0] | head[1] << 8 | head[2] << 16 | (DWORD)head[3] << 24;
+    return value <= 0x20003;
+}
+
+void ApplyWizardChoices(CData& data)
+{
+    for (int n = 0; n < data.m_sourceFolders.GetSize(); n++) {
+        CString folder = data.m_sourceFolders[n];
+        CFileItemArray* pList = n < data.m_fileLists.GetSize() ? data.m_fileLists[n] : NULL;
+        CString rest;
+        if (!data.m_strWizMainProgram.IsEmpty() && !data.m_strWizShortcutName.IsEmpty() &&
+            RelativeTo(data.m_strWizMainProgram, folder, rest) && pList) {
+            if (CFileItem* pItem = pList->Find(rest)) {
+                pItem->m_strMenuFolder = data.m_strTitle;
+                pItem->m_strMenuName = data.m_strWizShortcutName;
+                if (data.m_bWizDesktopShortcut) {
+                    pItem->m_strDesktopName = data.m_strWizShortcutName;
+                    pItem->m_strDesktopIcon = data.m_strWizIconFile;
+                }
+                data.m_strWizMainProgram.Empty();
+                data.m_strWizShortcutName.Empty();
+                data.m_strWizIconFile.Empty();
+            }
+        }
+        if (!data.m_strWizFileToView.IsEmpty() && RelativeTo(data.m_strWizFileToView, folder, rest) && pList) {
+            if (CFileItem* pItem = pList->Find(rest)) {
+                // Viewed from the End page's View button.
+                pItem->SetFlags(0xC000000, 0);
+                SetText(data, 6, 3, LoadText(IDS_VIEW_LATEST_INFO));
+                data.m_strWizFileToView.Empty();
+            }
+        }
+        if (!data.m_strWizFileToRun.IsEmpty() && RelativeTo(data.m_strWizFileToRun, folder, rest) && pList) {
+            if (CFileItem* pItem = pList->Find(rest)) {
+                // Run from the End page's Launch check box.
+                pItem->SetFlags(0x4000000, 0);
+                SetText(data, 6, 4, LoadText(IDS_LAUNCH_AFTER_EXIT));
+                data.m_strWizFileToRun.Empty();
+            }
+        }
+    }
+    if (data.m_bWizUninstallerShortcut) {
+        data.m_strUninstallerFolder = data.m_strTitle;
+        data.m_strUninstallerShortcut.Format(LoadText(IDS_UNINSTALL_SHORTCUT), (LPCSTR)data.m_strTitle);
+        data.m_bWizUninstallerShortcut = 0;
+    } else {
+        data.m_strUninstallerName.Empty();
+    }
+}
+
+IMPLEMENT_DYNCREATE(CQuvDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CQuvDoc, CDocument)
+    ON_COMMAND(ID_FILE_EXPORT_TEXTS, OnExportTexts)         // void OnExportTexts()
+    ON_COMMAND(ID_FILE_IMPORT_TEXTS, OnImportTexts)         // void OnImportTexts()
+    ON_COMMAND(ID_FILE_EXPORT_TEMPLATE, OnExportTemplate)   // void OnExportTemplate()
+    ON_COMMAND(ID_FILE_IMPORT_TEMPLATE, OnImportTemplate)   // void OnImportTemplate()
+END_MESSAGE_MAP()
+
+CQuvDoc::CQuvDoc() {}
+
+CQuvDoc::~CQuvDoc() {}
+
+void CQuvDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        m_project.Reset();
+    m_project.Serialize(ar);
+}
+
+BOOL CQuvDoc::IsModified()
+{
+    return m_bModified;
+}
+
+void CQuvDoc::SetModifiedFlag(BOOL bModified)
+{
+    m_bModified = bModified;
+    for (CView* pView : m_views)
+        if (CFrameWnd* pFrame = pView->GetParentFrame())
+            pFrame->OnUpdateFrameTitle(TRUE);
+}
+
+CQuvView* CQuvDoc::GetFirstView() const
+{
+    return m_views.empty() ? NULL : static_cast<CQuvView*>(m_views[0]);
+}
+
+BOOL CQuvDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    m_project.Reset();
+    m_project.m_versions.Add(new CData);
+    // The new-project wizard opens here (with the preference "wizard" on and the main window
+    // existing) once it is part of the program; until then a new project is the default one.
+    if (CQuvView* pView = GetFirstView())
+        pView->RefreshPages();
+    return TRUE;
+}
+
+BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)
+{
+    BOOL bOpened = CDocument::OnOpenDocument(pszPathName);
+    // Whatever the load left, the project holds a usable version.
+    RepairProject(m_project);
+    if (!bOpened)
+        return FALSE;
+
+    CQuvApp* pApp = GetQuvApp();
+    BOOL bCommandLine = pApp && pApp->m_bCommandLineProject;
+    BOOL bNoRescan = pApp ? pApp->m_bNoRescan : IsNoRescan();
+    CString path = pszPathName;
+
+    if (!bNoRescan) {
+        BOOL bStop = FALSE;
+        for (int v = 0; v < m_project.m_versions.GetSize() && !bStop; v++) {
+            CData* pData = m_project.m_versions[v];
+            for (int n = 0; n < pData->m_sourceFolders.GetSize() && !bStop; n++) {
+                CString folder = pData->m_sourceFolders[n];
+                if (folder.IsEmpty() || FolderExists(folder))
+                    continue;
+                CString moved = DriveOf(path) + folder.Mid(DriveOf(folder).GetLength());
+                if (!moved.IsEmpty() && FolderExists(moved)) {
+                    pData->m_sourceFolders.SetAt(n, moved);
+                    if (!bCommandLine)
+                        SetModifiedFlag(TRUE);
+                    continue;
+                }
+                // Nobody answers during an unattended build: that counts as Cancel.
+                if (!IsUnattendedBuild() && g_pfnMissingFolder && g_pfnMissingFolder(folder)) {
+                    pData->m_sourceFolders.SetAt(n, folder);
+                    if (!bCommandLine)
+                        SetModifiedFlag(TRUE);
+                } else {
+                    bStop = TRUE;
+                }
+            }
+        }
+    }
+
+    CStringArray added, removed;
+    for (int v = 0; v < m_project.m_versions.GetSize(); v++) {
+        CData* pData = m_project.m_versions[v];
+        CStringArray folders;
+        CopyStringArray(folders, pData->m_sourceFolders);
+        pData->RescanSourceDirectories(folders, pData->m_fileLists, &added, &removed);
+    }
+    if (!bCommandLine && (added.GetSize() || removed.GetSize())) {
+        if (g_pfnFilesChanged)
+            g_pfnFilesChanged(added, removed);
+        SetModifiedFlag(TRUE);
+    }
+
+    int slash = path.ReverseFind('\\');
+    g_strLastProjectFolder = slash >= 0 ? path.Left(slash + 1).Left(260) : CString();
+    if (!g_strLastProjectFolder.IsEmpty())
+        SetCurrentDirectoryA(g_strLastProjectFolder);
+
+    if (CQuvView* pView = GetFirstView())
+        pView->RefreshPages();
+    return TRUE;
+}
+
+BOOL CQuvDoc::OnSaveDocument(const char* pszPathName)
+{
+    if (IsOldProjectFile(pszPathName)) {
+        CString backup = FindBackupName(pszPathName);
+        CString question;
+        question.Format(LoadText(IDS_BACKUP_OLD_PROJECT), (LPCSTR)FileNameOf(backup));
+        int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return FALSE;
+        // A failed copy is not reported: the save goes on.
+        if (answer == IDYES)
+            CopyFileA(pszPathName, backup, FALSE);
+    }
+    return CDocument::OnSaveDocument(pszPathName);
+}
+
+void CQuvDoc::OnExportTexts()
+{
+    if (CData* pData = m_project.GetCurrentData())
+        pData->ExportTexts();
+}
+
+void CQuvDoc::OnImportTexts()
+{
+    CData* pData = m_project.GetCurrentData();
+    if (pData && pData->ImportTexts() == 1) {
+        if (CQuvView* pView = GetFirstView())
+            pView->RefreshPages();
+        SetModifiedFlag(TRUE);
+    }
+}
+
+void CQuvDoc::OnExportTemplate()
+{
+    m_project.ExportTemplate();
+}
+
+void CQuvDoc::OnImportTemplate()
+{
+    if (m_project.ImportTemplate()) {
+        if (CQuvView* pView = GetFirstView())
+            pView->RefreshPages();
+        SetModifiedFlag(TRUE);
+    }
+}

@@ -1,0 +1,67 @@
+// The builder's document: it owns the project for the whole run, makes new projects, opens and
+// saves project files, repairs the source folders of an opened project and offers a backup
+// before an older project file is overwritten.
+#pragma once
+#include "dataarray.h"
+#include "doctemplate.h"
+#include "document.h"
+
+class CQuvView;
+
+class CQuvDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CQuvDoc)
+public:
+    CQuvDoc();
+    ~CQuvDoc() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL IsModified() override;
+    // Stores the flag and updates the captions of the frames at once.
+    void SetModifiedFlag(BOOL bModified = TRUE) override;
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const char* pszPathName) override;
+    BOOL OnSaveDocument(const char* pszPathName) override;
+
+    // The first view of the document, or NULL.
+    CQuvView* GetFirstView() const;
+
+    void OnExportTexts();
+    void OnImportTexts();
+    void OnExportTemplate();
+    void OnImportTemplate();
+
+    CDataArray m_project;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// Drive and folder of the project file opened last in this run; empty until one is opened.
+const CString& GetLastProjectFolder();
+
+// Replaces the extension of the path (given with or without its dot); a path without one gets
+// it. An empty path stays empty.
+void ReplaceFileExtension(CString& path, const char* pszExtension);
+
+// The name under which an older project file is kept before it is overwritten: the path with the
+// extension ".001" to ".999", the first that names no file that can be opened; ".999" when all do.
+CString FindBackupName(const char* pszPath);
+
+// Whether saving over the file offers a backup: it holds at least four bytes and its first u32 is
+// at most 0x20003 (the layouts from before the file magic).
+BOOL IsOldProjectFile(const char* pszPath);
+
+// Applies the new-project wizard's pending choices to a version after its rescan: shortcuts of the
+// main program, the file to view and the file to run from the End page, and the uninstaller's
+// shortcut (or no uninstaller).
+void ApplyWizardChoices(CData& data);
+
+// Questions of the open step that the Files page's dialogs answer. A missing source folder:
+// TRUE when the author gave a folder in its place (written into folder). The rescan found
+// added or removed files: shows both lists. Without a hook, a missing folder ends the check and
+// the lists are not shown.
+typedef BOOL (*MissingFolderProc)(CString& folder);
+typedef void (*FilesChangedProc)(const CStringArray& added, const CStringArray& removed);
+MissingFolderProc SetMissingFolderProc(MissingFolderProc pfn);
+FilesChangedProc SetFilesChangedProc(FilesChangedProc pfn);

@@ -1,0 +1,44 @@
+// Resource and command ids of the builder's window: menus, toolbar, accelerators, strings,
+// dialogs of the project pages. Only #define lines: the resource script includes this file too.
+#pragma once
+
+// Main menu, toolbar, accelerators, icon and document strings of the frame.
+#define IDR_MAINFRAME 128
+// The toolbar's context menu ("Standard Toolbar", "Customize...").
+#define IDR_TOOLBAR_MENU 131
+// Toolbar images in 256 colours (IDR_MAINFRAME holds the 16-colour ones).
+#define IDB_TOOLBAR256 151
+// The project file's icon (the program's second icon).
+#define IDI_PROJECTFILE 129
+
+// Strings.
+#define IDS_OLE_INIT_FAILED 100
+#define IDS_TOOLBAR_STANDARD 101
+#define IDS_TOOLBAR_LANGUAGE 720  // "1033": the toolbar-state version is built from it
+#define IDS_UNINSTALL_SHORTCUT 1150
+#define IDS_BACKUP_OLD_PROJECT 1313
+#define IDS_APP_TITLE 57344       // the application title: the profile's key
+#define IDS_OPEN_TITLE 61440
+#define IDS_ALL_FILES 61442
+
+// Dialogs of the project pages, in tab order.
+#define IDD_FILES_PAGE 425
+#define IDD_WIZARD_TEXTS_PAGE 405
+#define IDD_WINDOW_PAGE 404
+#define IDD_OPTIONS_PAGE 458
+#define IDD_UNINSTALLER_PAGE 431
+#define IDD_BUILD_PAGE 408
+
+// Commands of the builder (the standard ones are in window_ids.h).
+#define ID_VIEW_CUSTOMIZE 32770
+#define ID_VIEW_TOOLBARS_ENTRY 32771
+#define ID_FILE_PREFERENCES 32793
+#define ID_FILE_EXPORT_TEXTS 32795
+#define ID_FILE_IMPORT_TEXTS 32796
+#define ID_TOOLS_TEST_WIZARD 32797
+#define ID_TOOLS_BUILD 32798
+#define ID_TOOLS_USER_TOOLS 32805
+#define ID_TOOLS_USER_FIRST 32806
+#define ID_TOOLS_USER_LAST 32815
+#define ID_FILE_EXPORT_TEMPLATE 32830
+#define ID_FILE_IMPORT_TEMPLATE 32831

@@ -1,0 +1,294 @@
+// The document: source folders checked and repaired when a project opens, the backup offered
+// before an older project file is overwritten, the new-project wizard's pending choices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include "fileitem.h"
+#include "projectfile.h"
+#include "quvdoc.h"
+#include "scan.h"
+#include "testio.h"
+
+namespace {
+
+std::string CurrentFolder()
+{
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buf, buf);
+    std::string s = buf;
+    if (s.back() != '\\')
+        s += '\\';
+    return s;
+}
+
+// Message boxes answered by the test and recorded.
+struct Answers
+{
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> t;
+        return t;
+    }
+    static int& Answer()
+    {
+        static int a = IDOK;
+        return a;
+    }
+    static int Hook(const char* text, UINT)
+    {
+        Texts().push_back(text);
+        return Answer();
+    }
+    explicit Answers(int answer)
+    {
+        Texts().clear();
+        Answer() = answer;
+        m_previous = AfxSetMessageBoxHook(Hook);
+    }
+    ~Answers() { AfxSetMessageBoxHook(m_previous); }
+    AfxMessageBoxHook m_previous;
+};
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = CurrentFolder() + "doc\\";
+        RemoveTree(m_root);
+        CreateDirectoryA(m_root.c_str(), NULL);
+        SetCurrentDirectoryA(CurrentFolder().c_str());
+        m_home = CurrentFolder();
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(m_home.c_str());
+        SetMissingFolderProc(NULL);
+        SetFilesChangedProc(NULL);
+        SetNoRescan(FALSE);
+    }
+    // Saves a one-version project with these source folders.
+    std::string SaveProject(const char* name, const std::vector<std::string>& folders)
+    {
+        CDataArray project;
+        project.Reset();
+        CData* pData = project.m_versions.AddNew();
+        pData->m_sourceFolders.RemoveAll();
+        pData->m_fileLists.RemoveAll();
+        for (const std::string& f : folders) {
+            pData->m_sourceFolders.Add(f.c_str());
+            pData->m_fileLists.AddNew();
+        }
+        std::string path = m_root + name;
+        EXPECT_TRUE(SaveProjectFile(project, path.c_str()));
+        return path;
+    }
+    std::string m_root, m_home;
+};
+
+std::vector<std::string> g_asked;
+BOOL g_replace = FALSE;
+std::string g_replacement;
+BOOL AskFolder(CString& folder)
+{
+    g_asked.push_back((const char*)folder);
+    if (g_replace)
+        folder = g_replacement.c_str();
+    return g_replace;
+}
+std::vector<std::string> g_added, g_removed;
+int g_changedCalls = 0;
+void FilesChanged(const CStringArray& added, const CStringArray& removed)
+{
+    g_changedCalls++;
+    for (INT_PTR i = 0; i < added.GetSize(); i++)
+        g_added.push_back((const char*)added[i]);
+    for (INT_PTR i = 0; i < removed.GetSize(); i++)
+        g_removed.push_back((const char*)removed[i]);
+}
+
+TEST_F(DocumentTest, MissingFolderFoundOnTheProjectFilesDrive)
+{
+    // The folder exists on the project file's drive (Z:) but not on the one stored (C:).
+    std::string src = m_root + "src\\";
+    CreateDirectoryA(src.c_str(), NULL);
+    WriteFileBytes(src + "readme.txt", "hello", 5);
+    std::string stored = "C" + src.substr(1);
+    std::string path = SaveProject("moved.qpj", {stored});
+
+    g_asked.clear();
+    g_added.clear();
+    g_changedCalls = 0;
+    SetMissingFolderProc(AskFolder);
+    SetFilesChangedProc(FilesChanged);
+    CQuvDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    CData* pData = doc.m_project.GetCurrentData();
+    ASSERT_NE(pData, nullptr);
+    EXPECT_STREQ((const char*)pData->m_sourceFolders[0], src.c_str());
+    EXPECT_TRUE(g_asked.empty()) << "asked for " << g_asked[0];
+    EXPECT_TRUE(doc.IsModified());
+    // The rescan found the file and the author was shown it.
+    EXPECT_EQ(g_changedCalls, 1);
+    EXPECT_EQ(g_added, std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(pData->m_fileLists[0]->GetSize(), 1);
+    EXPECT_STREQ((const char*)GetLastProjectFolder(), m_root.c_str());
+}
+
+TEST_F(DocumentTest, MissingFolderQuestionAndItsAnswers)
+{
+    std::string other = m_root + "other\\";
+    CreateDirectoryA(other.c_str(), NULL);
+    std::string path = SaveProject("gone.qpj", {"C:\\gone-one\\", "C:\\gone-two\\"});
+    SetMissingFolderProc(AskFolder);
+
+    // Cancel for the first folder: the second is not tested.
+    g_asked.clear();
+    g_replace = FALSE;
+    {
+        CQuvDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(g_asked, std::vector<std::string>{"C:\\gone-one\\"});
+        EXPECT_STREQ((const char*)doc.m_project.GetCurrentData()->m_sourceFolders[0], "C:\\gone-one\\");
+        EXPECT_FALSE(doc.IsModified());
+    }
+    // OK with another folder, for each missing folder in turn.
+    g_asked.clear();
+    g_replace = TRUE;
+    g_replacement = other;
+    {
+        CQuvDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(g_asked, (std::vector<std::string>{"C:\\gone-one\\", "C:\\gone-two\\"}));
+        EXPECT_STREQ((const char*)doc.m_project.GetCurrentData()->m_sourceFolders[1], other.c_str());
+        EXPECT_TRUE(doc.IsModified());
+    }
+    // With "/Z" nothing is tested, nothing rescanned, nothing shown.
+    g_asked.clear();
+    g_changedCalls = 0;
+    SetFilesChangedProc(FilesChanged);
+    SetNoRescan(TRUE);
+    {
+        CQuvDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_TRUE(g_asked.empty());
+        EXPECT_EQ(g_changedCalls, 0);
+        EXPECT_FALSE(doc.IsModified());
+    }
+}
+
+TEST_F(DocumentTest, BackupOfferedBeforeOverwritingAnOlderFile)
+{
+    struct Case
+    {
+        std::vector<uint8_t> head;
+        bool offered;
+    } cases[] = {
+        {{0x03, 0x00, 0x02, 0x00, 0xAA}, true},        // 0x20003: before the magic
+        {{0x00, 0x00, 0x01, 0x00}, true},              // 0x10000: single-version layout
+        {{0x04, 0x00, 0x02, 0x00}, false},             // 0x20004
+        {{'Q', 'x', ' ', ' ', 1, 2, 3, 4}, false},     // the magic
+        {{0x03, 0x00, 0x02}, false},                   // fewer than four bytes
+    };
+    for (const auto& c : cases) {
+        std::string path = m_root + "old.qpj";
+        WriteFileBytes(path, c.head);
+        CQuvDoc doc;
+        doc.OnNewDocument();
+        Answers answers(IDNO);
+        EXPECT_TRUE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_EQ(!answers.Texts().empty(), c.offered) << (int)c.head[0];
+        DeleteFileA(path.c_str());
+    }
+}
+
+TEST_F(DocumentTest, BackupAnswers)
+{
+    std::string path = m_root + "p.qpj";
+    const std::vector<uint8_t> old = {0x03, 0x00, 0x02, 0x00, 'o', 'l', 'd'};
+    for (int n = 1; n <= 3; n++)
+        WriteFileBytes(m_root + "p.00" + std::to_string(n), "x", 1);
+    CQuvDoc doc;
+    doc.OnNewDocument();
+
+    WriteFileBytes(path, old);
+    {
+        Answers answers(IDCANCEL);
+        EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_EQ(ReadFileBytes(path), old);
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_EQ(answers.Texts()[0], "This file has been created with a previous version of this program.\n"
+                                      "Do you wish this program to backup this file to p.004 before overwriting it?");
+    }
+    {
+        Answers answers(IDYES);
+        EXPECT_TRUE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_EQ(ReadFileBytes(m_root + "p.004"), old);
+        std::vector<uint8_t> saved = ReadFileBytes(path);
+        ASSERT_GE(saved.size(), 4u);
+        EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), "Qx  ");
+        CDataArray loaded;
+        EXPECT_TRUE(LoadProjectFile(loaded, path.c_str()));
+    }
+    EXPECT_STREQ((const char*)FindBackupName(path.c_str()), (m_root + "p.005").c_str());
+}
+
+TEST_F(DocumentTest, NewDocumentHoldsOneDefaultVersionUnmodified)
+{
+    CQuvDoc doc;
+    doc.m_project.m_versions.AddNew();
+    doc.m_project.m_versions.AddNew();
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_project.m_versions.GetSize(), 1);
+    EXPECT_NE(doc.m_project.GetCurrentData(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(WizardChoices, ShortcutsViewRunAndUninstaller)
+{
+    CData data;
+    data.m_strTitle = "Hello";
+    data.m_sourceFolders.RemoveAll();
+    data.m_fileLists.RemoveAll();
+    data.m_sourceFolders.Add("C:\\src\\");
+    CFileItemArray* pList = data.m_fileLists.AddNew();
+    const char* names[] = {"bin\\hello.exe", "readme.txt", "run.exe"};
+    for (const char* n : names)
+        pList->AddNew()->m_strPath = n;
+    data.m_strWizMainProgram = "c:\\SRC\\bin\\hello.exe";
+    data.m_strWizShortcutName = "Hello World";
+    data.m_strWizIconFile = "C:\\src\\hello.ico";
+    data.m_bWizDesktopShortcut = 1;
+    data.m_strWizFileToView = "C:\\src\\readme.txt";
+    data.m_strWizFileToRun = "D:\\elsewhere\\run.exe";
+    data.m_bWizUninstallerShortcut = 1;
+
+    ApplyWizardChoices(data);
+
+    CFileItem* pMain = pList->Find("bin\\hello.exe");
+    ASSERT_NE(pMain, nullptr);
+    EXPECT_STREQ((const char*)pMain->m_strMenuFolder, "Hello");
+    EXPECT_STREQ((const char*)pMain->m_strMenuName, "Hello World");
+    EXPECT_STREQ((const char*)pMain->m_strDesktopName, "Hello World");
+    EXPECT_STREQ((const char*)pMain->m_strDesktopIcon, "C:\\src\\hello.ico");
+    EXPECT_TRUE(data.m_strWizMainProgram.IsEmpty());
+    EXPECT_TRUE(data.m_strWizShortcutName.IsEmpty());
+    EXPECT_EQ(pList->Find("readme.txt")->m_dwFlags & 0xC000000, 0xC000000u);
+    EXPECT_TRUE(data.m_strWizFileToView.IsEmpty());
+    EXPECT_STREQ((const char*)(*data.m_texts[6])[3],
+                 "Click the following button if you want to see the latest information concerning #title :");
+    // Outside the source folder: nothing done, the choice stays.
+    EXPECT_EQ(pList->Find("run.exe")->m_dwFlags & 0x4000000, 0u);
+    EXPECT_STREQ((const char*)data.m_strWizFileToRun, "D:\\elsewhere\\run.exe");
+    EXPECT_STREQ((const char*)data.m_strUninstallerFolder, "Hello");
+    EXPECT_STREQ((const char*)data.m_strUninstallerShortcut, "Uninstall Hello");
+    EXPECT_EQ(data.m_bWizUninstallerShortcut, 0);
+
+    CData none;
+    none.m_bWizUninstallerShortcut = 0;
+    ApplyWizardChoices(none);
+    EXPECT_TRUE(none.m_strUninstallerName.IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Borvane.exe itself under Wine: the frame with its bars and six tabs, the registry values and
+// the file association of start-up, the preview file, the caption, New/Open/Save/Save As and the
+// save prompt, the recent-file list, resizing, and the command line with the unattended build.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <dlgs.h>
+#include <set>
+#include <string>
+#include "guitest.h"
+#include "projectfile.h"
+#include "testio.h"
+
+namespace {
+
+const char FRAME_TITLE[] = "Vantorel Parcelon";
+const char PROFILE_KEY[] = "Software\\Vantorel\\Parcelon";
+
+std::string WorkFolder()
+{
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buf, buf);
+    std::string s = buf;
+    return s.back() == '\\' ? s : s + "\\";
+}
+
+std::string ReadRegString(HKEY root, const char* key, const char* value)
+{
+    char buf[1024] = "";
+    DWORD size = sizeof buf;
+    if (RegGetValueA(root, key, value, RRF_RT_REG_SZ, NULL, buf, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return buf;
+}
+
+DWORD ReadRegDword(HKEY root, const char* key, const char* value)
+{
+    DWORD v = 0, size = sizeof v;
+    if (RegGetValueA(root, key, value, RRF_RT_REG_DWORD, NULL, &v, &size) != ERROR_SUCCESS)
+        return 0xFFFFFFFF;
+    return v;
+}
+
+std::set<std::string> TempFiles()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((std::string(temp) + "tmp*.tmp").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do
+            names.insert(std::string(temp) + fd.cFileName);
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    return names;
+}
+
+// A running Borvane.exe with its standard error going to a file.
+struct Builder
+{
+    PROCESS_INFORMATION pi = {};
+    std::string errPath;
+
+    explicit Builder(const std::string& args)
+    {
+        errPath = WorkFolder() + "stderr.txt";
+        SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        STARTUPINFOA si = {sizeof si};
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = err;
+        si.hStdOutput = err;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        std::string line = "\"" + guitest::BinDir() + "Borvane.exe\" " + args;
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        CreateProcessA(NULL, buf.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+        CloseHandle(err);
+    }
+    ~Builder()
+    {
+        if (pi.hProcess) {
+            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(pi.hProcess, 99);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    bool Started() const { return pi.hProcess != NULL; }
+    DWORD Wait(DWORD ms = 20000) { return guitest::WaitForExit(pi.hProcess, ms); }
+    std::string Errors()
+    {
+        std::vector<uint8_t> b = ReadFileBytes(errPath);
+        return std::string(b.begin(), b.end());
+    }
+    // The frame: a visible top-level window of this process whose caption starts with the title.
+    HWND Frame(DWORD timeoutMs = 15000)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
+            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == pi.dwProcessId && IsWindowVisible(w) &&
+                    guitest::GetText(w).rfind(FRAME_TITLE, 0) == 0)
+                    return w;
+            }
+        }
+        return NULL;
+    }
+    // A visible dialog box of this process other than the frame.
+    HWND Dialog(DWORD timeoutMs = 10000)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == pi.dwProcessId && IsWindowVisible(w))
+                    return w;
+            }
+        return NULL;
+    }
+};
+
+// Waits until the window's caption is the text; returns the last caption seen.
+std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 10000)
+{
+    std::string got;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if ((got = guitest::GetText(w)) == want)
+            break;
+    return got;
+}
+
+void Command(HWND frame, UINT id)
+{
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+RECT WindowRect(HWND w)
+{
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+// The visible page (a dialog) inside the sheet.
+HWND ActivePage(HWND sheet)
+{
+    for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[32] = "";
+        GetClassNameA(c, cls, sizeof cls);
+        if (lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(c))
+            return c;
+    }
+    return NULL;
+}
+
+class BuilderWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A first start: no profile of earlier runs.
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
+        m_work = WorkFolder();
+        // A temporary folder of its own, inherited by the builder, so that its preview file is
+        // told apart from the files of other programs.
+        std::string temp = m_work + "temp\\";
+        RemoveTree(temp);
+        CreateDirectoryA(temp.c_str(), NULL);
+        SetEnvironmentVariableA("TMP", temp.c_str());
+        SetEnvironmentVariableA("TEMP", temp.c_str());
+    }
+    // Saves a project made by the model code.
+    void MakeProject(const std::string& path)
+    {
+        CDataArray project;
+        project.Reset();
+        CData* pData = project.m_versions.AddNew();
+        pData->m_strTitle = "Window Test";
+        ASSERT_TRUE(SaveProjectFile(project, path.c_str()));
+    }
+    std::string m_work;
+};
+
+TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
+{
+    // Another program's association is taken over only when it is the foreign type named.
+    RegSetValueA(HKEY_CLASSES_ROOT, ".qpj", REG_SZ, "Crateloft.Settings", 18);
+    RegSetValueA(HKEY_CLASSES_ROOT, ".qpj\\ShellNew", REG_SZ, "x", 1);
+    std::set<std::string> before = TempFiles();
+
+    Builder b("");
+    ASSERT_TRUE(b.Started());
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - Install"), "Vantorel Parcelon - Install");
+
+    HWND toolbar = guitest::FindControl(frame, 59392);
+    HWND status = guitest::FindControl(frame, 59393);
+    HWND tab = guitest::FindControl(frame, 12320);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(IsWindowVisible(toolbar));
+    EXPECT_TRUE(IsWindowVisible(status));
+    EXPECT_NE(GetMenu(frame), nullptr);
+    ASSERT_EQ(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), 6);
+
+    // Every toolbar command reaches a handler that leaves it enabled.
+    const UINT buttons[] = {57600, 57601, 57603, 32797, 32798, 57670};
+    Sleep(300);
+    for (UINT id : buttons)
+        EXPECT_NE(SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0), 0) << id;
+
+    // The six tabs, each an (empty for now) page of its own dialog.
+    HWND sheet = GetParent(tab);
+    const char* captions[] = {"Files", "Wizard Texts", "Window", "Options", "Uninstaller", "Build"};
+    for (int i = 0; i < 6; i++) {
+        SendMessageA(sheet, PSM_SETCURSEL, i, 0);
+        HWND page = ActivePage(sheet);
+        ASSERT_NE(page, nullptr) << i;
+        EXPECT_EQ(guitest::GetText(page), captions[i]);
+    }
+    SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+    UpdateWindow(frame);
+    Sleep(300);
+    guitest::SaveScreenshot("builder_frame");
+
+    // Start-up's registry values and association.
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, (std::string(PROFILE_KEY) + "\\General").c_str(), "tbver"), 67698689u);
+    EXPECT_EQ(ReadRegString(HKEY_CLASSES_ROOT, ".qpj", NULL), "Parcelon.Settings");
+    HKEY hShellNew;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".qpj\\ShellNew", 0, KEY_READ, &hShellNew), ERROR_SUCCESS);
+    std::string icon = ReadRegString(HKEY_CLASSES_ROOT, "Parcelon.Settings\\DefaultIcon", NULL);
+    EXPECT_GE(icon.size(), 2u);
+    EXPECT_EQ(icon.substr(icon.size() - 2), ",1") << icon;
+    EXPECT_EQ(ReadRegString(HKEY_CLASSES_ROOT, "Parcelon.Settings", NULL), "Parcelon Project");
+
+    // The preview file exists while the builder runs.
+    std::set<std::string> during = TempFiles();
+    std::vector<std::string> added;
+    for (const std::string& f : during)
+        if (!before.count(f))
+            added.push_back(f);
+    ASSERT_EQ(added.size(), 1u);
+
+    // Growing the frame grows the sheet, its tab control and the page by the same amount.
+    HWND page = ActivePage(sheet);
+    RECT frame0 = WindowRect(frame), sheet0 = WindowRect(sheet), tab0 = WindowRect(tab), page0 = WindowRect(page);
+    SetWindowPos(frame, NULL, 0, 0, Width(frame0) + 120, Height(frame0) + 80, SWP_NOMOVE | SWP_NOZORDER);
+    Sleep(200);
+    RECT sheet1 = WindowRect(sheet), tab1 = WindowRect(tab), page1 = WindowRect(page);
+    EXPECT_EQ(Width(sheet1) - Width(sheet0), 120);
+    EXPECT_EQ(Height(sheet1) - Height(sheet0), 80);
+    EXPECT_EQ(Width(tab1) - Width(tab0), 120);
+    EXPECT_EQ(Height(tab1) - Height(tab0), 80);
+    EXPECT_EQ(Width(page1) - Width(page0), 120);
+    EXPECT_EQ(Height(page1) - Height(page0), 80);
+    // Shrinking it below the sheet's first size: the frame grows back, the sheet keeps its size.
+    SetWindowPos(frame, NULL, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER);
+    Sleep(200);
+    EXPECT_GE(Width(WindowRect(sheet)), Width(sheet0));
+    EXPECT_GE(Height(WindowRect(sheet)), Height(sheet0));
+    EXPECT_GE(Width(WindowRect(frame)), Width(sheet0));
+    MINMAXINFO mmi = {};
+    SendMessageA(frame, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+
+    SetWindowPos(frame, NULL, 40, 30, Width(frame0) + 60, Height(frame0) + 50, SWP_NOZORDER);
+    Sleep(200);
+    RECT closed = WindowRect(frame);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u) << b.Errors();
+    for (const std::string& f : added)
+        EXPECT_EQ(GetFileAttributesA(f.c_str()), INVALID_FILE_ATTRIBUTES) << f;
+
+    // The placement is stored where the window was and comes back there at the next start.
+    std::string placement = ReadRegString(HKEY_CURRENT_USER, (std::string(PROFILE_KEY) + "\\Settings").c_str(), "Window");
+    char want[64];
+    wsprintfA(want, "%d,%d,%d,%d,0", closed.left, closed.top, Width(closed), Height(closed));
+    EXPECT_EQ(placement, want);
+    Builder again("");
+    HWND frame2 = again.Frame();
+    ASSERT_NE(frame2, nullptr);
+    Sleep(300);
+    RECT reopened = WindowRect(frame2);
+    EXPECT_TRUE(EqualRect(&reopened, &closed)) << reopened.left << "," << reopened.top << "," << reopened.right << ","
+                                               << reopened.bottom;
+    PostMessageA(frame2, WM_CLOSE, 0, 0);
+    EXPECT_EQ(again.Wait(), 0u);
+}
+
+TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
+{
+    std::string qpx = m_work + "open.qpx", qpj = m_work + "open.qpj", other = m_work + "other.qpj";
+    DeleteFileA(qpj.c_str());
+    DeleteFileA(other.c_str());
+    MakeProject(qpx);
+    {
+        // A ".qpx" project with no ".qpj" beside it takes that name and is modified.
+        Builder b("\"" + qpx + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - open.qpj*"), "Vantorel Parcelon - open.qpj*");
+        guitest::SaveScreenshot("builder_modified");
+        Command(frame, 57603);  // Save
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - open.qpj"), "Vantorel Parcelon - open.qpj");
+        CDataArray loaded;
+        ASSERT_TRUE(LoadProjectFile(loaded, qpj.c_str()));
+        EXPECT_STREQ((const char*)loaded.m_versions[0]->m_strTitle, "Window Test");
+
+        // Save As through the file dialog.
+        Command(frame, 57604);
+        HWND dlg = b.Dialog();
+        ASSERT_NE(dlg, nullptr);
+        HWND name = guitest::FindControl(dlg, cmb13);
+        if (!name)
+            name = guitest::FindControl(dlg, edt1);
+        guitest::SetText(name, other.c_str());
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - other.qpj"), "Vantorel Parcelon - other.qpj");
+        EXPECT_TRUE(LoadProjectFile(loaded, other.c_str()));
+
+        // New: an unchanged document goes without a question.
+        Command(frame, 57600);
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - Install"), "Vantorel Parcelon - Install");
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_EQ(b.Wait(), 0u);
+    }
+    std::string recent = std::string(PROFILE_KEY) + "\\Recent File List";
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, recent.c_str(), "File1"), other);
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, recent.c_str(), "File2"), qpj);
+    {
+        // With "open.qpj" beside it the ".qpx" project gets no path: the close asks to save.
+        Builder b("\"" + qpx + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - open.qpx*"), "Vantorel Parcelon - open.qpx*");
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        HWND ask = b.Dialog();
+        ASSERT_NE(ask, nullptr);
+        guitest::SaveScreenshot("builder_save_prompt");
+        EXPECT_NE(IsWindow(frame), FALSE);
+        PostMessageA(ask, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), (LPARAM)GetDlgItem(ask, IDNO));
+        EXPECT_EQ(b.Wait(), 0u);
+    }
+    {
+        // Open from the recent-file list: the ".qpx" file opened last is its first entry, the
+        // project saved as "other.qpj" the second.
+        std::string recent = std::string(PROFILE_KEY) + "\\Recent File List";
+        EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, recent.c_str(), "File1"), qpx);
+        Builder b("");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr);
+        Command(frame, 57617);
+        EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - other.qpj"), "Vantorel Parcelon - other.qpj");
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_EQ(b.Wait(), 0u);
+    }
+}
+
+TEST_F(BuilderWindow, TestInstallWizardWritesThePreviewProgram)
+{
+    std::set<std::string> before = TempFiles();
+    Builder b("");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    std::string preview;
+    for (const std::string& f : TempFiles())
+        if (!before.count(f))
+            preview = f;
+    ASSERT_FALSE(preview.empty());
+    EXPECT_TRUE(ReadFileBytes(preview).empty());
+    Command(frame, 32797);
+    size_t size = 0;
+    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
+        size = ReadFileBytes(preview).size();
+    // The stub with the project's header records: far more than the stub's first page.
+    EXPECT_GT(size, 4096u);
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
+    Sleep(1000);
+    guitest::SaveScreenshot("builder_test_wizard");
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+TEST_F(BuilderWindow, CommandLines)
+{
+    std::string project = m_work + "cmd.qpj";
+    MakeProject(project);
+    struct Case
+    {
+        std::string args;
+        const char* caption;
+    } cases[] = {
+        // "/O" took the only path: no project is opened.
+        {"/O \"" + project + "\"", "Vantorel Parcelon - Install"},
+        // A quoted path, "/R" and "/Z": the project opens unmodified.
+        {"/R /Z \"" + project + "\"", "Vantorel Parcelon - cmd.qpj"},
+        // "/O" without "/B" records nothing; the project opens.
+        {"\"" + project + "\" /O out.exe", "Vantorel Parcelon - cmd.qpj"},
+        // A lone quote is no project.
+        {"\"", "Vantorel Parcelon - Install"},
+    };
+    for (const Case& c : cases) {
+        Builder b(c.args);
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << c.args;
+        EXPECT_EQ(WaitForCaption(frame, c.caption), c.caption) << c.args;
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_EQ(b.Wait(), 0u) << c.args;
+    }
+}
+
+TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
+{
+    std::string project = m_work + "batch.qpj", output = m_work + "batch.exe";
+    MakeProject(project);
+    DeleteFileA(output.c_str());
+    struct Case
+    {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"/B \"" + project + "\" /O \"" + output + "\"", "cannot build installation programs"},
+        {"/O \"" + output + "\" /B \"" + project + "\"", "cannot build installation programs"},
+        // A project that cannot be opened ends the run too, with the loader's message.
+        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", "missing.qpj"},
+    };
+    for (const Case& c : cases) {
+        Builder b(c.args);
+        DWORD code = b.Wait(30000);
+        EXPECT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
+        EXPECT_NE(code, 0u) << c.args;
+        EXPECT_NE(b.Errors().find(c.message), std::string::npos) << c.args << "\n" << b.Errors();
+        EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+}  // namespace
