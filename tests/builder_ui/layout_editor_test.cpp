@@ -596,3 +596,70 @@ TEST(LayoutStore, ControlsSharingAnIdKeepTheirOwnRectangles)
 }
 
 } // namespace
+
+namespace {
+
+// A modal host: its dialog loop is where the key filter sees the keys of object windows.
+struct ModalHost
+{
+    CInstWizControlArray* layout;
+    CDlgEditSurface surface;
+    CWnd hostWnd;
+    int tries = 0;
+    RECT moved = {};
+};
+
+INT_PTR CALLBACK ModalHostProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam)
+{
+    ModalHost* m = reinterpret_cast<ModalHost*>(GetWindowLongPtrA(hDlg, DWLP_USER));
+    switch (message)
+    {
+    case WM_INITDIALOG:
+        m = reinterpret_cast<ModalHost*>(lParam);
+        SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
+        m->hostWnd.m_hWnd = hDlg;
+        m->surface.LoadLayout(*m->layout);
+        m->surface.Create(IDD_EDIT_SURFACE, &m->hostWnd);
+        m->surface.m_objects[0]->Select(TRUE);
+        PostMessageA(m->surface.m_objects[0]->m_hWnd, WM_KEYDOWN, VK_RIGHT, 0);
+        PostMessageA(m->surface.m_objects[1]->m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(hDlg, WM_APP, 0, 0);
+        return TRUE;
+    case WM_APP:
+        // Give the redirected keys a few turns of the loop, then end.
+        if (++m->tries < 20)
+        {
+            Sleep(10);
+            PostMessageA(hDlg, WM_APP, 0, 0);
+            return TRUE;
+        }
+        m->moved = m->surface.m_objects[0]->m_rect;
+        m->surface.DestroyWindow();
+        m->hostWnd.m_hWnd = NULL;
+        EndDialog(hDlg, IDOK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(LayoutKeys, ObjectWindowKeysReachTheSurfaceInAModalLoop)
+{
+    CInstWizControlArray layout;
+    CInstWizControl* a = new CInstWizControl;
+    a->m_wKind = 1;
+    a->m_wId = 1;
+    a->m_dwStyle = kChild;
+    a->m_rect = RECT{10, 10, 60, 30};
+    layout.Add(a);
+    CInstWizControl* b = new CInstWizControl(*a);
+    b->m_wId = 2;
+    b->m_rect = RECT{10, 50, 60, 70};
+    layout.Add(b);
+    ModalHost m;
+    m.layout = &layout;
+    ASSERT_EQ(DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(9100), NULL, ModalHostProc, (LPARAM)&m), IDOK);
+    // Both keys move the selection, whichever object window had them.
+    EXPECT_EQ(Str(m.moved), Str(RECT{11, 11, 61, 31}));
+}
+
+} // namespace
