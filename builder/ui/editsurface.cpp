@@ -146,6 +146,9 @@ void CDlgEditSurface::StoreLayout(CInstWizControlArray& layout, BOOL bCapture)
     for (INT_PTR i = 0; i < layout.GetSize(); i++)
     {
         CInstWizControl* pCtl = layout[i];
+        // An entry of a kind the editor does not show is neither shown nor changed.
+        if (!IsDlgObjKind(pCtl->m_wKind))
+            continue;
         // Entries of one id are matched to the objects of that id in layout order, so that
         // controls sharing an id each keep their own rectangle and style.
         int nSame = 0;
@@ -153,15 +156,12 @@ void CDlgEditSurface::StoreLayout(CInstWizControlArray& layout, BOOL bCapture)
             if (layout[j]->m_wId == pCtl->m_wId && IsDlgObjKind(layout[j]->m_wKind))
                 nSame++;
         CDlgObj* pObj = NULL;
-        if (IsDlgObjKind(pCtl->m_wKind))
-        {
-            for (CDlgObj* p : m_objects)
-                if (p->m_nId == (int)pCtl->m_wId && nSame-- == 0)
-                {
-                    pObj = p;
-                    break;
-                }
-        }
+        for (CDlgObj* p : m_objects)
+            if (p->m_nId == (int)pCtl->m_wId && nSame-- == 0)
+            {
+                pObj = p;
+                break;
+            }
         HWND hWnd = pObj ? pObj->m_hWnd : ::GetDlgItem(m_hWnd, pCtl->m_wId);
         if (!hWnd)
             continue;

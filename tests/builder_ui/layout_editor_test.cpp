@@ -32,7 +32,7 @@ const Entry kLayout[] = {
     {6, 103, kChild | BS_GROUPBOX, {10, 80, 210, 180}},
     {4, 104, kChild | BS_AUTOCHECKBOX, {30, 110, 130, 126}},
     {12, 105, kChild, {230, 10, 330, 30}},
-    {0, 106, kChild, {230, 100, 330, 120}},
+    {0, 100, kChild, {230, 100, 330, 120}}, // shares the static's id
     {15, 107, kChild | ES_MULTILINE | ES_READONLY, {230, 130, 330, 170}},
 };
 
@@ -225,19 +225,26 @@ std::string Str(const RECT& r)
 TEST_F(LayoutEditor, LoadingMakesOneObjectPerKnownKindAndStoringWritesThemBack)
 {
     ASSERT_EQ(surface.m_objects.size(), 7u);
-    EXPECT_EQ(Obj(106), nullptr);
     for (CDlgObj* p : surface.m_objects)
     {
         ASSERT_NE(p->m_hWnd, nullptr) << p->m_nId;
         EXPECT_EQ(GetDlgCtrlID(p->m_hWnd), p->m_nId);
     }
-    for (const Entry& e : kLayout)
+    surface.StoreLayout(layout, TRUE);
+    for (INT_PTR i = 0; i < layout.GetSize(); i++)
     {
-        CInstWizControl c = Stored(e.id);
-        EXPECT_EQ(Str(c.m_rect), Str(e.rect)) << e.id;
-        EXPECT_EQ(c.m_dwStyle, e.style) << e.id;
-        EXPECT_EQ(c.m_wKind, e.kind) << e.id;
+        const Entry& e = kLayout[i];
+        EXPECT_EQ(Str(layout[i]->m_rect), Str(e.rect)) << e.id;
+        EXPECT_EQ(layout[i]->m_dwStyle, e.style) << e.id;
+        EXPECT_EQ(layout[i]->m_wKind, e.kind) << e.id;
     }
+    // The entry without an object keeps its rectangle though the static of its id moves.
+    Click(50, 20);
+    Key(VK_RIGHT);
+    surface.StoreLayout(layout, TRUE);
+    EXPECT_RECT(layout[0]->m_rect, 11, 10, 111, 30);
+    EXPECT_RECT(layout[6]->m_rect, 230, 100, 330, 120);
+    EXPECT_EQ(layout[6]->m_wKind, 0);
 }
 
 TEST_F(LayoutEditor, ClicksSelectByTheirModifiers)
