@@ -95,9 +95,7 @@ protected:
         InitCommonControlsEx(&icc);
         for (const Entry& e : kLayout)
             layout.Add(MakeControl(e));
-        host = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(9100), NULL, HostProc, 0);
         ASSERT_NE(host, nullptr);
-        SetWindowPos(host, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         hostWnd.m_hWnd = host;
         surface.LoadLayout(layout);
         ASSERT_TRUE(surface.Create(IDD_EDIT_SURFACE, &hostWnd));
@@ -114,8 +112,20 @@ protected:
         if (surface.m_hWnd)
             surface.DestroyWindow();
         hostWnd.m_hWnd = NULL;
-        DestroyWindow(host);
         Pump();
+    }
+
+    // One host window for all the cases: hiding a window costs Wine seconds on a bare X server.
+    static void SetUpTestSuite()
+    {
+        host = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(9100), NULL, HostProc, 0);
+        if (host)
+            SetWindowPos(host, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(host);
+        host = NULL;
     }
 
     static CInstWizControl* MakeControl(const Entry& e)
@@ -209,10 +219,12 @@ protected:
     }
 
     CInstWizControlArray layout;
-    HWND host = NULL;
+    static HWND host;
     CWnd hostWnd;
     CDlgEditSurface surface;
 };
+
+HWND LayoutEditor::host = NULL;
 
 std::string Str(const RECT& r)
 {
