@@ -68,7 +68,7 @@ BEGIN_MESSAGE_MAP(CDlgEditSurface, CDialog)
     ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
     ON_MESSAGE(WM_SETCURSOR, OnSetCursorMsg)
     ON_MESSAGE(WM_DESTROY, OnDestroyMsg)
-    ON_MESSAGE(WM_KEYDOWN, OnKeyDownMsg)
+    ON_MESSAGE(WM_KEYDOWN, OnKeyPressed)
     ON_REGISTERED_MESSAGE(s_nKeyMessage, OnKeyPressed)
     ON_COMMAND_RANGE(ID_LAYOUT_SAME_WIDTH, ID_LAYOUT_CENTER_V, OnAlignCommand)
     ON_COMMAND(ID_LAYOUT_PROPERTIES, OnPropertiesCommand)
@@ -712,12 +712,7 @@ void CDlgEditSurface::OnKey(UINT nChar)
         MoveSelectedBy(dx, dy);
 }
 
-LRESULT CDlgEditSurface::OnKeyDownMsg(WPARAM wParam, LPARAM)
-{
-    OnKey((UINT)wParam);
-    return 0;
-}
-
+// The surface's own key presses and those its key filter brings from object windows.
 LRESULT CDlgEditSurface::OnKeyPressed(WPARAM wParam, LPARAM)
 {
     OnKey((UINT)wParam);

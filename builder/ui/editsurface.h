@@ -92,7 +92,6 @@ protected:
     LRESULT OnLButtonUpMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetCursorMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnDestroyMsg(WPARAM wParam, LPARAM lParam);
-    LRESULT OnKeyDownMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnKeyPressed(WPARAM wParam, LPARAM lParam);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnAlignCommand(UINT nID);

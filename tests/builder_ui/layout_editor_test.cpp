@@ -36,6 +36,16 @@ const Entry kLayout[] = {
     {15, 107, kChild | ES_MULTILINE | ES_READONLY, {230, 130, 330, 170}},
 };
 
+CInstWizControl* MakeControl(const Entry& e)
+{
+    CInstWizControl* c = new CInstWizControl;
+    c->m_wKind = e.kind;
+    c->m_wId = e.id;
+    c->m_dwStyle = e.style;
+    c->m_rect = e.rect;
+    return c;
+}
+
 INT_PTR CALLBACK HostProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG;
@@ -126,16 +136,6 @@ protected:
     {
         DestroyWindow(host);
         host = NULL;
-    }
-
-    static CInstWizControl* MakeControl(const Entry& e)
-    {
-        CInstWizControl* c = new CInstWizControl;
-        c->m_wKind = e.kind;
-        c->m_wId = e.id;
-        c->m_dwStyle = e.style;
-        c->m_rect = e.rect;
-        return c;
     }
 
     // A mouse message at a surface point, to the window that would get it: the capture, or the
@@ -587,14 +587,7 @@ TEST(LayoutStore, ControlsSharingAnIdKeepTheirOwnRectangles)
     CInstWizControlArray layout;
     const Entry twins[] = {{1, 7, kChild, {10, 10, 60, 30}}, {2, 7, kChild | ES_CENTER, {10, 50, 60, 70}}};
     for (const Entry& e : twins)
-    {
-        CInstWizControl* c = new CInstWizControl;
-        c->m_wKind = e.kind;
-        c->m_wId = e.id;
-        c->m_dwStyle = e.style;
-        c->m_rect = e.rect;
-        layout.Add(c);
-    }
+        layout.Add(MakeControl(e));
     HWND host = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(9100), NULL, HostProc, 0);
     ASSERT_NE(host, nullptr);
     CWnd hostWnd;
@@ -664,16 +657,8 @@ INT_PTR CALLBACK ModalHostProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam)
 TEST(LayoutKeys, ObjectWindowKeysReachTheSurfaceInAModalLoop)
 {
     CInstWizControlArray layout;
-    CInstWizControl* a = new CInstWizControl;
-    a->m_wKind = 1;
-    a->m_wId = 1;
-    a->m_dwStyle = kChild;
-    a->m_rect = RECT{10, 10, 60, 30};
-    layout.Add(a);
-    CInstWizControl* b = new CInstWizControl(*a);
-    b->m_wId = 2;
-    b->m_rect = RECT{10, 50, 60, 70};
-    layout.Add(b);
+    layout.Add(MakeControl(Entry{1, 1, kChild, {10, 10, 60, 30}}));
+    layout.Add(MakeControl(Entry{1, 2, kChild, {10, 50, 60, 70}}));
     ModalHost m;
     m.layout = &layout;
     ASSERT_EQ(DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(9100), NULL, ModalHostProc, (LPARAM)&m), IDOK);
