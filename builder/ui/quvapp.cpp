@@ -99,6 +99,7 @@ BEGIN_MESSAGE_MAP(CQuvApp, CWinApp)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)          // void OnFileOpen()
     ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 4, CWinApp::OnOpenRecentFile) // void (UINT)
     ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, CWinApp::OnUpdateRecentFileMenu) // void (CCmdUI*)
+    ON_COMMAND(ID_RUN_UNATTENDED_BUILD, OnRunUnattendedBuild) // void OnRunUnattendedBuild()
 END_MESSAGE_MAP()
 
 CQuvApp::CQuvApp()
@@ -205,8 +206,12 @@ BOOL CQuvApp::InitInstance()
             if (CData* pData = pDoc->m_project.GetCurrentData())
                 pData->m_bBuildWhenShown = 1;
             pDoc->m_project.m_bBatch = 1;
-            if (!cmdInfo.m_strOutput.IsEmpty())
-                pDoc->m_project.m_strOutputPath = cmdInfo.m_strOutput;
+            if (!cmdInfo.m_strOutput.IsEmpty()) {
+                // Relative to the folder the program was started in, not to a later one.
+                char full[MAX_PATH] = "";
+                DWORD n = GetFullPathNameA(cmdInfo.m_strOutput, sizeof full, full, NULL);
+                pDoc->m_project.m_strOutputPath = n && n < sizeof full ? CString(full) : cmdInfo.m_strOutput;
+            }
             CQuvView* pView = pDoc->GetFirstView();
             if (pView)
                 pView->RefreshPages();
@@ -217,6 +222,8 @@ BOOL CQuvApp::InitInstance()
                 m_nExitCode = 2;
                 return FALSE;
             }
+            // The build starts once the window runs its message loop.
+            m_pMainWnd->PostMessage(WM_COMMAND, ID_RUN_UNATTENDED_BUILD);
         } else {
             m_bCommandLineProject = FALSE;
             if (cmdInfo.m_bBuild) {
@@ -241,6 +248,14 @@ int CQuvApp::ExitInstance()
     if (m_bUnattended)
         code = m_nUnattendedExitCode;
     return code;
+}
+
+void CQuvApp::OnRunUnattendedBuild()
+{
+    if (!m_bUnattended)
+        return;
+    CQuvView* pView = GetView();
+    EndUnattendedBuild(pView && pView->GetSheet() && pView->GetSheet()->StartBuild());
 }
 
 void CQuvApp::EndUnattendedBuild(BOOL bWritten)
