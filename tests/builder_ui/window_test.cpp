@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include "guitest.h"
+#include "fileitem.h"
 #include "projectfile.h"
 #include "testio.h"
 
@@ -405,29 +406,150 @@ TEST_F(BuilderWindow, CommandLines)
     }
 }
 
+// Runs a program of the build folder and waits for its exit code.
+DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
+{
+    HANDLE h = guitest::StartProgram(exe, args);
+    if (!h)
+        return 0xDEAD;
+    DWORD code = guitest::WaitForExit(h, timeoutMs);
+    CloseHandle(h);
+    return code;
+}
+
+void CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), NULL);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+// The sample product copied into the work folder and described as a project by the sample's
+// own project maker; returns the project's path.
+std::string MakeSampleProject(const std::string& work, const std::string& name)
+{
+    std::string product = work + name + "\\";
+    CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product);
+    std::string project = work + name + ".qpj";
+    // No backslash before the closing quote: it would escape it.
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
+    return project;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
 {
-    std::string project = m_work + "batch.qpj", output = m_work + "batch.exe";
-    MakeProject(project);
-    DeleteFileA(output.c_str());
+    std::string sample = MakeSampleProject(m_work, "product");
+    ASSERT_TRUE(Exists(sample));
+    // The same file name in two source folders is a validation error.
+    std::string twice = m_work + "twice.qpj";
+    {
+        CDataArray project;
+        ASSERT_TRUE(LoadProjectFile(project, sample.c_str()));
+        CData& version = *project.m_versions[0];
+        std::string second = m_work + "second\\";
+        CreateDirectoryA(second.c_str(), NULL);
+        WriteFileBytes(second + "readme.txt", std::vector<uint8_t>(10, 'x'));
+        version.m_sourceFolders.SetSize(2);
+        version.m_sourceFolders[1] = second.c_str();
+        version.m_fileLists.SetSize(2);
+        CFileItemArray& list = *version.m_fileLists[1];
+        list.FreeIndex();
+        list.Add(new CFileItem(CString("readme.txt")));
+        list.BuildIndex();
+        ASSERT_TRUE(SaveProjectFile(project, twice.c_str()));
+    }
+    // A source file gone after the project was saved (no rescan, so the list keeps it).
+    std::string gone = MakeSampleProject(m_work, "gone");
+    DeleteFileA((m_work + "gone\\licence.txt").c_str());
+
+    std::string output = m_work + "batch.exe";
     struct Case
     {
         std::string args;
+        bool written;
         const char* message;
     } cases[] = {
-        {"/B \"" + project + "\" /O \"" + output + "\"", "cannot build installation programs"},
-        {"/O \"" + output + "\" /B \"" + project + "\"", "cannot build installation programs"},
+        {"/B \"" + sample + "\" /O \"" + output + "\"", true, ""},
+        {"/O \"" + output + "\" /B \"" + sample + "\"", true, ""},
+        {"/B \"" + twice + "\" /O \"" + output + "\"", false, "Please fix the reported errors"},
+        {"/Z /B \"" + gone + "\" /O \"" + output + "\"", false, "licence.txt was not found"},
         // A project that cannot be opened ends the run too, with the loader's message.
-        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", "missing.qpj"},
+        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", false, "missing.qpj"},
     };
     for (const Case& c : cases) {
+        DeleteFileA(output.c_str());
         Builder b(c.args);
-        DWORD code = b.Wait(30000);
-        EXPECT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
-        EXPECT_NE(code, 0u) << c.args;
+        DWORD code = b.Wait(60000);
+        ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
+        EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
+        EXPECT_EQ(Exists(output), c.written) << c.args;
         EXPECT_NE(b.Errors().find(c.message), std::string::npos) << c.args << "\n" << b.Errors();
-        EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
+        if (c.written) {
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + sample + "\""), 0u) << c.args;
+        }
     }
+}
+
+// A build long enough to watch: the window is locked while it runs, and a close request stops
+// it (the unattended run answers Yes to "Do you want to stop?"); the output is removed.
+TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
+{
+    std::string product = m_work + "big\\";
+    CreateDirectoryA(product.c_str(), NULL);
+    std::vector<uint8_t> bytes(24u << 20);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = (uint8_t)((x >> 16) & 0x3F);
+    }
+    for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+        bytes[0] = (uint8_t)name[0];
+        WriteFileBytes(product + name, bytes);
+    }
+    std::string project = m_work + "big.qpj";
+    ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + "big\" \"" + project + "\""), 0u);
+    std::string output = m_work + "big.exe";
+    DeleteFileA(output.c_str());
+
+    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    HWND button = NULL;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !button; Sleep(20)) {
+        HWND candidate = guitest::FindControl(frame, 1035);
+        if (candidate && guitest::GetText(candidate) == "Cancel")
+            button = candidate;
+    }
+    ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
+    HWND tab = guitest::FindControl(frame, 12320);
+    HWND toolbar = guitest::FindControl(frame, 59392);
+    HWND maxSize = guitest::FindControl(frame, 1170);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(tab));
+    EXPECT_FALSE(IsWindowEnabled(maxSize));
+    if (toolbar) {
+        EXPECT_FALSE(IsWindowEnabled(toolbar));
+    }
+    EXPECT_FALSE(IsWindowEnabled(guitest::FindControl(frame, 1037)));
+    guitest::SaveScreenshot("build_page_building");
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    DWORD code = b.Wait(60000);
+    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(b.Errors().find("Do you want to stop?"), std::string::npos) << b.Errors();
+    EXPECT_FALSE(Exists(output));
 }
 
 }  // namespace
