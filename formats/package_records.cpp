@@ -114,9 +114,15 @@ bool IsCompleteBitmapFile(const void* file, uint32_t length)
                    bitCount != 24 && bitCount != 32) {
             return false;
         }
-        pixels = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4 *
-                 static_cast<uint64_t>(height);
+    {
+        // A row is at most (2^31 * 32 + 31) / 32 * 4 bytes, so rows times height could pass
+        // 2^64; the height is compared with the rows that the file can hold instead.
+        uint64_t row = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4;
+        if (static_cast<uint64_t>(height) > length / row)
+            return false;
+        pixels = row * static_cast<uint64_t>(height);
         break;
+    }
     case 1:  // run-length encoded, 8 bits
     case 2:  // run-length encoded, 4 bits
         if ((compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4) ||

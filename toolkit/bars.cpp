@@ -379,7 +379,44 @@ BOOL CBCGToolBar::RemoveCommand(UINT nID)
 
 void CBCGToolBar::RestoreOriginalState()
 {
+    m_userImages.clear();
     SetCommands(m_original);
+}
+
+int CBCGToolBar::ImageOf(UINT nID) const
+{
+    // A user image given to the command, else the resource's image of the command, else none.
+    auto user = m_userImages.find(nID);
+    if (user != m_userImages.end() && user->second < GetUserImageCount())
+        return (int)m_imageCommands.size() + user->second;
+    auto image = std::find(m_imageCommands.begin(), m_imageCommands.end(), nID);
+    return image != m_imageCommands.end() ? (int)(image - m_imageCommands.begin()) : I_IMAGENONE;
+}
+
+int CBCGToolBar::GetUserImageCount() const
+{
+    return m_hImages ? ImageList_GetImageCount(m_hImages) - (int)m_imageCommands.size() : 0;
+}
+
+int CBCGToolBar::GetUserImage(UINT nID) const
+{
+    auto user = m_userImages.find(nID);
+    return user != m_userImages.end() ? user->second : -1;
+}
+
+BOOL CBCGToolBar::SetUserImage(UINT nID, int nUserImage)
+{
+    if (!nID || nUserImage >= GetUserImageCount())
+        return FALSE;
+    if (nUserImage < 0)
+        m_userImages.erase(nID);
+    else
+        m_userImages[nID] = nUserImage;
+    m_commands = GetCommands();
+    AddButtons();
+    if (CFrameWnd* pFrame = GetParentFrame())
+        pFrame->RecalcLayout();
+    return TRUE;
 }
 
 void CBCGToolBar::AddButtons()
@@ -395,7 +432,7 @@ void CBCGToolBar::AddButtons()
     for (UINT id : m_commands)
     {
         m_labels.push_back(id ? GetCommandLabel(id, hMenu) : CString());
-        if (id && std::find(m_imageCommands.begin(), m_imageCommands.end(), id) == m_imageCommands.end())
+        if (id && ImageOf(id) == I_IMAGENONE)
             anyText = TRUE;
     }
     // No text row at all while no button shows a label, so that the buttons shrink to the images.
@@ -412,8 +449,7 @@ void CBCGToolBar::AddButtons()
         }
         else
         {
-            auto image = std::find(m_imageCommands.begin(), m_imageCommands.end(), m_commands[i]);
-            button.iBitmap = image != m_imageCommands.end() ? (int)(image - m_imageCommands.begin()) : I_IMAGENONE;
+            button.iBitmap = ImageOf(m_commands[i]);
             button.idCommand = (int)m_commands[i];
             button.fsState = TBSTATE_ENABLED | wrap;
             button.fsStyle = BTNS_BUTTON;
@@ -809,6 +845,22 @@ void WriteDword(HKEY hKey, const char* pszName, DWORD value)
 {
     ::RegSetValueExA(hKey, pszName, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
 }
+
+// A list of u32 values stored as one binary value (at most 1024 of them).
+bool ReadDwords(HKEY hKey, const char* pszName, std::vector<DWORD>& values)
+{
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExA(hKey, pszName, NULL, &type, NULL, &size) != ERROR_SUCCESS || type != REG_BINARY ||
+        size % 4 != 0 || size > 4096)
+        return false;
+    values.assign(size / 4, 0);
+    return size == 0 || ::RegQueryValueExA(hKey, pszName, NULL, &type, (BYTE*)values.data(), &size) == ERROR_SUCCESS;
+}
+
+void WriteDwords(HKEY hKey, const char* pszName, const std::vector<DWORD>& values)
+{
+    ::RegSetValueExA(hKey, pszName, 0, REG_BINARY, (const BYTE*)values.data(), (DWORD)(values.size() * 4));
+}
 } // namespace
 
 void CBCGFrameWnd::GetDockState(CBCGDockState& state) const
@@ -825,6 +877,7 @@ void CBCGFrameWnd::GetDockState(CBCGDockState& state) const
             bar.bToolBar = TRUE;
             bar.buttons = pToolBar->GetCommands();
             bar.bTextLabels = pToolBar->AreTextLabels();
+            bar.userImages = pToolBar->GetButtonUserImages();
         }
         state.push_back(bar);
     }
@@ -842,6 +895,8 @@ void CBCGFrameWnd::SetDockState(const CBCGDockState& state)
         {
             if (pToolBar->AreTextLabels() != bar.bTextLabels)
                 pToolBar->EnableTextLabels(bar.bTextLabels);
+            if (pToolBar->GetButtonUserImages() != bar.userImages)
+                pToolBar->SetButtonUserImages(bar.userImages);
             if (pToolBar->GetCommands() != bar.buttons)
                 pToolBar->SetCommands(bar.buttons);
         }
@@ -880,13 +935,15 @@ BOOL CBCGFrameWnd::LoadBarState(const char* pszRegPath)
         wsprintfA(name, "Labels-%u", bar.nID);
         bar.bTextLabels = ReadDword(hKey, name, bar.bTextLabels) != 0;
         wsprintfA(name, "Buttons-%u", bar.nID);
-        DWORD type = 0, size = 0;
-        if (::RegQueryValueExA(hKey, name, NULL, &type, NULL, &size) == ERROR_SUCCESS && type == REG_BINARY &&
-            size % 4 == 0 && size <= 4096)
+        std::vector<DWORD> values;
+        if (ReadDwords(hKey, name, values))
+            bar.buttons.assign(values.begin(), values.end());
+        wsprintfA(name, "UserImages-%u", bar.nID);
+        if (ReadDwords(hKey, name, values) && values.size() % 2 == 0)
         {
-            std::vector<DWORD> ids(size / 4);
-            if (::RegQueryValueExA(hKey, name, NULL, &type, (BYTE*)ids.data(), &size) == ERROR_SUCCESS)
-                bar.buttons.assign(ids.begin(), ids.end());
+            bar.userImages.clear();
+            for (size_t i = 0; i < values.size(); i += 2)
+                bar.userImages[values[i]] = (int)values[i + 1];
         }
     }
     ::RegCloseKey(hKey);
@@ -913,8 +970,15 @@ BOOL CBCGFrameWnd::SaveBarState(const char* pszRegPath) const
         wsprintfA(name, "Labels-%u", bar.nID);
         WriteDword(hKey, name, bar.bTextLabels ? 1 : 0);
         wsprintfA(name, "Buttons-%u", bar.nID);
-        std::vector<DWORD> ids(bar.buttons.begin(), bar.buttons.end());
-        ::RegSetValueExA(hKey, name, 0, REG_BINARY, (const BYTE*)ids.data(), (DWORD)(ids.size() * 4));
+        WriteDwords(hKey, name, std::vector<DWORD>(bar.buttons.begin(), bar.buttons.end()));
+        std::vector<DWORD> pairs;
+        for (const auto& image : bar.userImages)
+        {
+            pairs.push_back(image.first);
+            pairs.push_back((DWORD)image.second);
+        }
+        wsprintfA(name, "UserImages-%u", bar.nID);
+        WriteDwords(hKey, name, pairs);
     }
     ::RegCloseKey(hKey);
     return TRUE;

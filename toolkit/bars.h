@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <map>
 #include <vector>
 #include "frame.h"
 #include "window.h"
@@ -53,6 +54,7 @@ struct CBCGBarState
     BOOL bToolBar = FALSE;
     std::vector<UINT> buttons;
     BOOL bTextLabels = FALSE;
+    std::map<UINT, int> userImages; // command -> user image
 };
 typedef std::vector<CBCGBarState> CBCGDockState;
 
@@ -138,8 +140,19 @@ public:
     // Adds a button of the command at the end (nothing when it is there already); removes it.
     BOOL InsertCommand(UINT nID);
     BOOL RemoveCommand(UINT nID);
-    // The buttons of the resource again.
+    // The buttons of the resource again (without user images).
     void RestoreOriginalState();
+    // User images given to buttons: the index among the user images, or -1 for the command's own
+    // image (or its label when it has none).
+    int GetUserImageCount() const;
+    int GetUserImage(UINT nID) const;
+    BOOL SetUserImage(UINT nID, int nUserImage);
+    const std::map<UINT, int>& GetButtonUserImages() const { return m_userImages; }
+    void SetButtonUserImages(const std::map<UINT, int>& images)
+    {
+        m_userImages = images;
+        SetCommands(GetCommands());
+    }
 
     static void SetUserImages(CBCGToolBarImages* pUserImages) { s_pUserImages = pUserImages; }
     static CBCGToolBarImages* GetUserImages() { return s_pUserImages; }
@@ -163,12 +176,15 @@ protected:
     BOOL m_bTextLabels = FALSE;
     std::vector<UINT> m_commands; // 0 for a separator
     std::vector<UINT> m_original; // the resource's buttons
-    std::vector<UINT> m_imageCommands; // the command of each image of m_hImages
+    std::vector<UINT> m_imageCommands; // the command of each resource image of m_hImages (the
+                                       // user images follow them)
+    std::map<UINT, int> m_userImages;
     std::vector<CString> m_labels;
     static CBCGToolBarImages* s_pUserImages;
     static BOOL s_bQuickCustomize;
     static std::vector<UINT> s_basicCommands;
     void AddButtons();
+    int ImageOf(UINT nID) const;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -96,6 +96,8 @@ BEGIN_MESSAGE_MAP(CBCGToolbarCustomize, CDialog)
     ON_BN_CLICKED(BCG_CUSTOMIZE_RESET, OnReset)
     ON_BN_CLICKED(BCG_CUSTOMIZE_ADD, OnAddCommand)
     ON_BN_CLICKED(BCG_CUSTOMIZE_REMOVE, OnRemoveCommand)
+    ON_LBN_SELCHANGE(BCG_CUSTOMIZE_COMMANDS, OnCommandChanged)
+    ON_CBN_SELCHANGE(BCG_CUSTOMIZE_IMAGE, OnImageChanged)
     ON_LBN_SELCHANGE(BCG_CUSTOMIZE_KEY_COMMANDS, OnKeyCommandChanged)
     ON_BN_CLICKED(BCG_CUSTOMIZE_ASSIGN, OnAssignKey)
     ON_BN_CLICKED(BCG_CUSTOMIZE_REMOVE_KEY, OnRemoveKey)
@@ -201,7 +203,19 @@ BOOL CBCGToolbarCustomize::OnInitDialog()
                170, 110, BCG_CUSTOMIZE_COMMANDS);
     AddControl(page, "BUTTON", "&Add", WS_TABSTOP | BS_PUSHBUTTON, 190, 36, 56, 14, BCG_CUSTOMIZE_ADD);
     AddControl(page, "BUTTON", "Re&move", WS_TABSTOP | BS_PUSHBUTTON, 190, 54, 56, 14, BCG_CUSTOMIZE_REMOVE);
+    AddControl(page, "STATIC", "&Image:", 0, 190, 80, 56, 9, (UINT)-1);
+    HWND hImage = AddControl(page, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 190, 92, 56, 80,
+                             BCG_CUSTOMIZE_IMAGE);
+    ::SendMessageA(hImage, CB_ADDSTRING, 0, (LPARAM) "Own");
+    int userImages = FirstToolBar() ? FirstToolBar()->GetUserImageCount() : 0;
+    for (int i = 0; i < userImages; ++i)
+    {
+        char text[32];
+        wsprintfA(text, "User %d", i + 1);
+        ::SendMessageA(hImage, CB_ADDSTRING, 0, (LPARAM)text);
+    }
     FillCommands();
+    OnCommandChanged();
 
     // Keyboard.
     if (g_pKeyboardManager)
@@ -313,6 +327,7 @@ void CBCGToolbarCustomize::OnReset()
         pBar->RestoreOriginalState();
         m_pFrame->SendMessage(BCGM_RESETTOOLBAR, (WPARAM)pBar->GetDlgCtrlID(), 0);
     }
+    OnCommandChanged(); // the user images went with the buttons
     m_pFrame->RecalcLayout();
 }
 
@@ -350,22 +365,16 @@ void CBCGToolbarCustomize::FillCommands()
 
 void CBCGToolbarCustomize::OnAddCommand()
 {
-    int sel = (int)::SendMessageA(::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_COMMANDS), LB_GETCURSEL, 0, 0);
-    if (sel >= 0 && sel < (int)m_commands.size() && FirstToolBar())
-    {
-        FirstToolBar()->InsertCommand(m_commands[sel]);
-        m_pFrame->RecalcLayout();
-    }
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_COMMANDS);
+    if (nCmd && FirstToolBar())
+        FirstToolBar()->InsertCommand(nCmd);
 }
 
 void CBCGToolbarCustomize::OnRemoveCommand()
 {
-    int sel = (int)::SendMessageA(::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_COMMANDS), LB_GETCURSEL, 0, 0);
-    if (sel >= 0 && sel < (int)m_commands.size() && FirstToolBar())
-    {
-        FirstToolBar()->RemoveCommand(m_commands[sel]);
-        m_pFrame->RecalcLayout();
-    }
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_COMMANDS);
+    if (nCmd && FirstToolBar())
+        FirstToolBar()->RemoveCommand(nCmd);
 }
 
 UINT CBCGToolbarCustomize::SelectedCommand(UINT nListID) const
@@ -420,6 +429,23 @@ void CBCGToolbarCustomize::OnResetKeys()
 {
     g_pKeyboardManager->ResetAll(m_pFrame, m_pFrame->GetResourceID());
     FillKeys();
+}
+
+void CBCGToolbarCustomize::OnCommandChanged()
+{
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_COMMANDS);
+    HWND hImage = ::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_IMAGE);
+    int image = nCmd && FirstToolBar() ? FirstToolBar()->GetUserImage(nCmd) : -1;
+    ::SendMessageA(hImage, CB_SETCURSEL, image + 1, 0);
+    ::EnableWindow(hImage, nCmd && ::SendMessageA(hImage, CB_GETCOUNT, 0, 0) > 1);
+}
+
+void CBCGToolbarCustomize::OnImageChanged()
+{
+    UINT nCmd = SelectedCommand(BCG_CUSTOMIZE_COMMANDS);
+    int sel = (int)::SendMessageA(::GetDlgItem(m_hWnd, BCG_CUSTOMIZE_IMAGE), CB_GETCURSEL, 0, 0);
+    if (nCmd && sel >= 0 && FirstToolBar())
+        FirstToolBar()->SetUserImage(nCmd, sel - 1);
 }
 
 void CBCGToolbarCustomize::FillTools()

@@ -3,7 +3,8 @@
 //   "Toolbars": one check box per toolbar (shown or hidden), its Reset button (the buttons of its
 //               resource again; the frame hears BCGTOOLBAR_RESETTOOLBAR) and "Show text labels";
 //   "Commands": the commands a toolbar may hold (the basic commands and, when asked, every command
-//               of the frame's menu) with buttons that add one to the first toolbar or remove it;
+//               of the frame's menu) with buttons that add one to the first toolbar or remove it,
+//               and the image of its button: its own, or one of the toolbar's user images;
 //   "Keyboard": the shortcut keys of a command (when the workspace has a keyboard manager): a new
 //               key is pressed into a hot-key field and assigned, a key of the list removed, or
 //               the keys of the frame's resource restored;
@@ -36,6 +37,7 @@ class CBCGToolBar;
 #define BCG_CUSTOMIZE_COMMANDS 0x7E30
 #define BCG_CUSTOMIZE_ADD 0x7E31
 #define BCG_CUSTOMIZE_REMOVE 0x7E32
+#define BCG_CUSTOMIZE_IMAGE 0x7E33
 #define BCG_CUSTOMIZE_KEY_COMMANDS 0x7E50
 #define BCG_CUSTOMIZE_KEYS 0x7E51
 #define BCG_CUSTOMIZE_NEW_KEY 0x7E52
@@ -70,6 +72,8 @@ public:
     void OnReset();
     void OnAddCommand();
     void OnRemoveCommand();
+    void OnCommandChanged();
+    void OnImageChanged();
     void OnToolFieldChanged();
     void OnKeyCommandChanged();
     void OnAssignKey();

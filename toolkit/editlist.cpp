@@ -17,10 +17,10 @@ struct ButtonInfo
     const char* tip;
 };
 const ButtonInfo kButtons[4] = {
-    {BGCEDITLISTBOX_BTN_NEW, "New", "New (Insert)"},
-    {BGCEDITLISTBOX_BTN_DELETE, "Delete", "Delete (Delete)"},
-    {BGCEDITLISTBOX_BTN_UP, "Up", "Move Item Up (Alt+Up)"},
-    {BGCEDITLISTBOX_BTN_DOWN, "Down", "Move Item Down (Alt+Down)"},
+    {BGCEDITLISTBOX_BTN_NEW, "New", "New"},
+    {BGCEDITLISTBOX_BTN_DELETE, "Delete", "Delete"},
+    {BGCEDITLISTBOX_BTN_UP, "Up", "Move Item Up"},
+    {BGCEDITLISTBOX_BTN_DOWN, "Down", "Move Item Down"},
 };
 
 int ButtonSlot(UINT flag)

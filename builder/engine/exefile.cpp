@@ -2,6 +2,11 @@
 #include "exefile.h"
 #include "peread.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
 using namespace peread;
 
 CMappedFile::CMappedFile()
@@ -116,21 +121,26 @@ BOOL CPEFile::Open(const char* path)
         !Fits(m_dwSize, pe + PE_OPTIONAL_HEADER, LoadU16(m_pView + pe + PE_OPTIONAL_SIZE)))
         return FALSE;
     m_pPEHeader = m_pView + pe;
+    IndexSections();
     return TRUE;
 }
 
 void CPEFile::Close()
 {
     m_pPEHeader = NULL;
+    m_spans.clear();
     CExeFile::Close();
 }
 
-LONGLONG CPEFile::RvaToFileOffset(DWORD rva) const
+void CPEFile::IndexSections()
 {
-    if (!m_pPEHeader)
-        return -1;
+    m_spans.clear();
     size_t count = LoadU16(m_pPEHeader + PE_SECTION_COUNT);
     size_t table = (size_t)m_lNewHeader + PE_OPTIONAL_HEADER + LoadU16(m_pPEHeader + PE_OPTIONAL_SIZE);
+    // Covered ranges so far, merged: start -> end. Each section adds the parts of its range that
+    // no earlier section covers; every covered range met is merged away, so the whole table
+    // costs O(n log n).
+    std::map<ULONGLONG, ULONGLONG> covered;
     for (size_t i = 0; i < count; i++) {
         size_t at = table + i * SECTION_HEADER_SIZE;
         if (!Fits(m_dwSize, at, SECTION_HEADER_SIZE))
@@ -141,10 +151,61 @@ LONGLONG CPEFile::RvaToFileOffset(DWORD rva) const
         DWORD rawSize = LoadU32(s + 16);
         DWORD raw = LoadU32(s + 20);
         DWORD span = virtualSize < rawSize ? virtualSize : rawSize;
-        if (rva >= virtualAddress && rva - virtualAddress < span)
-            return (LONGLONG)raw + (rva - virtualAddress);
+        if (span == 0)
+            continue;
+        ULONGLONG a = virtualAddress, b = (ULONGLONG)virtualAddress + span;
+
+        // The uncovered parts of [a, b).
+        ULONGLONG cur = a;
+        auto it = covered.upper_bound(a);
+        if (it != covered.begin()) {
+            auto before = std::prev(it);
+            if (before->second > cur)
+                cur = before->second;
+        }
+        while (cur < b) {
+            auto next = covered.lower_bound(cur);
+            ULONGLONG gapEnd = (next == covered.end() || next->first > b) ? b : next->first;
+            if (gapEnd > cur)
+                m_spans.push_back({cur, gapEnd, virtualAddress, raw});
+            if (next == covered.end() || next->first >= b)
+                break;
+            cur = next->second;
+        }
+
+        // Merge [a, b) into the covered ranges.
+        ULONGLONG lo = a, hi = b;
+        it = covered.upper_bound(a);
+        if (it != covered.begin()) {
+            auto before = std::prev(it);
+            if (before->second >= a) {
+                lo = before->first;
+                hi = std::max(hi, before->second);
+                covered.erase(before);
+            }
+        }
+        while (it != covered.end() && it->first <= hi) {
+            hi = std::max(hi, it->second);
+            it = covered.erase(it);
+        }
+        covered[lo] = hi;
     }
-    return -1;
+    std::sort(m_spans.begin(), m_spans.end(),
+              [](const SectionSpan& x, const SectionSpan& y) { return x.start < y.start; });
+}
+
+LONGLONG CPEFile::RvaToFileOffset(DWORD rva) const
+{
+    if (!m_pPEHeader)
+        return -1;
+    auto it = std::upper_bound(m_spans.begin(), m_spans.end(), (ULONGLONG)rva,
+                               [](ULONGLONG r, const SectionSpan& x) { return r < x.start; });
+    if (it == m_spans.begin())
+        return -1;
+    --it;
+    if (rva >= it->end)
+        return -1;
+    return (LONGLONG)it->rawData + (rva - it->virtualAddress);
 }
 
 const BYTE* CPEFile::RvaToPointer(DWORD rva, DWORD count) const
@@ -167,15 +228,24 @@ const BYTE* CPEFile::GetDataDirectory(int n, DWORD* size) const
     return RvaToPointer(rva);
 }
 
-const char* CPEFile::StringAt(DWORD rva) const
+const char* CPEFile::StringAt(DWORD rva, size_t maxLength) const
 {
     LONGLONG offset = RvaToFileOffset(rva);
     if (offset < 0 || offset >= (LONGLONG)m_dwSize)
         return NULL;
     const char* s = (const char*)m_pView + offset;
-    if (!memchr(s, 0, m_dwSize - (size_t)offset))
+    size_t left = m_dwSize - (size_t)offset;
+    if (!memchr(s, 0, left < maxLength + 1 ? left : maxLength + 1))
         return NULL;
     return s;
+}
+
+bool CPEFile::NameAtIs(DWORD rva, const char* name) const
+{
+    LONGLONG offset = RvaToFileOffset(rva);
+    size_t need = strlen(name) + 1;
+    return offset >= 0 && Fits(m_dwSize, (size_t)offset, need) &&
+           memcmp(m_pView + offset, name, need) == 0;
 }
 
 void CPEFile::GetImportedDlls(CStringArray& names, BOOL bWithoutSystem) const
@@ -184,17 +254,22 @@ void CPEFile::GetImportedDlls(CStringArray& names, BOOL bWithoutSystem) const
     if (!first)
         return;
     size_t offset = (size_t)(first - m_pView);
+    std::set<std::string> seen;   // upper-case names already appended
     // Descriptors of 20 bytes, the name RVA at 12; a name RVA of 0 ends the table.
     for (size_t at = offset; Fits(m_dwSize, at, 20); at += 20) {
         DWORD nameRva = LoadU32(m_pView + at + 12);
         if (nameRva == 0)
             break;
-        const char* name = StringAt(nameRva);
+        const char* name = StringAt(nameRva, MAX_PATH);
         if (!name)
             continue;
         if (bWithoutSystem && (lstrcmpiA(name, "kernel32.dll") == 0 ||
                                lstrcmpiA(name, "user32.dll") == 0 ||
                                lstrcmpiA(name, "gdi32.dll") == 0))
+            continue;
+        std::string key(name);
+        CharUpperBuffA(&key[0], (DWORD)key.size());
+        if (!seen.insert(key).second)
             continue;
         names.Add(CString(name));
     }
@@ -212,8 +287,7 @@ BOOL CPEFile::ExportsName(const char* wanted) const
         return FALSE;
     size_t tableOffset = (size_t)(table - m_pView);
     for (DWORD i = 0; i < count && Fits(m_dwSize, tableOffset + (size_t)i * 4, 4); i++) {
-        const char* name = StringAt(LoadU32(table + (size_t)i * 4));
-        if (name && strcmp(name, wanted) == 0)
+        if (NameAtIs(LoadU32(table + (size_t)i * 4), wanted))
             return TRUE;
     }
     return FALSE;

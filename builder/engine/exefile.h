@@ -3,6 +3,7 @@
 // against the file's length, so a truncated or malformed file reads as one without imports.
 #pragma once
 #include <windows.h>
+#include <vector>
 #include "cstring.h"
 #include "collections.h"
 
@@ -52,8 +53,9 @@ public:
     // Address in the view of an RVA, or NULL when no section holds it or fewer than count bytes
     // of the file follow it.
     const BYTE* RvaToPointer(DWORD rva, DWORD count = 1) const;
-    // Appends the names of the imported libraries; with bWithoutSystem, kernel32.dll, user32.dll
-    // and gdi32.dll (any case) are passed over.
+    // Appends the names of the imported libraries, each once (letter case ignored); with
+    // bWithoutSystem, kernel32.dll, user32.dll and gdi32.dll (any case) are passed over. A name
+    // longer than a path can be (MAX_PATH characters) names no library and is passed over.
     void GetImportedDlls(CStringArray& names, BOOL bWithoutSystem) const;
     // TRUE when the export table names a function with exactly this name.
     BOOL ExportsName(const char* name) const;
@@ -61,8 +63,26 @@ public:
     const BYTE* m_pPEHeader; // view + new-header offset; NULL unless the kind is KIND_PE
 
 private:
-    // The NUL-terminated string at an RVA, or NULL when it does not end inside the file.
-    const char* StringAt(DWORD rva) const;
+    // The NUL-terminated string at an RVA, or NULL when it does not end inside the file within
+    // maxLength characters.
+    const char* StringAt(DWORD rva, size_t maxLength) const;
+    // TRUE when the NUL-terminated string at an RVA is name; reads no further than name's length.
+    bool NameAtIs(DWORD rva, const char* name) const;
+    // Builds m_spans from the section table.
+    void IndexSections();
+
+    // The parts of the image's address space that the sections map, in address order: each
+    // address belongs to the first section in table order whose range holds it, as the section
+    // table is searched. Built when the file is opened so that a lookup costs a binary search
+    // however many sections the file lists.
+    struct SectionSpan
+    {
+        ULONGLONG start;  // RVA
+        ULONGLONG end;    // first RVA after the span
+        DWORD virtualAddress;
+        DWORD rawData;    // PointerToRawData of the section
+    };
+    std::vector<SectionSpan> m_spans;
 };
 
 // TRUE for a ".reg" or ".tlb" file (any case) or a library image that exports

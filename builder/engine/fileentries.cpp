@@ -6,66 +6,23 @@
 #include "custom_exception.h"
 #include "package_records.h"
 #include "titlemacro.h"
-
-namespace {
-
-// The version-information routines, loaded from their library when first needed.
-struct VersionApi {
-    DWORD(WINAPI* getSize)(LPCSTR, LPDWORD);
-    BOOL(WINAPI* getInfo)(LPCSTR, DWORD, DWORD, LPVOID);
-    BOOL(WINAPI* query)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-};
-
-const VersionApi* GetVersionApi()
-{
-    static VersionApi api;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        HMODULE library = LoadLibraryA("version.dll");
-        if (library) {
-            api.getSize = (DWORD(WINAPI*)(LPCSTR, LPDWORD))(void*)GetProcAddress(
-                library, "GetFileVersionInfoSizeA");
-            api.getInfo = (BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID))(void*)GetProcAddress(
-                library, "GetFileVersionInfoA");
-            api.query = (BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT))(void*)GetProcAddress(
-                library, "VerQueryValueA");
-        }
-    }
-    return api.getSize && api.getInfo && api.query ? &api : NULL;
-}
-
-}  // namespace
+#include "versioninfo.h"
 
 DWORD GetFileVersionBlock(const char* path, BYTE block[20])
 {
-    const VersionApi* api = GetVersionApi();
-    if (!api)
-        return 0;
-    DWORD unused = 0;
-    DWORD size = api->getSize(path, &unused);
-    if (size == 0)
-        return 0;
-    std::vector<BYTE> info(size);
-    if (!api->getInfo(path, 0, size, info.data()))
-        return 0;
-    VS_FIXEDFILEINFO* fixed = NULL;
-    UINT fixedLength = 0;
-    if (!api->query(info.data(), "\\", (void**)&fixed, &fixedLength) || !fixed ||
-        fixedLength < sizeof(VS_FIXEDFILEINFO))
+    // Read from the file's own bytes: the file is the author's, not trusted, and is never handed
+    // to the system's loader or version routines.
+    FileVersionValues values;
+    if (!ReadFileVersionValues(path, values))
         return 0;
     memset(block, 0, kFileVersionBlockSize);
-    StoreU32(block, fixed->dwFileVersionMS);
-    StoreU32(block + 4, fixed->dwFileVersionLS);
-    StoreU32(block + 8, fixed->dwProductVersionMS);
-    StoreU32(block + 12, fixed->dwProductVersionLS);
+    StoreU32(block, values.fileVersionMS);
+    StoreU32(block + 4, values.fileVersionLS);
+    StoreU32(block + 8, values.productVersionMS);
+    StoreU32(block + 12, values.productVersionLS);
     DWORD bits = kEntryCompareVersions;
-    WORD* translation = NULL;
-    UINT translationLength = 0;
-    if (api->query(info.data(), "\\VarFileInfo\\Translation", (void**)&translation,
-                       &translationLength) &&
-        translation && translationLength >= 4) {
-        StoreU32(block + 16, (DWORD)translation[0] | ((DWORD)translation[1] << 16));
+    if (values.hasTranslation) {
+        StoreU32(block + 16, values.translation);
         bits |= kEntryTranslationKnown;
     }
     return bits;

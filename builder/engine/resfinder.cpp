@@ -16,7 +16,7 @@ const int MAX_RESOURCE_DEPTH = 3;
 CImageResFinder::CImageResFinder(BYTE* image, DWORD length)
     : m_pImage(image), m_dwKind(KIND_NONE), m_dwMode(MODE_IDLE), m_pResult(NULL),
       m_nWantedWidth(0), m_nWantedDepth(0), m_dwLength(image ? length : 0), m_dwResultSize(0),
-      m_nPEOffset(0), m_pSection(NULL), m_dwSectionLength(0), m_dwResourceRva(0)
+      m_nPEOffset(0), m_pSection(NULL), m_dwSectionLength(0), m_dwResourceRva(0), m_nWantedLanguage(-1)
 {
     if (!Fits(m_dwLength, 0, 64))
         return;
@@ -78,15 +78,20 @@ BYTE* CImageResFinder::Find(DWORD mode)
     if (!m_pSection)
         return NULL;
 
+    m_visited.clear();
     WalkDirectory(0, 1, 0);
+    m_visited.clear();
     return m_pResult;
 }
 
 // Visits the entries of the directory at offset (inside the resource section): the named
-// entries first, then those with ids, as they are stored.
+// entries first, then those with ids, as they are stored. A directory is visited once: in a
+// tree no two entries lead to the same directory, and a damaged image whose entries all lead to
+// one large directory would otherwise cost the product of the entry counts of its levels.
 void CImageResFinder::WalkDirectory(DWORD offset, int depth, DWORD type)
 {
-    if (depth > MAX_RESOURCE_DEPTH || !Fits(m_dwSectionLength, offset, 16))
+    if (depth > MAX_RESOURCE_DEPTH || !Fits(m_dwSectionLength, offset, 16) ||
+        !m_visited.insert(offset).second)
         return;
     const BYTE* dir = m_pSection + offset;
     size_t count = (size_t)LoadU16(dir + 12) + LoadU16(dir + 14);
@@ -102,10 +107,33 @@ void CImageResFinder::WalkDirectory(DWORD offset, int depth, DWORD type)
             if (depth == 1)
                 subType = named ? 0 : (name & 0xFFFF);
             WalkDirectory(target & 0x7FFFFFFF, depth + 1, subType);
-        } else if (!named) {
+        } else if (!named && (m_nWantedLanguage < 0 || (name & 0xFFFF) == (DWORD)m_nWantedLanguage)) {
             TakeData(target, type);
         }
     }
+}
+
+BYTE* CImageResFinder::FindVersion()
+{
+    LANGID ui = GetUserDefaultUILanguage();
+    const LANGID preferred[] = {
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+        ui,
+        MAKELANGID(PRIMARYLANGID(ui), SUBLANG_NEUTRAL),
+        GetUserDefaultLangID(),
+        GetSystemDefaultLangID(),
+        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL),
+    };
+    BYTE* found = NULL;
+    for (LANGID language : preferred) {
+        m_nWantedLanguage = language;
+        found = Find(MODE_VERSION);
+        if (found)
+            break;
+    }
+    m_nWantedLanguage = -1;
+    return found ? found : Find(MODE_VERSION);
 }
 
 void CImageResFinder::TakeData(DWORD entryOffset, DWORD type)

@@ -2,6 +2,7 @@
 // memory in file layout (a program file read or restored into a buffer).
 #pragma once
 #include <windows.h>
+#include <set>
 
 class CImageResFinder
 {
@@ -18,6 +19,10 @@ public:
     BYTE* Find(DWORD mode);
     // Find(MODE_ICON) for an icon image of the given width and bit count.
     BYTE* FindIcon(int width, int depth);
+    // The version block in the language that the system's resource lookup would choose: neutral,
+    // the user's interface language and its primary language, the user's and the system's
+    // default languages, English, and else the first one stored.
+    BYTE* FindVersion();
     // Byte count of the resource that the last Find returned (0 when it found nothing).
     DWORD GetResultSize() const { return m_dwResultSize; }
 
@@ -38,4 +43,6 @@ private:
     BYTE* m_pSection;           // start of the ".rsrc" section's bytes in the image
     DWORD m_dwSectionLength;    // how many of them the image holds
     DWORD m_dwResourceRva;      // RVA of the resource data directory
+    int m_nWantedLanguage;      // language id of the data entry a Find takes; -1 any
+    std::set<DWORD> m_visited;  // directories walked by the current Find
 };

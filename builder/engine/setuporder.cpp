@@ -5,6 +5,10 @@
 #include "dataarray.h"
 #include "exefile.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace {
 
 const char* const kRuntimeLibraries[] = {
@@ -41,12 +45,23 @@ CString FileNamePart(const CString& path)
     return slash < 0 ? path : path.Mid(slash + 1);
 }
 
-BOOL HoldsNoCase(const CStringArray& list, INT_PTR first, const CString& name)
+// The upper-case form of a name, the key under which lists below look names up: a library's
+// import list is the file's to choose and may be long, so no lookup walks a list.
+std::string NameKey(const CString& name)
 {
+    std::string key((LPCSTR)name);
+    if (!key.empty())
+        CharUpperBuffA(&key[0], (DWORD)key.size());
+    return key;
+}
+
+// The keys of the names of a list from position first on.
+std::set<std::string> NameKeys(const CStringArray& list, INT_PTR first)
+{
+    std::set<std::string> keys;
     for (INT_PTR i = first; i < list.GetSize(); i++)
-        if (list[i].CompareNoCase(name) == 0)
-            return TRUE;
-    return FALSE;
+        keys.insert(NameKey(list[i]));
+    return keys;
 }
 
 // The path names the file h: it is h, or ends with a backslash and h.
@@ -73,12 +88,16 @@ CString ReplaceFileExtension(const CString& path, const char* ext)
 
 void OrderDependencyGroups(CRecordArray<CStringArray>& groups)
 {
+    // The dependencies of each group (its names after the first), looked up by key.
+    std::map<const CStringArray*, std::set<std::string>> dependencies;
+    for (INT_PTR g = 0; g < groups.GetSize(); g++)
+        dependencies[groups[g]] = NameKeys(*groups[g], 1);
     // A group moves in front of every earlier group that depends on it.
     for (INT_PTR k = 1; k < groups.GetSize(); k++) {
-        CString d = (*groups[k])[0];
+        std::string d = NameKey((*groups[k])[0]);
         INT_PTR p = k;
         for (INT_PTR m = 0; m < k; m++) {
-            if (HoldsNoCase(*groups[m], 1, d)) {
+            if (dependencies[groups[m]].count(d)) {
                 CStringArray* t = groups[p];
                 groups[p] = groups[m];
                 groups[m] = t;
@@ -94,6 +113,8 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
     for (const char* name : kRuntimeLibraries)
         head.Add(name);
     CRecordArray<CStringArray> groups;
+    std::map<std::string, CStringArray*> groupOf;              // key of a group's first name
+    std::map<const CStringArray*, std::set<std::string>> held;  // keys of a group's dependencies
     CMapStringToPtr listed;
 
     // Collect.
@@ -123,18 +144,19 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
                             pe.GetImportedDlls(deps, TRUE);
                     }
                     if (deps.GetSize() > 1) {
-                        CStringArray* group = nullptr;
-                        for (INT_PTR g = 0; g < groups.GetSize() && !group; g++)
-                            if ((*groups[g])[0].CompareNoCase(name) == 0)
-                                group = groups[g];
-                        if (group) {
+                        std::string key = NameKey(name);
+                        auto found = groupOf.find(key);
+                        if (found != groupOf.end()) {
+                            CStringArray* group = found->second;
                             for (INT_PTR d = 1; d < deps.GetSize(); d++)
-                                if (!HoldsNoCase(*group, 1, deps[d]))
+                                if (held[group].insert(NameKey(deps[d])).second)
                                     group->Add(deps[d]);
                         } else {
                             CStringArray* added = groups.AddNew();
                             for (INT_PTR d = 0; d < deps.GetSize(); d++)
                                 added->Add(deps[d]);
+                            groupOf[key] = added;
+                            held[added] = NameKeys(*added, 1);
                         }
                     }
                 }
@@ -149,18 +171,33 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
 
     OrderDependencyGroups(groups);
 
+    std::set<std::string> inHead = NameKeys(head, 0);
     for (INT_PTR g = 0; g < groups.GetSize(); g++)
         for (INT_PTR d = 1; d < groups[g]->GetSize(); d++)
-            if (!HoldsNoCase(head, 0, (*groups[g])[d]))
+            if (inHead.insert(NameKey((*groups[g])[d])).second)
                 head.Add((*groups[g])[d]);
 
-    // Bring the named files forward.
+    // Bring the named files forward. A path can name h only when its file name is h's file name,
+    // so the files are looked up by the key of their file name, each key giving the positions
+    // that hold such a file (kept up to date as files swap places).
+    std::map<std::string, std::set<INT_PTR>> positions;
+    for (INT_PTR i = 0; i < names.GetSize(); i++)
+        positions[NameKey(FileNamePart(names[i]->m_str))].insert(i);
     INT_PTR q = 0;
-    for (INT_PTR h = 0; h < head.GetSize(); h++) {
-        for (INT_PTR i = q; i < names.GetSize(); i++) {
+    for (INT_PTR h = 0; h < head.GetSize() && q < names.GetSize(); h++) {
+        auto found = positions.find(NameKey(FileNamePart(head[h])));
+        if (found == positions.end())
+            continue;
+        for (auto at = found->second.lower_bound(q); at != found->second.end(); ++at) {
+            INT_PTR i = *at;
             if (!PathNamesFile(names[i]->m_str, head[h]))
                 continue;
             if (i != q) {
+                std::set<INT_PTR>& moved = positions[NameKey(FileNamePart(names[q]->m_str))];
+                moved.erase(q);
+                moved.insert(i);
+                found->second.erase(i);
+                found->second.insert(q);
                 CStringItem* t = names[q];
                 names[q] = names[i];
                 names[i] = t;

@@ -655,7 +655,15 @@ void CDataArray::Serialize(CArchive& ar)
         SetDefaultPageOrder(m_pageOrder);
     }
 
-    m_versions.Serialize(ar);
+    // A package holds at most PACKAGE_MAX_VERSIONS versions, so no project file holds more. The
+    // count is checked before a version is read: every version costs its default texts, and a
+    // damaged or hostile file could otherwise ask for tens of thousands of them.
+    m_versions.RemoveAll();
+    DWORD_PTR nVersions = ar.ReadCount();
+    if (nVersions > PACKAGE_MAX_VERSIONS)
+        RefuseFile(kInvalidFile);
+    for (DWORD_PTR v = 0; v < nVersions; ++v)
+        m_versions.AddNew()->Serialize(ar);
     if (m_versions.GetSize() > 1)
         m_versions.RemoveAt(1, m_versions.GetSize() - 1);
     // A project is never left without a version.

@@ -19,6 +19,10 @@
 #define REGINFO_SCHEMA        0x3002
 #define FILEINFO_SCHEMA       0x3001
 
+// The most versions a package, and so a project file, holds. A project file that counts more is
+// refused with "Invalid file or format not supported." before any version is read.
+#define PACKAGE_MAX_VERSIONS  16
+
 // Width of the left column that a project's old left-pane bitmap gets in the converted template.
 #define OLD_LEFT_BITMAP_WIDTH 142
 

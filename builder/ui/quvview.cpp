@@ -152,25 +152,25 @@ void CQuvView::OnUpdateTestOrBuild(CCmdUI* pCmdUI)
     pCmdUI->Enable(TRUE);
 }
 
+void CQuvView::ForEachCreatedPage(void (CBasePage::*pfn)())
+{
+    // A page's window exists only once its tab has been shown.
+    for (int i = 0; m_pSheet && i < PAGE_COUNT; i++) {
+        CBasePage* pPage = m_pSheet->GetBasePage(i);
+        if (pPage && pPage->m_hWnd)
+            (pPage->*pfn)();
+    }
+}
+
 void CQuvView::RefreshPages()
 {
     if (!m_pSheet)
         return;
-    for (int i = 0; i < PAGE_COUNT; i++) {
-        CBasePage* pPage = m_pSheet->GetBasePage(i);
-        if (pPage && pPage->m_hWnd)
-            pPage->UpdateFromData();
-    }
+    ForEachCreatedPage(&CBasePage::UpdateFromData);
     m_pSheet->ClearBuildOutput();
 }
 
 void CQuvView::OnPreferencesChanged()
 {
-    if (!m_pSheet)
-        return;
-    for (int i = 0; i < PAGE_COUNT; i++) {
-        CBasePage* pPage = m_pSheet->GetBasePage(i);
-        if (pPage && pPage->m_hWnd)
-            pPage->OnPreferencesChanged();
-    }
+    ForEachCreatedPage(&CBasePage::OnPreferencesChanged);
 }

@@ -48,5 +48,6 @@ public:
 
 protected:
     CQuvSheet* m_pSheet;
+    void ForEachCreatedPage(void (CBasePage::*pfn)());
     DECLARE_MESSAGE_MAP()
 };

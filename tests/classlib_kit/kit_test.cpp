@@ -83,6 +83,14 @@ std::string ButtonText(HWND toolbar, UINT id)
     return TextOf(toolbar, TB_GETBUTTONTEXTA, id);
 }
 
+// Selects the row of a text in a list box of a dialog as the user does (the dialog hears of it).
+void SelectRow(HWND dialog, UINT listId, const char* text)
+{
+    HWND list = GetDlgItem(dialog, (int)listId);
+    SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, -1, (LPARAM)text), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE), (LPARAM)list);
+}
+
 } // namespace
 
 TEST(ToolbarKit, BarsAreLaidOutWithLabelsAndPanes)
@@ -559,9 +567,8 @@ TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
         HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_COMMANDS);
         EXPECT_TRUE(IsWindowVisible(commands));
         EXPECT_EQ(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "<User-defined tools"), LB_ERR);
-        int row = (int)SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock");
-        ASSERT_NE(row, LB_ERR);
-        SendMessageA(commands, LB_SETCURSEL, row, 0);
+        ASSERT_NE(SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Toggle lock"), LB_ERR);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Toggle lock");
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_ADD));
         Idle(w.frame);
         EXPECT_GE(SendMessageA(w.toolbar, TB_COMMANDTOINDEX, ID_TOGGLE_LOCK, 0), 0);
@@ -706,9 +713,7 @@ HWND OpenKeyboardPage(const KitWindows& w, const char* command)
     if (!dialog)
         return NULL;
     ShowCustomizePage(dialog, 2);
-    HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
-    SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM)command), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+    SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, command);
     return dialog;
 }
 
@@ -743,9 +748,7 @@ TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
         Idle(w.frame);
         guitest::SaveScreenshot("toolkit_customize_keyboard");
         // Locked loses its key F7.
-        HWND commands = GetDlgItem(dialog, BCG_CUSTOMIZE_KEY_COMMANDS);
-        SendMessageA(commands, LB_SETCURSEL, SendMessageA(commands, LB_FINDSTRINGEXACT, -1, (LPARAM) "Locked"), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_KEY_COMMANDS, LBN_SELCHANGE), (LPARAM)commands);
+        SelectRow(dialog, BCG_CUSTOMIZE_KEY_COMMANDS, "Locked");
         EXPECT_EQ(ListRows(keys), std::vector<std::string>{"F7"});
         SendMessageA(keys, LB_SETCURSEL, 0, 0);
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_REMOVE_KEY));
@@ -769,4 +772,85 @@ TEST(ToolbarKit, ShortcutKeysAreAssignedRemovedKeptAndReset)
         CloseDialog(dialog);
         EXPECT_EQ(PressKeys(w.frame, {VK_F8, VK_F7}), "toolA , locked 2");
     });
+}
+
+namespace {
+
+// A bitmap file of 16 x 15 images side by side, each of one colour (24 bits per pixel).
+void WriteImagesBitmap(const std::string& path, const std::vector<COLORREF>& colors)
+{
+    int width = 16 * (int)colors.size(), height = 15;
+    int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = (DWORD)(stride * height);
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::vector<uint8_t> bytes((const uint8_t*)&file, (const uint8_t*)&file + sizeof file);
+    bytes.insert(bytes.end(), (const uint8_t*)&info, (const uint8_t*)&info + sizeof info);
+    for (int y = 0; y < height; ++y)
+    {
+        std::vector<uint8_t> row(stride, 0);
+        for (int x = 0; x < width; ++x)
+        {
+            COLORREF c = colors[x / 16];
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    }
+    WriteFileBytes(path, bytes);
+}
+
+int ButtonImage(HWND toolbar, UINT id)
+{
+    TBBUTTON button = {};
+    SendMessageA(toolbar, TB_GETBUTTON, SendMessageA(toolbar, TB_COMMANDTOINDEX, id, 0), (LPARAM)&button);
+    return button.iBitmap;
+}
+
+} // namespace
+
+TEST(ToolbarKit, UserImagesAreGivenToButtonsAndKept)
+{
+    DeleteProfile();
+    g_userImagesPath = WorkFile("UserImages.bmp");
+    WriteImagesBitmap(g_userImagesPath, {RGB(255, 0, 0), RGB(0, 0, 255)});
+    RunKit([](const KitWindows& w) {
+        // The four images of the resource, then the two user images.
+        HIMAGELIST images = (HIMAGELIST)SendMessageA(w.toolbar, TB_GETIMAGELIST, 0, 0);
+        EXPECT_EQ(ImageList_GetImageCount(images), 6);
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        ShowCustomizePage(dialog, 1);
+        SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Tool A");
+        HWND image = GetDlgItem(dialog, BCG_CUSTOMIZE_IMAGE);
+        EXPECT_EQ(SendMessageA(image, CB_GETCOUNT, 0, 0), 3);
+        EXPECT_EQ(SendMessageA(image, CB_GETCURSEL, 0, 0), 0);
+        SendMessageA(image, CB_SETCURSEL, 2, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(BCG_CUSTOMIZE_IMAGE, CBN_SELCHANGE), (LPARAM)image);
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 5);
+        CloseDialog(dialog);
+    });
+    RunKit([](const KitWindows& w) {
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 5);
+        // Reset gives the button its own image again.
+        PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        ASSERT_NE(dialog, nullptr);
+        guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET));
+        EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);
+        CloseDialog(dialog);
+    });
+    g_userImagesPath.clear();
+    DeleteProfile();
 }

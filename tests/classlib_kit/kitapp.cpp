@@ -3,6 +3,7 @@
 KitLog g_kitLog;
 CKitApp theKitApp;
 std::string g_toolCommand, g_toolArguments;
+std::string g_userImagesPath;
 
 void KitLog::Set(const std::string& key, const std::string& value)
 {
@@ -150,6 +151,8 @@ int CKitFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     CBCGToolBar::EnableQuickCustomization();
     CBCGToolBar::SetBasicCommands({ID_FILE_NEW, ID_TOOL_A, ID_LOCKED, ID_HELP, ID_VIEW_CUSTOMIZE});
+    CBCGToolBar::SetUserImages(!g_userImagesPath.empty() && m_userImages.Load(g_userImagesPath.c_str()) ? &m_userImages
+                                                                                                     : NULL);
     RECT borders = {1, 1, 1, 1};
     if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
                                WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY, borders,

@@ -74,6 +74,7 @@ public:
     CBCGMenuBar m_wndMenuBar;
     CBCGStatusBar m_wndStatusBar;
     CBCGToolBar m_wndToolBar;
+    CBCGToolBarImages m_userImages;
     BOOL m_bLocked = FALSE;
 
     int OnCreate(LPCREATESTRUCT lpcs);
@@ -106,3 +107,5 @@ extern CKitApp theKitApp;
 // Set by the test before start-up: the program and arguments of the user tool created when the
 // workspace has none.
 extern std::string g_toolCommand, g_toolArguments;
+// Set by the test before start-up: the bitmap file of the toolbar's user images (none when empty).
+extern std::string g_userImagesPath;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "build_engine.h"
 #include "builder.h"
 #include "engine_strings.h"
@@ -428,4 +430,48 @@ TEST(Build, OutputAmongTheSourcesIsLeftOut)
     ASSERT_EQ(1u, built.report.entries[0].size());
     EXPECT_EQ("a.txt", built.report.entries[0][0].path);
     EXPECT_EQ(nullptr, built.log.Find("setup.exe"));
+}
+
+// A full-screen project with a background bitmap, a title and a wizard bitmap: every record of
+// that kind is written, and the checker, which parses each one, accepts them all.
+TEST(Build, FullScreenRecordsCheckOut)
+{
+    std::string src = MakeFolder("fullscreen_src");
+    std::string out = MakeFolder("fullscreen_out") + "setup.exe";
+    // A 6 x 4 bitmap of 24 bits per pixel: file header, info header, 4 rows of 20 bytes.
+    std::string bitmap(54 + 80, '\x40');
+    memcpy(&bitmap[0], "BM", 2);
+    auto put32 = [&](size_t at, uint32_t v) { memcpy(&bitmap[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { memcpy(&bitmap[at], &v, 2); };
+    put32(2, (uint32_t)bitmap.size());
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 6);
+    put32(22, 4);
+    put16(26, 1);
+    put16(28, 24);
+    put32(30, 0);
+    put32(34, 80);
+    for (size_t at = 38; at < 54; at++)
+        bitmap[at] = 0;
+    WriteBytes(src + "back.bmp", bitmap);
+    WriteBytes(src + "a.txt", "alpha");
+    auto project = NewProject(src, out);
+    AddItem(*project, "a.txt");
+    project->m_nWindowMode = WINMODE_FULLSCREEN;
+    project->m_strBkdTitle = "The product";
+    project->m_bitmaps.Add(new CBkdBitmap((src + "back.bmp").c_str(), 800, 600));
+    project->m_bitmaps.Add(new CBkdBitmap((src + "back.bmp").c_str(), 1024, 768));
+    project->m_template.SetLeftBitmap(142, (src + "back.bmp").c_str());
+    Built built;
+    BuildAndCheck(*project, built);
+    ASSERT_TRUE(built.report.ok()) << built.report.ErrorText();
+    std::vector<uint16_t> ids;
+    for (const CheckedRecord& r : built.report.records)
+        ids.push_back(r.id);
+    for (uint16_t id : {kRecordWizardBitmaps, kRecordBackgroundTitle, kRecordBackgroundTitleStyle,
+                        kRecordBackgroundSizes})
+        EXPECT_EQ(1, std::count(ids.begin(), ids.end(), id)) << std::hex << id;
+    EXPECT_EQ(2, std::count(ids.begin(), ids.end(), (uint16_t)kRecordBackgroundBitmap));
 }

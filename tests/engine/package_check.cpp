@@ -2,12 +2,20 @@
 
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
+#include <map>
+
+#include <bzlib.h>
+#include <zlib.h>
 
 #include "package_format.h"
 #include "package_records.h"
 #include "data_area.h"
 #include "package.h"
+#include "uninstall_data.h"
 #include "state.h"
 #include "unpack.h"
 
@@ -118,31 +126,183 @@ bool SameFileBytes(const std::string& a, const std::string& b)
     }
 }
 
-// Unpacks an entry's stream from the data area, through the installation program's own reader,
-// into the file unpackedPath; checksum and count of the result.
-bool UnpackEntry(const CheckedEntry& entry, const std::string& unpackedPath, uint32_t* checksum,
-                 uint32_t* count, std::string& error)
+// ---- Streams held to their stated length -----------------------------------------------------
+
+// deflate packs at most 1032 bytes into one; the builder keeps a bzip2 stream only when it is
+// shorter than the zlib one, so no stream it writes unpacks to more than this many bytes (plus
+// the stream's head and tail) per packed byte. A stated length beyond that is refused unread.
+const uint64_t kMostBytesPerPackedByte = 1032;
+const uint64_t kPackedOverhead = 64;
+// No header record of a package unpacks to more than this.
+const uint32_t kLargestRecord = 256u << 20;
+
+bool PlausibleUnpackedLength(uint64_t unpacked, uint64_t packed)
 {
-    if (g_setup.dataHandle == INVALID_HANDLE_VALUE) {
-        if (OpenDataArea() != kStateNone) {
-            error = "cannot open the data area";
-            return false;
+    return unpacked <= packed * kMostBytesPerPackedByte + kPackedOverhead;
+}
+
+// What a bounded decoding found (and, when asked, the bytes it produced: never more than the
+// stated length).
+struct StreamCheck
+{
+    uint64_t produced = 0;
+    uint32_t checksum = 0;
+    std::string error;
+};
+
+// Decodes the packed stream of packedLength bytes (method byte included) from source, writing
+// what it produces to out when out is valid. It stops as soon as the stream would produce more
+// than expected bytes, so neither memory nor disk ever holds more than the stated length; the
+// stream must then end exactly with its packed bytes and have produced exactly expected bytes.
+bool DecodeBounded(PackageSource source, uint32_t packedLength, uint64_t expected, HANDLE out,
+                   StreamCheck& check, std::vector<uint8_t>* kept = nullptr)
+{
+    const uint32_t kBlock = 65536;
+    uint8_t method = 0;
+    if (packedLength < 1 || ReadPackageData(source, &method, 1) != kReadOk) {
+        check.error = "the stream has no method byte";
+        return false;
+    }
+    if (method != kPackedZlib && method != kPackedBzip2) {
+        check.error = Format("unknown method %u", method);
+        return false;
+    }
+    // The codec packs no bytes as the method byte alone.
+    if (packedLength == 1) {
+        if (expected != 0)
+            check.error = "the stream ends early";
+        return expected == 0;
+    }
+    std::vector<uint8_t> input(kBlock), output(kBlock);
+    uint32_t remaining = packedLength - 1;
+    z_stream z = {};
+    bz_stream b = {};
+    bool zlib = method == kPackedZlib;
+    if (zlib ? inflateInit(&z) != Z_OK : BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) {
+        check.error = "the decoder cannot start";
+        return false;
+    }
+    bool ended = false;
+    for (;;) {
+        uint32_t available = zlib ? z.avail_in : b.avail_in;
+        if (available == 0 && remaining > 0) {
+            uint32_t n = remaining < kBlock ? remaining : kBlock;
+            if (ReadPackageData(source, input.data(), n) != kReadOk) {
+                check.error = "cannot read the stream";
+                break;
+            }
+            remaining -= n;
+            available = n;
+            if (zlib) {
+                z.next_in = input.data();
+                z.avail_in = n;
+            } else {
+                b.next_in = (char*)input.data();
+                b.avail_in = n;
+            }
         }
+        int result;
+        uint32_t produced;
+        if (zlib) {
+            z.next_out = output.data();
+            z.avail_out = kBlock;
+            result = inflate(&z, Z_NO_FLUSH);
+            produced = kBlock - z.avail_out;
+        } else {
+            b.next_out = (char*)output.data();
+            b.avail_out = kBlock;
+            result = BZ2_bzDecompress(&b);
+            produced = kBlock - b.avail_out;
+        }
+        if (check.produced + produced > expected) {
+            check.error = Format("the stream unpacks to more than the %llu bytes stated",
+                                 (unsigned long long)expected);
+            break;
+        }
+        check.checksum = RotateAddChecksum(check.checksum, output.data(), produced);
+        check.produced += produced;
+        if (kept)
+            kept->insert(kept->end(), output.begin(), output.begin() + produced);
+        DWORD written = 0;
+        if (produced && out != INVALID_HANDLE_VALUE &&
+            (!WriteFile(out, output.data(), produced, &written, nullptr) || written != produced)) {
+            check.error = "cannot write the unpacked bytes";
+            break;
+        }
+        if (result == (zlib ? Z_STREAM_END : BZ_STREAM_END)) {
+            ended = true;
+            break;
+        }
+        bool stuck = produced == 0 && remaining == 0 && (zlib ? z.avail_in : b.avail_in) == 0;
+        if (result != (zlib ? Z_OK : BZ_OK) || stuck) {
+            check.error = stuck ? "the stream ends early" : Format("the stream is damaged (%d)", result);
+            break;
+        }
+    }
+    uint32_t left = remaining + (zlib ? z.avail_in : b.avail_in);
+    if (zlib)
+        inflateEnd(&z);
+    else
+        BZ2_bzDecompressEnd(&b);
+    if (!ended)
+        return false;
+    if (left != 0) {
+        check.error = Format("%u packed bytes follow the end of the stream", left);
+        return false;
+    }
+    if (check.produced != expected) {
+        check.error = Format("the stream unpacks to %llu bytes, %llu stated",
+                             (unsigned long long)check.produced, (unsigned long long)expected);
+        return false;
+    }
+    return true;
+}
+
+// Positions the installation program's data-area reader at the entry's data.
+bool SeekEntry(const CheckedEntry& entry, std::string& error)
+{
+    if (g_setup.dataHandle == INVALID_HANDLE_VALUE && OpenDataArea() != kStateNone) {
+        error = "cannot open the data area";
+        return false;
     }
     if (SeekPackageData(entry.offset) != kSeekOk || g_setup.context.errorState != kStateNone) {
         error = std::string("cannot seek in the data area: ") + g_setup.errorArgument;
         g_setup.context.errorState = kStateNone;
         return false;
     }
+    return true;
+}
+
+// Unpacks an entry's stream from the data area into the file unpackedPath; checksum and count of
+// the result. The stream is first decoded only as far as the entry's size allows, and must end
+// there; then the installation program's own decoder unpacks it and must agree.
+bool UnpackEntry(const CheckedEntry& entry, const std::string& unpackedPath, uint32_t* checksum,
+                 uint32_t* count, std::string& error)
+{
     Handle out(CreateFileA(unpackedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                            nullptr));
     if (!out.valid()) {
         error = "cannot create a temporary file";
         return false;
     }
+    StreamCheck bounded;
+    if (!SeekEntry(entry, error))
+        return false;
+    if (!DecodeBounded(DataAreaSource(), entry.packed, entry.size, INVALID_HANDLE_VALUE, bounded)) {
+        error = bounded.error;
+        return false;
+    }
+    if (!SeekEntry(entry, error))
+        return false;
     int result = UnpackToFile(out.get(), DataAreaSource(), entry.packed, checksum, count);
     if (result != kUnpackOk) {
         error = Format("unpacking failed with result %d", result);
+        return false;
+    }
+    if (*count != bounded.produced || *checksum != bounded.checksum) {
+        error = Format("the installation program's decoder gives %u bytes (checksum %08X), the "
+                       "stream holds %llu (checksum %08X)",
+                       *count, *checksum, (unsigned long long)bounded.produced, bounded.checksum);
         return false;
     }
     return true;
@@ -223,9 +383,241 @@ std::string AbsolutePath(const std::string& path)
     return n && n < MAX_PATH ? std::string(full) : path;
 }
 
+// The records that the builder writes into a package.
+bool IsBuilderRecord(uint16_t id)
+{
+    switch (id) {
+    case kRecordSetupSettings:
+    case kRecordWizardBitmaps:
+    case kRecordBackgroundBitmap:
+    case kRecordBackgroundTitle:
+    case kRecordFileEntryList:
+    case kRecordPreviewSelector:
+    case kRecordBackgroundTitleStyle:
+    case kRecordVersionRecord:
+    case kRecordUninstallerImage:
+    case kRecordBackgroundSizes:
+    case kRecordVersionUninstallData:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The body of an uninstall-data record for the checks below: the tables take every record.
+void* AllocateTable(size_t size) { return malloc(size); }
+void* ReallocateTable(void* block, size_t size) { return realloc(block, size); }
+void ReleaseTable(void* block) { free(block); }
+
+// What is wrong with the body of a record the builder writes (its unpacked bytes), or "" when
+// its layout holds: every count, offset and length inside the body, nothing after its last part.
+std::string CheckRecordBody(uint16_t id, const std::vector<uint8_t>& body, uint32_t& backgrounds)
+{
+    uint32_t length = (uint32_t)body.size();
+    const uint8_t* b = body.data();
+    switch (id) {
+    case kRecordSetupSettings: {
+        if (length < kSetupSettingsHeadSize)
+            return "the settings are shorter than their head";
+        uint64_t barEnd = (uint64_t)LoadU32(b + kSettingsBarOffset) +
+                          (uint64_t)kControlTemplateSize * LoadU32(b + kSettingsBarCount);
+        return barEnd > length ? "the button-bar controls lie outside the settings" : "";
+    }
+    case kRecordWizardBitmaps: {
+        if (length < 4 || (length - 4) / 4 < LoadU32(b))
+            return "the bitmap offsets lie outside the record";
+        uint32_t n = LoadU32(b), first = 4 + 4 * n;
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t at = LoadU32(b + 4 + 4 * i);
+            if (at != 0 && (at < first || at > length || length - at < kBitmapInfoHeaderSize))
+                return Format("wizard bitmap %u lies outside the record", i);
+        }
+        return "";
+    }
+    case kRecordBackgroundSizes:
+        if (length < 4 || (uint64_t)LoadU32(b) * 8 + 4 != length)
+            return "the background sizes do not fill their record";
+        backgrounds = LoadU32(b);
+        return "";
+    case kRecordBackgroundBitmap:
+        if (backgrounds == 0)
+            return "a background bitmap without its size";
+        backgrounds--;
+        return IsCompleteBitmapFile(b, length) ? "" : "the background bitmap is not a whole bitmap";
+    case kRecordBackgroundTitle:
+        return memchr(b, 0, length) != b + length - 1 ? "the title does not end with its only NUL"
+                                                      : "";
+    case kRecordBackgroundTitleStyle:
+        return length == kBackgroundTitleStyleSize ? "" : "the title style is not 72 bytes";
+    case kRecordVersionUninstallData: {
+        // The uninstaller's settings and registry keys, framed as uninstall-data records.
+        UninstallAllocator memory = {AllocateTable, ReallocateTable, ReleaseTable};
+        UninstallTables tables = {};
+        uint32_t at = 0;
+        std::string error;
+        while (at < length && error.empty()) {
+            if (length - at < kRecordHeaderSize) {
+                error = "the uninstall data ends inside a record header";
+                break;
+            }
+            PackageRecordHeader h = DecodeRecordHeader(b + at);
+            at += kRecordHeaderSize;
+            if ((h.id != kRecordUninstallSettings && h.id != kRecordRegistryList) || h.flags != 0 ||
+                h.size > length - at || AddUninstallRecord(&tables, &memory, h, b + at) != 0)
+                error = Format("uninstall-data record 0x%X is damaged", h.id);
+            at += h.size;
+        }
+        if (error.empty() && !tables.settings)
+            error = "the uninstall data has no settings";
+        FreeUninstallTables(&tables, &memory);
+        return error;
+    }
+    default:
+        // The settings' layouts, the version record and the file list are checked by the
+        // installation program's reader; the uninstaller image by its data slot.
+        return "";
+    }
+}
+
+// Walks the record stream on its own before the installation program's reader sees it: every
+// record must be one the builder writes, lie inside the file, be packed exactly when its body is
+// 8 bytes or longer (the preview selector never), and a packed body must unpack to exactly its
+// stated length with nothing after its stream; the records a package needs must be there in an
+// order the reader accepts. Nothing is allocated for what a record claims: a packed body is
+// decoded only as far as its stated length, and only when the length is one that its packed
+// bytes can hold. False (with the reasons in the report) when the stream is refused.
+bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
+                       PackageReport& report)
+{
+    auto fail = [&](const std::string& text) { report.errors.push_back(text); };
+    Handle file(OpenRead(installerPath));
+    uint32_t scan = (uint32_t)std::min<uint64_t>(fileLength, kPackageMarkerLastOffset + kPackageMarkerSize);
+    std::vector<uint8_t> head(scan);
+    if (!file.valid() || !ReadAt(file.get(), 0, head.data(), scan)) {
+        fail("cannot read the program's start");
+        return false;
+    }
+    const uint8_t* marker = nullptr;
+    if (scan > kPackageMarkerFirstOffset)
+        marker = FindPackageMarker(head.data() + kPackageMarkerFirstOffset,
+                                   scan - kPackageMarkerFirstOffset, kPackageMarkerTag);
+    if (!marker) {
+        fail("no package marker between offsets 1020 and 199994");
+        return false;
+    }
+
+    int settings = 0, versions = 0, lists = 0, backgroundSizes = 0, selectors = 0, images = 0;
+    uint32_t backgrounds = 0;   // background bitmaps that the sizes still announce
+    bool versionHasList = false, versionHasUninstallData = false;
+    uint64_t position = (uint64_t)(marker - head.data()) + kPackageMarkerSize;
+    for (;;) {
+        uint8_t bytes[kRecordHeaderSize];
+        if (!ReadAt(file.get(), position, bytes, kRecordHeaderSize)) {
+            fail(Format("the record stream ends at %llu without an end record",
+                        (unsigned long long)position));
+            return false;
+        }
+        PackageRecordHeader h = DecodeRecordHeader(bytes);
+        uint64_t body = position + kRecordHeaderSize;
+        if (h.id == kRecordEnd) {
+            if (h.flags != 0)
+                fail(Format("the end record has flags 0x%X", h.flags));
+            break;
+        }
+        std::string where = Format("record 0x%X at %llu", h.id, (unsigned long long)position);
+        if (!IsBuilderRecord(h.id)) {
+            fail(where + " is not a record the builder writes");
+            return false;
+        }
+        if (h.size == 0 || body + h.size > fileLength || (h.flags & ~kRecordFlagPacked)) {
+            fail(where + (h.size == 0 ? " is empty"
+                          : (h.flags & ~kRecordFlagPacked) ? " has unknown flags"
+                                                            : " runs past the end of the file"));
+            return false;
+        }
+        bool packed = (h.flags & kRecordFlagPacked) != 0;
+        std::vector<uint8_t> content;   // the record's unpacked body, once it is known sound
+        bool sound = false;
+        if (h.id == kRecordPreviewSelector) {
+            if (packed || h.size != kPreviewSelectorSize)
+                fail(where + ": a preview selector is 4 plain bytes");
+        } else if (!packed) {
+            content.resize(h.size);
+            if (h.size >= 8)
+                fail(Format("%s is stored plain although it is %u bytes long", where.c_str(),
+                            h.size));
+            else
+                sound = ReadAt(file.get(), body, content.data(), h.size);
+        } else {
+            uint8_t lengthBytes[4];
+            if (h.size < kPackedBodyLengthSize + 1 ||
+                !ReadAt(file.get(), body, lengthBytes, 4)) {
+                fail(where + ": a packed body too short for its length and stream");
+                return false;
+            }
+            uint32_t unpacked = LoadU32(lengthBytes);
+            StreamCheck check;
+            if (unpacked < 8) {
+                fail(Format("%s is packed although its body is %u bytes long", where.c_str(),
+                            unpacked));
+            } else if (unpacked > kLargestRecord ||
+                       !PlausibleUnpackedLength(unpacked, h.size - kPackedBodyLengthSize)) {
+                fail(Format("%s claims %u unpacked bytes from %u packed ones", where.c_str(),
+                            unpacked, h.size - kPackedBodyLengthSize));
+            } else if (!DecodeBounded(FileSource(file.get()), h.size - kPackedBodyLengthSize,
+                                      unpacked, INVALID_HANDLE_VALUE, check, &content)) {
+                fail(where + ": " + check.error);
+            } else {
+                sound = true;
+            }
+        }
+        if (sound) {
+            std::string error = CheckRecordBody(h.id, content, backgrounds);
+            if (!error.empty())
+                fail(where + ": " + error);
+        }
+
+        switch (h.id) {
+        case kRecordSetupSettings: settings++; break;
+        case kRecordPreviewSelector: selectors++; break;
+        case kRecordUninstallerImage: images++; break;
+        case kRecordBackgroundSizes: backgroundSizes++; break;
+        case kRecordVersionRecord:
+            versions++;
+            versionHasList = versionHasUninstallData = false;
+            break;
+        case kRecordFileEntryList:
+        case kRecordVersionUninstallData: {
+            bool list = h.id == kRecordFileEntryList;
+            bool& seen = list ? versionHasList : versionHasUninstallData;
+            if (versions == 0 || seen)
+                fail(where + ": not the version's own record after its VersionRecord");
+            seen = true;
+            lists += list ? 1 : 0;
+            break;
+        }
+        default:
+            break;
+        }
+        position = body + h.size;
+    }
+    if (settings != 1)
+        fail(Format("%d SetupSettings records, one expected", settings));
+    if (selectors > 1 || images > 1 || backgroundSizes > 1)
+        fail("a record that a package holds once is repeated");
+    if (selectors == 0 && (versions == 0 || lists != versions))
+        fail(Format("%d versions with %d file lists", versions, lists));
+    if (selectors == 1 && lists != 0)
+        fail("a preview package with file lists");
+    if (backgrounds != 0)
+        fail(Format("%u background bitmaps announced by the sizes are missing", backgrounds));
+    return report.ok();
+}
+
 // The entries of version v as the reader selected them, their data unpacked and compared.
 void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
-                  const std::string& unpackedPath)
+                  const std::string& unpackedPath,
+                  std::vector<std::pair<uint32_t, uint32_t>>& dataRanges)
 {
     auto fail = [&](const std::string& text) { report.errors.push_back(text); };
     SelectVersion(v);
@@ -261,10 +653,14 @@ void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
             report.entries[v].push_back(e);
             continue;
         }
+        dataRanges.push_back({e.offset, e.packed});
         uint32_t checksum = 0, unpackedCount = 0;
         std::string error;
         if ((uint64_t)e.offset + e.packed > report.dataLength) {
             fail(e.path + ": data beyond the data area");
+        } else if (!PlausibleUnpackedLength(e.size, e.packed)) {
+            fail(Format("%s: %u bytes cannot come from %u packed bytes", e.path.c_str(), e.size,
+                        e.packed));
         } else if (!UnpackEntry(e, unpackedPath, &checksum, &unpackedCount, error)) {
             fail(e.path + ": " + error);
         } else if (unpackedCount != e.size) {
@@ -298,6 +694,9 @@ void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
         }
         report.entries[v].push_back(e);
     }
+    const RecordBlock& list = g_setup.versions[v].fileList;
+    if (g_setup.entryCount == 0 ? list.length != 4 : entry != list.data + list.length)
+        fail(Format("the FileEntryList of version %d holds bytes after its last entry", v));
 }
 
 // The pieces of the data area: the program file's, then each volume's, opened by the reader.
@@ -335,6 +734,26 @@ void CollectPieces(PackageReport& report, uint64_t fileLength)
     CloseDataArea();
 }
 
+// The entries' data, shared ranges counted once, must fill the data area exactly: no byte of it
+// belongs to no entry, and no two entries overlap.
+void CheckDataCoverage(PackageReport& report, std::vector<std::pair<uint32_t, uint32_t>>& ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    uint64_t next = 0;
+    for (const auto& r : ranges) {
+        if (r.first > next)
+            report.errors.push_back(Format("data-area bytes %llu to %u belong to no entry",
+                                           (unsigned long long)next, r.first - 1));
+        else if (r.first < next)
+            report.errors.push_back(Format("the data at %u overlaps the data before it", r.first));
+        next = std::max<uint64_t>(next, (uint64_t)r.first + r.second);
+    }
+    if (next < report.dataLength)
+        report.errors.push_back(Format("the last %llu bytes of the data area belong to no entry",
+                                       (unsigned long long)(report.dataLength - next)));
+}
+
 } // namespace
 
 PackageReport CheckPackage(const std::string& installerPath, const SourceLookup& lookup)
@@ -351,6 +770,9 @@ PackageReport CheckPackage(const std::string& installerPath, const SourceLookup&
         }
         fileLength = FileLength(file.get());
     }
+
+    if (!CheckRecordStream(installerPath, fileLength, report))
+        return report;
 
     // The package as the installation program reads it (silently: no message box).
     InitSetupState();
@@ -394,8 +816,18 @@ PackageReport CheckPackage(const std::string& installerPath, const SourceLookup&
     if (report.ok()) {
         std::string unpackedPath = TempName("pku");
         report.entries.resize(report.versionCount);
+        std::vector<std::pair<uint32_t, uint32_t>> dataRanges;
         for (int v = 0; v < report.versionCount; v++)
-            CheckEntries(report, v, lookup, unpackedPath);
+            CheckEntries(report, v, lookup, unpackedPath, dataRanges);
+        CheckDataCoverage(report, dataRanges);
+        for (const std::vector<CheckedEntry>& list : report.entries)
+            for (const CheckedEntry& e : list)
+                if ((e.kind & kEntryKindUninstaller) && e.packed != 0 &&
+                    report.uninstallerImageLength == 0) {
+                    report.errors.push_back(e.path + ": an uninstaller entry without the "
+                                                     "UninstallerImage record");
+                    break;
+                }
         CloseDataArea();
         DeleteFileA(unpackedPath.c_str());
     }
