@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include "cmdline.h"
 #include "doctemplate.h"
+#include "filesdialogs.h"
 #include "filedialog.h"
 #include "mainframe.h"
 #include "quvdoc.h"
@@ -182,6 +183,7 @@ BOOL CQuvApp::InitInstance()
     iconKey.Format("%s\\DefaultIcon", (LPCSTR)typeId);
     SetClassesRootDefault(iconKey, CString(shortProgram) + ",1");
 
+    InstallFilesDialogs();
     CQuvCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     m_bNoRescan = cmdInfo.m_bNoRescan;

@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "filespage.h"
 #include "quvapp.h"
 #include "quvdoc.h"
 #include "resource.h"
@@ -80,7 +81,7 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     static const UINT dialogs[PAGE_COUNT] = {IDD_FILES_PAGE,   IDD_WIZARD_TEXTS_PAGE, IDD_WINDOW_PAGE,
                                              IDD_OPTIONS_PAGE, IDD_UNINSTALLER_PAGE,  IDD_BUILD_PAGE};
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        m_pPages[i] = new CPendingPage(this, dialogs[i]);
+        m_pPages[i] = i == PAGE_FILES ? static_cast<CBasePage*>(new CFilesPage(this)) : new CPendingPage(this, dialogs[i]);
         AddPage(m_pPages[i]);
     }
 }
