@@ -218,7 +218,7 @@ void CBuildPage::OnChangeMaxFileSize()
 void CBuildPage::OnOutputContextMenu(NMHDR*, LRESULT* pResult)
 {
     *pResult = 1;
-    HMENU hMenu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_PAGE_MENUS));
+    HMENU hMenu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
     if (!hMenu)
         return;
     HMENU hPopup = GetSubMenu(hMenu, 2);

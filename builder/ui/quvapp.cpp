@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include "cmdline.h"
 #include "doctemplate.h"
+#include "filesdialogs.h"
 #include "filedialog.h"
 #include "mainframe.h"
 #include "quvdoc.h"
@@ -99,7 +100,6 @@ BEGIN_MESSAGE_MAP(CQuvApp, CWinApp)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)          // void OnFileOpen()
     ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 4, CWinApp::OnOpenRecentFile) // void (UINT)
     ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, CWinApp::OnUpdateRecentFileMenu) // void (CCmdUI*)
-    ON_COMMAND(ID_RUN_UNATTENDED_BUILD, OnRunUnattendedBuild) // void OnRunUnattendedBuild()
 END_MESSAGE_MAP()
 
 CQuvApp::CQuvApp()
@@ -183,6 +183,7 @@ BOOL CQuvApp::InitInstance()
     iconKey.Format("%s\\DefaultIcon", (LPCSTR)typeId);
     SetClassesRootDefault(iconKey, CString(shortProgram) + ",1");
 
+    InstallFilesDialogs();
     CQuvCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     m_bNoRescan = cmdInfo.m_bNoRescan;
@@ -222,8 +223,6 @@ BOOL CQuvApp::InitInstance()
                 m_nExitCode = 2;
                 return FALSE;
             }
-            // The build starts once the window runs its message loop.
-            m_pMainWnd->PostMessage(WM_COMMAND, ID_RUN_UNATTENDED_BUILD);
         } else {
             m_bCommandLineProject = FALSE;
             if (cmdInfo.m_bBuild) {
@@ -248,14 +247,6 @@ int CQuvApp::ExitInstance()
     if (m_bUnattended)
         code = m_nUnattendedExitCode;
     return code;
-}
-
-void CQuvApp::OnRunUnattendedBuild()
-{
-    if (!m_bUnattended)
-        return;
-    CQuvView* pView = GetView();
-    EndUnattendedBuild(pView && pView->GetSheet() && pView->GetSheet()->StartBuild());
 }
 
 void CQuvApp::EndUnattendedBuild(BOOL bWritten)

@@ -24,8 +24,6 @@ public:
     // Ends an unattended build: the program exits with code 0 only when the installation
     // program was written.
     void EndUnattendedBuild(BOOL bWritten);
-    // Runs the build asked for by "/B" and ends the program with its result.
-    void OnRunUnattendedBuild();
 
     CString m_strPreviewFile;     // every preview build writes its program here; deleted at exit
     BOOL m_bNoRescan;             // "/Z": no source-folder checks or rescans this run

@@ -42,8 +42,19 @@
 #define ID_TOOLS_USER_LAST 32815
 #define ID_FILE_EXPORT_TEMPLATE 32830
 #define ID_FILE_IMPORT_TEMPLATE 32831
-// Posted at start-up to run the build of "/B".
-#define ID_RUN_UNATTENDED_BUILD 32840
+
+// The context menus of the pages (one pop-up per use; the Files page's is the first).
+#define IDR_CONTEXT_MENUS 132
+#define ID_FILES_REFRESH 32782
+#define ID_FILES_SELECT_ALL 32799
+#define ID_FILES_UNSELECT 32800
+// Strings of the Files page and its dialogs.
+#define IDS_FILES_COLUMN 1065
+#define IDS_OPTIONS_COLUMN 1066
+#define IDS_ADDED_FILES 1256
+#define IDS_REMOVED_FILES 1257
+#define IDS_CANNOT_FIND_DIRECTORY 2013
+#define IDS_FOLDER_PICKER_TITLE 9020
 
 // The Build page's controls and its log's context menu.
 #define IDC_BUILD_BUTTON 1035
@@ -52,7 +63,6 @@
 #define IDC_BUILD_MAX_GROUP 1049
 #define IDC_BUILD_MAX_SIZE 1170
 #define IDC_BUILD_KBYTES 1171
-#define IDR_PAGE_MENUS 132
 #define ID_OUTPUT_CLEAR 32789
 #define IDS_COLUMN_PACKED 1077
 #define IDS_COLUMN_RATIO 1078

@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "filespage.h"
 #include "quvapp.h"
 #include "quvdoc.h"
 #include "resource.h"
@@ -81,7 +82,9 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     static const UINT dialogs[PAGE_COUNT] = {IDD_FILES_PAGE,   IDD_WIZARD_TEXTS_PAGE, IDD_WINDOW_PAGE,
                                              IDD_OPTIONS_PAGE, IDD_UNINSTALLER_PAGE,  IDD_BUILD_PAGE};
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        if (i == PAGE_BUILD)
+        if (i == PAGE_FILES)
+            m_pPages[i] = new CFilesPage(this);
+        else if (i == PAGE_BUILD)
             m_pPages[i] = new CBuildPage(this);
         else
             m_pPages[i] = new CPendingPage(this, dialogs[i]);

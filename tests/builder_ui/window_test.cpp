@@ -212,7 +212,9 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
 
     HWND toolbar = guitest::FindControl(frame, 59392);
     HWND status = guitest::FindControl(frame, 59393);
-    HWND tab = guitest::FindControl(frame, 12320);
+    // The project sheet's own tab control (the Files page holds another sheet with tabs).
+    HWND view = guitest::FindControl(frame, 0xE900);
+    HWND tab = view ? GetDlgItem(GetWindow(view, GW_CHILD), 12320) : NULL;
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(status, nullptr);
     ASSERT_NE(tab, nullptr);
