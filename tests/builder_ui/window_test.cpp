@@ -557,7 +557,8 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
             button = candidate;
     }
     ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
-    HWND tab = guitest::FindControl(frame, 12320);
+    // The project sheet's own tab control (the Files page's option sheet has one too).
+    HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
     HWND toolbar = guitest::FindControl(frame, 59392);
     HWND maxSize = guitest::FindControl(frame, 1170);
     ASSERT_NE(tab, nullptr);
