@@ -578,4 +578,142 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     EXPECT_FALSE(Exists(output));
 }
 
+// The answer of a dialog box of the builder, by its button.
+void Answer(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// Types a path into a file dialog and confirms it.
+void ChooseFile(HWND dlg, const std::string& path)
+{
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    Answer(dlg, IDOK);
+}
+
+bool WaitGone(HWND w, DWORD timeoutMs = 10000)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if (!IsWindow(w) || !IsWindowVisible(w))
+            return true;
+    return false;
+}
+
+std::vector<std::string> TextLines(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::string text(bytes.begin(), bytes.end()), line;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The Preferences box stores its check boxes on OK only; the Build page builds through the save
+// dialog, its log shows the chosen columns and Save Log writes them.
+TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
+{
+    std::string project = MakeSampleProject(m_work, "inter");
+    std::string output = m_work + "inter.exe", log = m_work + "interlog.txt";
+    DeleteFileA(output.c_str());
+    DeleteFileA(log.c_str());
+    std::string output_key = std::string(PROFILE_KEY) + "\\Output";
+
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - inter.qpj"), "Vantorel Parcelon - inter.qpj");
+
+    // Cancel writes nothing; OK writes every box.
+    for (int id : {IDCANCEL, IDOK}) {
+        Command(frame, 32793);
+        HWND dlg = b.Dialog();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1079)));   // ratio
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1080)));   // packed size
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1081)));  // original size
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1084)));   // wizard
+        guitest::SetChecked(GetDlgItem(dlg, 1081), true);
+        guitest::SetChecked(GetDlgItem(dlg, 1079), false);
+        if (id == IDOK)
+            guitest::SaveScreenshot("preferences");
+        Answer(dlg, id);
+        ASSERT_TRUE(WaitGone(dlg));
+        if (id == IDCANCEL) {
+            Sleep(500);  // time for a wrong write to arrive
+            EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 0xFFFFFFFFu);
+            EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0xFFFFFFFFu);
+        }
+    }
+    // The values are written once the dialog has gone.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+        if (ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu)
+            break;
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 1u);
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0u);
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize"), 1u);
+
+    // Build: the save dialog names the output.
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, output);
+    HWND button = NULL;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50)) {
+        button = guitest::FindControl(frame, 1035);
+        if (Exists(output) && button && guitest::GetText(button) == "&Build")
+            break;
+    }
+    ASSERT_TRUE(Exists(output)) << b.Errors();
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    HWND list = guitest::FindControl(frame, 1036);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 5);
+    HWND saveLog = guitest::FindControl(frame, 1037);
+    EXPECT_TRUE(IsWindowEnabled(saveLog));
+    guitest::SaveScreenshot("build_page_after");
+
+    // Save Log: the shown columns, Packed then Size, after the file rows' names.
+    PostMessageA(GetParent(saveLog), WM_COMMAND, MAKEWPARAM(1037, BN_CLICKED), (LPARAM)saveLog);
+    HWND logDialog = b.Dialog();
+    ASSERT_NE(logDialog, nullptr);
+    ChooseFile(logDialog, log);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !Exists(log); Sleep(50)) {
+    }
+    ASSERT_TRUE(WaitGone(logDialog));
+    std::vector<std::string> lines = TextLines(log);
+    EXPECT_EQ((LRESULT)lines.size(), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    uint64_t readmeSize = ReadFileBytes(m_work + "inter\\readme.txt").size();
+    bool readmeSeen = false, resultSeen = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("readme.txt\t", 0) == 0) {
+            readmeSeen = true;
+            size_t second = line.rfind('\t');
+            EXPECT_NE(second, 10u) << line;  // two columns: packed and size
+            EXPECT_EQ(line.substr(second + 1), std::to_string(readmeSize)) << line;
+        }
+        if (line.find("Result :") != std::string::npos) {
+            resultSeen = true;
+            EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(readmeSeen);
+    EXPECT_TRUE(resultSeen);
+
+    // The build set the output path: the close asks to save; No ends the program.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr);
+    Answer(ask, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
 }  // namespace
