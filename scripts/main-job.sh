@@ -30,8 +30,11 @@ echo
 echo "== Sample project"
 run "$bin/make_sample_project.exe" "$(winpath "$sample/product")" "$(winpath "$sample/Sample.qpj")"
 echo
-echo "== Build log"
-run "$bin/buildproject.exe" "$(winpath "$sample/Sample.qpj")"
+echo "== Unattended build in the builder's window"
+mkdir -p "$sample/installer"
+rm -f "$sample/installer/HelloSetup.exe"
+run "$bin/Borvane.exe" /B "$(winpath "$sample/Sample.qpj")" /O "$(winpath "$sample/installer/HelloSetup.exe")"
+echo "Borvane.exe /B wrote $sample/installer/HelloSetup.exe ($(stat -c %s "$sample/installer/HelloSetup.exe") bytes)"
 echo
 echo "== Package check"
 run "$bin/checkpackage.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$(winpath "$sample/Sample.qpj")"
