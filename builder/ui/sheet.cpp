@@ -2,6 +2,7 @@
 #include "quvapp.h"
 #include "quvdoc.h"
 #include "resource.h"
+#include "optionspage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
 
@@ -80,7 +81,10 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     static const UINT dialogs[PAGE_COUNT] = {IDD_FILES_PAGE,   IDD_WIZARD_TEXTS_PAGE, IDD_WINDOW_PAGE,
                                              IDD_OPTIONS_PAGE, IDD_UNINSTALLER_PAGE,  IDD_BUILD_PAGE};
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        m_pPages[i] = new CPendingPage(this, dialogs[i]);
+        if (i == PAGE_OPTIONS)
+            m_pPages[i] = new CInstDirPage(this);
+        else
+            m_pPages[i] = new CPendingPage(this, dialogs[i]);
         AddPage(m_pPages[i]);
     }
 }
