@@ -3,6 +3,7 @@
 #include "quvdoc.h"
 #include "resource.h"
 #include "optionspage.h"
+#include "uninstpage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
 
@@ -83,6 +84,8 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     for (int i = 0; i < PAGE_COUNT; ++i) {
         if (i == PAGE_OPTIONS)
             m_pPages[i] = new CInstDirPage(this);
+        else if (i == PAGE_UNINSTALLER)
+            m_pPages[i] = new CUninstPage(this);
         else
             m_pPages[i] = new CPendingPage(this, dialogs[i]);
         AddPage(m_pPages[i]);

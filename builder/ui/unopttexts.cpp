@@ -1,0 +1,205 @@
+#include "data.h"
+#include "file.h"
+#include "instwiz.h"
+#include "uninstpage.h"
+#include "wiztexts.h"
+
+BEGIN_MESSAGE_MAP(CUnOptTexts, CUnOptPage)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_UNOPT_TEXTLIST, OnItemChanged)
+    ON_NOTIFY(NM_DBLCLK, IDC_UNOPT_TEXTLIST, OnDblClk)
+    ON_NOTIFY(LVN_ENDLABELEDITA, IDC_UNOPT_TEXTLIST, OnEndLabelEdit)
+    ON_NOTIFY(NM_RCLICK, IDC_UNOPT_TEXTLIST, OnRClickList)
+    ON_COMMAND(ID_TEXT_EDIT, OnEditText)
+    ON_COMMAND_RANGE(ID_TEXT_DEFAULT_LANGUAGE, ID_TEXT_LANGUAGE_LAST, OnDefaultTexts)
+END_MESSAGE_MAP()
+
+namespace {
+
+CStringArray* UninstallerTexts(CData* pData)
+{
+    return pData ? pData->m_texts.GetAt(kUninstallerGroup) : NULL;
+}
+
+// "<Empty>" for an empty or all-blank text.
+CString ListText(const CString& strText)
+{
+    CString strTrimmed = strText;
+    strTrimmed.Trim();
+    if (strTrimmed.IsEmpty()) {
+        CString strEmpty;
+        strEmpty.LoadString(IDS_EMPTY_TEXT);
+        return strEmpty;
+    }
+    return DisplayText(strText);
+}
+
+}  // namespace
+
+BOOL CUnOptTexts::OnInitPage()
+{
+    m_list.SubclassDlgItem(IDC_UNOPT_TEXTLIST, this);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    RECT rc;
+    m_list.GetClientRect(&rc);
+    CString strTitle;
+    strTitle.LoadString(IDS_TEXTS_COLUMN);
+    m_list.InsertColumn(0, strTitle, LVCFMT_LEFT, 2 * (rc.right - rc.left));
+    UpdateFromData();
+    return TRUE;
+}
+
+CAnchorItem* CUnOptTexts::GetAnchorTable()
+{
+    static CAnchorItem table[] = {{IDC_UNOPT_TEXTLIST, ANCHOR_GROW_X | ANCHOR_GROW_Y, {0, 0, 0, 0}},
+                                  {IDC_UNOPT_USAGEBOX, ANCHOR_MOVE_Y | ANCHOR_GROW_X, {0, 0, 0, 0}},
+                                  {IDC_UNOPT_USAGE, ANCHOR_MOVE_Y | ANCHOR_GROW_X, {0, 0, 0, 0}},
+                                  {0, 0, {0, 0, 0, 0}}};
+    return table;
+}
+
+void CUnOptTexts::UpdateFromData()
+{
+    CData* pData = GetCurrentVersionRecord();
+    if (!pData || !m_list.m_hWnd)
+        return;
+    FillList();
+    BOOL bOwn = HasOwnUninstaller(pData);
+    m_list.EnableWindow(bOwn);
+    if (CWnd* p = GetDlgItem(IDC_UNOPT_USAGE))
+        p->EnableWindow(bOwn);
+}
+
+void CUnOptTexts::FillList()
+{
+    CStringArray* pTexts = UninstallerTexts(GetCurrentVersionRecord());
+    if (!pTexts)
+        return;
+    int nSelected = m_list.GetNextItem(-1, LVNI_SELECTED);
+    m_list.DeleteAllItems();
+    for (INT_PTR i = 0; i < pTexts->GetSize(); i++)
+        m_list.InsertItem((int)i, ListText(pTexts->GetAt(i)));
+    if (nSelected >= 0 && nSelected < m_list.GetItemCount())
+        m_list.SetItemState(nSelected, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    else
+        SetDlgItemText(IDC_UNOPT_USAGE, "");
+}
+
+void CUnOptTexts::OnItemChanged(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    CData* pData = GetCurrentVersionRecord();
+    int nRow = m_list.GetNextItem(-1, LVNI_SELECTED);
+    CString strUsage;
+    if (pData && nRow >= 0) {
+        if (CStringArray* pUsage = pData->m_usageTexts.GetAt(kUninstallerGroup))
+            strUsage = pUsage->GetAt(nRow);
+    }
+    SetDlgItemText(IDC_UNOPT_USAGE, strUsage);
+}
+
+void CUnOptTexts::OnEditText()
+{
+    int nRow = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (nRow < 0)
+        return;
+    m_list.SetFocus();
+    m_list.EditLabel(nRow);
+}
+
+void CUnOptTexts::OnDblClk(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    OnEditText();
+}
+
+void CUnOptTexts::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = FALSE;
+    NMLVDISPINFOA* pInfo = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
+    CStringArray* pTexts = UninstallerTexts(GetCurrentVersionRecord());
+    int nRow = pInfo->item.iItem;
+    if (!pInfo->item.pszText || !pTexts || nRow < 0 || nRow >= pTexts->GetSize())
+        return;
+    CString strTyped = pInfo->item.pszText;
+    CString strEmpty;
+    strEmpty.LoadString(IDS_EMPTY_TEXT);
+    CString strTrimmed = strTyped;
+    strTrimmed.Trim();
+    if (strTrimmed.IsEmpty() || strTyped.CompareNoCase(strEmpty) == 0) {
+        pTexts->SetAt(nRow, "");
+        m_list.SetItemText(nRow, 0, strEmpty);
+    } else {
+        CString strStored = StoredText(strTyped);
+        pTexts->SetAt(nRow, strStored);
+        m_list.SetItemText(nRow, 0, ListText(strStored));
+    }
+    SetDocModified();
+}
+
+void CUnOptTexts::OnRClickList(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
+        return;
+    CMenu* pPopup = menu.GetSubMenu(0);
+    CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
+    if (!pPopup || !pDefault)
+        return;
+    // Every language text file of the template folder but the built-in language's.
+    m_languageFiles.RemoveAll();
+    CString strBuiltIn;
+    strBuiltIn.LoadString(IDS_BUILTIN_LANGUAGE);
+    CFileFind finder;
+    BOOL bMore = finder.FindFile(GetTemplateFolder() + "*.txt");
+    while (bMore) {
+        bMore = finder.FindNextFile();
+        CString strName = finder.GetFileName(), strTitle = strName;
+        int nDot = strTitle.ReverseFind('.');
+        if (nDot >= 0)
+            strTitle = strTitle.Left(nDot);
+        if (finder.IsDirectory() || strTitle.CompareNoCase(strBuiltIn) == 0)
+            continue;
+        if (ID_TEXT_LANGUAGE_FIRST + m_languageFiles.GetSize() > ID_TEXT_LANGUAGE_LAST)
+            break;
+        if (m_languageFiles.GetSize() == 0)
+            pDefault->AppendMenu(MF_SEPARATOR, 0, NULL);
+        pDefault->AppendMenu(MF_STRING, ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(),
+                             strTitle);
+        m_languageFiles.Add(strName);
+    }
+    finder.Close();
+    if (m_list.GetNextItem(-1, LVNI_SELECTED) < 0) {
+        pPopup->EnableMenuItem(ID_TEXT_EDIT, MF_BYCOMMAND | MF_GRAYED);
+        for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(); id++)
+            pDefault->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    }
+    POINT pt;
+    GetCursorPos(&pt);
+    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+}
+
+void CUnOptTexts::OnDefaultTexts(UINT nId)
+{
+    CData* pData = GetCurrentVersionRecord();
+    CStringArray* pTexts = UninstallerTexts(pData);
+    if (!pTexts)
+        return;
+    CData defaults;
+    UINT nLanguage = nId - ID_TEXT_LANGUAGE_FIRST;
+    if (nId >= ID_TEXT_LANGUAGE_FIRST && nLanguage < (UINT)m_languageFiles.GetSize()) {
+        CString strPath = GetTemplateFolder() + m_languageFiles.GetAt(nLanguage);
+        if (strPath.Right(4).CompareNoCase(".txt") != 0)
+            strPath += ".txt";
+        defaults.ReadTextsFile(strPath);
+    }
+    CStringArray* pDefaults = UninstallerTexts(&defaults);
+    for (int nRow = m_list.GetNextItem(-1, LVNI_SELECTED); nRow >= 0;
+         nRow = m_list.GetNextItem(nRow, LVNI_SELECTED)) {
+        if (nRow < pTexts->GetSize() && pDefaults && nRow < pDefaults->GetSize()) {
+            pTexts->SetAt(nRow, pDefaults->GetAt(nRow));
+            m_list.SetItemText(nRow, 0, ListText(pDefaults->GetAt(nRow)));
+        }
+    }
+    SetDocModified();
+}
