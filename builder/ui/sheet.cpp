@@ -4,6 +4,7 @@
 #include "resource.h"
 #include "optionspage.h"
 #include "uninstpage.h"
+#include "wizpagespage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
 
@@ -82,7 +83,9 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     static const UINT dialogs[PAGE_COUNT] = {IDD_FILES_PAGE,   IDD_WIZARD_TEXTS_PAGE, IDD_WINDOW_PAGE,
                                              IDD_OPTIONS_PAGE, IDD_UNINSTALLER_PAGE,  IDD_BUILD_PAGE};
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        if (i == PAGE_OPTIONS)
+        if (i == PAGE_WIZARD_TEXTS)
+            m_pPages[i] = new CWizardPagesPage(this);
+        else if (i == PAGE_OPTIONS)
             m_pPages[i] = new CInstDirPage(this);
         else if (i == PAGE_UNINSTALLER)
             m_pPages[i] = new CUninstPage(this);

@@ -1,4 +1,9 @@
 #include "textdisplay.h"
+#include "controls.h"
+#include "data.h"
+#include "file.h"
+#include "instwiz.h"
+#include "uninstpage_ids.h"
 
 CString DisplayText(const char* text)
 {
@@ -29,4 +34,63 @@ CString StoredText(const char* display)
         }
     }
     return out;
+}
+
+CString ListText(const CString& strText)
+{
+    CString strTrimmed = strText;
+    strTrimmed.Trim();
+    if (strTrimmed.IsEmpty()) {
+        CString strEmpty;
+        strEmpty.LoadString(IDS_EMPTY_TEXT);
+        return strEmpty;
+    }
+    return DisplayText(strText);
+}
+
+CString TypedLabelToText(const char* pszTyped)
+{
+    CString strTyped = pszTyped, strEmpty;
+    strEmpty.LoadString(IDS_EMPTY_TEXT);
+    CString strTrimmed = strTyped;
+    strTrimmed.Trim();
+    if (strTrimmed.IsEmpty() || strTyped.CompareNoCase(strEmpty) == 0)
+        return CString();
+    return StoredText(strTyped);
+}
+
+void AppendLanguageItems(CMenu* pDefault, CStringArray& names, UINT firstId, UINT lastId)
+{
+    names.RemoveAll();
+    CString strBuiltIn;
+    strBuiltIn.LoadString(IDS_BUILTIN_LANGUAGE);
+    CFileFind finder;
+    BOOL bMore = finder.FindFile(GetTemplateFolder() + "*.txt");
+    while (bMore) {
+        bMore = finder.FindNextFile();
+        CString strName = finder.GetFileName(), strTitle = strName;
+        int nDot = strTitle.ReverseFind('.');
+        if (nDot >= 0)
+            strTitle = strTitle.Left(nDot);
+        if (finder.IsDots() || finder.IsDirectory() || strTitle.CompareNoCase(strBuiltIn) == 0)
+            continue;
+        if (firstId + (UINT)names.GetSize() > lastId)
+            break;
+        if (names.GetSize() == 0)
+            pDefault->AppendMenu(MF_SEPARATOR, 0, NULL);
+        pDefault->AppendMenu(MF_STRING, firstId + (UINT)names.GetSize(), strTitle);
+        names.Add(strName);
+    }
+    finder.Close();
+}
+
+void LoadMenuTexts(CData& texts, UINT nId, UINT firstId, const CStringArray& names)
+{
+    UINT nLanguage = nId - firstId;
+    if (nId < firstId || nLanguage >= (UINT)names.GetSize())
+        return;
+    CString strPath = GetTemplateFolder() + names.GetAt(nLanguage);
+    if (strPath.Right(4).CompareNoCase(".txt") != 0)
+        strPath += ".txt";
+    texts.ReadTextsFile(strPath);
 }

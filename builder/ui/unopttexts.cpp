@@ -1,6 +1,4 @@
 #include "data.h"
-#include "file.h"
-#include "instwiz.h"
 #include "uninstpage.h"
 #include "wiztexts.h"
 
@@ -18,19 +16,6 @@ namespace {
 CStringArray* UninstallerTexts(CData* pData)
 {
     return pData ? pData->m_texts.GetAt(kUninstallerGroup) : NULL;
-}
-
-// "<Empty>" for an empty or all-blank text.
-CString ListText(const CString& strText)
-{
-    CString strTrimmed = strText;
-    strTrimmed.Trim();
-    if (strTrimmed.IsEmpty()) {
-        CString strEmpty;
-        strEmpty.LoadString(IDS_EMPTY_TEXT);
-        return strEmpty;
-    }
-    return DisplayText(strText);
 }
 
 }  // namespace
@@ -120,19 +105,9 @@ void CUnOptTexts::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
     int nRow = pInfo->item.iItem;
     if (!pInfo->item.pszText || !pTexts || nRow < 0 || nRow >= pTexts->GetSize())
         return;
-    CString strTyped = pInfo->item.pszText;
-    CString strEmpty;
-    strEmpty.LoadString(IDS_EMPTY_TEXT);
-    CString strTrimmed = strTyped;
-    strTrimmed.Trim();
-    if (strTrimmed.IsEmpty() || strTyped.CompareNoCase(strEmpty) == 0) {
-        pTexts->SetAt(nRow, "");
-        m_list.SetItemText(nRow, 0, strEmpty);
-    } else {
-        CString strStored = StoredText(strTyped);
-        pTexts->SetAt(nRow, strStored);
-        m_list.SetItemText(nRow, 0, ListText(strStored));
-    }
+    CString strText = TypedLabelToText(pInfo->item.pszText);
+    pTexts->SetAt(nRow, strText);
+    m_list.SetItemText(nRow, 0, ListText(strText));
     SetDocModified();
 }
 
@@ -146,29 +121,7 @@ void CUnOptTexts::OnRClickList(NMHDR*, LRESULT* pResult)
     CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
     if (!pPopup || !pDefault)
         return;
-    // Every language text file of the template folder but the built-in language's.
-    m_languageFiles.RemoveAll();
-    CString strBuiltIn;
-    strBuiltIn.LoadString(IDS_BUILTIN_LANGUAGE);
-    CFileFind finder;
-    BOOL bMore = finder.FindFile(GetTemplateFolder() + "*.txt");
-    while (bMore) {
-        bMore = finder.FindNextFile();
-        CString strName = finder.GetFileName(), strTitle = strName;
-        int nDot = strTitle.ReverseFind('.');
-        if (nDot >= 0)
-            strTitle = strTitle.Left(nDot);
-        if (finder.IsDirectory() || strTitle.CompareNoCase(strBuiltIn) == 0)
-            continue;
-        if (ID_TEXT_LANGUAGE_FIRST + m_languageFiles.GetSize() > ID_TEXT_LANGUAGE_LAST)
-            break;
-        if (m_languageFiles.GetSize() == 0)
-            pDefault->AppendMenu(MF_SEPARATOR, 0, NULL);
-        pDefault->AppendMenu(MF_STRING, ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(),
-                             strTitle);
-        m_languageFiles.Add(strName);
-    }
-    finder.Close();
+    AppendLanguageItems(pDefault, m_languageFiles, ID_TEXT_LANGUAGE_FIRST, ID_TEXT_LANGUAGE_LAST);
     if (m_list.GetNextItem(-1, LVNI_SELECTED) < 0) {
         pPopup->EnableMenuItem(ID_TEXT_EDIT, MF_BYCOMMAND | MF_GRAYED);
         for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(); id++)
@@ -186,13 +139,7 @@ void CUnOptTexts::OnDefaultTexts(UINT nId)
     if (!pTexts)
         return;
     CData defaults;
-    UINT nLanguage = nId - ID_TEXT_LANGUAGE_FIRST;
-    if (nId >= ID_TEXT_LANGUAGE_FIRST && nLanguage < (UINT)m_languageFiles.GetSize()) {
-        CString strPath = GetTemplateFolder() + m_languageFiles.GetAt(nLanguage);
-        if (strPath.Right(4).CompareNoCase(".txt") != 0)
-            strPath += ".txt";
-        defaults.ReadTextsFile(strPath);
-    }
+    LoadMenuTexts(defaults, nId, ID_TEXT_LANGUAGE_FIRST, m_languageFiles);
     CStringArray* pDefaults = UninstallerTexts(&defaults);
     for (int nRow = m_list.GetNextItem(-1, LVNI_SELECTED); nRow >= 0;
          nRow = m_list.GetNextItem(nRow, LVNI_SELECTED)) {
