@@ -5,6 +5,7 @@
 #include "optionspage.h"
 #include "uninstpage.h"
 #include "wizpagespage.h"
+#include "winpage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
 
@@ -85,6 +86,8 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     for (int i = 0; i < PAGE_COUNT; ++i) {
         if (i == PAGE_WIZARD_TEXTS)
             m_pPages[i] = new CWizardPagesPage(this);
+        else if (i == PAGE_WINDOW)
+            m_pPages[i] = new CWinPage(this);
         else if (i == PAGE_OPTIONS)
             m_pPages[i] = new CInstDirPage(this);
         else if (i == PAGE_UNINSTALLER)

@@ -4,6 +4,7 @@
 #include "dataarray.h"
 #include "icons.h"
 #include "quvdoc.h"
+#include "winpage.h"
 
 BEGIN_MESSAGE_MAP(CUninstPage, CBasePage)
     ON_EN_CHANGE(IDC_UNINST_NAME, OnChangeFileName)
@@ -111,12 +112,6 @@ void CUninstPage::ShowIcon(const char* pszPath)
     m_hIcon = hIcon;
 }
 
-void CUninstPage::CheckIconFile(const char* pszPath)
-{
-    if (*pszPath && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES && !IsValidIconFile(pszPath))
-        AfxMessageBox(INVALID_ICON_FILE_MESSAGE, MB_OK | MB_ICONSTOP);
-}
-
 void CUninstPage::OnChangeFileName()
 {
     CData* pData = m_pQuvSheet->GetCurrentData();
@@ -142,7 +137,7 @@ void CUninstPage::OnChangeIconFile()
     if (strText == pProject->m_strUninstallerIcon)
         return;
     pProject->m_strUninstallerIcon = strText;
-    CheckIconFile(strText);
+    WarnIfInvalidIconFile(strText);
     ShowIcon(strText);
     SetDocModified();
 }
@@ -162,7 +157,7 @@ void CUninstPage::OnBrowseIcon()
     pProject->m_strUninstallerIcon = strPath;
     // The box's change handler finds the path stored and leaves it.
     SetDlgItemText(IDC_UNINST_ICONFILE, strPath);
-    CheckIconFile(strPath);
+    WarnIfInvalidIconFile(strPath);
     ShowIcon(strPath);
     SetDocModified();
 }

@@ -24,8 +24,6 @@ public:
     void UpdateControls();
     // Shows the icon file at 32 x 32, or the built-in icon for an empty path.
     void ShowIcon(const char* pszPath);
-    // Shows the invalid-icon message when the file exists and is not a usable icon file.
-    void CheckIconFile(const char* pszPath);
     void OnChangeFileName();
     void OnChangeIconFile();
     void OnBrowseIcon();
