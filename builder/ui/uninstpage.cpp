@@ -1,5 +1,6 @@
 #include "uninstpage.h"
 #include "app.h"
+#include "childsheet.h"
 #include "data.h"
 #include "dataarray.h"
 #include "icons.h"
@@ -46,26 +47,7 @@ BOOL CUninstPage::OnInitPage()
 
 void CUninstPage::PlaceOptSheet()
 {
-    CWnd* pPlace = GetDlgItem(IDC_UNINST_SHEETPLACE);
-    if (!m_pOptSheet || !m_pOptSheet->m_hWnd || !pPlace)
-        return;
-    RECT rc;
-    pPlace->GetWindowRect(&rc);
-    ScreenToClient(&rc);
-    int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    m_pOptSheet->SetWindowPos(NULL, rc.left, rc.top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    CWnd* pTab = m_pOptSheet->GetTabControl();
-    if (!pTab)
-        return;
-    pTab->SetWindowPos(NULL, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (CPropertyPage* pActive = m_pOptSheet->GetActivePage()) {
-        if (pActive->m_hWnd) {
-            RECT rcPage = {0, 0, cx, cy};
-            pTab->SendMessage(TCM_ADJUSTRECT, FALSE, (LPARAM)&rcPage);
-            pActive->SetWindowPos(NULL, rcPage.left, rcPage.top, rcPage.right - rcPage.left,
-                                  rcPage.bottom - rcPage.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
+    FitSheetToPlace(this, m_pOptSheet, IDC_UNINST_SHEETPLACE);
 }
 
 void CUninstPage::OnSize(UINT nType, int cx, int cy)

@@ -1,5 +1,7 @@
 #include "winpage.h"
 #include "app.h"
+#include "childsheet.h"
+#include "winoptsheet.h"
 #include "builder.h"
 #include "data.h"
 #include "dataarray.h"
@@ -95,14 +97,16 @@ BEGIN_MESSAGE_MAP(CWinPage, CBasePage)
     ON_EN_CHANGE(IDC_WIN_TOPBITMAP, OnChangeTopBitmap)
     ON_BN_CLICKED(IDC_WIN_EDITTEMPLATE, OnEditTemplate)
     ON_BN_CLICKED(IDC_WIN_PREVIEW, OnPreview)
+    ON_WM_SIZE() // void OnSize(UINT nType, int cx, int cy)
 END_MESSAGE_MAP()
 
-CWinPage::CWinPage(CQuvSheet* pSheet) : CBasePage(pSheet, IDD_WINDOW_ID), m_hIcon(NULL)
+CWinPage::CWinPage(CQuvSheet* pSheet) : CBasePage(pSheet, IDD_WINDOW_ID), m_pOptSheet(NULL), m_hIcon(NULL)
 {
 }
 
 CWinPage::~CWinPage()
 {
+    delete m_pOptSheet;
     if (m_hIcon)
         DestroyIcon(m_hIcon);
 }
@@ -116,6 +120,12 @@ CAnchorItem* CWinPage::GetAnchorTable()
 
 BOOL CWinPage::OnInitPage()
 {
+    m_pOptSheet = new CWinOptSheet(this);
+    m_pOptSheet->AddPages(m_pQuvSheet);
+    if (m_pOptSheet->Create(this, WS_CHILD | WS_VISIBLE, 0)) {
+        FitSheetToPlace(this, m_pOptSheet, IDC_WIN_SHEETPLACE);
+        m_pOptSheet->ShowWindow(SW_SHOW);
+    }
     UpdateFromData();
     return TRUE;
 }
@@ -138,6 +148,14 @@ void CWinPage::UpdateFromData()
     SetDlgItemText(IDC_WIN_LEFTBITMAP, GetCommonBitmap(pProject->m_template, TRUE));
     SetDlgItemText(IDC_WIN_TOPBITMAP, GetCommonBitmap(pProject->m_template, FALSE));
     UpdateControls();
+    if (m_pOptSheet)
+        m_pOptSheet->RefreshActivePage();
+}
+
+void CWinPage::OnSize(UINT nType, int cx, int cy)
+{
+    CBasePage::OnSize(nType, cx, cy);
+    FitSheetToPlace(this, m_pOptSheet, IDC_WIN_SHEETPLACE);
 }
 
 void CWinPage::UpdateControls()

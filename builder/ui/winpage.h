@@ -6,6 +6,7 @@
 #include "winpage_ids.h"
 
 class CInstWizTemplate;
+class CWinOptSheet;
 
 // The bitmap that every page layout with a left column (bLeft) or top row shares: empty when no
 // such layout has one or two of them differ (without regard to case).
@@ -50,7 +51,10 @@ public:
     // a change. This program does not have the editor yet: nothing happens.
     virtual BOOL RunPageLayoutEditor(int /*nPage*/) { return FALSE; }
 
+    void OnSize(UINT nType, int cx, int cy);
+
     enum { IDD_WINDOW_ID = 404 };
+    CWinOptSheet* m_pOptSheet;
     HICON m_hIcon;
     // The layouts that the left and top bitmap fields edit, taken when the fields were filled.
     std::vector<int> m_leftTargets;
