@@ -92,15 +92,12 @@ bool IsProcessRunning(HANDLE process)
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
 }
 
-bool RunProgram(const char* path, const char* arguments, bool wait)
+void WaitPumpingMessages(HANDLE object)
 {
-    HANDLE process;
-    if (!StartProgram(path, arguments, &process))
-        return false;
     bool quit = false;
     WPARAM quitCode = 0;
-    while (wait && MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) ==
-                       WAIT_OBJECT_0 + 1) {
+    while (MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -112,9 +109,21 @@ bool RunProgram(const char* path, const char* arguments, bool wait)
             DispatchMessageA(&msg);
         }
     }
-    CloseHandle(process);
     // A quit request that arrived during the wait is for the caller's loop.
     if (quit)
         PostQuitMessage((int)quitCode);
+}
+
+bool RunProgram(const char* path, const char* arguments, bool wait, DWORD* exitCode)
+{
+    HANDLE process;
+    if (!StartProgram(path, arguments, &process))
+        return false;
+    if (wait) {
+        WaitPumpingMessages(process);
+        if (exitCode && !GetExitCodeProcess(process, exitCode))
+            *exitCode = STILL_ACTIVE;
+    }
+    CloseHandle(process);
     return true;
 }

@@ -22,5 +22,10 @@ bool StartProgram(const char* path, const char* arguments, HANDLE* process);
 bool IsProcessRunning(HANDLE process);
 
 // StartProgram; false when that fails. With wait, returns once the process has ended, handling
-// the thread's window messages meanwhile (no busy loop). true.
-bool RunProgram(const char* path, const char* arguments, bool wait);
+// the thread's window messages meanwhile (no busy loop), and gives its exit code through
+// exitCode when that is not null. true.
+bool RunProgram(const char* path, const char* arguments, bool wait, DWORD* exitCode = nullptr);
+
+// Waits until the object is signalled, handling the thread's window messages meanwhile; a quit
+// request that arrives meanwhile is posted again for the caller's loop.
+void WaitPumpingMessages(HANDLE object);

@@ -9,7 +9,7 @@ deps_dir=${BORVANE_DEPS:-/opt/borvane-deps}
 
 packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
           libz-mingw-w64-dev googletest wine wine64 xvfb xauth x11-apps imagemagick
-          dpkg-dev file fonts-liberation)
+          dpkg-dev file fonts-liberation python3)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

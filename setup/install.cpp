@@ -108,10 +108,16 @@ bool UnpackEntryData(HANDLE temp, PackageSource source, uint32_t packed, uint32_
     return true;
 }
 
+// Size and checksum of what was written against the entry. A mismatch may be accepted on the
+// user's word for data from the package, never for a downloaded part.
 bool CheckWritten(const uint8_t* entry, uint32_t checksum, uint32_t count)
 {
     if (count == LoadU32(entry + kEntryFileSize) && checksum == LoadU32(entry + kEntryChecksum))
         return true;
+    if (LoadU32(entry + kEntryFlags) & kEntryWebPart) {
+        SetError(kStateChecksum, g_setup.targetPath);
+        return false;
+    }
     return ConfirmDataError();
 }
 
@@ -159,9 +165,9 @@ bool WriteDeltaBase(const uint8_t* entry, HANDLE& temp, uint32_t progressEnd)
                               LoadU32(base + kEntryFileSize), &checksum, &count);
     CloseAndInvalidate(part);
     CloseAndInvalidate(temp);
-    if (ok && (count != LoadU32(base + kEntryFileSize) ||
-               checksum != LoadU32(base + kEntryChecksum)))
-        ok = ConfirmDataError();
+    ok = ok && CheckWritten(base, checksum, count);
+    if (!ok && (baseFlags & kEntryWebPart))
+        DiscardExternalPart(base);
     return ok;
 }
 
@@ -223,6 +229,9 @@ bool WriteEntryFile(const uint8_t* entry, uint16_t kind, uint32_t basePercent,
     }
     CloseAndInvalidate(temp);
     CloseAndInvalidate(part);
+    // A part that failed is fetched afresh the next time.
+    if (!ok && (flags & kEntryWebPart))
+        DiscardExternalPart(entry);
     return ok;
 }
 
@@ -406,7 +415,10 @@ int InstallNextFile()
         g_setup.tempPath[0] = 0;
         if (kind & kEntryKindUninstaller)
             SetEntryStatus(entry, kStatusNotProcessed);
-        RunAfterActions(entry);
+        if (!RunAfterActions(entry)) {
+            SetError(kStateAccessDenied, g_setup.targetPath);
+            return 0;
+        }
         if (flags & kEntryScreenSaver)
             g_setup.screenSaverEntry = entry;
         if (flags & kEntryNoCancelQuestion)

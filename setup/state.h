@@ -92,6 +92,9 @@ struct PluginContext {
     uint32_t reserved2;
     uint32_t pagePosition;      // position in the version's page sequence
 };
+#ifndef _WIN64
+static_assert(sizeof(PluginContext) == 18 * 4, "the 32-bit plug-in context is 18 u32 fields");
+#endif
 
 // ---- The package's records, per version -------------------------------------------------------
 
@@ -191,6 +194,17 @@ struct SetupState {
     char** keptBack;                 // per entry index: the kept-back temporary file, or null
     int targetRefusal;               // why ResolveTargetPath left the target empty (0: it did not)
     uint32_t progressPercent;        // last progress shown
+
+    // ---- Downloads of web parts (download.cpp) -----------------------------------------------
+    HMODULE internetLibrary;         // "wininet.dll", loaded at the first download
+    FARPROC internetCalls[6];        // its entry points (download.cpp names them)
+    void* internetSession;           // the session handle, or null
+    int downloadActive;              // a transfer is running: CloseInternet waits for its end
+    int internetClosePending;        // CloseInternet was asked for during a transfer
+
+    // ---- Plug-in (plugin.cpp) ------------------------------------------------------------------
+    HMODULE pluginModule;            // the loaded plug-in library, or null
+    char pluginPath[kPathSize];      // its temporary file, empty when none
 };
 
 extern SetupState g_setup;

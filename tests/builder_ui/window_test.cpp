@@ -279,12 +279,28 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     MINMAXINFO mmi = {};
     SendMessageA(frame, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
 
+    SetWindowPos(frame, NULL, 40, 30, Width(frame0) + 60, Height(frame0) + 50, SWP_NOZORDER);
+    Sleep(200);
+    RECT closed = WindowRect(frame);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u) << b.Errors();
     for (const std::string& f : added)
         EXPECT_EQ(GetFileAttributesA(f.c_str()), INVALID_FILE_ATTRIBUTES) << f;
+
+    // The placement is stored where the window was and comes back there at the next start.
     std::string placement = ReadRegString(HKEY_CURRENT_USER, (std::string(PROFILE_KEY) + "\\Settings").c_str(), "Window");
-    EXPECT_NE(placement, "<missing>");
+    char want[64];
+    wsprintfA(want, "%d,%d,%d,%d,0", closed.left, closed.top, Width(closed), Height(closed));
+    EXPECT_EQ(placement, want);
+    Builder again("");
+    HWND frame2 = again.Frame();
+    ASSERT_NE(frame2, nullptr);
+    Sleep(300);
+    RECT reopened = WindowRect(frame2);
+    EXPECT_TRUE(EqualRect(&reopened, &closed)) << reopened.left << "," << reopened.top << "," << reopened.right << ","
+                                               << reopened.bottom;
+    PostMessageA(frame2, WM_CLOSE, 0, 0);
+    EXPECT_EQ(again.Wait(), 0u);
 }
 
 TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)

@@ -40,8 +40,9 @@ void LoadKeptBack(const std::string& folder)
     fixture::Entry shared = FileEntry("engine_steps.dll", Bytes(3000, 2));
     shared.folderType = 2;
     fixture::Package p;
-    p.versions = {harness::Version({FileEntry("reg.dll", Bytes(2000, 1), 0xFE000 | kEntryRegister),
-                                    FileEntry("plain.txt", Bytes(100, 3)), shared})};
+    fixture::Entry registered =
+        FileEntry("reg.dll", harness::RegisteringLibrary(), 0xFE000 | kEntryRegister);
+    p.versions = {harness::Version({registered, FileEntry("plain.txt", Bytes(100, 3)), shared})};
     ASSERT_TRUE(harness::LoadPackage(p, folder, {}));
 }
 
@@ -72,7 +73,7 @@ TEST(KeptBack, WaitUnderTheirTemporaryNamesUntilCommitted)
     CommitDelayedFiles();
     r = harness::Outcome();
     EXPECT_EQ((std::vector<uint16_t>{25, 25, 25}), r.status);
-    EXPECT_EQ(Bytes(2000, 1), ReadFileBytes(t + "reg.dll"));
+    EXPECT_EQ(harness::RegisteringLibrary(), ReadFileBytes(t + "reg.dll"));
     EXPECT_EQ(Bytes(3000, 2), ReadFileBytes(system + "engine_steps.dll"));
     EXPECT_FALSE(Exists(t + "reg.$$A"));
     EXPECT_FALSE(Exists(system + "engine_steps.$$B"));

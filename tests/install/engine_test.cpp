@@ -302,12 +302,13 @@ const Case kCases[] = {
      [](fixture::Package& p, const std::string&, const std::string&) {
          fixture::Entry shared = FileEntry("engine_kept.dll", kB);
          shared.folderType = 2;
-         p.versions = {harness::Version({FileEntry("reg.dll", kA, 0xFE000 | kEntryRegister), shared})};
+         p.versions = {harness::Version(
+             {FileEntry("reg.dll", harness::RegisteringLibrary(), 0xFE000 | kEntryRegister), shared})};
      },
      {}, 0, {25, 25},
      [](const std::string&, const std::string& t, const harness::Result&) {
          std::string system = SpecialFolder(CSIDL_SYSTEM);
-         EXPECT_EQ(kA, ReadFileBytes(t + "reg.dll"));
+         EXPECT_EQ(harness::RegisteringLibrary(), ReadFileBytes(t + "reg.dll"));
          EXPECT_EQ(kB, ReadFileBytes(system + "engine_kept.dll"));
          EXPECT_TRUE(FilesLike(system, "engine_kept.$").empty());
          DeleteFileA((system + "engine_kept.dll").c_str());

@@ -8,6 +8,7 @@
 #include "package_format.h"
 #include "package_records.h"
 #include "state.h"
+#include "testio.h"
 
 namespace harness {
 
@@ -33,6 +34,16 @@ fixture::Entry StoredEntry(const std::string& name, const std::vector<uint8_t>& 
     e.checksum = checksum;
     package.extraData.insert(package.extraData.end(), stream.begin(), stream.end());
     return e;
+}
+
+std::vector<uint8_t> RegisteringLibrary()
+{
+    // The test programs lie in build\bin, the fixtures in build\fixtures.
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string bin(path, n);
+    bin.erase(bin.find_last_of('\\') + 1);
+    return ReadFileBytes(bin + "..\\fixtures\\pe64\\regserver.dll");
 }
 
 fixture::Version Version(const std::vector<fixture::Entry>& entries)

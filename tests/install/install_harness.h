@@ -21,6 +21,10 @@ fixture::Entry FileEntry(const std::string& name, const std::vector<uint8_t>& da
 fixture::Entry StoredEntry(const std::string& name, const std::vector<uint8_t>& data,
                            uint32_t size, uint32_t checksum, fixture::Package& package);
 
+// The bytes of a small library whose registration entry point succeeds (the executable
+// fixtures' regserver.dll), for entries marked for registration.
+std::vector<uint8_t> RegisteringLibrary();
+
 // A version whose message texts are the builder's defaults for the questions the engine asks
 // (so that a question shows a readable box) and whose title names the message boxes.
 fixture::Version Version(const std::vector<fixture::Entry>& entries);

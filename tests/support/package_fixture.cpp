@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <functional>
+
 #include "classlib.h"
 #include "codec.h"
+#include "entry_lists.h"
 #include "pack_writer.h"
 #include "package_records.h"
 #include "testio.h"
@@ -41,6 +44,58 @@ std::vector<uint8_t> MemBytes(CMemFile& file)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> EntryListBody(uint16_t id, size_t count,
+                                   const std::function<void(std::vector<uint8_t>&, size_t)>& put)
+{
+    std::vector<uint8_t> body(2);
+    PutU16(body, 0, (uint16_t)count);
+    for (size_t i = 0; i < count; ++i)
+        put(body, i);
+    ScrambleEntryList(id, body.data(), (uint32_t)body.size());
+    return body;
+}
+
+}  // namespace
+
+std::vector<uint8_t> IniEntryListBody(const std::vector<IniEntry>& entries)
+{
+    return EntryListBody(kRecordIniEntryList, entries.size(), [&](std::vector<uint8_t>& b, size_t i) {
+        const IniEntry& e = entries[i];
+        b.push_back(e.flags);
+        for (const std::string* s : {&e.file, &e.section, &e.key, &e.value})
+            AppendString(b, *s);
+    });
+}
+
+std::vector<uint8_t> RegistryEntryListBody(const std::vector<RegistryEntry>& entries)
+{
+    return EntryListBody(kRecordRegistryEntryList, entries.size(),
+                         [&](std::vector<uint8_t>& b, size_t i) {
+        const RegistryEntry& e = entries[i];
+        AppendU32(b, e.root);
+        b.push_back(e.flags);
+        for (const std::string* s : {&e.key, &e.name, &e.data})
+            AppendString(b, *s);
+    });
+}
+
+std::vector<uint8_t> TextFileEditListBody(const std::vector<TextFileEdit>& entries)
+{
+    return EntryListBody(kRecordTextFileEditList, entries.size(),
+                         [&](std::vector<uint8_t>& b, size_t i) {
+        const TextFileEdit& e = entries[i];
+        AppendU32(b, e.position);
+        AppendU32(b, (uint32_t)e.search.size());
+        AppendU32(b, 0);
+        b.push_back(e.flags);
+        AppendString(b, e.file);
+        AppendString(b, e.text);
+        b.insert(b.end(), e.search.begin(), e.search.end());
+    });
+}
 
 std::vector<uint8_t> SettingsBody(uint32_t flags)
 {

@@ -52,8 +52,29 @@ struct Version {
     std::vector<Entry> entries;
     bool fileList = true;                // write a FileEntryList
     std::vector<uint8_t> uninstallData;  // VersionUninstallData body, none when empty
-    std::vector<uint8_t> iniEntries, registryEntries, textFileEdits;  // 0x1440, 0x1441, 0x1442
+    // 0x1440, 0x1441, 0x1442 as stored (scrambled): made by the ...ListBody writers below.
+    std::vector<uint8_t> iniEntries, registryEntries, textFileEdits;
 };
+
+// Entries of the system entry lists (layouts in entry_lists.h).
+struct IniEntry {
+    uint8_t flags = 0;
+    std::string file, section, key, value;
+};
+struct RegistryEntry {
+    uint32_t root = 1;
+    uint8_t flags = 0;
+    std::string key, name, data;
+};
+struct TextFileEdit {
+    uint32_t position = 0;
+    uint8_t flags = 0;
+    std::string file, text, search;   // the search text's length is stored with the entry
+};
+// Stored (scrambled) bodies of the three lists.
+std::vector<uint8_t> IniEntryListBody(const std::vector<IniEntry>& entries);
+std::vector<uint8_t> RegistryEntryListBody(const std::vector<RegistryEntry>& entries);
+std::vector<uint8_t> TextFileEditListBody(const std::vector<TextFileEdit>& entries);
 
 // A record written as given, at its place in the stream.
 struct RawRecord {
