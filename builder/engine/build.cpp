@@ -30,6 +30,10 @@ struct Slot
     uint32_t offset;
     uint32_t packed;
     uint32_t size;
+    // The length and checksum of the bytes that were packed (state 2); an identical file that
+    // shares the data has the same.
+    uint32_t length;
+    uint32_t checksum;
 };
 
 void AddStringLine(CBuildLog* log, UINT id, int value)
@@ -49,7 +53,7 @@ CString StringFromTable(UINT id)
 
 } // namespace
 
-double GetTotalSourceSize(CDataArray* project)
+double GetTotalSourceSize(CDataArray* project, SourceLengths* lengths)
 {
     double total = 0;
     for (INT_PTR v = 0; v < project->m_versions.GetSize(); v++) {
@@ -57,8 +61,12 @@ double GetTotalSourceSize(CDataArray* project)
         for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
             CString folder = version.GetSourceFolder((int)n);
             const CFileItemArray& list = *version.m_fileLists[n];
-            for (INT_PTR i = 0; i < list.GetSize(); i++)
-                total += GetFileLength(folder + list[i]->m_strPath);
+            for (INT_PTR i = 0; i < list.GetSize(); i++) {
+                uint32_t length = GetFileLength(folder + list[i]->m_strPath);
+                if (lengths)
+                    (*lengths)[list[i]] = length;
+                total += length;
+            }
         }
     }
     return total;
@@ -146,6 +154,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     CWaitCursor wait;
     m_nTotalUnpacked = m_nTotalPacked = m_nFileCount = 0;
     m_bCancelled = FALSE;
+    m_dwLastPump = 0;
     m_pProject = pProject;
     m_pLog = pLog;
 
@@ -208,7 +217,8 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
             lists.emplace_back(new CMemFile(1024));
         OrderSetupFiles(pProject, names);
 
-        double total = GetTotalSourceSize(pProject);
+        SourceLengths lengths;
+        double total = GetTotalSourceSize(pProject, &lengths);
         UINT stubId = ChooseStubId(total, versionCount);
         uint32_t stubLength = WriteStub(output.get(), stubId, pProject);
         if (stubLength == 0)
@@ -245,12 +255,18 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
             uint32_t nameUnpacked = 0, namePacked = 0;
             BOOL logged = FALSE;
 
+            // The lengths that the total counted (the same files: the item found is the one
+            // listed for its folder).
             double sizeJ = 0;
             for (int v = 0; v < versionCount; v++) {
                 int folder;
                 const CData& version = *pProject->m_versions[v];
-                if (version.FindFile(name, folder))
-                    sizeJ += GetFileLength(version.GetSourceFolder(folder) + name);
+                if (const CFileItem* found = version.FindFile(name, folder)) {
+                    auto known = lengths.find(found);
+                    sizeJ += known != lengths.end()
+                                 ? known->second
+                                 : GetFileLength(version.GetSourceFolder(folder) + name);
+                }
             }
             // A project without any bytes has nothing to show between 0 and the end.
             int start = total > 0 ? (int)(1 / total * passed * 10000) : 10000;
@@ -263,12 +279,14 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                 s.offset = kNoOffset;
                 s.packed = 0;
                 s.size = 0;
+                s.length = 0;
+                s.checksum = 0;
 
                 m_nStepStart = start + (end - start) * v / versionCount;
                 m_nStepEnd = start + (end - start) * (v + 1) / versionCount;
                 m_nLastPosition = m_nStepStart;
                 ShowProgress(m_nStepStart);
-                PumpMessages();
+                PumpMessagesIfDue();
 
                 const CData& version = *pProject->m_versions[v];
                 int folder;
@@ -311,6 +329,8 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                                 s.state = 2;
                                 s.offset = earlier.offset;
                                 s.packed = earlier.packed;
+                                s.length = earlier.length;
+                                s.checksum = earlier.checksum;
                                 shared = TRUE;
                             }
                         }
@@ -326,9 +346,11 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                         m_nCurrentSize = (uint32_t)length;
                         m_nTotalUnpacked += m_nCurrentSize;
                         nameUnpacked += m_nCurrentSize;
+                        // The packer's read of the source gives the entry's checksum too.
+                        s.length = m_nCurrentSize;
                         int result = PackStream(temp.get(), &in, m_nCurrentSize, ProgressCallback,
-                                                this,
-                                                pProject->m_dwCompression == COMPRESS_ZLIBONLY);
+                                                this, pProject->m_dwCompression == COMPRESS_ZLIBONLY,
+                                                &s.checksum);
                         if (m_bCancelled)
                             AfxThrowUserException();
                         if (result != 0)
@@ -343,8 +365,6 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                         m_nFileCount++;
                     }
 
-                    uint32_t checksum, length;
-                    GetFileChecksum(source, &length, &checksum);
                     FILETIME times[3];
                     bool haveTimes = GetFileTimes(source, times);
                     BYTE versionBlock[20] = {0};
@@ -356,8 +376,9 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
                         registerFlags &= ~(DWORD)FIO_REGISTER;
                     DWORD flags = GetFileEntryFlags(registerFlags, versionBits, haveTimes);
                     DWORD flags2 = GetFileEntrySecondFlags(*item, source, flags);
-                    AddFileEntry(lists[v].get(), v, *item, checksum, length, s.offset, s.packed,
-                                 flags, flags2, 0, versionBlock, (const BYTE*)times, counts[v]);
+                    AddFileEntry(lists[v].get(), v, *item, s.checksum, s.length, s.offset,
+                                 s.packed, flags, flags2, 0, versionBlock, (const BYTE*)times,
+                                 counts[v]);
                 } else {
                     s.state = 1;
                     AddFileEntry(lists[v].get(), v, *item, 0, 0, 0, 0, itemFlags & 0xFFDFE3B1,

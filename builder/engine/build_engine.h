@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <unordered_map>
 #include "classlib.h"
 #include "stringitem.h"
 
@@ -65,9 +66,13 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
 class CData;
 class CFileItem;
 
+// The length of each file item's source file.
+typedef std::unordered_map<const CFileItem*, uint32_t> SourceLengths;
+
 // The sum, over every version, source folder and item of its file list, of the length of the
-// source file (items of every kind; a file of two versions counts twice).
-double GetTotalSourceSize(CDataArray* project);
+// source file (items of every kind; a file of two versions counts twice). With lengths, each
+// item's length is recorded there as well.
+double GetTotalSourceSize(CDataArray* project, SourceLengths* lengths = nullptr);
 // 0 when both files open, have the same length and the same bytes; 1 otherwise.
 int FilesDiffer(const char* pathA, const char* pathB);
 // The stub that a build uses: 501 below an average of 10,000,000 source bytes per version, else

@@ -53,7 +53,7 @@ CBuilder::CBuilder()
     : m_pProject(nullptr), m_pLog(nullptr), m_hProgressBar(nullptr), m_hPercentText(nullptr),
       m_nStepStart(0), m_nStepEnd(10000), m_nLastPosition(0), m_nCancelRequest(0),
       m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0), m_nFileCount(0),
-      m_bCancelled(FALSE)
+      m_bCancelled(FALSE), m_dwLastPump(0), m_dwPumpInterval(20)
 {
 }
 
@@ -117,7 +117,7 @@ void CBuilder::SetProgress(uint32_t nDone)
         return;
     m_nLastPosition = p;
     ShowProgress(p);
-    PumpMessages();
+    PumpMessagesIfDue();
 }
 
 void CBuilder::ProgressCallback(uint32_t nProgress, void* pUser)
@@ -135,6 +135,15 @@ void CBuilder::ProgressCallback(uint32_t nProgress, void* pUser)
         builder->m_bCancelled = TRUE;
         throw;
     }
+}
+
+void CBuilder::PumpMessagesIfDue()
+{
+    DWORD now = GetTickCount();
+    if (m_dwLastPump != 0 && now - m_dwLastPump < m_dwPumpInterval)
+        return;
+    m_dwLastPump = now ? now : 1;
+    PumpMessages();
 }
 
 void CBuilder::PumpMessages()

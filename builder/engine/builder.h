@@ -57,6 +57,12 @@ public:
     // Dispatches the pending messages; Escape or the cancel request asks whether to stop, and
     // Yes (or the application's quit message) raises the user exception.
     void PumpMessages();
+    // PumpMessages, unless messages were pumped less than m_dwPumpInterval milliseconds ago:
+    // the look at the message queue is a round trip to the window system, which costs more
+    // than the packing of a small file between two positions, and more often than every 20 ms
+    // the window neither repaints visibly sooner nor answers the Cancel button noticeably
+    // faster.
+    void PumpMessagesIfDue();
 
     // Appends one file entry to a version's list: the item's fields with the values the build
     // computed (versionBlock: 20 bytes, fileTimes: three FILETIMEs; either may be null).
@@ -78,6 +84,8 @@ public:
     uint32_t m_nTotalPacked;
     uint32_t m_nFileCount;
     BOOL m_bCancelled; // a cancel was raised inside the packer, which only reports a failure
+    DWORD m_dwLastPump;     // tick count of the last PumpMessagesIfDue that pumped; 0: none yet
+    DWORD m_dwPumpInterval; // 20 ms after construction
 };
 
 // The title that the stub's version texts show: the first text of text group 7 (the application

@@ -14,8 +14,30 @@ const UINT kInputChunk = 8192;
 const UINT kOutputBlock = 32768;
 // The stream interface version handed to the zlib initialisation.
 const char kZlibInterfaceVersion[] = "1.1.3";
-// A trial output larger than this goes on to a temporary file.
-const size_t kTrialMemoryLimit = 8u << 20;
+// Trial output kept in memory without asking how much memory there is; beyond it the limit is a
+// share of the free memory (TrialMemoryLimit), past which the output goes on to a temporary file.
+const size_t kTrialMemoryFloor = 8u << 20;
+const size_t kTrialMemoryCeiling = 256u << 20;
+// Kept output is stored in blocks of at most this size (no reallocation, no large single block).
+const size_t kTrialBlock = 1u << 20;
+// Set by tests; 0: the limit follows the free memory.
+size_t g_trialMemoryLimit = 0;
+
+size_t TrialMemoryLimit()
+{
+    if (g_trialMemoryLimit)
+        return g_trialMemoryLimit;
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return kTrialMemoryFloor;
+    ULONGLONG room = status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys
+                                                                   : status.ullAvailVirtual;
+    room /= 4;
+    if (room < kTrialMemoryFloor)
+        return kTrialMemoryFloor;
+    return room > kTrialMemoryCeiling ? kTrialMemoryCeiling : (size_t)room;
+}
 
 // Raised inside this file only, carrying the UnpackResult of a failed read or write.
 struct Failure
@@ -146,10 +168,11 @@ struct Feeder
     uint8_t* buffer;
     bool feeding;
     uint32_t consumed;  // bytes read so far
+    uint32_t* checksum; // when set, continued over every chunk read
 
     Feeder(Source& s, uint32_t count, PackProgressProc p, void* u, uint32_t start, uint32_t div)
         : source(s), remaining(count), progress(p), user(u), value(start), divisor(div ? div : 1),
-          buffer(nullptr), feeding(count != 0), consumed(0)
+          buffer(nullptr), feeding(count != 0), consumed(0), checksum(nullptr)
     {
     }
 
@@ -166,6 +189,8 @@ struct Feeder
         }
         remaining -= got;
         consumed += got;
+        if (checksum)
+            *checksum = RotateAddChecksum(*checksum, buffer, got);
         if (remaining == 0)
             feeding = false;
         if (progress) {
@@ -386,17 +411,68 @@ int Decode(Method method, Sink* sink, Feeder& in, uint32_t* unpacked)
     }
 }
 
-// Keeps the output of a trial run so that the winner need not be compressed again: in memory up
-// to a limit, beyond it in a temporary file that is deleted when closed. Storing stops (only
-// the length is counted) once the output exceeds the keep limit, and when the temporary file
-// cannot be made or written; the stream must then be compressed again.
+// Reports the progress that an encoder reports while it reads consumed bytes in chunks of 8192:
+// each chunk adds chunk / divisor to value. Before the report of chunk i (counting from 1) of n,
+// and once more at the end, put(i, n) may write the share of the output that belongs to the
+// chunks reported so far.
+template <typename Put>
+void ReplayProgress(uint32_t consumed, PackProgressProc progress, void* user, uint32_t value,
+                    uint32_t divisor, Put put)
+{
+    uint32_t chunks = consumed / kInputChunk + (consumed % kInputChunk ? 1 : 0);
+    for (uint32_t i = 0; i <= chunks; ++i) {
+        put(i < chunks ? i + 1 : chunks, chunks);
+        if (i < chunks && progress) {
+            uint32_t chunk = consumed - i * kInputChunk;
+            if (chunk > kInputChunk)
+                chunk = kInputChunk;
+            value += chunk / (divisor ? divisor : 1);
+            progress(value, user);
+        }
+    }
+}
+
+void SeekDest(CFile* file, ULONGLONG position)
+{
+    try {
+        file->Seek((LONGLONG)position, CFile::begin);
+    } catch (CException* e) {
+        RaiseFrom(e, kUnpackWriteError);
+    }
+}
+
+// Ends the file at its position (cuts what an earlier, longer stream left behind).
+void CutAtPosition(CFile* file)
+{
+    try {
+        ULONGLONG end = file->GetPosition();
+        if (file->GetLength() > end) {
+            file->SetLength(end);
+            file->Seek((LONGLONG)end, CFile::begin);
+        }
+    } catch (CException* e) {
+        RaiseFrom(e, kUnpackWriteError);
+    }
+}
+
+// Keeps the output of a trial run so that the winner need not be compressed again: in memory
+// blocks up to TrialMemoryLimit, beyond it in a temporary file that is deleted when closed.
+// Given a place (the destination, standing at its end), output beyond the memory floor goes
+// there instead, behind a method byte, where the stream stays when it wins. Storing stops
+// (only the length is counted) once the output exceeds the keep limit, and when neither memory
+// nor the file can take it; the stream must then be compressed again.
 class TrialSink : public Sink
 {
 public:
+    explicit TrialSink(CFile* place = nullptr) : m_place(place) {}
     ~TrialSink() override { DropSpill(); }
 
     void SetKeepLimit(uint64_t limit) { m_keepLimit = limit; }
     bool Stored() const { return m_storing; }
+    // The output (when stored) is in the place, behind the method byte of zlib.
+    bool Placed() const { return m_placed; }
+    // Something was written to the place, whether or not it is still stored there.
+    bool PlaceWritten() const { return m_placeWritten; }
 
     void Put(const uint8_t* data, UINT count) override
     {
@@ -407,16 +483,17 @@ public:
             Drop();
             return;
         }
+        size_t kept = m_spill || m_placed ? 0 : KeepInMemory(data, count);
+        if (kept == count)
+            return;
         try {
-            if (!m_spill && m_memory.size() + count <= kTrialMemoryLimit) {
-                m_memory.insert(m_memory.end(), data, data + count);
-                return;
-            }
-            if (!m_spill && !OpenSpill()) {
+            if (m_place && !m_placed)
+                Place();
+            else if (!m_place && !m_spill && !OpenSpill()) {
                 Drop();
                 return;
             }
-            m_spill->Write(data, count);
+            (m_placed ? m_place : m_spill)->Write(data + kept, (UINT)(count - kept));
         } catch (CException* e) {
             e->Delete();
             Drop();
@@ -425,43 +502,82 @@ public:
         }
     }
 
-    // Writes the kept stream to dest. The progress values are those that a compression of the
-    // same input would report: consumed bytes in chunks of 8192, each adding chunk / divisor.
+    // Writes the kept stream to dest, between the progress reports of an encoder that read
+    // consumed bytes (see ReplayProgress).
     void CopyTo(CFile* dest, PackProgressProc progress, void* user, uint32_t value,
                 uint32_t divisor, uint32_t consumed)
     {
-        uint64_t total = m_size, copied = 0;
-        uint32_t chunks = consumed / kInputChunk + (consumed % kInputChunk ? 1 : 0);
+        uint64_t copied = 0;
         if (m_spill)
             SeekSource(m_spill, 0);
-        std::vector<uint8_t> block;
-        for (uint32_t i = 0; i <= chunks; ++i) {
-            // After chunk i (and at the end), the output up to the same share is written.
-            uint64_t upTo = chunks ? total * (i < chunks ? i + 1 : chunks) / chunks : total;
+        std::vector<uint8_t> buffer;
+        ReplayProgress(consumed, progress, user, value, divisor, [&](uint32_t k, uint32_t n) {
+            uint64_t upTo = n ? m_size * k / n : m_size;
             while (copied < upTo) {
-                UINT n = (UINT)((upTo - copied) < kOutputBlock ? (upTo - copied) : kOutputBlock);
+                UINT piece = (UINT)(upTo - copied < kOutputBlock ? upTo - copied : kOutputBlock);
                 if (m_spill) {
-                    block.resize(n);
-                    UINT got = FileSource(m_spill).Get(block.data(), n);
-                    if (got != n)
+                    buffer.resize(piece);
+                    if (FileSource(m_spill).Get(buffer.data(), piece) != piece)
                         throw Failure{kUnpackReadError};
-                    WriteToFile(dest, block.data(), n);
+                    WriteToFile(dest, buffer.data(), piece);
                 } else {
-                    WriteToFile(dest, m_memory.data() + copied, n);
+                    const std::vector<uint8_t>& block = m_blocks[(size_t)(copied / kTrialBlock)];
+                    size_t offset = (size_t)(copied % kTrialBlock);
+                    if (piece > block.size() - offset)
+                        piece = (UINT)(block.size() - offset);
+                    WriteToFile(dest, block.data() + offset, piece);
                 }
-                copied += n;
+                copied += piece;
             }
-            if (i < chunks && progress) {
-                uint32_t chunk = consumed - i * kInputChunk;
-                if (chunk > kInputChunk)
-                    chunk = kInputChunk;
-                value += chunk / (divisor ? divisor : 1);
-                progress(value, user);
-            }
-        }
+        });
     }
 
 private:
+    // Stores as much of the data as the memory allows (up to the floor when there is a place,
+    // else up to the limit) and the heap gives; returns the bytes stored.
+    size_t KeepInMemory(const uint8_t* data, size_t count)
+    {
+        size_t floor = g_trialMemoryLimit && g_trialMemoryLimit < kTrialMemoryFloor
+                           ? g_trialMemoryLimit
+                           : kTrialMemoryFloor;
+        if (m_kept + count > floor) {
+            if (m_place)
+                return 0;
+            if (!m_memoryLimit)
+                m_memoryLimit = TrialMemoryLimit();
+            if (m_kept + count > m_memoryLimit)
+                return 0;
+        }
+        size_t stored = 0;
+        try {
+            while (stored < count) {
+                if (m_blocks.empty() || m_blocks.back().size() == kTrialBlock)
+                    m_blocks.emplace_back();
+                std::vector<uint8_t>& block = m_blocks.back();
+                size_t n = count - stored;
+                if (n > kTrialBlock - block.size())
+                    n = kTrialBlock - block.size();
+                block.insert(block.end(), data + stored, data + stored + n);
+                stored += n;
+                m_kept += n;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        return stored;
+    }
+
+    // Moves the output so far to the place, behind the method byte of zlib.
+    void Place()
+    {
+        m_placeWritten = true;
+        uint8_t method = kPackedZlib;
+        m_place->Write(&method, 1);
+        for (const std::vector<uint8_t>& block : m_blocks)
+            m_place->Write(block.data(), (UINT)block.size());
+        FreeBlocks();
+        m_placed = true;
+    }
+
     bool OpenSpill()
     {
         char folder[MAX_PATH], path[MAX_PATH];
@@ -474,10 +590,16 @@ private:
             return false;
         }
         m_spill = new CFile(h);
-        if (!m_memory.empty())
-            m_spill->Write(m_memory.data(), (UINT)m_memory.size());
-        std::vector<uint8_t>().swap(m_memory);
+        for (const std::vector<uint8_t>& block : m_blocks)
+            m_spill->Write(block.data(), (UINT)block.size());
+        FreeBlocks();
         return true;
+    }
+
+    void FreeBlocks()
+    {
+        std::vector<std::vector<uint8_t>>().swap(m_blocks);
+        m_kept = 0;
     }
 
     void DropSpill()
@@ -492,11 +614,17 @@ private:
     void Drop()
     {
         m_storing = false;
-        std::vector<uint8_t>().swap(m_memory);
+        m_placed = false;
+        FreeBlocks();
         DropSpill();
     }
 
-    std::vector<uint8_t> m_memory;
+    CFile* m_place;
+    bool m_placed = false;
+    bool m_placeWritten = false;
+    std::vector<std::vector<uint8_t>> m_blocks; // all full but the last
+    size_t m_kept = 0;                          // bytes in the blocks
+    size_t m_memoryLimit = 0;                   // asked for once the floor is passed
     CFile* m_spill = nullptr;
     uint64_t m_size = 0;
     uint64_t m_keepLimit = ~0ull;
@@ -516,7 +644,7 @@ uint32_t WholeLength(CFile* source, uint32_t count)
 
 int EncodeFile(Method method, Sink* sink, CFile* source, uint32_t count, uint32_t* packed,
                PackProgressProc progress, void* user, uint32_t start, uint32_t divisor,
-               uint32_t* consumed = nullptr)
+               uint32_t* consumed = nullptr, uint32_t* checksum = nullptr)
 {
     return Guarded([&] {
         uint32_t n = WholeLength(source, count);
@@ -524,6 +652,7 @@ int EncodeFile(Method method, Sink* sink, CFile* source, uint32_t count, uint32_
             return (int)kUnpackOk;
         FileSource src(source);
         Feeder in(src, n, progress, user, start, divisor);
+        in.checksum = checksum;
         int r = Encode(method, sink, in, packed);
         if (consumed)
             *consumed = in.consumed;
@@ -557,7 +686,92 @@ uint8_t MethodByte(bool zlib)
     return zlib ? kPackedZlib : kPackedBzip2;
 }
 
+// The choice of PackStream and PackBlock: one trial per encoder, then the smaller stream (bzip2
+// when equal) behind its method byte. run(method, sink, packed, progress start, consumed,
+// checksum) runs one encoder over the whole source. The winner's trial output is written
+// rather than compressed a third time; when the destination stands at its end, a large zlib
+// trial goes straight to its place there (so the usual winner of large incompressible files is
+// never copied). The progress values are those of three passes.
+template <typename Run>
+int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* user,
+                uint32_t* checksum, Run run)
+{
+    ULONGLONG base = 0;
+    bool atEnd = false;
+    try {
+        base = dest->GetPosition();
+        atEnd = dest->GetLength() == base;
+    } catch (CException* e) {
+        e->Delete();
+    }
+
+    TrialSink zlibKept(atEnd ? dest : nullptr), bzip2Kept;
+    uint32_t zlibSize = 0, bzip2Size = 0, zlibRead = 0, bzip2Read = 0;
+    uint32_t zlibSum = 0, bzip2Sum = 0;
+    bool summed = false;
+    int zlibResult =
+        run(kMethodZlib, &zlibKept, &zlibSize, 0, &zlibRead, checksum ? &zlibSum : nullptr);
+    if (zlibResult == kUnpackOk) {
+        if (checksum) {
+            *checksum = zlibSum;
+            summed = true;
+        }
+        // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
+        bzip2Kept.SetKeepLimit(zlibSize);
+    } else {
+        zlibSize = 0xFFFFFFFF;
+    }
+    int bzip2Result = run(kMethodBzip2, &bzip2Kept, &bzip2Size, size / 3, &bzip2Read,
+                          checksum && !summed ? &bzip2Sum : nullptr);
+    if (bzip2Result == kUnpackOk) {
+        if (checksum && !summed) {
+            *checksum = bzip2Sum;
+            summed = true;
+        }
+    } else {
+        bzip2Size = 0xFFFFFFFF;
+    }
+
+    bool zlib = zlibSize < bzip2Size;
+    int result = zlib ? zlibResult : bzip2Result;
+    TrialSink& kept = zlib ? zlibKept : bzip2Kept;
+    uint32_t finalStart = 2 * (size / 3);
+    if (result == kUnpackOk && kept.Stored() && kept.Placed()) {
+        ReplayProgress(zlibRead, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
+        return (int)kUnpackOk;
+    }
+    // What the zlib trial left in the destination is written over and cut off.
+    bool overwrite = zlibKept.PlaceWritten();
+    if (overwrite)
+        SeekDest(dest, base);
+    uint8_t method = MethodByte(zlib);
+    WriteToFile(dest, &method, 1);
+    if (result == kUnpackOk && kept.Stored()) {
+        kept.CopyTo(dest, progress, user, finalStart, 3, zlib ? zlibRead : bzip2Read);
+    } else {
+        // The winner's output was not kept (or its trial failed): compress it again.
+        if (checksum && !summed)
+            *checksum = 0;
+        FileSink out(dest);
+        uint32_t packed = 0, consumed = 0;
+        result = run(zlib ? kMethodZlib : kMethodBzip2, &out, &packed, finalStart, &consumed,
+                     checksum && !summed ? checksum : nullptr);
+        if (result != kUnpackOk)
+            return result;
+    }
+    if (overwrite)
+        CutAtPosition(dest);
+    return (int)kUnpackOk;
+}
+
 } // namespace
+
+size_t SetTrialMemoryLimit(size_t bytes)
+{
+    size_t previous = g_trialMemoryLimit;
+    g_trialMemoryLimit = bytes;
+    return previous;
+}
 
 int DeflateStream(CFile* dest, CFile* source, uint32_t count, uint32_t* packed,
                   PackProgressProc progress, void* user, uint32_t progressStart, uint32_t divisor)
@@ -588,14 +802,18 @@ int Bzip2Block(CFile* dest, const void* data, uint32_t length, uint32_t* packed)
 }
 
 int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progress, void* user,
-               bool zlibOnly)
+               bool zlibOnly, uint32_t* checksum)
 {
     return Guarded([&] {
-        uint32_t packed = 0;
+        if (checksum)
+            *checksum = 0;
         if (zlibOnly) {
             uint8_t method = kPackedZlib;
             WriteToFile(dest, &method, 1);
-            return DeflateStream(dest, source, size, &packed, progress, user, 0, 1);
+            FileSink out(dest);
+            uint32_t packed = 0;
+            return EncodeFile(kMethodZlib, &out, source, size, &packed, progress, user, 0, 1,
+                              nullptr, checksum);
         }
 
         ULONGLONG start;
@@ -604,64 +822,26 @@ int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progr
         } catch (CException* e) {
             RaiseFrom(e, kUnpackReadError);
         }
-
-        // One trial run per encoder; the outputs are kept.
-        TrialSink zlibTrial, bzip2Trial;
-        uint32_t zlibSize = 0, bzip2Size = 0, zlibRead = 0, bzip2Read = 0;
-        int zlibResult = EncodeFile(kMethodZlib, &zlibTrial, source, size, &zlibSize, progress,
-                                    user, 0, 3, &zlibRead);
-        if (zlibResult != kUnpackOk)
-            zlibSize = 0xFFFFFFFF;
-        SeekSource(source, start);
-        // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
-        if (zlibResult == kUnpackOk)
-            bzip2Trial.SetKeepLimit(zlibSize);
-        int bzip2Result = EncodeFile(kMethodBzip2, &bzip2Trial, source, size, &bzip2Size,
-                                     progress, user, size / 3, 3, &bzip2Read);
-        if (bzip2Result != kUnpackOk)
-            bzip2Size = 0xFFFFFFFF;
-
-        bool zlib = zlibSize < bzip2Size;
-        uint8_t method = MethodByte(zlib);
-        WriteToFile(dest, &method, 1);
-        TrialSink& winner = zlib ? zlibTrial : bzip2Trial;
-        if ((zlib ? zlibResult : bzip2Result) == kUnpackOk && winner.Stored()) {
-            winner.CopyTo(dest, progress, user, 2 * (size / 3), 3, zlib ? zlibRead : bzip2Read);
-            return (int)kUnpackOk;
-        }
-        // The winner's output was not kept (or its trial failed): compress it again.
-        SeekSource(source, start);
-        packed = 0;
-        return zlib ? DeflateStream(dest, source, size, &packed, progress, user, 2 * (size / 3), 3)
-                    : Bzip2Stream(dest, source, size, &packed, progress, user, 2 * (size / 3), 3);
+        bool first = true;
+        return PackSmaller(dest, size, progress, user, checksum,
+                           [&](Method method, Sink* sink, uint32_t* packed, uint32_t progressStart,
+                               uint32_t* consumed, uint32_t* sum) {
+                               // Every run after the first reads the source from the start again.
+                               if (!first)
+                                   SeekSource(source, start);
+                               first = false;
+                               return EncodeFile(method, sink, source, size, packed, progress, user,
+                                                 progressStart, 3, consumed, sum);
+                           });
     });
 }
 
 int PackBlock(CFile* dest, const void* data, uint32_t length)
 {
     return Guarded([&] {
-        TrialSink zlibTrial, bzip2Trial;
-        uint32_t zlibSize = 0, bzip2Size = 0;
-        int zlibResult = EncodeBlock(kMethodZlib, &zlibTrial, data, length, &zlibSize);
-        if (zlibResult != kUnpackOk)
-            zlibSize = 0xFFFFFFFF;
-        if (zlibResult == kUnpackOk)
-            bzip2Trial.SetKeepLimit(zlibSize);
-        int bzip2Result = EncodeBlock(kMethodBzip2, &bzip2Trial, data, length, &bzip2Size);
-        if (bzip2Result != kUnpackOk)
-            bzip2Size = 0xFFFFFFFF;
-
-        bool zlib = zlibSize < bzip2Size;
-        uint8_t method = MethodByte(zlib);
-        WriteToFile(dest, &method, 1);
-        TrialSink& winner = zlib ? zlibTrial : bzip2Trial;
-        if ((zlib ? zlibResult : bzip2Result) == kUnpackOk && winner.Stored()) {
-            winner.CopyTo(dest, nullptr, nullptr, 0, 1, 0);
-            return (int)kUnpackOk;
-        }
-        uint32_t packed = 0;
-        return zlib ? DeflateBlock(dest, data, length, &packed)
-                    : Bzip2Block(dest, data, length, &packed);
+        return PackSmaller(dest, length, nullptr, nullptr, nullptr,
+                           [&](Method method, Sink* sink, uint32_t* packed, uint32_t, uint32_t*,
+                               uint32_t*) { return EncodeBlock(method, sink, data, length, packed); });
     });
 }
 

@@ -35,11 +35,18 @@ int Bzip2Block(CFile* dest, const void* data, uint32_t length, uint32_t* packed)
 // Writes one packed stream of the next size bytes of source to dest: the smaller of the zlib
 // and the bzip2 stream (bzip2 when they are equal), or the zlib stream when zlibOnly is set.
 // Progress climbs from 0 to about size: through the zlib trial, the bzip2 trial and the output
-// of the chosen stream, a third each; with zlibOnly once from 0 to size.
+// of the chosen stream, a third each; with zlibOnly once from 0 to size. When checksum is given
+// it receives the RotateAddChecksum of the bytes read from the source (one pass of them), so
+// that the caller need not read the source again for it.
 int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progress, void* user,
-               bool zlibOnly);
+               bool zlibOnly, uint32_t* checksum = nullptr);
 // The same choice for a block in memory, without progress.
 int PackBlock(CFile* dest, const void* data, uint32_t length);
+
+// The trial output that PackStream and PackBlock keep in memory before they move it to a
+// temporary file; 0 (the default) follows the free memory. Returns the previous setting. For
+// tests.
+size_t SetTrialMemoryLimit(size_t bytes);
 
 // Reads a method byte from source and decodes the stream that follows it into dest (or only
 // counts the bytes when dest is null); length includes the method byte, 0 means the

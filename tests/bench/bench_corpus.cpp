@@ -121,10 +121,9 @@ double Now()
     return (double)t.QuadPart / (double)frequency.QuadPart;
 }
 
-uint64_t PlainZlib(const char* path, const char* outPath)
+uint64_t PlainZlib(const char* path, CFile& out)
 {
     CFile in(path, CFile::modeRead | CFile::shareDenyNone);
-    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
     std::vector<uint8_t> input(8192), output(32768);
     z_stream s;
     memset(&s, 0, sizeof s);
@@ -149,10 +148,9 @@ uint64_t PlainZlib(const char* path, const char* outPath)
     return total;
 }
 
-uint64_t PlainBzip2(const char* path, const char* outPath)
+uint64_t PlainBzip2(const char* path, CFile& out)
 {
     CFile in(path, CFile::modeRead | CFile::shareDenyNone);
-    CFile out(outPath, CFile::modeCreate | CFile::modeWrite);
     std::vector<char> input(8192), output(32768);
     bz_stream s;
     memset(&s, 0, sizeof s);

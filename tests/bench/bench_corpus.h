@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CFile;
+
 // Starts the pseudo-random sequence of the corpus over (each benchmark has its own seed).
 void SeedCorpus(uint32_t seed);
 // The next number of the sequence.
@@ -24,6 +26,7 @@ void MakeRandom(std::vector<uint8_t>& out, size_t size);
 double Now();
 
 // A plain pass: the library over the file in 8192-byte chunks, 32,768-byte output blocks
-// written to outPath. Returns the compressed length.
-uint64_t PlainZlib(const char* path, const char* outPath);
-uint64_t PlainBzip2(const char* path, const char* outPath);
+// appended to out (one output file for all the passes of a run, as a build has one data area:
+// making a file per pass would add the cost of creating it). Returns the compressed length.
+uint64_t PlainZlib(const char* path, CFile& out);
+uint64_t PlainBzip2(const char* path, CFile& out);

@@ -71,6 +71,10 @@ int main(int argc, char** argv)
 
     std::string packedPath = folder + "\\packed.out", zlibPath = folder + "\\zlib.out",
                 bzip2Path = folder + "\\bzip2.out";
+    // One output file per pass kind, for the whole corpus.
+    CFile zlibOut(zlibPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CFile bzip2Out(bzip2Path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CFile dest(packedPath.c_str(), CFile::modeCreate | CFile::modeWrite);
     double tPack = 0, tZlib = 0, tBzip2 = 0;
     uint64_t sizePack = 0, sizeZlib = 0, sizeBzip2 = 0, sizeBest = 0;
     int larger = 0, zlibChosen = 0;
@@ -78,20 +82,20 @@ int main(int argc, char** argv)
     for (const Item& item : items) {
         int k = !strcmp(item.kind, "text") ? 0 : !strcmp(item.kind, "exe") ? 1 : 2;
         double t0 = Now();
-        uint64_t z = PlainZlib(item.name.c_str(), zlibPath.c_str());
+        uint64_t z = PlainZlib(item.name.c_str(), zlibOut);
         double t1 = Now();
-        uint64_t b = PlainBzip2(item.name.c_str(), bzip2Path.c_str());
+        uint64_t b = PlainBzip2(item.name.c_str(), bzip2Out);
         double t2 = Now();
         uint64_t packed;
         {
             CFile source(item.name.c_str(), CFile::modeRead | CFile::shareDenyNone);
-            CFile dest(packedPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+            ULONGLONG before = dest.GetPosition();
             int r = PackStream(&dest, &source, (uint32_t)item.size, nullptr, nullptr, false);
             if (r != 0) {
                 printf("PackStream failed with %d on %s\n", r, item.name.c_str());
                 return 1;
             }
-            packed = dest.GetLength();
+            packed = dest.GetPosition() - before;
         }
         double t3 = Now();
         tZlib += t1 - t0;
@@ -115,6 +119,9 @@ int main(int argc, char** argv)
         if (z < b)
             ++zlibChosen;
     }
+    zlibOut.Close();
+    bzip2Out.Close();
+    dest.Close();
     DeleteFileA(packedPath.c_str());
     DeleteFileA(zlibPath.c_str());
     DeleteFileA(bzip2Path.c_str());

@@ -227,8 +227,8 @@ TEST(PackStreamChoice, ZlibOnlyWritesMethod1)
 
 TEST(PackStreamChoice, LargeTrialsKeptOnDiskGiveTheSameBytes)
 {
-    // Incompressible data larger than the trials kept in memory: zlib wins and its kept trial
-    // comes back from the temporary file.
+    // Incompressible data larger than the trial output kept in memory without asking for more:
+    // zlib wins, its trial written straight to its place in the destination.
     std::vector<uint8_t> data = MakeData(kRandom, 9u << 20, 3);
     int method = 0;
     std::vector<uint8_t> expected = ExpectedChoice(data, &method);
@@ -288,6 +288,161 @@ TEST(PackStreamProgress, ClimbsThroughThreeThirds)
             g_progress.clear();
             ASSERT_EQ(0, PackStream(&dest, &source, size, RecordProgress, &g_progress, false));
             EXPECT_EQ(ExpectedProgress(size, 3, 3), g_progress);
+        }
+    }
+}
+
+// Packs data into a destination that already holds bytes: after `before` bytes (the
+// destination's end) or, with tail, inside them, `before` bytes from the start of a longer file.
+// Returns whether the destination then holds the bytes it held with the expected packed stream
+// written over them from `before` on, and stands right after the stream; the progress values
+// go to g_progress.
+bool PackInto(const std::vector<uint8_t>& data, size_t before, size_t tail)
+{
+    std::vector<uint8_t> held = MakeData(kRandom, before + tail, 9);
+    WriteWholeFile("source.bin", data);
+    CFile source("source.bin", CFile::modeRead | CFile::shareDenyNone);
+    CMemFile dest;
+    dest.Write(held.data(), (UINT)held.size());
+    dest.Seek((LONGLONG)before, CFile::begin);
+    g_progress.clear();
+    EXPECT_EQ(0, PackStream(&dest, &source, (uint32_t)data.size(), RecordProgress, &g_progress,
+                            false));
+    int method = 0;
+    std::vector<uint8_t> stream = ExpectedChoice(data, &method);
+    std::vector<uint8_t> expected(held.begin(), held.begin() + before);
+    expected.insert(expected.end(), stream.begin(), stream.end());
+    if (held.size() > expected.size())
+        expected.insert(expected.end(), held.begin() + expected.size(), held.end());
+    return dest.GetPosition() == before + stream.size() && MemFileBytes(dest) == expected;
+}
+
+// The stream starts at the destination's position. At the destination's end nothing of the
+// losing trial is left behind; inside a file the bytes after the stream stay as they were. The
+// same with trial output kept in memory and with the zlib trial written to the destination
+// (a memory limit below its output).
+TEST(PackStreamChoice, StreamGoesWhereTheDestinationStands)
+{
+    for (size_t limit : {(size_t)0, (size_t)16384}) {
+        size_t previous = SetTrialMemoryLimit(limit);
+        for (DataKind kind : {kText, kRandom}) { // bzip2 wins, zlib wins
+            std::vector<uint8_t> data = MakeData(kind, 60000, 5);
+            int method = 0;
+            ExpectedChoice(data, &method);
+            EXPECT_EQ(kind == kText ? kPackedBzip2 : kPackedZlib, method);
+            for (size_t tail : {(size_t)0, (size_t)200000}) {
+                SCOPED_TRACE(std::to_string(kind) + " tail " + std::to_string(tail) + " limit " +
+                             std::to_string(limit));
+                EXPECT_TRUE(PackInto(data, 100, tail));
+            }
+        }
+        SetTrialMemoryLimit(previous);
+    }
+}
+
+// The temporary files that hold trial output beyond the memory limit.
+int TrialFilesInTemp()
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((std::string(folder) + "bvp*.tmp").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int n = 1;
+    while (FindNextFileA(h, &found))
+        ++n;
+    FindClose(h);
+    return n;
+}
+
+// With a memory limit far below the trial output, the kept trials go to a temporary file and
+// come back from it: the same bytes and progress values, and the file is gone afterwards.
+TEST(PackStreamChoice, TrialsBeyondTheMemoryLimitGiveTheSameBytes)
+{
+    size_t previous = SetTrialMemoryLimit(16384);
+    int filesBefore = TrialFilesInTemp();
+    struct Case {
+        DataKind kind;
+        size_t tail; // bytes after the destination's position: the zlib trial is kept, not placed
+    };
+    const Case cases[] = {{kText, 0}, {kText, 300000}, {kRandom, 0}, {kRandom, 300000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " tail " + std::to_string(c.tail));
+        std::vector<uint8_t> data = MakeData(c.kind, 200000, 6);
+        EXPECT_TRUE(PackInto(data, 0, c.tail));
+        EXPECT_EQ(ExpectedProgress(200000, 3, 3), g_progress);
+    }
+    EXPECT_EQ(filesBefore, TrialFilesInTemp());
+    SetTrialMemoryLimit(previous);
+}
+
+// A memory file that takes at most `capacity` bytes, like a disk that fills up: a write that
+// would pass it fails with the disk-full file error and writes nothing.
+class CappedFile : public CMemFile
+{
+public:
+    explicit CappedFile(ULONGLONG capacity) : m_capacity(capacity) {}
+    void Write(const void* buffer, UINT count) override
+    {
+        if (GetPosition() + count > m_capacity)
+            AfxThrowFileException(CFileException::diskFull);
+        CMemFile::Write(buffer, count);
+    }
+
+private:
+    ULONGLONG m_capacity;
+};
+
+// A destination with room for the smaller stream only still gets it, even when the zlib
+// trial's output, written to the destination, did not fit; without room for the smaller stream
+// the result is 4.
+TEST(PackStreamChoice, DestinationWithRoomForTheWinnerOnly)
+{
+    size_t previous = SetTrialMemoryLimit(16384);
+    struct Case {
+        DataKind kind;
+        int room; // bytes of room beside the expected stream
+        int result;
+    };
+    const Case cases[] = {{kText, 0, 0}, {kRandom, 0, 0}, {kText, -1, 4}, {kRandom, -1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " room " + std::to_string(c.room));
+        std::vector<uint8_t> data = MakeData(c.kind, 60000, 7);
+        int method = 0;
+        std::vector<uint8_t> stream = ExpectedChoice(data, &method);
+        WriteWholeFile("source.bin", data);
+        CFile source("source.bin", CFile::modeRead | CFile::shareDenyNone);
+        CappedFile dest(stream.size() + c.room);
+        EXPECT_EQ(c.result,
+                  PackStream(&dest, &source, (uint32_t)data.size(), nullptr, nullptr, false));
+        if (c.result == 0) {
+            EXPECT_TRUE(MemFileBytes(dest) == stream);
+        }
+    }
+    SetTrialMemoryLimit(previous);
+}
+
+// PackStream's checksum is that of the size bytes from the source's position, whichever
+// encoder wins, also with zlib only.
+TEST(PackStreamChecksum, OfTheBytesPacked)
+{
+    const size_t before = 777;
+    for (DataKind kind : {kText, kRandom}) {
+        for (uint32_t size : {0u, 1u, 8192u, 8193u, 100000u}) {
+            for (bool zlibOnly : {false, true}) {
+                SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(size) +
+                             (zlibOnly ? " zlib only" : ""));
+                std::vector<uint8_t> file = MakeData(kind, before + size + 500, size);
+                WriteWholeFile("source.bin", file);
+                CFile source("source.bin", CFile::modeRead | CFile::shareDenyNone);
+                source.Seek((LONGLONG)before, CFile::begin);
+                CMemFile dest;
+                uint32_t checksum = 1;
+                ASSERT_EQ(0, PackStream(&dest, &source, size, nullptr, nullptr, zlibOnly,
+                                        &checksum));
+                EXPECT_EQ(RotateAddChecksum(0, file.data() + before, size), checksum);
+            }
         }
     }
 }

@@ -17,6 +17,22 @@ using namespace enginetest;
 
 namespace {
 
+// The failure tests compare the data files left in the temporary folder before and after a build.
+// Other test programs running at the same time build into the shared temporary folder too, so
+// this program gets a temporary folder of its own.
+class OwnTemporaryFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::string folder = MakeFolder("engine_build_temp");
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+    }
+};
+const ::testing::Environment* const ownTemporaryFolder =
+    ::testing::AddGlobalTestEnvironment(new OwnTemporaryFolder);
+
 // The data files that builds leave in the temporary folder.
 std::set<std::string> TempDataFiles()
 {

@@ -125,6 +125,33 @@ TEST(Progress, CancelRequestAsksWhenAMessageArrives)
     }
 }
 
+// While packing, the queue is looked at no more often than the pump interval: a message that
+// arrives meanwhile waits for the next pump that is due.
+TEST(Progress, PumpsOnlyWhenTheIntervalHasPassed)
+{
+    MessageBoxScript script([](const std::string&, unsigned) { return IDNO; });
+    CBuilder builder;
+    builder.m_dwPumpInterval = 3600000;
+    MSG msg;
+    // The first pump is due at once.
+    builder.m_nCancelRequest = 1;
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    builder.PumpMessagesIfDue();
+    EXPECT_EQ(1u, script.boxes.size());
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    // Within the interval the message stays queued and the request waits.
+    builder.m_nCancelRequest = 1;
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    builder.PumpMessagesIfDue();
+    EXPECT_EQ(1u, script.boxes.size());
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    // Once it has passed, the message is dispatched and the question asked.
+    builder.m_dwLastPump = GetTickCount() - 3600000;
+    builder.PumpMessagesIfDue();
+    EXPECT_EQ(2u, script.boxes.size());
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
 TEST(Progress, QuitMessageEndsTheBuildAndIsPostedAgain)
 {
     MessageBoxScript script;
