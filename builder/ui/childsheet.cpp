@@ -1,4 +1,5 @@
 #include "childsheet.h"
+#include "app.h"
 
 void FitSheetToPlace(CWnd* pPage, CPropertySheet* pSheet, int nPlaceId)
 {
@@ -21,4 +22,43 @@ void FitSheetToPlace(CWnd* pPage, CPropertySheet* pSheet, int nPlaceId)
         pActive->SetWindowPos(NULL, rcPage.left, rcPage.top, rcPage.right - rcPage.left, rcPage.bottom - rcPage.top,
                               SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+BEGIN_MESSAGE_MAP(CEmbeddedOptPage, CPropertyPage)
+    ON_WM_SIZE()     // void OnSize(UINT nType, int cx, int cy)
+    ON_WM_HELPINFO() // BOOL OnHelpInfo(HELPINFO*)
+END_MESSAGE_MAP()
+
+CEmbeddedOptPage::CEmbeddedOptPage(UINT nIDTemplate)
+    : CPropertyPage(nIDTemplate), m_bInitialised(FALSE), m_nDialogId(nIDTemplate)
+{
+}
+
+BOOL CEmbeddedOptPage::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    BOOL bResult = OnInitPage();
+    m_layout.Init(this, GetAnchorTable());
+    m_bInitialised = TRUE;
+    return bResult;
+}
+
+BOOL CEmbeddedOptPage::OnSetActive()
+{
+    // A page shown again follows what changed while another page was in front.
+    UpdateFromData();
+    return CPropertyPage::OnSetActive();
+}
+
+void CEmbeddedOptPage::OnSize(UINT, int cx, int cy)
+{
+    Default();
+    if (m_bInitialised && (cx || cy))
+        m_layout.OnSize(cx, cy);
+}
+
+BOOL CEmbeddedOptPage::OnHelpInfo(HELPINFO*)
+{
+    AfxGetApp()->WinHelp(HID_BASE_RESOURCE + GetDialogId(), HELP_CONTEXT);
+    return TRUE;
 }

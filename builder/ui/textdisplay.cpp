@@ -94,3 +94,33 @@ void LoadMenuTexts(CData& texts, UINT nId, UINT firstId, const CStringArray& nam
         strPath += ".txt";
     texts.ReadTextsFile(strPath);
 }
+
+void TrackTextsMenu(CWnd* pTarget, const CListCtrl& list, CStringArray& names)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
+        return;
+    CMenu* pPopup = menu.GetSubMenu(0);
+    CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
+    if (!pPopup || !pDefault)
+        return;
+    AppendLanguageItems(pDefault, names, ID_TEXT_LANGUAGE_FIRST, ID_TEXT_LANGUAGE_LAST);
+    if (list.GetNextItem(-1, LVNI_SELECTED) < 0) {
+        pPopup->EnableMenuItem(ID_TEXT_EDIT, MF_BYCOMMAND | MF_GRAYED);
+        for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)names.GetSize(); id++)
+            pDefault->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    }
+    POINT pt;
+    GetCursorPos(&pt);
+    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, pTarget);
+}
+
+void CopySelectedTexts(CListCtrl& list, CStringArray& to, const CStringArray& from)
+{
+    for (int nRow = list.GetNextItem(-1, LVNI_SELECTED); nRow >= 0; nRow = list.GetNextItem(nRow, LVNI_SELECTED)) {
+        if (nRow < to.GetSize() && nRow < from.GetSize()) {
+            to.SetAt(nRow, from.GetAt(nRow));
+            list.SetItemText(nRow, 0, ListText(from.GetAt(nRow)));
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The Uninstaller tab: the uninstaller's file name and icon, and an option sheet below them with
 // its shortcut and list entry, its messages and the registry keys it removes.
 #pragma once
+#include "childsheet.h"
 #include "controls.h"
 #include "sheet.h"
 #include "textdisplay.h"
@@ -56,15 +57,10 @@ public:
     BOOL m_bCreated;
 };
 
-class CUnOptPage : public CPropertyPage
+class CUnOptPage : public CEmbeddedOptPage
 {
 public:
     CUnOptPage(CUnOptSheet* pSheet, UINT nIDTemplate);
-
-    virtual void UpdateFromData() {}
-    virtual UINT GetDialogId() { return m_nDialogId; }
-    virtual BOOL OnInitPage() { return TRUE; }
-    virtual CAnchorItem* GetAnchorTable() { return NULL; }
 
     // The project sheet's current version, or NULL.
     CData* GetCurrentVersionRecord() const;
@@ -72,19 +68,8 @@ public:
     static BOOL HasOwnUninstaller(const CData* pData);
     void SetDocModified();
 
-    BOOL OnInitDialog() override;
-    BOOL OnSetActive() override;
-    void OnSize(UINT nType, int cx, int cy);
-    BOOL OnHelpInfo(HELPINFO* pHelpInfo);
-
     CUnOptSheet* m_pSheet;
     CUninstPage* m_pOwner;
-    BOOL m_bInitialised;
-    CAnchorLayout m_layout;
-    UINT m_nDialogId;
-
-protected:
-    DECLARE_MESSAGE_MAP()
 };
 
 class CUnOptOptions : public CUnOptPage

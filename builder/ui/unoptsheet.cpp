@@ -1,4 +1,3 @@
-#include "app.h"
 #include "data.h"
 #include "uninstpage.h"
 
@@ -42,14 +41,8 @@ BOOL CUnOptSheet::OnInitDialog()
     return CPropertySheet::OnInitDialog();
 }
 
-BEGIN_MESSAGE_MAP(CUnOptPage, CPropertyPage)
-    ON_WM_SIZE()     // void OnSize(UINT nType, int cx, int cy)
-    ON_WM_HELPINFO() // BOOL OnHelpInfo(HELPINFO*)
-END_MESSAGE_MAP()
-
 CUnOptPage::CUnOptPage(CUnOptSheet* pSheet, UINT nIDTemplate)
-    : CPropertyPage(nIDTemplate), m_pSheet(pSheet), m_pOwner(pSheet->GetOwnerPage()), m_bInitialised(FALSE),
-      m_nDialogId(nIDTemplate)
+    : CEmbeddedOptPage(nIDTemplate), m_pSheet(pSheet), m_pOwner(pSheet->GetOwnerPage())
 {
 }
 
@@ -68,33 +61,4 @@ void CUnOptPage::SetDocModified()
 {
     if (m_pOwner)
         m_pOwner->SetDocModified();
-}
-
-BOOL CUnOptPage::OnInitDialog()
-{
-    CPropertyPage::OnInitDialog();
-    BOOL bResult = OnInitPage();
-    m_layout.Init(this, GetAnchorTable());
-    m_bInitialised = TRUE;
-    return bResult;
-}
-
-BOOL CUnOptPage::OnSetActive()
-{
-    // A page shown again follows what changed while another page was in front.
-    UpdateFromData();
-    return CPropertyPage::OnSetActive();
-}
-
-void CUnOptPage::OnSize(UINT, int cx, int cy)
-{
-    Default();
-    if (m_bInitialised && (cx || cy))
-        m_layout.OnSize(cx, cy);
-}
-
-BOOL CUnOptPage::OnHelpInfo(HELPINFO*)
-{
-    AfxGetApp()->WinHelp(HID_BASE_RESOURCE + GetDialogId(), HELP_CONTEXT);
-    return TRUE;
 }

@@ -114,22 +114,7 @@ void CUnOptTexts::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 void CUnOptTexts::OnRClickList(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
-        return;
-    CMenu* pPopup = menu.GetSubMenu(0);
-    CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
-    if (!pPopup || !pDefault)
-        return;
-    AppendLanguageItems(pDefault, m_languageFiles, ID_TEXT_LANGUAGE_FIRST, ID_TEXT_LANGUAGE_LAST);
-    if (m_list.GetNextItem(-1, LVNI_SELECTED) < 0) {
-        pPopup->EnableMenuItem(ID_TEXT_EDIT, MF_BYCOMMAND | MF_GRAYED);
-        for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(); id++)
-            pDefault->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
-    }
-    POINT pt;
-    GetCursorPos(&pt);
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+    TrackTextsMenu(this, m_list, m_languageFiles);
 }
 
 void CUnOptTexts::OnDefaultTexts(UINT nId)
@@ -140,13 +125,7 @@ void CUnOptTexts::OnDefaultTexts(UINT nId)
         return;
     CData defaults;
     LoadMenuTexts(defaults, nId, ID_TEXT_LANGUAGE_FIRST, m_languageFiles);
-    CStringArray* pDefaults = UninstallerTexts(&defaults);
-    for (int nRow = m_list.GetNextItem(-1, LVNI_SELECTED); nRow >= 0;
-         nRow = m_list.GetNextItem(nRow, LVNI_SELECTED)) {
-        if (nRow < pTexts->GetSize() && pDefaults && nRow < pDefaults->GetSize()) {
-            pTexts->SetAt(nRow, pDefaults->GetAt(nRow));
-            m_list.SetItemText(nRow, 0, ListText(pDefaults->GetAt(nRow)));
-        }
-    }
+    if (CStringArray* pDefaults = UninstallerTexts(&defaults))
+        CopySelectedTexts(m_list, *pTexts, *pDefaults);
     SetDocModified();
 }

@@ -1,5 +1,4 @@
 #include "winoptsheet.h"
-#include "app.h"
 #include "commondlg.h"
 #include "dataarray.h"
 #include "sheet.h"
@@ -59,14 +58,8 @@ BOOL CWinOptSheet::OnInitDialog()
     return CPropertySheet::OnInitDialog();
 }
 
-BEGIN_MESSAGE_MAP(CWinOptPage, CPropertyPage)
-    ON_WM_SIZE()     // void OnSize(UINT nType, int cx, int cy)
-    ON_WM_HELPINFO() // BOOL OnHelpInfo(HELPINFO*)
-END_MESSAGE_MAP()
-
 CWinOptPage::CWinOptPage(CWinOptSheet* pSheet, UINT nIDTemplate)
-    : CPropertyPage(nIDTemplate), m_bInitialised(FALSE), m_pSheet(pSheet), m_pOwner(pSheet->m_pOwner),
-      m_nDialogId(nIDTemplate)
+    : CEmbeddedOptPage(nIDTemplate), m_pSheet(pSheet), m_pOwner(pSheet->m_pOwner)
 {
 }
 
@@ -86,32 +79,4 @@ void CWinOptPage::SetDocModified()
 {
     if (m_pOwner)
         m_pOwner->SetDocModified();
-}
-
-BOOL CWinOptPage::OnInitDialog()
-{
-    CPropertyPage::OnInitDialog();
-    BOOL bResult = OnInitPage();
-    m_layout.Init(this, GetAnchorTable());
-    m_bInitialised = TRUE;
-    return bResult;
-}
-
-BOOL CWinOptPage::OnSetActive()
-{
-    UpdateFromData();
-    return CPropertyPage::OnSetActive();
-}
-
-void CWinOptPage::OnSize(UINT, int cx, int cy)
-{
-    Default();
-    if (m_bInitialised && (cx || cy))
-        m_layout.OnSize(cx, cy);
-}
-
-BOOL CWinOptPage::OnHelpInfo(HELPINFO*)
-{
-    AfxGetApp()->WinHelp(HID_BASE_RESOURCE + GetDialogId(), HELP_CONTEXT);
-    return TRUE;
 }

@@ -2,7 +2,7 @@
 // font ("Background"), and its pictures per screen resolution ("Bitmap"); the Screen
 // Resolution dialog that asks what a picture is meant for.
 #pragma once
-#include "anchor.h"
+#include "childsheet.h"
 #include "controls.h"
 #include "dialog.h"
 #include "propsheet.h"
@@ -53,34 +53,18 @@ public:
     BOOL m_bCreated;
 };
 
-class CWinOptPage : public CPropertyPage
+class CWinOptPage : public CEmbeddedOptPage
 {
 public:
     CWinOptPage(CWinOptSheet* pSheet, UINT nIDTemplate);
-
-    virtual void UpdateFromData() {}
-    virtual UINT GetDialogId() { return m_nDialogId; }
-    virtual BOOL OnInitPage() { return TRUE; }
-    virtual CAnchorItem* GetAnchorTable() { return NULL; }
 
     // The project while it has a current version, else NULL.
     CDataArray* GetEditedProject() const;
     BOOL IsFullScreen() const;
     void SetDocModified();
 
-    BOOL OnInitDialog() override;
-    BOOL OnSetActive() override;
-    void OnSize(UINT nType, int cx, int cy);
-    BOOL OnHelpInfo(HELPINFO* pHelpInfo);
-
-    BOOL m_bInitialised;
     CWinOptSheet* m_pSheet;
     CWinPage* m_pOwner;
-    CAnchorLayout m_layout;
-    UINT m_nDialogId;
-
-protected:
-    DECLARE_MESSAGE_MAP()
 };
 
 class CWinOptColor : public CWinOptPage

@@ -350,22 +350,7 @@ void CWizardPagesPage::OnTextsContextMenu(NMHDR*, LRESULT* pResult)
     *pResult = 0;
     if (!m_pQuvSheet->GetCurrentData())
         return;
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
-        return;
-    CMenu* pPopup = menu.GetSubMenu(0);
-    CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
-    if (!pDefault)
-        return;
-    AppendLanguageItems(pDefault, m_languageFiles, ID_TEXT_LANGUAGE_FIRST, ID_TEXT_LANGUAGE_LAST);
-    if (m_texts.GetNextItem(-1, LVNI_SELECTED) < 0) {
-        pPopup->EnableMenuItem(ID_TEXT_EDIT, MF_BYCOMMAND | MF_GRAYED);
-        for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)m_languageFiles.GetSize(); id++)
-            pDefault->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
-    }
-    POINT pt;
-    GetCursorPos(&pt);
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+    TrackTextsMenu(this, m_texts, m_languageFiles);
 }
 
 void CWizardPagesPage::OnDefaultTexts(UINT nId)
@@ -385,15 +370,8 @@ void CWizardPagesPage::OnDefaultTexts(UINT nId)
     int nGroup = GetSelectedPage();
     CStringArray* pTexts = nGroup >= 0 ? pData->m_texts.GetAt(nGroup) : NULL;
     CStringArray* pDefaults = nGroup >= 0 ? defaults.m_texts.GetAt(nGroup) : NULL;
-    if (pTexts && pDefaults) {
-        for (int nRow = m_texts.GetNextItem(-1, LVNI_SELECTED); nRow >= 0;
-             nRow = m_texts.GetNextItem(nRow, LVNI_SELECTED)) {
-            if (nRow < pTexts->GetSize() && nRow < pDefaults->GetSize()) {
-                pTexts->SetAt(nRow, pDefaults->GetAt(nRow));
-                m_texts.SetItemText(nRow, 0, ListText(pDefaults->GetAt(nRow)));
-            }
-        }
-    }
+    if (pTexts && pDefaults)
+        CopySelectedTexts(m_texts, *pTexts, *pDefaults);
     SetDocModified();
 }
 

@@ -6,6 +6,29 @@
 #include "resource.h"
 #include "testio.h"
 
+BoxRecorder::BoxRecorder()
+{
+    Texts().clear();
+    m_previous = AfxSetMessageBoxHook(Record);
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    AfxSetMessageBoxHook(m_previous);
+}
+
+std::vector<std::string>& BoxRecorder::Texts()
+{
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+int BoxRecorder::Record(const char* text, UINT)
+{
+    Texts().push_back(text);
+    return IDOK;
+}
+
 void PageTest::SetUp()
 {
     m_pApp = new CWinApp("page_test");

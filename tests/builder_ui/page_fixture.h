@@ -11,6 +11,23 @@
 #include "quvview.h"
 #include "sheet.h"
 
+#include <vector>
+
+#include "appsupport.h"
+
+// Records the texts of the class library's message boxes while it exists, answering OK.
+class BoxRecorder
+{
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    static std::vector<std::string>& Texts();
+
+private:
+    static int Record(const char* text, UINT);
+    AfxMessageBoxHook m_previous;
+};
+
 class PageTest : public ::testing::Test
 {
 protected:

@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-#include "appsupport.h"
 #include "data.h"
 #include "dataarray.h"
 #include "guitest.h"
@@ -16,16 +15,6 @@
 
 namespace {
 
-std::vector<std::string>& Boxes()
-{
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-int RecordBox(const char* text, UINT)
-{
-    Boxes().push_back(text);
-    return IDOK;
-}
 
 class UninstPageTest : public PageTest
 {
@@ -33,17 +22,10 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
-        Boxes().clear();
-        m_previousHook = AfxSetMessageBoxHook(RecordBox);
         m_page = ShowPage(PAGE_UNINSTALLER);
         ASSERT_NE(m_page, nullptr);
         m_pUninst = static_cast<CUninstPage*>(m_pSheet->GetBasePage(PAGE_UNINSTALLER));
         ASSERT_NE(m_pUninst->m_pOptSheet, nullptr);
-    }
-    void TearDown() override
-    {
-        AfxSetMessageBoxHook(m_previousHook);
-        PageTest::TearDown();
     }
     // Shows page n of the option sheet and returns its window.
     HWND SubPage(int n)
@@ -88,7 +70,7 @@ protected:
         SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
     }
 
-    AfxMessageBoxHook m_previousHook = nullptr;
+    BoxRecorder m_boxes;
     HWND m_page = NULL;
     CUninstPage* m_pUninst = nullptr;
 };
@@ -144,13 +126,13 @@ TEST_F(UninstPageTest, OptionsAndIconAreStoredAndSaved)
     std::string notIcon = folder + "plain.ico";
     WriteFileBytes(notIcon, "not an icon", 11);
     Type(m_page, IDC_UNINST_ICONFILE, notIcon.c_str());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], INVALID_ICON_FILE_MESSAGE);
+    ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
+    EXPECT_EQ(BoxRecorder::Texts()[0], INVALID_ICON_FILE_MESSAGE);
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strUninstallerIcon, notIcon.c_str());
     // A path to no file yet: stored without a message.
     std::string missing = folder + "Later.ico";
     Type(m_page, IDC_UNINST_ICONFILE, missing.c_str());
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(BoxRecorder::Texts().size(), 1u);
     // A change of the letter case alone is stored too.
     std::string lower = folder + "later.ico";
     Type(m_page, IDC_UNINST_ICONFILE, lower.c_str());

@@ -2,7 +2,6 @@
 // left and top bitmaps shared by the wizard pages.
 #include "page_fixture.h"
 
-#include "appsupport.h"
 #include "dataarray.h"
 #include "guitest.h"
 #include "icons.h"
@@ -13,16 +12,6 @@
 
 namespace {
 
-std::vector<std::string>& Boxes()
-{
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-int RecordBox(const char* text, UINT)
-{
-    Boxes().push_back(text);
-    return IDOK;
-}
 
 // A template of four layouts: left widths and bitmaps as given (no top rows).
 void SetLayouts(CInstWizTemplate& tpl, const std::vector<std::pair<int, const char*>>& left)
@@ -74,18 +63,7 @@ TEST(CommonBitmap, WalksTheLayoutsWithAColumn)
 class WindowPageTest : public PageTest
 {
 protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        Boxes().clear();
-        m_previousHook = AfxSetMessageBoxHook(RecordBox);
-    }
-    void TearDown() override
-    {
-        AfxSetMessageBoxHook(m_previousHook);
-        PageTest::TearDown();
-    }
-    AfxMessageBoxHook m_previousHook = nullptr;
+    BoxRecorder m_boxes;
 };
 
 TEST_F(WindowPageTest, ModeAndFlags)
@@ -123,10 +101,10 @@ TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
     WriteFileBytes(notIcon, "not an icon", 11);
     std::string typed = notIcon.substr(0, notIcon.size() - 1); // "...bad.ic"
     Type(page, IDC_WIN_ICONFILE, typed.c_str());
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxRecorder::Texts().empty());
     Type(page, IDC_WIN_ICONFILE, notIcon.c_str());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], INVALID_ICON_FILE_MESSAGE);
+    ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
+    EXPECT_EQ(BoxRecorder::Texts()[0], INVALID_ICON_FILE_MESSAGE);
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, notIcon.c_str());
     Type(page, IDC_WIN_ICONFILE, "");
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, "");
