@@ -4,18 +4,28 @@
 
 #include "state.h"
 
-void PumpMessages()
+void PumpMessages(bool wait)
 {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
-            return;
-        }
-        HWND dialog = g_setup.context.wizardDialog;
-        if (dialog && IsDialogMessageA(dialog, &msg))
+    while (wait || PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            g_setup.pageResult = kPageCancel;
+            wait = false;
             continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        }
+        HWND targets[] = {g_setup.context.wizardDialog, g_wizard.pageBody, g_wizard.buttonBar,
+                          g_wizard.topPane, g_wizard.leftPane};
+        bool taken = false;
+        for (HWND target : targets)
+            if (target && IsDialogMessageA(target, &msg)) {
+                taken = true;
+                break;
+            }
+        if (!taken) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (g_setup.pageResult != kPageNone)
+            wait = false;
     }
 }

@@ -6,14 +6,6 @@
 #include "plugin.h"
 #include "state.h"
 
-void SetProgressPercent(uint32_t)
-{
-}
-
-void ShowCurrentFileName(const char*)
-{
-}
-
 void ShowInstallingTexts(const char*, const char*)
 {
 }

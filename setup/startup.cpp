@@ -84,6 +84,7 @@ void FreeInstaller()
         FreeLibrary(g_startup.richEditModule);
         g_startup.richEditModule = nullptr;
     }
+    FreeControlLinks();
     FreeUiResources();
     OleUninitialize();
 }

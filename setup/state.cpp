@@ -14,3 +14,5 @@ void InitSetupState()
     g_setup.dataHandle = INVALID_HANDLE_VALUE;
     g_setup.launch = 1;
 }
+
+WizardState g_wizard;

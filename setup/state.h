@@ -224,3 +224,33 @@ extern StartupState g_startup;
 // The defaults of a fresh run: every field zero except the selected version (-1), the data
 // handle (invalid), the Launch flag (1) and the context's pointers to the shared buffers.
 void InitSetupState();
+
+// ---- The wizard frame, page driver, marked-up text and background window ----------------------
+// (The page result, preview page, page position, error argument, installing flag, progress
+// percentage and the main window and wizard dialog handles are the fields above, the rich-edit
+// flag is start-up's; the wizard's font is g_wizardFont, common/ui.h.)
+
+struct ControlLinkTable;
+
+struct WizardState {
+    HWND topPane;
+    HWND leftPane;
+    HWND buttonBar;
+    HWND nextButton;        // id 1 of the button bar
+    HWND cancelButton;      // id 2 of the button bar
+    HWND pageBody;          // the current page's body
+    HBRUSH topBrush;        // each pane owns its brush
+    HBRUSH leftBrush;
+    HBRUSH barBrush;
+    HBRUSH mainBrush;
+    HBRUSH editBrush;
+    int32_t pageType;       // -1 while no page runs
+    uint32_t buttonMask;    // the last mask given to EnableWizardButtons
+    int32_t screenCentreX;  // half the screen, set with the background window
+    int32_t screenCentreY;
+    HWND progressPage;      // the Installing page attached to the progress display
+    HWND progressBar;
+    ControlLinkTable* controlLinks;
+};
+
+extern WizardState g_wizard;

@@ -33,9 +33,44 @@ public:
                                   nullptr);
         return info.TotalProcesses;
     }
-    // Ends the programs started from this test (a preview wizard waits for its user).
+    // Ends the programs started from this test (a preview wizard waits for its user): those of
+    // its job, and the owner of the preview's wizard window once it shows (under Wine the job's
+    // process list may stay empty; a preview left running would hold the test's output open).
     void StopStarted() const
     {
+        if (StopJobProcesses())
+            return;
+        for (int i = 0; i < 250 && !StopWizardOwners(); ++i)
+            Sleep(20);
+    }
+
+private:
+    // Ends every process that owns a background window of the installation program; false when
+    // there is none. The test holds the screen lock, so no other test's window is among them.
+    static bool StopWizardOwners()
+    {
+        bool found = false;
+        for (int n = 0; n < 16; ++n) {
+            HWND w = FindWindowA("RovelClass", nullptr);
+            if (!w)
+                break;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+            if (!process || pid == GetCurrentProcessId())
+                break;
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+            found = true;
+        }
+        return found;
+    }
+
+    // Ends the processes of the job but this one; false when there was none to end.
+    bool StopJobProcesses() const
+    {
+        bool ended = false;
         struct
         {
             JOBOBJECT_BASIC_PROCESS_ID_LIST list;
@@ -43,7 +78,7 @@ public:
         } ids = {};
         ids.list.NumberOfAssignedProcesses = 64;
         if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
-            return;
+            return false;
         for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; i++) {
             DWORD pid = (DWORD)ids.list.ProcessIdList[i];
             if (pid == GetCurrentProcessId())
@@ -53,11 +88,12 @@ public:
                 TerminateProcess(process, 0);
                 WaitForSingleObject(process, 5000);
                 CloseHandle(process);
+                ended = true;
             }
         }
+        return ended;
     }
 
-private:
     HANDLE job_;
     bool assigned_ = false;
 };

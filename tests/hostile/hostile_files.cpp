@@ -21,18 +21,6 @@ void PutU32(Bytes& b, size_t at, DWORD v)
     PutU16(b, at + 2, (WORD)(v >> 16));
 }
 
-void AppendU16(Bytes& b, WORD v)
-{
-    b.push_back((BYTE)v);
-    b.push_back((BYTE)(v >> 8));
-}
-
-void AppendU32(Bytes& b, DWORD v)
-{
-    AppendU16(b, (WORD)v);
-    AppendU16(b, (WORD)(v >> 16));
-}
-
 namespace {
 
 const size_t kNewHeader = 64;

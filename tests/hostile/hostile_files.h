@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "testio.h"   // AppendU16, AppendU32
+
 namespace hostile {
 
 typedef std::vector<BYTE> Bytes;
 
 void PutU16(Bytes& b, size_t at, WORD v);
 void PutU32(Bytes& b, size_t at, DWORD v);
-void AppendU16(Bytes& b, WORD v);
-void AppendU32(Bytes& b, DWORD v);
 
 // One section of a PE image: its name, RVA and bytes (SizeOfRawData and VirtualSize are the
 // byte count unless virtualSize is given).

@@ -8,21 +8,10 @@
 #include <vector>
 
 #include "package_records.h"
+#include "testio.h"
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& b, uint16_t v)
-{
-    size_t at = b.size();
-    b.resize(at + 2);
-    StoreU16(&b[at], v);
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v)
-{
-    size_t at = b.size();
-    b.resize(at + 4);
-    StoreU32(&b[at], v);
-}
 void PutString(std::vector<uint8_t>& b, const char* s)
 {
     b.insert(b.end(), s, s + strlen(s) + 1);
@@ -31,10 +20,10 @@ void PutString(std::vector<uint8_t>& b, const char* s)
 std::vector<uint8_t> Sizes(const std::vector<std::pair<uint32_t, uint32_t>>& pairs)
 {
     std::vector<uint8_t> b;
-    PutU32(b, (uint32_t)pairs.size());
+    AppendU32(b, (uint32_t)pairs.size());
     for (const auto& p : pairs) {
-        PutU32(b, p.first);
-        PutU32(b, p.second);
+        AppendU32(b, p.first);
+        AppendU32(b, p.second);
     }
     return b;
 }
@@ -128,7 +117,7 @@ std::vector<uint8_t> VersionWithGroups(const std::vector<std::vector<const char*
     std::vector<uint8_t> b(kVersionRecordHeadSize, 0);
     for (size_t g = 0; g < groups.size(); ++g) {
         StoreU32(&b[kVersionTextGroups + 4 * g], (uint32_t)b.size());
-        PutU16(b, (uint16_t)groups[g].size());
+        AppendU16(b, (uint16_t)groups[g].size());
         for (const char* s : groups[g])
             PutString(b, s);
     }
@@ -212,11 +201,11 @@ TEST(PageLayouts, SlotsResolveWithTheirControlsInsideTheSettings)
 TEST(WizardBitmaps, IndexesAreOneBasedAndUnstoredBitmapsAreAbsent)
 {
     std::vector<uint8_t> b;
-    PutU32(b, 3);
-    PutU32(b, 16);
-    PutU32(b, 0);       // not stored
-    PutU32(b, 400);     // outside the record
-    PutU32(b, 0xABCD);  // bitmap 1's first bytes
+    AppendU32(b, 3);
+    AppendU32(b, 16);
+    AppendU32(b, 0);       // not stored
+    AppendU32(b, 400);     // outside the record
+    AppendU32(b, 0xABCD);  // bitmap 1's first bytes
     uint32_t available = 7;
     EXPECT_EQ(b.data() + 16, GetWizardBitmap(b.data(), (uint32_t)b.size(), 1, &available));
     EXPECT_EQ(4u, available);
@@ -329,7 +318,7 @@ TEST(FileEntries, ListIsWalkedByLengthAndCheckedAgainstTheRecord)
     std::vector<uint8_t> e1 = Entry(kEntryHasTimes, 0, std::vector<const char*>(ten.begin(), ten.begin() + 9));
     std::vector<uint8_t> e2 = Entry(0, kFolderTypeCustom, ten);
     std::vector<uint8_t> list;
-    PutU32(list, 2);
+    AppendU32(list, 2);
     list.insert(list.end(), e1.begin(), e1.end());
     list.insert(list.end(), e2.begin(), e2.end());
 
@@ -356,12 +345,12 @@ TEST(FileEntries, ListIsWalkedByLengthAndCheckedAgainstTheRecord)
     StoreU16(&tiny[4], 40);
     EXPECT_FALSE(CheckFileEntryList(tiny.data(), (uint32_t)tiny.size(), &count, &first));
     std::vector<uint8_t> nine;
-    PutU32(nine, 1);
+    AppendU32(nine, 1);
     std::vector<uint8_t> e3 = Entry(0, kFolderTypeCustom, std::vector<const char*>(ten.begin(), ten.begin() + 9));
     nine.insert(nine.end(), e3.begin(), e3.end());
     EXPECT_FALSE(CheckFileEntryList(nine.data(), (uint32_t)nine.size(), &count, &first));
     std::vector<uint8_t> none;
-    PutU32(none, 0);
+    AppendU32(none, 0);
     EXPECT_TRUE(CheckFileEntryList(none.data(), 4, &count, &first));
     EXPECT_EQ(nullptr, first);
 }

@@ -57,3 +57,15 @@ void RemoveTree(const std::string& folder)
     }
     RemoveDirectoryA(base.c_str());
 }
+
+void AppendU16(std::vector<uint8_t>& bytes, uint16_t v)
+{
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+}
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t v)
+{
+    AppendU16(bytes, uint16_t(v));
+    AppendU16(bytes, uint16_t(v >> 16));
+}

@@ -1,5 +1,5 @@
 // Whole-file reads and writes for tests that prepare input files or check what a program wrote,
-// and the removal of a folder tree.
+// the removal of a folder tree, and little-endian numbers appended to test records.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -17,3 +17,7 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Deletes the folder with everything in it (read-only files too); the path may end with a
 // backslash or not.
 void RemoveTree(const std::string& folder);
+
+// Appends v to the bytes, little-endian.
+void AppendU16(std::vector<uint8_t>& bytes, uint16_t v);
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t v);
