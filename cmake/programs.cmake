@@ -1,6 +1,7 @@
 # Compile and link options of the small procedural programs (Setup, Uninstal): no exceptions,
 # no RTTI, sized for an installer stub. No unwind tables either: they refer to every function, and
-# mingw's linker then keeps every function alive, so unused code would never be collected.
+# mingw's linker then keeps every function alive, so unused code would never be collected. (Their
+# code formats with wsprintfA: a C++ program's sprintf is mingw's own C99 formatter, some 30 KB.)
 add_library(lean_program_options INTERFACE)
 target_compile_options(lean_program_options INTERFACE
   -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections

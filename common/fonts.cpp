@@ -127,6 +127,14 @@ bool FontValueName(const char* path, char* value)
     return true;
 }
 
+// Tells every top-level window that the fonts changed. A window that does not answer must not hold
+// up the installation or the removal, so each gets a bounded wait.
+void AnnounceFontChange()
+{
+    const UINT kAnswerWaitMs = 2000;
+    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kAnswerWaitMs, nullptr);
+}
+
 } // namespace
 
 void InstallFont(const char* path)
@@ -140,7 +148,7 @@ void InstallFont(const char* path)
         RegSetValueExA(key, value, 0, REG_SZ, (const BYTE*)file, (DWORD)strlen(file) + 1);
         RegCloseKey(key);
     }
-    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    AnnounceFontChange();
 }
 
 void RemoveFont(const char* path)
@@ -153,5 +161,5 @@ void RemoveFont(const char* path)
         RegDeleteValueA(key, value);
         RegCloseKey(key);
     }
-    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    AnnounceFontChange();
 }

@@ -72,6 +72,10 @@ uint32_t CheckSpaceAndFilesInUse();
 // kFreeSpaceTooLarge (-2) when it does not fit an i32 (2 TB and more). clusterKb (may be null)
 // receives the cluster size in KB (1 when unknown).
 int32_t GetFreeDiskSpaceKb(const char* folder, uint32_t* clusterKb);
+// The free-space query that the folder checks and the Directory page use: GetFreeDiskSpaceKb
+// (tests put a stand-in here to play a full disk).
+typedef int32_t (*FreeSpaceQuery)(const char* folder, uint32_t* clusterKb);
+extern FreeSpaceQuery g_freeSpaceQuery;
 // Copies the file relativeName that lies beside the package (the package path's folder) onto
 // tempPath, overwriting it and making the copy writable. false with error state 1000 (the system
 // error kept, the relative name as argument).

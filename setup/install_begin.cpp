@@ -181,10 +181,12 @@ int32_t GetFreeDiskSpaceKb(const char* folder, uint32_t* clusterKb)
     return result;
 }
 
+FreeSpaceQuery g_freeSpaceQuery = GetFreeDiskSpaceKb;
+
 uint32_t CheckSpaceAndFilesInUse()
 {
     uint32_t clusterKb = 1;
-    int32_t freeKb = GetFreeDiskSpaceKb(g_setup.installFolder, &clusterKb);
+    int32_t freeKb = g_freeSpaceQuery(g_setup.installFolder, &clusterKb);
     uint32_t cluster = clusterKb * 1024;
     g_setup.writeProtectedTargets = 0;
     bool fullSizes = g_setup.currentRecord &&

@@ -118,11 +118,16 @@ void InstallScreenSaver()
 }
 
 // After the installation: continuation registered and the restart question, when a restart is
-// needed and nothing failed.
+// needed.
 void AskForRestart(int show)
 {
     PluginContext& context = g_setup.context;
-    if (context.rebootNeeded == kRebootNone || context.errorState != 0)
+    if (context.rebootNeeded == kRebootNone)
+        return;
+    // After a failure a silent installation asks nothing (its exit code -2 tells); the wizard's
+    // End page kept the flag only for replacements that the engine had already scheduled, and
+    // those still need the restart.
+    if (context.errorState != 0 && context.silent)
         return;
     if (!context.preview && !g_setup.aborted && HasAfterRebootPrograms())
         RelaunchFromTemp(show, 1);

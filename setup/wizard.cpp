@@ -214,6 +214,8 @@ void OnWizardButton(HWND bar, int id)
     }
 }
 
+}  // namespace
+
 // Puts the title and subtitle of the page type into the top row.
 void FillTopRow(int32_t type)
 {
@@ -233,8 +235,6 @@ void FillTopRow(int32_t type)
     }
     SetMarkupText(GetDlgItem(g_wizard.topPane, kTopSubtitle), GetText(uint32_t(type), 1));
 }
-
-}  // namespace
 
 BOOL WindowCreatedHook(HWND, int)
 {

@@ -70,6 +70,10 @@ int GoToPageType(int32_t type);
 // Answers a button command forwarded to a page as handled; returns TRUE.
 BOOL KeepPage(HWND page);
 
+// Puts the title (bold unless it starts with a tag) and subtitle of the page type into the top
+// row (also when a page changes the selected version).
+void FillTopRow(int32_t type);
+
 // The procedure of a page type, or null for a type without a page.
 DLGPROC GetPageProc(int32_t type);
 

@@ -167,26 +167,13 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         AfxMessageBox(IDS_BUILD_TOO_MANY_VERSIONS, MB_OK | MB_ICONSTOP);
         return;
     }
-    ULONGLONG bound = 0;
-    for (int v = 0; v < versionCount; v++) {
-        const CData& version = *pProject->m_versions[v];
-        for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
-            CString folder = version.GetSourceFolder((int)n);
-            const CFileItemArray& list = *version.m_fileLists[n];
-            for (INT_PTR i = 0; i < list.GetSize(); i++) {
-                CFileStatus status;
-                if (CFile::GetStatus(folder + list[i]->m_strPath, status))
-                    bound += PackedSizeBound(status.m_size);
-            }
-        }
-    }
-    if (bound > 0xFFFFFFFFull) {
+    if (!Validate(pProject, pLog))
+        return;
+    BOOL shareIdentical = !multiFile && pProject->m_dwCompression != COMPRESS_ZLIBONLY;
+    if (PackedDataBound(pProject, shareIdentical) > 0xFFFFFFFFull) {
         AfxMessageBox(IDS_BUILD_TOO_LARGE, MB_OK | MB_ICONSTOP);
         return;
     }
-
-    if (!Validate(pProject, pLog))
-        return;
     CreateProgress();
 
     char tempFolder[MAX_PATH + 2] = "";

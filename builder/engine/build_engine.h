@@ -80,3 +80,7 @@ int FilesDiffer(const char* pathA, const char* pathB);
 UINT ChooseStubId(double totalSourceSize, int versionCount);
 // Most bytes that a packed stream of a file of this size can take.
 ULONGLONG PackedSizeBound(ULONGLONG size);
+// Most bytes the packed data of the project's files can take: files that are not installed or
+// only have their folder made are not counted, and with bShareIdentical an identical file of
+// the same version counts once.
+ULONGLONG PackedDataBound(CDataArray* project, BOOL bShareIdentical);

@@ -61,6 +61,11 @@ struct CurrentText {
     {
         if (!text)
             return;
+        // Blank lines right after the marker and at the end belong to the layout of the file.
+        size_t first = 0;
+        while (first < lines.size() && lines[first].empty())
+            ++first;
+        lines.erase(lines.begin(), lines.begin() + (std::ptrdiff_t)first);
         while (!lines.empty() && lines.back().empty())
             lines.pop_back();
         text->clear();

@@ -120,10 +120,9 @@ void MatchListsToFolders(CData& data)
 
 int ClampDestination(int nCode)
 {
-    if (nCode < FDEST_INSTALLDIR)
+    // An unknown code is the installation folder, never some other known place.
+    if (nCode < FDEST_INSTALLDIR || nCode > FDEST_APPDATA)
         return FDEST_INSTALLDIR;
-    if (nCode > FDEST_APPDATA)
-        return FDEST_APPDATA;
     return nCode;
 }
 

@@ -235,6 +235,12 @@ void CMainFrame::OnDestroy()
     CBCGFrameWnd::OnDestroy();
 }
 
+void CMainFrame::EnableToolBar(BOOL bEnable)
+{
+    if (m_wndToolBar.m_hWnd)
+        m_wndToolBar.EnableWindow(bEnable);
+}
+
 BOOL CMainFrame::IsBuildRunning() const
 {
     CQuvView* pView = dynamic_cast<CQuvView*>(GetActiveView());

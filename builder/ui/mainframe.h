@@ -29,6 +29,8 @@ public:
     LRESULT OnHelpCustomizeToolbars(WPARAM wParam, LPARAM lParam);
 
     CBCGStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    // The toolbar is disabled while a build runs.
+    void EnableToolBar(BOOL bEnable);
 
 protected:
     CBCGMenuBar m_wndMenuBar;

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include "cmdline.h"
 #include "doctemplate.h"
+#include "filesdialogs.h"
 #include "filedialog.h"
 #include "mainframe.h"
 #include "quvdoc.h"
@@ -182,6 +183,7 @@ BOOL CQuvApp::InitInstance()
     iconKey.Format("%s\\DefaultIcon", (LPCSTR)typeId);
     SetClassesRootDefault(iconKey, CString(shortProgram) + ",1");
 
+    InstallFilesDialogs();
     CQuvCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     m_bNoRescan = cmdInfo.m_bNoRescan;
@@ -205,8 +207,12 @@ BOOL CQuvApp::InitInstance()
             if (CData* pData = pDoc->m_project.GetCurrentData())
                 pData->m_bBuildWhenShown = 1;
             pDoc->m_project.m_bBatch = 1;
-            if (!cmdInfo.m_strOutput.IsEmpty())
-                pDoc->m_project.m_strOutputPath = cmdInfo.m_strOutput;
+            if (!cmdInfo.m_strOutput.IsEmpty()) {
+                // Relative to the folder the program was started in, not to a later one.
+                char full[MAX_PATH] = "";
+                DWORD n = GetFullPathNameA(cmdInfo.m_strOutput, sizeof full, full, NULL);
+                pDoc->m_project.m_strOutputPath = n && n < sizeof full ? CString(full) : cmdInfo.m_strOutput;
+            }
             CQuvView* pView = pDoc->GetFirstView();
             if (pView)
                 pView->RefreshPages();

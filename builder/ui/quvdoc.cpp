@@ -1,4 +1,5 @@
 #include "quvdoc.h"
+#include "profile.h"
 
 #include "fileitem.h"
 #include "projectfile.h"
@@ -183,7 +184,16 @@ BEGIN_MESSAGE_MAP(CQuvDoc, CDocument)
     ON_COMMAND(ID_FILE_IMPORT_TEXTS, OnImportTexts)         // void OnImportTexts()
     ON_COMMAND(ID_FILE_EXPORT_TEMPLATE, OnExportTemplate)   // void OnExportTemplate()
     ON_COMMAND(ID_FILE_IMPORT_TEMPLATE, OnImportTemplate)   // void OnImportTemplate()
+    ON_COMMAND(ID_FILE_PREFERENCES, OnPreferences)          // void OnPreferences()
 END_MESSAGE_MAP()
+
+void CQuvDoc::OnPreferences()
+{
+    if (!RunPreferencesDialog())
+        return;
+    if (CQuvView* pView = GetFirstView())
+        pView->OnPreferencesChanged();
+}
 
 CQuvDoc::CQuvDoc() {}
 

@@ -30,6 +30,8 @@ public:
     void OnImportTexts();
     void OnExportTemplate();
     void OnImportTemplate();
+    // The Preferences dialog; every page hears of a confirmed change.
+    void OnPreferences();
 
     CDataArray m_project;
 

@@ -42,3 +42,47 @@
 #define ID_TOOLS_USER_LAST 32815
 #define ID_FILE_EXPORT_TEMPLATE 32830
 #define ID_FILE_IMPORT_TEMPLATE 32831
+
+// The context menus of the pages (one pop-up per use; the Files page's is the first).
+#define IDR_CONTEXT_MENUS 132
+#define ID_FILES_REFRESH 32782
+#define ID_FILES_SELECT_ALL 32799
+#define ID_FILES_UNSELECT 32800
+// Strings of the Files page and its dialogs.
+#define IDS_FILES_COLUMN 1065
+#define IDS_OPTIONS_COLUMN 1066
+#define IDS_ADDED_FILES 1256
+#define IDS_REMOVED_FILES 1257
+#define IDS_CANNOT_FIND_DIRECTORY 2013
+#define IDS_FOLDER_PICKER_TITLE 9020
+
+// The Build page's controls and its log's context menu.
+#define IDC_BUILD_BUTTON 1035
+#define IDC_BUILD_LIST 1036
+#define IDC_BUILD_SAVE_LOG 1037
+#define IDC_BUILD_MAX_GROUP 1049
+#define IDC_BUILD_MAX_SIZE 1170
+#define IDC_BUILD_KBYTES 1171
+#define ID_OUTPUT_CLEAR 32789
+#define IDS_COLUMN_PACKED 1077
+#define IDS_COLUMN_RATIO 1078
+#define IDS_COLUMN_FILE 1086
+#define IDS_COLUMN_SIZE 1087
+#define IDS_EXE_FILTER 1028
+#define IDS_BUILD_BUTTON 1268
+#define IDS_CANCEL_BUTTON 1269
+#define IDS_MAX_PART_TOO_LARGE 1907
+#define IDS_LOG_NOT_WRITTEN 1908
+
+// Preferences: the profile's defaults and the dialog.
+#define IDS_DEFAULT_WIZARD 2000
+#define IDS_DEFAULT_RATIO 2001
+#define IDS_DEFAULT_PACKED 2002
+#define IDS_DEFAULT_ORIGINAL 2003
+#define IDS_DEFAULT_AUTOSAVE 2036
+#define IDS_DEFAULT_V1COMP 1325
+#define IDD_PREFERENCES 421
+#define IDC_PREF_RATIO 1079
+#define IDC_PREF_PACKED 1080
+#define IDC_PREF_ORIGINAL 1081
+#define IDC_PREF_WIZARD 1084

@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "filespage.h"
 #include "quvapp.h"
 #include "quvdoc.h"
 #include "resource.h"
@@ -6,6 +7,7 @@
 #include "uninstpage.h"
 #include "wizpagespage.h"
 #include "winpage.h"
+#include "buildpage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
 
@@ -84,7 +86,9 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     static const UINT dialogs[PAGE_COUNT] = {IDD_FILES_PAGE,   IDD_WIZARD_TEXTS_PAGE, IDD_WINDOW_PAGE,
                                              IDD_OPTIONS_PAGE, IDD_UNINSTALLER_PAGE,  IDD_BUILD_PAGE};
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        if (i == PAGE_WIZARD_TEXTS)
+        if (i == PAGE_FILES)
+            m_pPages[i] = new CFilesPage(this);
+        else if (i == PAGE_WIZARD_TEXTS)
             m_pPages[i] = new CWizardPagesPage(this);
         else if (i == PAGE_WINDOW)
             m_pPages[i] = new CWinPage(this);
@@ -92,6 +96,8 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
             m_pPages[i] = new CInstDirPage(this);
         else if (i == PAGE_UNINSTALLER)
             m_pPages[i] = new CUninstPage(this);
+        else if (i == PAGE_BUILD)
+            m_pPages[i] = new CBuildPage(this);
         else
             m_pPages[i] = new CPendingPage(this, dialogs[i]);
         AddPage(m_pPages[i]);
@@ -111,24 +117,20 @@ CData* CQuvSheet::GetCurrentData() const
 
 BOOL CQuvSheet::CanBuild() const
 {
-    // The build runs on the Build page, which this program does not have yet.
-    return FALSE;
+    return m_pPages[PAGE_BUILD] != NULL;
 }
 
 BOOL CQuvSheet::StartBuild()
 {
     SetActivePage(PAGE_BUILD);
-    if (!CanBuild()) {
-        AfxMessageBox("This version of the program cannot build installation programs: its Build page is missing.",
-                      MB_OK | MB_ICONSTOP);
-        return FALSE;
-    }
-    return TRUE;
+    CBuildPage* pPage = static_cast<CBuildPage*>(m_pPages[PAGE_BUILD]);
+    return pPage && pPage->RunBuild();
 }
 
 void CQuvSheet::ClearBuildOutput()
 {
-    // The Build page's output list comes with the Build page.
+    if (m_pPages[PAGE_BUILD] && m_hWnd)
+        static_cast<CBuildPage*>(m_pPages[PAGE_BUILD])->OnClearOutput();
 }
 
 BOOL CQuvSheet::OnInitDialog()

@@ -86,7 +86,7 @@ public:
 
     // Whether the Build page can run a build in this program.
     BOOL CanBuild() const;
-    // Makes the Build tab active and runs its build command; FALSE when no build could start.
+    // Makes the Build tab active and runs its build command; TRUE when the build wrote its output.
     BOOL StartBuild();
     // Clears the Build page's output list (once the sheet's window exists).
     void ClearBuildOutput();

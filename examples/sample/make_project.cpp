@@ -26,6 +26,21 @@ CString FullFolder(const char* path)
     return folder;
 }
 
+// The whole text file.
+bool ReadTextFile(const CString& path, CString* text)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr) != FALSE;
+    CloseHandle(file);
+    buffer[ok ? got : 0] = 0;
+    *text = buffer;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +79,14 @@ int main(int argc, char** argv)
         }
     }
     files.BuildIndex();
+    // The licence page shows the product's licence (text 3 of its group) with its agreement.
+    CString licence;
+    if (!ReadTextFile(product + "licence.txt", &licence)) {
+        fprintf(stderr, "cannot read %slicence.txt\n", (LPCSTR)product);
+        return 1;
+    }
+    version->m_texts[2]->SetAtGrow(3, licence);
+    version->m_dwPageFlags &= ~(1u << 2);
     version->m_strUninstallerName = "Uninstal.exe";
     version->m_strUninstallerFolder = "#Title";
     version->m_strUninstallerShortcut = "Uninstall #Title";

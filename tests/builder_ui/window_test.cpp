@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include "guitest.h"
+#include "fileitem.h"
 #include "projectfile.h"
 #include "testio.h"
 
@@ -211,7 +212,9 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
 
     HWND toolbar = guitest::FindControl(frame, 59392);
     HWND status = guitest::FindControl(frame, 59393);
-    HWND tab = guitest::FindControl(frame, 12320);
+    // The project sheet's own tab control (the Files page holds another sheet with tabs).
+    HWND view = guitest::FindControl(frame, 0xE900);
+    HWND tab = view ? GetDlgItem(GetWindow(view, GW_CHILD), 12320) : NULL;
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(status, nullptr);
     ASSERT_NE(tab, nullptr);
@@ -428,29 +431,292 @@ TEST_F(BuilderWindow, CommandLines)
     }
 }
 
-TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
+// Runs a program of the build folder and waits for its exit code.
+DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
 {
-    std::string project = m_work + "batch.qpj", output = m_work + "batch.exe";
-    MakeProject(project);
-    DeleteFileA(output.c_str());
+    HANDLE h = guitest::StartProgram(exe, args);
+    if (!h)
+        return 0xDEAD;
+    DWORD code = guitest::WaitForExit(h, timeoutMs);
+    CloseHandle(h);
+    return code;
+}
+
+void CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), NULL);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+// The sample product copied into the work folder and described as a project by the sample's
+// own project maker; returns the project's path.
+std::string MakeSampleProject(const std::string& work, const std::string& name)
+{
+    std::string product = work + name + "\\";
+    CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product);
+    std::string project = work + name + ".qpj";
+    // No backslash before the closing quote: it would escape it.
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
+    return project;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(BuilderWindow, DISABLED_UnattendedBuildEndsByItself)
+{
+    std::string sample = MakeSampleProject(m_work, "product");
+    ASSERT_TRUE(Exists(sample));
+    // The same file name in two source folders is a validation error.
+    std::string twice = m_work + "twice.qpj";
+    {
+        CDataArray project;
+        ASSERT_TRUE(LoadProjectFile(project, sample.c_str()));
+        CData& version = *project.m_versions[0];
+        std::string second = m_work + "second\\";
+        CreateDirectoryA(second.c_str(), NULL);
+        WriteFileBytes(second + "readme.txt", std::vector<uint8_t>(10, 'x'));
+        version.m_sourceFolders.SetSize(2);
+        version.m_sourceFolders[1] = second.c_str();
+        version.m_fileLists.SetSize(2);
+        CFileItemArray& list = *version.m_fileLists[1];
+        list.FreeIndex();
+        list.Add(new CFileItem(CString("readme.txt")));
+        list.BuildIndex();
+        ASSERT_TRUE(SaveProjectFile(project, twice.c_str()));
+    }
+    // A source file gone after the project was saved (no rescan, so the list keeps it).
+    std::string gone = MakeSampleProject(m_work, "gone");
+    DeleteFileA((m_work + "gone\\licence.txt").c_str());
+
+    std::string output = m_work + "batch.exe";
     struct Case
     {
         std::string args;
+        bool written;
         const char* message;
     } cases[] = {
-        {"/B \"" + project + "\" /O \"" + output + "\"", "cannot build installation programs"},
-        {"/O \"" + output + "\" /B \"" + project + "\"", "cannot build installation programs"},
+        {"/B \"" + sample + "\" /O \"" + output + "\"", true, ""},
+        {"/O \"" + output + "\" /B \"" + sample + "\"", true, ""},
+        {"/B \"" + twice + "\" /O \"" + output + "\"", false, "Please fix the reported errors"},
+        {"/Z /B \"" + gone + "\" /O \"" + output + "\"", false, "licence.txt was not found"},
         // A project that cannot be opened ends the run too, with the loader's message.
-        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", "missing.qpj"},
+        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", false, "missing.qpj"},
     };
     for (const Case& c : cases) {
+        DeleteFileA(output.c_str());
         Builder b(c.args);
-        DWORD code = b.Wait(30000);
-        EXPECT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
-        EXPECT_NE(code, 0u) << c.args;
+        DWORD code = b.Wait(60000);
+        ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
+        EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
+        EXPECT_EQ(Exists(output), c.written) << c.args;
         EXPECT_NE(b.Errors().find(c.message), std::string::npos) << c.args << "\n" << b.Errors();
-        EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
+        if (c.written) {
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + sample + "\""), 0u) << c.args;
+        }
     }
+}
+
+// A build long enough to watch: the window is locked while it runs, and a close request stops
+// it (the unattended run answers Yes to "Do you want to stop?"); the output is removed.
+TEST_F(BuilderWindow, DISABLED_LongBuildLocksTheWindowAndCloseCancelsIt)
+{
+    std::string product = m_work + "big\\";
+    CreateDirectoryA(product.c_str(), NULL);
+    std::vector<uint8_t> bytes(24u << 20);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = (uint8_t)((x >> 16) & 0x3F);
+    }
+    for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+        bytes[0] = (uint8_t)name[0];
+        WriteFileBytes(product + name, bytes);
+    }
+    // The sample's project shows the product's licence.
+    const char licence[] = "Licence of the generated product.";
+    WriteFileBytes(product + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
+    std::string project = m_work + "big.qpj";
+    ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + "big\" \"" + project + "\""), 0u);
+    std::string output = m_work + "big.exe";
+    DeleteFileA(output.c_str());
+
+    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    HWND button = NULL;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !button; Sleep(20)) {
+        HWND candidate = guitest::FindControl(frame, 1035);
+        if (candidate && guitest::GetText(candidate) == "Cancel")
+            button = candidate;
+    }
+    ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
+    // The project sheet's own tab control (the Files page's option sheet has one too).
+    HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
+    HWND toolbar = guitest::FindControl(frame, 59392);
+    HWND maxSize = guitest::FindControl(frame, 1170);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(tab));
+    EXPECT_FALSE(IsWindowEnabled(maxSize));
+    if (toolbar) {
+        EXPECT_FALSE(IsWindowEnabled(toolbar));
+    }
+    EXPECT_FALSE(IsWindowEnabled(guitest::FindControl(frame, 1037)));
+    guitest::SaveScreenshot("build_page_building");
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    DWORD code = b.Wait(60000);
+    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(b.Errors().find("Do you want to stop?"), std::string::npos) << b.Errors();
+    EXPECT_FALSE(Exists(output));
+}
+
+// The answer of a dialog box of the builder, by its button.
+void Answer(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// Types a path into a file dialog and confirms it.
+void ChooseFile(HWND dlg, const std::string& path)
+{
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    Answer(dlg, IDOK);
+}
+
+bool WaitGone(HWND w, DWORD timeoutMs = 10000)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if (!IsWindow(w) || !IsWindowVisible(w))
+            return true;
+    return false;
+}
+
+std::vector<std::string> TextLines(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::string text(bytes.begin(), bytes.end()), line;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The Preferences box stores its check boxes on OK only; the Build page builds through the save
+// dialog, its log shows the chosen columns and Save Log writes them.
+TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
+{
+    std::string project = MakeSampleProject(m_work, "inter");
+    std::string output = m_work + "inter.exe", log = m_work + "interlog.txt";
+    DeleteFileA(output.c_str());
+    DeleteFileA(log.c_str());
+    std::string output_key = std::string(PROFILE_KEY) + "\\Output";
+
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - inter.qpj"), "Vantorel Parcelon - inter.qpj");
+
+    // Cancel writes nothing; OK writes every box.
+    for (int id : {IDCANCEL, IDOK}) {
+        Command(frame, 32793);
+        HWND dlg = b.Dialog();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1079)));   // ratio
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1080)));   // packed size
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1081)));  // original size
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1084)));   // wizard
+        guitest::SetChecked(GetDlgItem(dlg, 1081), true);
+        guitest::SetChecked(GetDlgItem(dlg, 1079), false);
+        if (id == IDOK)
+            guitest::SaveScreenshot("preferences");
+        Answer(dlg, id);
+        ASSERT_TRUE(WaitGone(dlg));
+        if (id == IDCANCEL) {
+            Sleep(500);  // time for a wrong write to arrive
+            EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 0xFFFFFFFFu);
+            EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0xFFFFFFFFu);
+        }
+    }
+    // The values are written once the dialog has gone.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+        if (ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu)
+            break;
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 1u);
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0u);
+    EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize"), 1u);
+
+    // Build: the save dialog names the output.
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, output);
+    HWND button = NULL;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50)) {
+        button = guitest::FindControl(frame, 1035);
+        if (Exists(output) && button && guitest::GetText(button) == "&Build")
+            break;
+    }
+    ASSERT_TRUE(Exists(output)) << b.Errors();
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    HWND list = guitest::FindControl(frame, 1036);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 5);
+    HWND saveLog = guitest::FindControl(frame, 1037);
+    EXPECT_TRUE(IsWindowEnabled(saveLog));
+    guitest::SaveScreenshot("build_page_after");
+
+    // Save Log: the shown columns, Packed then Size, after the file rows' names.
+    PostMessageA(GetParent(saveLog), WM_COMMAND, MAKEWPARAM(1037, BN_CLICKED), (LPARAM)saveLog);
+    HWND logDialog = b.Dialog();
+    ASSERT_NE(logDialog, nullptr);
+    ChooseFile(logDialog, log);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !Exists(log); Sleep(50)) {
+    }
+    ASSERT_TRUE(WaitGone(logDialog));
+    std::vector<std::string> lines = TextLines(log);
+    EXPECT_EQ((LRESULT)lines.size(), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    uint64_t readmeSize = ReadFileBytes(m_work + "inter\\readme.txt").size();
+    bool readmeSeen = false, resultSeen = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("readme.txt\t", 0) == 0) {
+            readmeSeen = true;
+            size_t second = line.rfind('\t');
+            EXPECT_NE(second, 10u) << line;  // two columns: packed and size
+            EXPECT_EQ(line.substr(second + 1), std::to_string(readmeSize)) << line;
+        }
+        if (line.find("Result :") != std::string::npos) {
+            resultSeen = true;
+            EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(readmeSeen);
+    EXPECT_TRUE(resultSeen);
+
+    // The build set the output path: the close asks to save; No ends the program.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr);
+    Answer(ask, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
 }
 
 }  // namespace

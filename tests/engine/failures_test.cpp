@@ -271,29 +271,57 @@ TEST(BuildFailure, TooManyVersionsOrTooMuchData)
         EXPECT_FALSE(FileExists(out));
         EXPECT_TRUE(log.lines.empty());
     }
+    // A sparse file just under 4 GiB: with its packing overhead the data cannot fit, but only
+    // data that will be written counts, and the refusal comes after the validation.
+    const struct
     {
+        const char* name;
+        DWORD flags;
+        bool sameNameTwice;
+        UINT message;
+    } hugeCases[] = {
+        {"installed", 0, false, IDS_BUILD_TOO_LARGE},
+        {"not installed", FIO_NOINSTALL, false, 0},
+        {"folder only", FIO_FOLDERONLY, false, 0},
+        {"invalid project", 0, true, IDS_BUILD_CANNOT_BUILD},
+    };
+    for (const auto& c : hugeCases) {
+        SCOPED_TRACE(c.name);
         std::string out;
         auto project = SmallProject("huge", out);
         std::string src = (LPCSTR)project->m_versions[0]->m_sourceFolders[0];
-        // A sparse file just under 4 GiB: with its packing overhead the data cannot fit.
         HANDLE file = CreateFileA((src + "huge.bin").c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD returned = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
         LARGE_INTEGER size;
         size.QuadPart = 0xFFFFF000ll;
         SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
         ASSERT_TRUE(SetEndOfFile(file));
         CloseHandle(file);
-        AddItem(*project, "huge.bin");
+        AddItem(*project, "huge.bin")->m_dwFlags |= c.flags;
+        if (c.sameNameTwice) {
+            std::string second = MakeFolder("huge_second");
+            WriteBytes(second + "a.txt", "x");
+            project->m_versions[0]->m_sourceFolders.SetSize(2);
+            project->m_versions[0]->m_sourceFolders[1] = second.c_str();
+            project->m_versions[0]->m_fileLists.SetSize(2);
+            AddItem(*project, "a.txt", 0, 1);
+        }
         RecordingLog log;
         MessageBoxScript script;
         CBuilder builder;
         builder.Build(project.get(), &log);
         DeleteFileA((src + "huge.bin").c_str());
-        ASSERT_EQ(1u, script.boxes.size());
-        EXPECT_EQ(LoadText(IDS_BUILD_TOO_LARGE), script.boxes[0].text);
-        EXPECT_FALSE(FileExists(out));
-        EXPECT_TRUE(log.lines.empty());
+        if (c.message) {
+            ASSERT_EQ(1u, script.boxes.size());
+            EXPECT_EQ(LoadText(c.message), script.boxes[0].text);
+            EXPECT_FALSE(FileExists(out));
+        } else {
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            EXPECT_TRUE(FileExists(out));
+        }
     }
 }
 

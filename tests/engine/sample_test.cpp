@@ -11,16 +11,6 @@ using namespace enginetest;
 
 namespace {
 
-DWORD RunProgram(const std::string& program, const std::string& args)
-{
-    HANDLE process = guitest::StartProgram(program, args);
-    if (!process)
-        return (DWORD)-1;
-    DWORD code = guitest::WaitForExit(process, 120000);
-    CloseHandle(process);
-    return code;
-}
-
 std::string Quoted(const std::string& path)
 {
     return "\"" + path + "\"";
@@ -33,7 +23,7 @@ TEST(Sample, ProjectBuildsAndChecksOut)
     std::string product = FullPath(guitest::BinDir() + "..\\examples\\sample\\product");
     std::string folder = MakeFolder("sample");
     std::string project = folder + "Sample.qpj";
-    ASSERT_EQ(0u, RunProgram("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
+    ASSERT_EQ(0u, guitest::RunProgram("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
 
     // The project as the model reads it back.
     {
@@ -51,8 +41,8 @@ TEST(Sample, ProjectBuildsAndChecksOut)
     for (const char* parts : {"", " /P 64"}) {
         SCOPED_TRACE(parts);
         std::string installer = folder + (*parts ? "parts.exe" : "setup.exe");
-        ASSERT_EQ(0u, RunProgram("buildproject.exe", Quoted(project) + " " + Quoted(installer) + parts));
-        EXPECT_EQ(0u, RunProgram("checkpackage.exe", Quoted(installer) + " " + Quoted(project)));
+        ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", Quoted(project) + " " + Quoted(installer) + parts));
+        EXPECT_EQ(0u, guitest::RunProgram("checkpackage.exe", Quoted(installer) + " " + Quoted(project)));
         EXPECT_EQ(*parts != 0, FileExists(folder + "parts.D01"));
         EXPECT_GT(FileSize(installer), 1020u);
     }

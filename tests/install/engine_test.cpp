@@ -64,9 +64,13 @@ std::vector<std::string> FilesLike(const std::string& folder, const std::string&
     HANDLE h = FindFirstFileA((folder + prefix + "*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(h, &found));
+    do {
+        // The folder's own entries do not count (the installation folder is made before the
+        // first file).
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(h, &found));
     FindClose(h);
     return names;
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-DWORD RunTool(const std::string& program, const std::string& args)
-{
-    HANDLE process = guitest::StartProgram(program, args);
-    if (!process)
-        return (DWORD)-1;
-    DWORD code = guitest::WaitForExit(process, 120000);
-    CloseHandle(process);
-    return code;
-}
-
 std::string Quoted(const std::string& path)
 {
     return "\"" + path + "\"";
@@ -44,11 +34,11 @@ TEST(Sample, BuiltInstallersInstall)
     std::string productArgument = Quoted(full);
     std::string folder = setuptest::FreshFolder("sample");
     std::string project = folder + "Sample.qpj";
-    ASSERT_EQ(0u, RunTool("make_sample_project.exe", productArgument + " " + Quoted(project)));
+    ASSERT_EQ(0u, guitest::RunProgram("make_sample_project.exe", productArgument + " " + Quoted(project)));
     for (const char* parts : {"", " /P 64"}) {
         SCOPED_TRACE(*parts ? "in volume files" : "in one file");
         std::string installer = folder + (*parts ? "parts.exe" : "setup.exe");
-        ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(installer) + parts));
+        ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", Quoted(project) + " " + Quoted(installer) + parts));
         EXPECT_EQ(*parts != 0, GetFileAttributesA((folder + "parts.D01").c_str()) !=
                                    INVALID_FILE_ATTRIBUTES);
 

@@ -98,10 +98,10 @@ TEST(StubCode, StoredProgramsRestoreToTheBuiltOnes)
         ASSERT_FALSE(built.empty());
         EXPECT_EQ(built, std::vector<BYTE>(image, image + length)) << id;
         free(image);
-        // Stored packed: clearly smaller than the program (machine code without unwind tables
-        // packs to a little over half).
+        // Stored packed: far smaller than the program (machine code packs to about half; a
+        // program stored as it is would be at least as large).
         std::vector<BYTE> raw = RawResource(id);
-        EXPECT_LT(raw.size(), built.size() * 3 / 4);
+        EXPECT_LT(raw.size(), built.size() * 2 / 3);
     }
     // The uninstaller is stored as it is.
     EXPECT_EQ(ReadFileBytes(guitest::BinDir() + "Uninstal.exe"), RawResource(503));

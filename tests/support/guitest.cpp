@@ -42,6 +42,16 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs)
     return code;
 }
 
+DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs)
+{
+    HANDLE process = StartProgram(exeName, args);
+    if (!process)
+        return (DWORD)-1;
+    DWORD code = WaitForExit(process, timeoutMs);
+    CloseHandle(process);
+    return code;
+}
+
 HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();

@@ -14,6 +14,9 @@ HANDLE StartProgram(const std::string& exeName, const std::string& args = "");
 
 // Waits for a process to end; returns its exit code, or STILL_ACTIVE after the timeout.
 DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 5000);
+// Starts a program as StartProgram does and waits for it: its exit code, (DWORD)-1 when it did not
+// start, STILL_ACTIVE when it was still running after the wait.
+DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
 
 // Finds a top-level window by class and/or title (either may be null), waiting up to the timeout.
 HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 5000);

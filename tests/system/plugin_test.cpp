@@ -106,6 +106,9 @@ TEST_F(Plugin, ReceivesEveryHookWithItsArguments)
     std::string temporary = g_setup.pluginPath;
     EXPECT_TRUE(systest::Exists(temporary)) << "written to a temporary file";
     EXPECT_EQ(CallPluginHook(kHookInstallFolder, nullptr, 0), 42);
+    // The folder counts as checked, as after the Directory page: the installation does not ask
+    // the folder hook again (its 42 would stop it as a message number).
+    g_setup.folderSpaceChecked = 1;
     InstallSilently();
     harness::Result r = harness::Outcome();
     UnloadPlugin();
@@ -170,7 +173,8 @@ TEST_F(Plugin, RefusesTheInstallationAndHearsAnAbort)
     UnloadPlugin();
     harness::UnloadPackage();
     std::vector<std::string> lines = Lines(ReadText(log_));
-    EXPECT_EQ(Order(lines), "1342");
+    // Load, the folder check of the installation's start, begin (refused), abort, unload.
+    EXPECT_EQ(Order(lines), "19342");
     EXPECT_EQ(lines[lines.size() - 2], "4 -1 error=0");
 }
 

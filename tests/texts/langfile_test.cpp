@@ -73,7 +73,8 @@ TEST(LanguageFile, ReadingTable)
         {"trailing blank lines go", "#04#\r\n*0000*\r\nA\r\n\r\n\r\n\r\n*0001*\r\nB", {{0, 0, "A"}, {0, 1, "B"}}},
         {"blank lines before the text go with no text current", "\r\n\r\n#04#\r\n\r\n*0000*\r\nA\r\n",
          {{0, 0, "A"}}},
-        {"leading blank line of a text stays", "#04#\r\n*0000*\r\n\r\nA\r\n\r\n", {{0, 0, "\nA"}}},
+        // A hand-made file with a blank line after the marker gives no text starting with a line break.
+        {"blank lines right after the marker go", "#04#\r\n*0000*\r\n\r\n\r\nA\r\n\r\nB\r\n", {{0, 0, "A\n\nB"}}},
         {"item without lines empties the text", "#04#\r\n*0000*\r\n\r\n*0001*\r\n", {{0, 0, ""}, {0, 1, ""}}},
         {"no format line means format 1", "*0201*\r\nX\r\n\r\n", {{3, 2, "X"}}},
         {"format 1 keeps message indexes below 32", "#01#\r\n*0631*\r\nM\r\n", {{7, 31, "M"}}},
@@ -105,13 +106,14 @@ TEST(LanguageFile, ReadingTable)
 }
 
 // Writing any texts and reading the file over texts of the same shape that are all set gives the
-// texts back, empty ones and multi-paragraph ones included.
+// texts back, empty ones and multi-paragraph ones included (blank lines at a text's start or end
+// are the file's layout and are not kept).
 TEST(LanguageFile, WriteThenReadIsTheIdentity)
 {
     TextGroupList written = NumberedTexts();
     written[0][0] = "";
     written[2][3] = "LICENSE\n\n1. First paragraph.\n\n\n2. Second paragraph.";
-    written[1][2] = "\n\nstarts with blank lines";
+    written[1][2] = "ends with blank lines inside\n\nx";
     written[3][0] = " ";
     written[7][5] = "#04#\nnot a format line";
     written[9][14] = "last \n text";

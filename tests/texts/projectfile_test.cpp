@@ -471,11 +471,11 @@ TEST(ProjectFile, FileItemCleanUps)
         EXPECT_EQ(f.expected, S(item.m_strMenuFolder)) << f.menuFolder;
     }
 
-    // Destinations: 6 becomes 5; codes that no table knows are brought into the known range.
+    // Destinations: 6 becomes 5; codes that no table knows are the installation folder.
     const struct {
         uint32_t stored;
         int expected;
-    } destinations[] = {{6, 5}, {10, 10}, {11, 10}, {99, 10}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
+    } destinations[] = {{6, 5}, {10, 10}, {11, 0}, {99, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
     for (const auto& d : destinations) {
         CFileItem source;
         FillItem(source, "a.txt");
@@ -1136,7 +1136,7 @@ TEST(ProjectFile, RepairedFiles)
         {"more folders than lists", ArchiveBytes().Count(1).Append(versionWith(3, 1, 1)), 3, 1, 1},
         {"more lists than folders", ArchiveBytes().Count(1).Append(versionWith(1, 3, 1)), 1, 1, 1},
         {"lists without folders", ArchiveBytes().Count(1).Append(versionWith(0, 2, 1)), 0, -1, 0},
-        {"unknown destination", ArchiveBytes().Count(1).Append(versionWith(1, 1, 57)), 1, 1, 10},
+        {"unknown destination", ArchiveBytes().Count(1).Append(versionWith(1, 1, 57)), 1, 1, 0},
         {"no version", ArchiveBytes().Count(0), 1, 0, 0},
     };
     for (const auto& r : rows) {

@@ -1,0 +1,512 @@
+// The Files page and its option sheet in this program's own thread, on real folders: source
+// folders added and removed, the list's order, edits of the selected files through each option
+// page checked in the project afterwards, the rescan messages and dialogs, and a folder of
+// 70,000 files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+#include "app.h"
+#include "doctemplate.h"
+#include "fileitem.h"
+#include "filesdialogs.h"
+#include "filespage.h"
+#include "guitest.h"
+#include "mainframe.h"
+#include "optsheet.h"
+#include "quvdoc.h"
+#include "quvview.h"
+#include "resource.h"
+#include "testio.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+int RecordMessage(const char* pszText, UINT)
+{
+    g_messages.push_back(pszText);
+    return IDOK;
+}
+
+// Runs the thread's messages for a while, so that the page's timers fire.
+void PumpFor(DWORD ms)
+{
+    DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    } while ((int)(end - GetTickCount()) > 0);
+}
+
+std::string TestRoot(const char* name)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string root = std::string(temp) + name + "\\";
+    RemoveTree(root);
+    CreateDirectoryA(root.c_str(), NULL);
+    return root;
+}
+
+void MakeFiles(const std::string& folder, const std::vector<std::string>& names)
+{
+    CreateDirectoryA(folder.c_str(), NULL);
+    for (const std::string& name : names) {
+        std::string path = folder + name;
+        for (size_t p = path.find('\\', folder.size()); p != std::string::npos; p = path.find('\\', p + 1))
+            CreateDirectoryA(path.substr(0, p).c_str(), NULL);
+        WriteFileBytes(path, name.data(), name.size());
+    }
+}
+
+// The builder's frame, view and sheet with a new project.
+struct Session
+{
+    CWinApp app{"files_page_test"};
+    CFrameWnd* pFrame = NULL;
+    CQuvView* pView = NULL;
+    CQuvDoc* pDoc = NULL;
+    CFilesPage* pPage = NULL;
+    HWND list = NULL;
+
+    Session()
+    {
+        app.m_hInstance = GetModuleHandleA(NULL);
+        app.SetRegistryKey("Borvane tests");
+        app.m_strProfileName = "files_page_test";
+        auto* pTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuvDoc), RUNTIME_CLASS(CMainFrame),
+                                                 RUNTIME_CLASS(CQuvView));
+        app.AddDocTemplate(pTemplate);
+        if (!pTemplate->OpenDocumentFile(NULL))
+            return;
+        pFrame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+        pView = pFrame ? dynamic_cast<CQuvView*>(pFrame->GetActiveView()) : NULL;
+        pDoc = pView ? static_cast<CQuvDoc*>(pView->GetDocument()) : NULL;
+        pPage = pView ? dynamic_cast<CFilesPage*>(pView->GetSheet()->GetBasePage(PAGE_FILES)) : NULL;
+        if (pPage && pPage->m_hWnd)
+            list = GetDlgItem(pPage->m_hWnd, IDC_FILES_LIST);
+        if (pFrame) {
+            pFrame->ShowWindow(SW_SHOW);
+            pFrame->SetWindowPos(NULL, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOMOVE);
+        }
+        PumpFor(50);
+    }
+    ~Session()
+    {
+        if (pFrame && IsWindow(pFrame->m_hWnd)) {
+            pDoc->SetModifiedFlag(FALSE);
+            SendMessageA(pFrame->m_hWnd, WM_CLOSE, 0, 0);
+            PumpFor(20);
+        }
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Borvane tests");
+    }
+    bool Ready() const { return pPage && list; }
+    CData* Data() const { return pDoc->m_project.GetCurrentData(); }
+
+    // Adds a folder through the source list as the list's New button and in-place edit do.
+    void AddFolder(const std::string& text)
+    {
+        CSourceDirList& dirs = pPage->GetSourceList();
+        int row = dirs.AddItem(text.c_str(), (DWORD_PTR)dirs.GetCount());
+        dirs.OnAfterAddItem(row);
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+        for (int i = 0; i < n; i++)
+            rows.push_back((const char*)pPage->GetFileList()->GetItemText(i, 0));
+        return rows;
+    }
+    int RowOf(const std::string& path) const
+    {
+        std::vector<std::string> rows = Rows();
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i] == path)
+                return (int)i;
+        return -1;
+    }
+    // Selects exactly these files and lets the option sheet refresh.
+    void Select(const std::vector<std::string>& paths)
+    {
+        pPage->OnUnselect();
+        for (const std::string& p : paths)
+            pPage->GetFileList()->SetItemState(RowOf(p), LVIS_SELECTED, LVIS_SELECTED);
+        PumpFor(60);
+    }
+    CFileItem* Item(const std::string& path) const
+    {
+        int folder = 0;
+        return Data()->FindFile(path.c_str(), folder);
+    }
+    // The window of the option sheet's page on tab n (made active).
+    HWND OptionPage(int n)
+    {
+        COptSheet* pSheet = pPage->GetOptSheet();
+        pSheet->SetActivePage(n);
+        PumpFor(20);
+        CPropertyPage* p = pSheet->GetActivePage();
+        return p ? p->m_hWnd : NULL;
+    }
+};
+
+void ClickBox(HWND page, int id)
+{
+    SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
+}
+
+void ChooseCombo(HWND page, int id, int index)
+{
+    SendDlgItemMessageA(page, id, CB_SETCURSEL, index, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(page, id));
+}
+
+bool Enabled(HWND page, int id)
+{
+    return IsWindowEnabled(GetDlgItem(page, id)) != FALSE;
+}
+
+bool Checked(HWND page, int id)
+{
+    return SendDlgItemMessageA(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Waits in another thread for a dialog of this process, reads the texts of two of its list
+// views, then closes it with the given button.
+struct DialogCloser
+{
+    std::thread worker;
+    std::atomic<bool> seen{false};
+    std::vector<std::string> first, second;
+    std::atomic<bool> okEnabledAtStart{true};
+
+    static std::vector<std::string> ListTexts(HWND list)
+    {
+        std::vector<std::string> texts;
+        int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+        for (int i = 0; i < n; i++) {
+            char buf[MAX_PATH] = "";
+            LVITEMA item = {};
+            item.iSubItem = 0;
+            item.pszText = buf;
+            item.cchTextMax = sizeof buf;
+            SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&item);
+            texts.push_back(buf);
+        }
+        return texts;
+    }
+
+    DialogCloser(const char* title, int listA, int listB, const char* typed, int button)
+    {
+        std::string t = title, text = typed ? typed : "";
+        worker = std::thread([this, t, listA, listB, text, button] {
+            HWND dlg = NULL;
+            for (int i = 0; i < 400 && !dlg; i++) {
+                dlg = FindWindowA("#32770", t.c_str());
+                if (!dlg)
+                    Sleep(25);
+            }
+            if (!dlg)
+                return;
+            Sleep(100);
+            seen = true;
+            if (listA)
+                first = ListTexts(GetDlgItem(dlg, listA));
+            if (listB)
+                second = ListTexts(GetDlgItem(dlg, listB));
+            okEnabledAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
+            if (!text.empty()) {
+                SetWindowTextA(GetDlgItem(dlg, IDC_MISSING_FOLDER), text.c_str());
+                Sleep(100);
+            }
+            guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
+            PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
+        });
+    }
+    ~DialogCloser()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
+{
+    std::string root = TestRoot("borvane_files_page");
+    std::string src1 = root + "src1\\", src2 = root + "Src2\\";
+    MakeFiles(src1, {"b.txt", "A.txt", "sub\\a.txt", "sub\\B.txt", "Zed\\c.txt", "tools.tlb"});
+    MakeFiles(src2, {"x.dll", "aa\\y.txt", "plain.dll"});
+    g_messages.clear();
+    AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(RecordMessage);
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        CData* pData = s.Data();
+        ASSERT_NE(pData, nullptr);
+
+        // Folders: the new project's empty folder is replaced, the backslash added, a folder
+        // listed already (letter case aside) dropped.
+        s.AddFolder(src1.substr(0, src1.size() - 1));
+        s.AddFolder(src2);
+        s.AddFolder(root + "SRC1");
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 2);
+        EXPECT_STREQ(pData->m_sourceFolders[0], src1.c_str());
+        EXPECT_STREQ(pData->m_sourceFolders[1], src2.c_str());
+        EXPECT_EQ(s.pPage->GetSourceList().GetCount(), 2);
+        ASSERT_EQ(pData->m_fileLists.GetSize(), 2);
+        EXPECT_EQ(pData->m_fileLists[0]->GetSize(), 6);
+        EXPECT_EQ(pData->m_fileLists[1]->GetSize(), 3);
+        EXPECT_EQ(s.pPage->GetFileList()->GetItemCount(), 9);
+        EXPECT_STREQ(s.pPage->GetSourceList().GetItemText(0), src1.c_str());
+        EXPECT_TRUE(s.pDoc->IsModified());
+
+        const std::vector<std::string> all = {"A.txt",      "b.txt",      "plain.dll", "tools.tlb", "x.dll",
+                                              "aa\\y.txt", "sub\\a.txt", "sub\\B.txt", "Zed\\c.txt"};
+        EXPECT_EQ(s.Rows(), all);
+
+        // Without sub-folders only the files directly in the folders are listed.
+        HWND page = s.pPage->m_hWnd;
+        ClickBox(page, IDC_FILES_SUBFOLDERS);
+        EXPECT_EQ(pData->m_bIncludeSubFolders, 0);
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"A.txt", "b.txt", "plain.dll", "tools.tlb", "x.dll"}));
+        ClickBox(page, IDC_FILES_SUBFOLDERS);
+        EXPECT_EQ(s.Rows(), all);
+        guitest::SaveScreenshot("files_page");
+
+        // Misc: checking "Do not install" on two files sets it on both, clears the other two
+        // exclusive bits and touches no other file.
+        s.Item("A.txt")->m_dwFlags |= FIO_NOUNINSTALL;
+        s.Item("b.txt")->m_dwFlags |= FIO_FOLDERONLY | FIO_SKIPIFEXISTS;
+        s.Item("x.dll")->m_dwFlags |= FIO_SKIPIFEXISTS;
+        s.Select({"A.txt", "b.txt"});
+        HWND misc = s.OptionPage(4);
+        ASSERT_NE(misc, nullptr);
+        guitest::SaveScreenshot("files_option_misc");
+        EXPECT_FALSE(Checked(misc, 1124));
+        EXPECT_TRUE(Enabled(misc, 1124));
+        EXPECT_FALSE(Checked(misc, 1129));  // only b.txt has it
+        ClickBox(misc, 1124);
+        EXPECT_EQ(s.Item("A.txt")->m_dwFlags & 0x380, (DWORD)FIO_NOINSTALL);
+        EXPECT_EQ(s.Item("b.txt")->m_dwFlags & 0x380, (DWORD)FIO_NOINSTALL);
+        EXPECT_EQ(s.Item("x.dll")->m_dwFlags & FIO_NOINSTALL, 0u);
+        ClickBox(misc, 1131);
+        EXPECT_EQ(s.Item("b.txt")->m_dwFlags & 0x42, (DWORD)FIO_SKIPIFNEWER);
+        EXPECT_EQ(s.Item("x.dll")->m_dwFlags & 0x42, (DWORD)FIO_SKIPIFEXISTS);
+        s.Select({"b.txt", "x.dll", "A.txt"});
+        EXPECT_FALSE(Checked(misc, 1131));
+        s.Select({"b.txt", "A.txt"});
+        EXPECT_TRUE(Checked(misc, 1131));
+        // The row's options text follows the file.
+        EXPECT_STREQ(s.pPage->GetFileList()->GetItemText(s.RowOf("A.txt"), 1), s.Item("A.txt")->GetOptionsText());
+
+        // Windows: the Windows directory sets bit 0x2 on every selected file; the installation
+        // folder disables the DLL count without clearing it.
+        s.Select({"x.dll", "plain.dll"});
+        HWND win = s.OptionPage(3);
+        ASSERT_NE(win, nullptr);
+        EXPECT_FALSE(Enabled(win, 1122));  // both install to the installation folder
+        ChooseCombo(win, 1037, 1);
+        for (const char* f : {"x.dll", "plain.dll"}) {
+            EXPECT_EQ(s.Item(f)->m_nDestination, FDEST_WINDOWS) << f;
+            EXPECT_NE(s.Item(f)->m_dwFlags & FIO_SKIPIFNEWER, 0u) << f;
+        }
+        EXPECT_EQ(s.Item("A.txt")->m_nDestination, FDEST_INSTALLDIR);
+        EXPECT_TRUE(Enabled(win, 1122));
+        EXPECT_TRUE(Checked(win, 1122));
+        guitest::SaveScreenshot("files_option_windows");
+        ChooseCombo(win, 1037, 0);
+        EXPECT_FALSE(Enabled(win, 1122));
+        EXPECT_FALSE(Checked(win, 1122));
+        EXPECT_NE(s.Item("x.dll")->m_dwFlags & FIO_SHAREDCOUNT, 0u);
+        // "Other" with a path; differing destinations show no choice and no path.
+        s.Select({"x.dll"});
+        ChooseCombo(win, 1037, 7);
+        SetDlgItemTextA(win, 1066, "#Windows#\\Fonts");
+        EXPECT_EQ(s.Item("x.dll")->m_nDestination, FDEST_OTHER);
+        EXPECT_STREQ(s.Item("x.dll")->m_strCustomDest, "#Windows#\\Fonts");
+        s.Item("plain.dll")->SetDestination(FDEST_SYSTEM);
+        s.Select({"x.dll", "plain.dll"});
+        EXPECT_EQ(SendDlgItemMessageA(win, 1037, CB_GETCURSEL, 0, 0), -1);
+        EXPECT_FALSE(Enabled(win, 1066));
+        EXPECT_EQ(guitest::GetText(GetDlgItem(win, 1066)), "");
+        // Registering a file that cannot register itself warns and keeps the bit; a type
+        // library registers without a word.
+        s.Select({"plain.dll"});
+        g_messages.clear();
+        ClickBox(win, 1126);
+        EXPECT_NE(s.Item("plain.dll")->m_dwFlags & FIO_REGISTER, 0u);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0], "This file cannot be registered.");
+        s.Select({"tools.tlb"});
+        g_messages.clear();
+        ClickBox(win, 1126);
+        EXPECT_NE(s.Item("tools.tlb")->m_dwFlags & FIO_REGISTER, 0u);
+        EXPECT_TRUE(g_messages.empty());
+
+        // View / Run: the Launch check box moves from one file to the next; the view file with
+        // its View button stays.
+        s.Item("Zed\\c.txt")->m_dwFlags |= ((DWORD)FIO_WHEN_ENDBUTTON << FIO_WHENSHIFT) | FIO_VIEW;
+        s.Select({"A.txt"});
+        HWND run = s.OptionPage(2);
+        ASSERT_NE(run, nullptr);
+        ChooseCombo(run, 1037, 4);
+        EXPECT_EQ(FileMoment(s.Item("A.txt")->m_dwFlags), 4);
+        s.Select({"aa\\y.txt"});
+        ChooseCombo(run, 1037, 4);
+        EXPECT_EQ(FileMoment(s.Item("A.txt")->m_dwFlags), 0);
+        EXPECT_EQ(FileMoment(s.Item("aa\\y.txt")->m_dwFlags), 4);
+        EXPECT_EQ(FileMoment(s.Item("Zed\\c.txt")->m_dwFlags), 4);
+        EXPECT_TRUE(Enabled(run, 1122));
+        ClickBox(run, 1122);
+        s.Item("aa\\y.txt")->m_dwFlags |= FIO_WAITEXTRA;
+        ClickBox(run, 1122);
+        EXPECT_EQ(s.Item("aa\\y.txt")->m_dwFlags & (FIO_WAIT | FIO_WAITEXTRA), 0u);
+        SetDlgItemTextA(run, 1078, "/quiet");
+        EXPECT_STREQ(s.Item("aa\\y.txt")->m_strRunArgs, "/quiet");
+        guitest::SaveScreenshot("files_option_viewrun");
+
+        // Start menu: a folder typed for three files reaches all three; the single-file fields
+        // are empty and disabled.
+        s.Item("A.txt")->m_strMenuFolder = "One";
+        s.Select({"A.txt", "b.txt", "x.dll"});
+        HWND menu = s.OptionPage(0);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(guitest::GetText(GetDlgItem(menu, 1112)), "");
+        EXPECT_TRUE(Enabled(menu, 1112));
+        EXPECT_FALSE(Enabled(menu, 1113));
+        SetDlgItemTextA(menu, 1112, "Tools");
+        SendMessageA(menu, WM_COMMAND, ID_MACRO_STARTUP, 0);
+        for (const char* f : {"A.txt", "b.txt", "x.dll"})
+            EXPECT_STREQ(s.Item(f)->m_strMenuFolder, "Tools#Startup#") << f;
+        EXPECT_STREQ(s.Item("sub\\a.txt")->m_strMenuFolder, "");
+        s.Select({"b.txt"});
+        SetDlgItemTextA(menu, 1113, "Bee");
+        SetDlgItemTextA(menu, 1015, "3");
+        EXPECT_STREQ(s.Item("b.txt")->m_strMenuName, "Bee");
+        EXPECT_EQ(s.Item("b.txt")->m_nIconIndex, 3);
+        guitest::SaveScreenshot("files_option_startmenu");
+
+        // Shortcut: one file's desktop shortcut.
+        HWND shortcut = s.OptionPage(1);
+        ASSERT_NE(shortcut, nullptr);
+        SetDlgItemTextA(shortcut, 1118, "Bee on the desk");
+        EXPECT_STREQ(s.Item("b.txt")->m_strDesktopName, "Bee on the desk");
+        s.Select({"b.txt", "A.txt"});
+        EXPECT_FALSE(Enabled(shortcut, 1118));
+        guitest::SaveScreenshot("files_option_shortcut");
+
+        // A rescan of the shown project reports added and removed files.
+        MakeFiles(src1, {"new.txt"});
+        DeleteFileA((src2 + "aa\\y.txt").c_str());
+        {
+            DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL);
+            s.pDoc->SetModifiedFlag(FALSE);
+            s.pPage->UpdateFromData();
+            closer.worker.join();
+            EXPECT_TRUE(closer.seen);
+            ASSERT_EQ(closer.first.size(), 1u);
+            EXPECT_NE(closer.first[0].find("new.txt"), std::string::npos);
+            ASSERT_EQ(closer.second.size(), 1u);
+            EXPECT_NE(closer.second[0].find("y.txt"), std::string::npos);
+        }
+        EXPECT_TRUE(s.pDoc->IsModified());
+        EXPECT_GE(s.RowOf("new.txt"), 0);
+        EXPECT_LT(s.RowOf("aa\\y.txt"), 0);
+
+        // A folder that does not exist is named in a message and kept.
+        g_messages.clear();
+        s.AddFolder(root + "missing");
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 3);
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0], "Cannot find this directory:\n\n" + root + "missing\\");
+        // Removing it drops the folder and its row.
+        s.pPage->GetSourceList().RemoveItem(2);
+        EXPECT_EQ(pData->m_sourceFolders.GetSize(), 2);
+        EXPECT_EQ(s.pPage->GetSourceList().GetCount(), 2);
+    }
+    AfxSetMessageBoxHook(oldHook);
+    RemoveTree(root);
+}
+
+TEST(FilesPage, MissingFolderPromptAcceptsOnlyAnExistingFolder)
+{
+    std::string root = TestRoot("borvane_files_missing");
+    InstallFilesDialogs();
+    MissingFolderProc ask = SetMissingFolderProc(NULL);
+    SetMissingFolderProc(ask);
+    ASSERT_NE(ask, nullptr);
+    std::string typed = root.substr(0, root.size() - 1);
+    CString folder = (root + "gone").c_str();
+    BOOL answered;
+    bool okAtStart;
+    {
+        DialogCloser closer("Cannot find directory", 0, 0, typed.c_str(), IDOK);
+        answered = ask(folder);
+        closer.worker.join();
+        okAtStart = closer.okEnabledAtStart;
+        EXPECT_TRUE(closer.seen);
+    }
+    EXPECT_FALSE(okAtStart);
+    EXPECT_TRUE(answered);
+    EXPECT_STREQ(folder, root.c_str());
+    RemoveTree(root);
+}
+
+TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
+{
+    std::string root = TestRoot("borvane_files_many");
+    std::string small = root + "a\\", big = root + "b\\";
+    MakeFiles(small, {"one.txt"});
+    CreateDirectoryA(big.c_str(), NULL);
+    const int count = 70000;
+    for (int i = 0; i < count; i++) {
+        char name[32];
+        wsprintfA(name, "f%05d.txt", i);
+        HANDLE h = CreateFileA((big + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(h);
+    }
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(small);
+        s.AddFolder(big);
+        CData* pData = s.Data();
+        ASSERT_EQ(pData->m_fileLists.GetSize(), 2);
+        ASSERT_EQ(pData->m_fileLists[1]->GetSize(), count);
+        std::vector<std::string> rows = s.Rows();
+        ASSERT_EQ((int)rows.size(), count + 1);
+        for (size_t i = 1; i < rows.size(); i++)
+            ASSERT_LT(CompareRelativePaths(rows[i - 1].c_str(), rows[i].c_str()), 0) << i;
+
+        // A file beyond index 65535 of its folder, and the files a 16-bit index would confuse
+        // with it.
+        CFileItemArray& files = *pData->m_fileLists[1];
+        int target = -1;
+        for (int j = 65536; j < files.GetSize() && target < 0; j++)
+            if (files[j]->m_strPath == "f69000.txt")
+                target = j;
+        ASSERT_GE(target, 65536);
+        s.Select({"f69000.txt"});
+        HWND misc = s.OptionPage(4);
+        ASSERT_NE(misc, nullptr);
+        ClickBox(misc, 1123);
+        for (int j = 0; j < files.GetSize(); j++)
+            ASSERT_EQ((files[j]->m_dwFlags & FIO_NOUNINSTALL) != 0, j == target) << (const char*)files[j]->m_strPath;
+        EXPECT_EQ(pData->m_fileLists[0]->GetAt(0)->m_dwFlags & FIO_NOUNINSTALL, 0u);
+        EXPECT_NE(s.pPage->GetFileList()->GetItemText(s.RowOf("f69000.txt"), 1),
+                  s.pPage->GetFileList()->GetItemText(s.RowOf("f03464.txt"), 1));
+    }
+    RemoveTree(root);
+}
+
+}  // namespace
