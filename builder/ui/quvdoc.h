@@ -36,6 +36,13 @@ public:
     CDataArray m_project;
 
 protected:
+    // The new-project wizard over the main window; after Finish its project becomes the
+    // document's, rescanned, with the wizard's pending choices applied.
+    void RunNewProjectWizard(CWnd* pMain);
+
+public:
+
+protected:
     DECLARE_MESSAGE_MAP()
 };
 

@@ -174,8 +174,12 @@ class BuilderWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A first start: no profile of earlier runs.
+        // A first start: no profile of earlier runs, except that the new-project wizard is off
+        // (the wizard's own test walks it).
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
+        DWORD off = 0;
+        RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &off,
+                        sizeof off);
         m_work = WorkFolder();
         // A temporary folder of its own, inherited by the builder, so that its preview file is
         // told apart from the files of other programs.
@@ -643,7 +647,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1079)));   // ratio
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1080)));   // packed size
         EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1081)));  // original size
-        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1084)));   // wizard
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1084)));  // wizard (off for these tests)
         guitest::SetChecked(GetDlgItem(dlg, 1081), true);
         guitest::SetChecked(GetDlgItem(dlg, 1079), false);
         if (id == IDOK)

@@ -1,0 +1,388 @@
+// Borvane.exe under Wine with the new-project wizard on: it opens at start, an author walks it
+// through every page for the sample product and presses Finish; the project in the window is
+// saved and read back, the build turns it into an installation program whose wizard texts and
+// shortcuts are read back with the installation program's own readers; New then opens the
+// wizard again, and Cancel leaves the new default project. Every page is saved as a screenshot.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commdlg.h>
+#include <dlgs.h>
+#include <prsht.h>
+#include <string>
+#include <vector>
+#include "dataarray.h"
+#include "fileitem.h"
+#include "guitest.h"
+#include "newproj_ids.h"
+#include "package_check.h"
+#include "package_records.h"
+#include "projectfile.h"
+#include "testio.h"
+
+namespace {
+
+const char FRAME_TITLE[] = "Vantorel Parcelon";
+const int ID_BACK = 0x3023, ID_NEXT = 0x3024, ID_FINISH = 0x3025;
+const char TITLE_PAGE[] = "Setting your program\x92s title";
+
+std::string WorkFolder()
+{
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buf, buf);
+    std::string s = buf;
+    return s.back() == '\\' ? s : s + "\\";
+}
+
+DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 120000)
+{
+    HANDLE h = guitest::StartProgram(exe, args);
+    if (!h)
+        return 0xDEAD;
+    DWORD code = guitest::WaitForExit(h, timeoutMs);
+    CloseHandle(h);
+    return code;
+}
+
+void CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), NULL);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+// A small 24-bit picture for the template's left column.
+void WriteBitmap(const std::string& path, int width, int height)
+{
+    int row = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> b = {'B', 'M'};
+    AppendU32(b, 54 + row * height);
+    AppendU32(b, 0);
+    AppendU32(b, 54);
+    AppendU32(b, 40);
+    AppendU32(b, (uint32_t)width);
+    AppendU32(b, (uint32_t)height);
+    AppendU16(b, 1);
+    AppendU16(b, 24);
+    AppendU32(b, 0);
+    AppendU32(b, (uint32_t)(row * height));
+    for (int i = 0; i < 4; i++)
+        AppendU32(b, 0);
+    for (int i = 0; i < row * height; i++)
+        b.push_back((uint8_t)(i * 7));
+    WriteFileBytes(path, b);
+}
+
+// A running Borvane.exe and the windows of its process.
+struct Builder
+{
+    PROCESS_INFORMATION pi = {};
+
+    Builder()
+    {
+        STARTUPINFOA si = {sizeof si};
+        std::string line = "\"" + guitest::BinDir() + "Borvane.exe\"";
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        CreateProcessA(NULL, buf.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi);
+    }
+    ~Builder()
+    {
+        if (pi.hProcess) {
+            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(pi.hProcess, 99);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    bool Mine(HWND w) const
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        return pid == pi.dwProcessId && IsWindowVisible(w);
+    }
+    HWND Frame(DWORD timeoutMs = 15000) const
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
+                if (Mine(w) && guitest::GetText(w).rfind(FRAME_TITLE, 0) == 0)
+                    return w;
+        return NULL;
+    }
+    // A dialog of the process; with wizard set only the wizard sheet (it has a Next button),
+    // else any other dialog.
+    HWND Dialog(bool wizard, DWORD timeoutMs = 10000) const
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))
+                if (Mine(w) && (GetDlgItem(w, ID_NEXT) != NULL) == wizard)
+                    return w;
+        return NULL;
+    }
+};
+
+struct WizardWindow
+{
+    HWND sheet;
+    HWND Page() const { return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0); }
+    std::string Caption() const { return guitest::GetText(Page()); }
+    HWND Control(int id) const { return GetDlgItem(Page(), id); }
+    std::string WaitForPage(const std::string& caption) const
+    {
+        std::string seen;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 8000; Sleep(50))
+            if ((seen = Caption()) == caption)
+                break;
+        return seen;
+    }
+    bool WaitEnabled(int id) const
+    {
+        HWND button = GetDlgItem(sheet, id);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+            if (IsWindowEnabled(button) && IsWindowVisible(button))
+                return true;
+        return false;
+    }
+    void Press(int id) const
+    {
+        PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(sheet, id));
+    }
+    // Next when it is enabled, then the page that follows.
+    std::string Next(const std::string& following) const
+    {
+        if (!WaitEnabled(ID_NEXT))
+            return "<Next disabled on " + Caption() + ">";
+        Press(ID_NEXT);
+        return WaitForPage(following);
+    }
+    void Type(int id, const std::string& text) const { guitest::SetText(Control(id), text.c_str()); }
+    // Typing into a multi-line field: the whole text replaced as the keyboard would (setting the
+    // text of such a field tells its page nothing).
+    void TypeLines(int id, const std::string& text) const
+    {
+        SendMessageA(Control(id), EM_SETSEL, 0, -1);
+        SendMessageA(Control(id), EM_REPLACESEL, TRUE, (LPARAM)text.c_str());
+    }
+    void Click(int id) const { guitest::Click(Control(id)); }
+};
+
+void Answer(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// Save As through the file dialog; TRUE once the file exists.
+bool SaveAs(const Builder& b, HWND frame, const std::string& path)
+{
+    DeleteFileA(path.c_str());
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE103, 0), 0);
+    HWND dlg = b.Dialog(false);
+    if (!dlg)
+        return false;
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    Answer(dlg, IDOK);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50))
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg))
+            return true;
+    return false;
+}
+
+class NewProjectWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A first start: no preferences, so the wizard is on.
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
+        m_work = WorkFolder();
+        m_product = m_work + "np_product\\";
+        RemoveTree(m_product);
+        CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product);
+        WriteBitmap(m_work + "np_left.bmp", 40, 60);
+    }
+    std::string m_work, m_product;
+};
+
+TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
+{
+    const std::string title = "Hello Wizard";
+    const std::string info = "Hello Wizard 2.0 greets in three languages.";
+    const std::string licence = "You may use Hello Wizard on any number of computers.";
+    const std::string project = m_work + "np_walk.qpj", output = m_work + "np_walk.exe";
+    DeleteFileA(output.c_str());
+
+    Builder b;
+    ASSERT_NE(b.Frame(), nullptr);
+    HWND frame = b.Frame();
+    WizardWindow w = {b.Dialog(true, 15000)};
+    ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
+    ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
+    guitest::SaveScreenshot("newproj_01_welcome");
+
+    ASSERT_EQ(w.Next("Directory"), "Directory");
+    w.Type(IDC_NP_FOLDER, m_product);
+    guitest::SaveScreenshot("newproj_02_directory");
+    ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
+    w.Type(IDC_NP_TITLE, title);
+    guitest::SaveScreenshot("newproj_03_title");
+    ASSERT_EQ(w.Next("Window"), "Window");
+    w.Click(IDC_NP_FULLSCREEN);
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_BKDTITLE)), title);  // the background text followed the title
+    guitest::SaveScreenshot("newproj_04_window");
+    ASSERT_EQ(w.Next("Bitmaps"), "Bitmaps");
+    guitest::SaveScreenshot("newproj_05_bitmaps");
+    ASSERT_EQ(w.Next("Wizard Template"), "Wizard Template");
+    bool leftEditable = IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)) != FALSE;
+    if (leftEditable)
+        w.Type(IDC_NP_LEFTBITMAP, m_work + "np_left.bmp");
+    guitest::SaveScreenshot("newproj_06_template");
+    ASSERT_EQ(w.Next("Information"), "Information");
+    w.TypeLines(IDC_NP_TEXT, info);
+    guitest::SaveScreenshot("newproj_07_information");
+    ASSERT_EQ(w.Next("License"), "License");
+    w.TypeLines(IDC_NP_TEXT, licence);
+    guitest::SaveScreenshot("newproj_08_license");
+    ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_INSTDIR)), "#Program Files#\\" + title);
+    guitest::SaveScreenshot("newproj_09_installation_directory");
+    // Back keeps what was typed.
+    w.Press(ID_BACK);
+    ASSERT_EQ(w.WaitForPage("License"), "License");
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_TEXT)), licence);
+    ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
+    ASSERT_EQ(w.Next("Shell"), "Shell");
+    w.Type(IDC_NP_PROGRAM, m_product + "hello.exe");
+    w.Type(IDC_NP_SHORTCUT, "Hello");
+    w.Click(IDC_NP_CHECK);  // desktop shortcut
+    guitest::SaveScreenshot("newproj_10_shell");
+    ASSERT_EQ(w.Next("End page options"), "End page options");
+    w.Type(IDC_NP_VIEWFILE, m_product + "readme.txt");
+    w.Type(IDC_NP_RUNFILE, m_product + "hello.exe");
+    guitest::SaveScreenshot("newproj_11_end_page_options");
+    ASSERT_EQ(w.Next("Uninstallation"), "Uninstallation");
+    EXPECT_TRUE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));
+    guitest::SaveScreenshot("newproj_12_uninstallation");
+    ASSERT_EQ(w.Next("End"), "End");
+    w.Click(IDC_NP_CHECK);  // do not build now: the test builds the saved project itself
+    guitest::SaveScreenshot("newproj_13_end");
+    ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
+    w.Press(ID_FINISH);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && IsWindow(w.sheet); Sleep(50)) {
+    }
+    ASSERT_FALSE(IsWindow(w.sheet));
+    guitest::SaveScreenshot("newproj_14_project_after_finish");
+
+    // The project in the window, saved and read back.
+    ASSERT_TRUE(SaveAs(b, frame, project));
+    CDataArray saved;
+    ASSERT_TRUE(LoadProjectFile(saved, project.c_str()));
+    ASSERT_EQ(saved.m_versions.GetSize(), 1);
+    CData& v = *saved.m_versions[0];
+    EXPECT_STREQ((const char*)v.GetSourceFolder(0), m_product.c_str());
+    EXPECT_STREQ((const char*)v.m_strTitle, title.c_str());
+    EXPECT_STREQ((const char*)v.m_strInstallFolder, ("#Program Files#\\" + title).c_str());
+    EXPECT_STREQ((const char*)v.m_texts[1]->GetAt(2), info.c_str());
+    EXPECT_STREQ((const char*)v.m_texts[2]->GetAt(3), licence.c_str());
+    EXPECT_EQ(saved.m_nWindowMode, WINMODE_FULLSCREEN);
+    EXPECT_STREQ((const char*)saved.m_strBkdTitle, title.c_str());
+    EXPECT_STREQ((const char*)v.m_strUninstallerShortcut, ("Uninstall " + title).c_str());
+    EXPECT_STREQ((const char*)v.m_strUninstallerFolder, title.c_str());
+    int folder = 0;
+    CFileItem* pHello = v.FindFile("hello.exe", folder);
+    ASSERT_NE(pHello, nullptr) << "the source folder was not scanned";
+    EXPECT_STREQ((const char*)pHello->m_strMenuFolder, title.c_str());
+    EXPECT_STREQ((const char*)pHello->m_strMenuName, "Hello");
+    EXPECT_STREQ((const char*)pHello->m_strDesktopName, "Hello");
+    EXPECT_NE(v.FindFile("greet.dll", folder), nullptr);
+    if (leftEditable) {
+        bool found = false;
+        for (int i = 0; i < saved.m_template.m_pages.GetSize(); i++)
+            if (saved.m_template.m_pages[i]->m_nLeftWidth)
+                found = found || saved.m_template.m_pages[i]->m_strLeftBitmap.CompareNoCase(
+                                     (m_work + "np_left.bmp").c_str()) == 0 ||
+                        saved.m_template.m_pages[i]->m_strLeftBitmap.CompareNoCase(".\\np_left.bmp") == 0;
+        EXPECT_TRUE(found) << "the template's left picture";
+    }
+
+    // The build turns it into an installation program that carries the texts and shortcuts.
+    EXPECT_EQ(RunTool("Borvane.exe", "/B \"" + project + "\" /O \"" + output + "\""), 0u);
+    PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
+    ASSERT_EQ(report.versionRecords.size(), 1u);
+    const std::vector<uint8_t>& record = report.versionRecords[0];
+    const char* shownInfo = GetVersionText(record.data(), (uint32_t)record.size(), 1, 2);
+    const char* shownLicence = GetVersionText(record.data(), (uint32_t)record.size(), 2, 3);
+    EXPECT_STREQ(shownInfo ? shownInfo : "<none>", info.c_str());
+    EXPECT_STREQ(shownLicence ? shownLicence : "<none>", licence.c_str());
+    const CheckedEntry* pEntry = report.Find(0, "hello.exe");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->menuFolder, title);
+    EXPECT_EQ(pEntry->menuName, "Hello");
+    EXPECT_EQ(pEntry->desktopName, "Hello");
+
+    // New opens the wizard again; Cancel leaves the new default project.
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE100, 0), 0);
+    WizardWindow again = {b.Dialog(true)};
+    ASSERT_NE(again.sheet, nullptr);
+    ASSERT_EQ(again.Next("Directory"), "Directory");
+    again.Type(IDC_NP_FOLDER, m_product);
+    ASSERT_EQ(again.Next(TITLE_PAGE), TITLE_PAGE);
+    again.Type(IDC_NP_TITLE, "Cancelled");
+    again.Press(IDCANCEL);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(again.sheet); Sleep(50)) {
+    }
+    ASSERT_FALSE(IsWindow(again.sheet));
+    const std::string cancelled = m_work + "np_cancelled.qpj";
+    ASSERT_TRUE(SaveAs(b, frame, cancelled));
+    CDataArray fresh;
+    ASSERT_TRUE(LoadProjectFile(fresh, cancelled.c_str()));
+    ASSERT_EQ(fresh.m_versions.GetSize(), 1);
+    EXPECT_STREQ((const char*)fresh.m_versions[0]->m_strTitle, "MyProduct");
+    EXPECT_TRUE(fresh.m_versions[0]->GetSourceFolder(0).IsEmpty());
+    EXPECT_EQ(fresh.m_nWindowMode, WINMODE_SMALL);
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+}
+
+// The Welcome page's check box ends the wizard with Finish and switches it off for good: the
+// next start shows no wizard.
+TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
+{
+    {
+        Builder b;
+        WizardWindow w = {b.Dialog(true, 15000)};
+        ASSERT_NE(w.sheet, nullptr);
+        w.WaitForPage("Welcome");
+        w.Click(IDC_NP_CHECK);
+        ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
+        w.Press(ID_FINISH);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(w.sheet); Sleep(50)) {
+        }
+        ASSERT_FALSE(IsWindow(w.sheet));
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+    }
+    DWORD value = 0xFFFFFFFF, size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", RRF_RT_REG_DWORD, NULL, &value,
+                 &size);
+    EXPECT_EQ(value, 0u);
+    Builder b;
+    ASSERT_NE(b.Frame(), nullptr);
+    EXPECT_EQ(b.Dialog(true, 3000), nullptr);
+    PostMessageA(b.Frame(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+}
+
+}  // namespace
