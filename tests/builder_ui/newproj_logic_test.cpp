@@ -93,8 +93,9 @@ TEST(NewProjectFolders, ChosenFilesMustLieWhereTheScanLooks)
     for (const auto& c : cases) {
         CString rest;
         EXPECT_EQ(LiesInSourceFolder(c.path, "C:\\src\\", c.subFolders, rest) != FALSE, c.inside != FALSE) << c.path;
-        if (c.inside)
+        if (c.inside) {
             EXPECT_STREQ((const char*)rest, c.rest) << c.path;
+        }
     }
 }
 

@@ -57,28 +57,6 @@ void CopyFolderFiles(const std::string& from, const std::string& to)
     FindClose(h);
 }
 
-// A small 24-bit picture for the template's left column.
-void WriteBitmap(const std::string& path, int width, int height)
-{
-    int row = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> b = {'B', 'M'};
-    AppendU32(b, 54 + row * height);
-    AppendU32(b, 0);
-    AppendU32(b, 54);
-    AppendU32(b, 40);
-    AppendU32(b, (uint32_t)width);
-    AppendU32(b, (uint32_t)height);
-    AppendU16(b, 1);
-    AppendU16(b, 24);
-    AppendU32(b, 0);
-    AppendU32(b, (uint32_t)(row * height));
-    for (int i = 0; i < 4; i++)
-        AppendU32(b, 0);
-    for (int i = 0; i < row * height; i++)
-        b.push_back((uint8_t)(i * 7));
-    WriteFileBytes(path, b);
-}
-
 // A running Borvane.exe and the windows of its process.
 struct Builder
 {
@@ -172,6 +150,13 @@ struct WizardWindow
     void Click(int id) const { guitest::Click(Control(id)); }
 };
 
+// A screenshot once the page has painted what a click or a typed text changed.
+void Shot(const char* name)
+{
+    Sleep(300);
+    guitest::SaveScreenshot(name);
+}
+
 void Answer(HWND dlg, int id)
 {
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
@@ -207,8 +192,7 @@ protected:
         m_product = m_work + "np_product\\";
         RemoveTree(m_product);
         CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product);
-        WriteBitmap(m_work + "np_left.bmp", 40, 60);
-    }
+        }
     std::string m_work, m_product;
 };
 
@@ -226,34 +210,34 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     WizardWindow w = {b.Dialog(true, 15000)};
     ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
     ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
-    guitest::SaveScreenshot("newproj_01_welcome");
+    Shot("newproj_01_welcome");
 
     ASSERT_EQ(w.Next("Directory"), "Directory");
     w.Type(IDC_NP_FOLDER, m_product);
-    guitest::SaveScreenshot("newproj_02_directory");
+    Shot("newproj_02_directory");
     ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
     w.Type(IDC_NP_TITLE, title);
-    guitest::SaveScreenshot("newproj_03_title");
+    Shot("newproj_03_title");
     ASSERT_EQ(w.Next("Window"), "Window");
     w.Click(IDC_NP_FULLSCREEN);
     EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_BKDTITLE)), title);  // the background text followed the title
-    guitest::SaveScreenshot("newproj_04_window");
+    Shot("newproj_04_window");
     ASSERT_EQ(w.Next("Bitmaps"), "Bitmaps");
-    guitest::SaveScreenshot("newproj_05_bitmaps");
+    Shot("newproj_05_bitmaps");
     ASSERT_EQ(w.Next("Wizard Template"), "Wizard Template");
-    bool leftEditable = IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)) != FALSE;
-    if (leftEditable)
-        w.Type(IDC_NP_LEFTBITMAP, m_work + "np_left.bmp");
-    guitest::SaveScreenshot("newproj_06_template");
+    // The built-in template has no left column and no top row: nothing to give a picture.
+    EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)));
+    EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_TOPBITMAP)));
+    Shot("newproj_06_template");
     ASSERT_EQ(w.Next("Information"), "Information");
     w.TypeLines(IDC_NP_TEXT, info);
-    guitest::SaveScreenshot("newproj_07_information");
+    Shot("newproj_07_information");
     ASSERT_EQ(w.Next("License"), "License");
     w.TypeLines(IDC_NP_TEXT, licence);
-    guitest::SaveScreenshot("newproj_08_license");
+    Shot("newproj_08_license");
     ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
     EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_INSTDIR)), "#Program Files#\\" + title);
-    guitest::SaveScreenshot("newproj_09_installation_directory");
+    Shot("newproj_09_installation_directory");
     // Back keeps what was typed.
     w.Press(ID_BACK);
     ASSERT_EQ(w.WaitForPage("License"), "License");
@@ -263,23 +247,23 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     w.Type(IDC_NP_PROGRAM, m_product + "hello.exe");
     w.Type(IDC_NP_SHORTCUT, "Hello");
     w.Click(IDC_NP_CHECK);  // desktop shortcut
-    guitest::SaveScreenshot("newproj_10_shell");
+    Shot("newproj_10_shell");
     ASSERT_EQ(w.Next("End page options"), "End page options");
     w.Type(IDC_NP_VIEWFILE, m_product + "readme.txt");
     w.Type(IDC_NP_RUNFILE, m_product + "hello.exe");
-    guitest::SaveScreenshot("newproj_11_end_page_options");
+    Shot("newproj_11_end_page_options");
     ASSERT_EQ(w.Next("Uninstallation"), "Uninstallation");
     EXPECT_TRUE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));
-    guitest::SaveScreenshot("newproj_12_uninstallation");
+    Shot("newproj_12_uninstallation");
     ASSERT_EQ(w.Next("End"), "End");
     w.Click(IDC_NP_CHECK);  // do not build now: the test builds the saved project itself
-    guitest::SaveScreenshot("newproj_13_end");
+    Shot("newproj_13_end");
     ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
     w.Press(ID_FINISH);
     for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && IsWindow(w.sheet); Sleep(50)) {
     }
     ASSERT_FALSE(IsWindow(w.sheet));
-    guitest::SaveScreenshot("newproj_14_project_after_finish");
+    Shot("newproj_14_project_after_finish");
 
     // The project in the window, saved and read back.
     ASSERT_TRUE(SaveAs(b, frame, project));
@@ -303,16 +287,6 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     EXPECT_STREQ((const char*)pHello->m_strMenuName, "Hello");
     EXPECT_STREQ((const char*)pHello->m_strDesktopName, "Hello");
     EXPECT_NE(v.FindFile("greet.dll", folder), nullptr);
-    if (leftEditable) {
-        bool found = false;
-        for (int i = 0; i < saved.m_template.m_pages.GetSize(); i++)
-            if (saved.m_template.m_pages[i]->m_nLeftWidth)
-                found = found || saved.m_template.m_pages[i]->m_strLeftBitmap.CompareNoCase(
-                                     (m_work + "np_left.bmp").c_str()) == 0 ||
-                        saved.m_template.m_pages[i]->m_strLeftBitmap.CompareNoCase(".\\np_left.bmp") == 0;
-        EXPECT_TRUE(found) << "the template's left picture";
-    }
-
     // The build turns it into an installation program that carries the texts and shortcuts.
     EXPECT_EQ(RunTool("Borvane.exe", "/B \"" + project + "\" /O \"" + output + "\""), 0u);
     PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
@@ -326,8 +300,8 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     const CheckedEntry* pEntry = report.Find(0, "hello.exe");
     ASSERT_NE(pEntry, nullptr);
     EXPECT_EQ(pEntry->menuFolder, title);
-    EXPECT_EQ(pEntry->menuName, "Hello");
-    EXPECT_EQ(pEntry->desktopName, "Hello");
+    EXPECT_EQ(pEntry->menuName, "Hello.lnk");  // the build names the shortcut file
+    EXPECT_EQ(pEntry->desktopName, "Hello.lnk");
 
     // New opens the wizard again; Cancel leaves the new default project.
     PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE100, 0), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 #include "appsupport.h"
 #include "guitest.h"
+#include "instwiz.h"
 #include "newproj.h"
 #include "testio.h"
 
@@ -411,6 +412,83 @@ TEST_F(NewProjectWizard, BitmapsPageOptions)
         w.Press(IDCANCEL);
     });
     EXPECT_EQ(project.m_nWindowMode, WINMODE_FULLSCREEN);
+}
+
+// The Window page's mini preview: a desktop with a task bar for the small window; the
+// background's gradient, row by row, for the full screen.
+TEST_F(NewProjectWizard, MiniPreviewShowsTheWindowMode)
+{
+    CDataArray& project = *m_sheet.m_pProject;
+    project.m_crBack1 = RGB(255, 0, 0);
+    project.m_crBack2 = RGB(0, 0, 255);
+    project.m_dwWindowFlags |= WF_GRADIENT;
+    RECT r = {};
+    COLORREF desktop = 0, taskBar = 0, taskBarTop = 0, top = 0, middle = 0, bottom = 0;
+    RunWizard(m_sheet, [&](Wizard& w) {
+        ToTitle(w);
+        w.Next();
+        ASSERT_EQ(w.WaitForPage("Window"), "Window");
+        Sleep(300);
+        GetWindowRect(w.Control(IDC_NP_MINIAREA), &r);
+        desktop = guitest::ScreenPixel(r.left + 2, r.top + 2);
+        taskBarTop = guitest::ScreenPixel(r.left + 2, r.bottom - 5);
+        taskBar = guitest::ScreenPixel(r.left + 2, r.bottom - 2);
+        w.ClickControl(IDC_NP_FULLSCREEN);
+        Sleep(300);
+        top = guitest::ScreenPixel(r.left + 2, r.top + 1);
+        middle = guitest::ScreenPixel(r.left + 2, (r.top + r.bottom) / 2);
+        bottom = guitest::ScreenPixel(r.left + 2, r.bottom - 2);
+        guitest::SaveScreenshot("newproj_window_gradient");
+        w.Press(IDCANCEL);
+    });
+    ASSERT_GT(r.bottom - r.top, 20);
+    EXPECT_EQ(desktop, GetSysColor(COLOR_BACKGROUND));
+    EXPECT_EQ(taskBarTop, GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(taskBar, GetSysColor(COLOR_BTNFACE));
+    EXPECT_GE(GetRValue(top), 250);
+    EXPECT_LE(GetBValue(top), 5);
+    EXPECT_NEAR(GetRValue(middle), 128, 8);
+    EXPECT_NEAR(GetBValue(middle), 128, 8);
+    EXPECT_GE(GetBValue(bottom), 240);
+    EXPECT_LE(GetRValue(bottom), 15);
+}
+
+}  // namespace
+
+namespace {
+
+// The template's pictures: a left column on two layouts takes the typed path on both; choosing
+// "Default" gives the built-in layouts back, which have no left column.
+TEST_F(NewProjectWizard, TemplatePicturesAndDefaultLayouts)
+{
+    CInstWizTemplate& t = m_sheet.m_pProject->m_template;
+    t.m_pages[0]->m_nLeftWidth = 120;
+    t.m_pages[6]->m_nLeftWidth = 120;
+    bool enabledBefore = false, enabledAfter = true;
+    std::string shownAfter = "?";
+    RunWizard(m_sheet, [&](Wizard& w) {
+        ToTitle(w);
+        NextUntil(w, "Wizard Template");
+        ASSERT_EQ(w.Caption(), "Wizard Template");
+        enabledBefore = IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)) != FALSE;
+        EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_TOPBITMAP)));
+        w.Type(IDC_NP_LEFTBITMAP, "C:\\pictures\\side.bmp");
+        EXPECT_STREQ((const char*)t.m_pages[0]->m_strLeftBitmap, "C:\\pictures\\side.bmp");
+        EXPECT_STREQ((const char*)t.m_pages[6]->m_strLeftBitmap, "C:\\pictures\\side.bmp");
+        EXPECT_TRUE(t.m_pages[1]->m_strLeftBitmap.IsEmpty());
+        HWND list = w.Control(IDC_NP_TEMPLATES);
+        LRESULT n = SendMessageA(list, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "Default");
+        EXPECT_GE(n, 0);
+        SendMessageA(list, CB_SETCURSEL, n, 0);
+        SendMessageA(w.Page(), WM_COMMAND, MAKEWPARAM(IDC_NP_TEMPLATES, CBN_SELCHANGE), (LPARAM)list);
+        enabledAfter = IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)) != FALSE;
+        shownAfter = guitest::GetText(w.Control(IDC_NP_LEFTBITMAP));
+        w.Press(IDCANCEL);
+    });
+    EXPECT_TRUE(enabledBefore);
+    EXPECT_FALSE(enabledAfter);
+    EXPECT_EQ(shownAfter, "");
+    EXPECT_EQ(t.m_pages[0]->m_nLeftWidth, 0);
 }
 
 }  // namespace
