@@ -294,15 +294,19 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     void OnTemplate();
-    void OnLeftChanged();
-    void OnTopChanged();
-    void OnLeftBrowse();
-    void OnTopBrowse();
+    void OnLeftChanged() { ChangeBitmap(TRUE, IDC_NP_LEFTBITMAP); }
+    void OnTopChanged() { ChangeBitmap(FALSE, IDC_NP_TOPBITMAP); }
+    void OnLeftBrowse() { BrowseBitmap(TRUE, IDC_NP_LEFTBITMAP); }
+    void OnTopBrowse() { BrowseBitmap(FALSE, IDC_NP_TOPBITMAP); }
     void OnPreview() { Preview(0); }
-    void OnLeftPreview();
-    void OnTopPreview();
+    void OnLeftPreview() { PreviewBitmap(TRUE); }
+    void OnTopPreview() { PreviewBitmap(FALSE); }
 
 protected:
+    // The left (bLeft) or top picture typed into its field, chosen through "...", previewed.
+    void ChangeBitmap(BOOL bLeft, int nField);
+    void BrowseBitmap(BOOL bLeft, int nField);
+    void PreviewBitmap(BOOL bLeft);
     // Shows the common pictures and enables their groups.
     void RefreshFields();
     BOOL m_bFilling = FALSE;

@@ -1,9 +1,6 @@
 #include "newprojlogic.h"
-#include "file.h"
-#include "exceptions.h"
 #include "instwiz.h"
 #include "data.h"
-#include "winoptsheet.h"
 
 BOOL CarryTitleIntoFolder(CString& folder, const CString& oldTitle, const CString& newTitle)
 {
@@ -188,138 +185,26 @@ SIZE ChooseScreenResolution(int nWidth, int nHeight)
     return {1400, 1050};
 }
 
-BOOL ReadBitmapSize(const char* pszPath, SIZE& size, BOOL& bFileError)
-{
-    bFileError = FALSE;
-    CFile file;
-    CFileException error;
-    if (!file.Open(pszPath, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        error.ReportError();
-        bFileError = TRUE;
-        return FALSE;
-    }
-    BYTE head[54];
-    UINT nRead = 0;
-    try {
-        nRead = file.Read(head, sizeof head);
-    } catch (CException* e) {
-        e->ReportError();
-        e->Delete();
-        bFileError = TRUE;
-        return FALSE;
-    }
-    // The whole file header and information header, the signature, a positive size.
-    if (!IsUsableBitmapHeader(head, nRead))
-        return FALSE;
-    BITMAPINFOHEADER info;
-    memcpy(&info, head + 14, sizeof info);
-    size.cx = info.biWidth;
-    size.cy = info.biHeight;
-    return TRUE;
-}
-
-namespace {
-
-// Layouts with a left column (top row) and their pictures.
-struct BitmapSide
-{
-    int CInstWizPageLayout::*extent;
-    CString CInstWizPageLayout::*path;
-};
-const BitmapSide kLeft = {&CInstWizPageLayout::m_nLeftWidth, &CInstWizPageLayout::m_strLeftBitmap};
-const BitmapSide kTop = {&CInstWizPageLayout::m_nTopHeight, &CInstWizPageLayout::m_strTopBitmap};
-
-// The common picture; bAllEqual receives whether the named pictures agree, bAny whether some
-// layout has the column.
-CString CommonBitmap(const CInstWizTemplate& t, const BitmapSide& side, BOOL* pAllEqual, BOOL* pAny)
-{
-    CString common;
-    BOOL bEqual = TRUE, bAny = FALSE;
-    for (int i = 0; i < t.m_pages.GetSize(); i++) {
-        const CInstWizPageLayout* p = t.m_pages[i];
-        if (p->*side.extent == 0)
-            continue;
-        bAny = TRUE;
-        const CString& path = p->*side.path;
-        if (path.IsEmpty())
-            continue;
-        if (common.IsEmpty())
-            common = path;
-        else if (common.CompareNoCase(path) != 0)
-            bEqual = FALSE;
-    }
-    if (pAllEqual)
-        *pAllEqual = bEqual;
-    if (pAny)
-        *pAny = bAny;
-    return bEqual ? common : CString();
-}
-
-void ReplaceBitmap(CInstWizTemplate& t, const BitmapSide& side, const CString& oldPath, const CString& newPath)
+void ReplaceWizardBitmap(CInstWizTemplate& t, BOOL bLeft, const CString& oldPath, const CString& newPath)
 {
     for (int i = 0; i < t.m_pages.GetSize(); i++) {
         CInstWizPageLayout* p = t.m_pages[i];
-        CString& path = p->*side.path;
-        if ((!path.IsEmpty() || p->*side.extent != 0) && path.CompareNoCase(oldPath) == 0)
+        CString& path = bLeft ? p->m_strLeftBitmap : p->m_strTopBitmap;
+        int extent = bLeft ? p->m_nLeftWidth : p->m_nTopHeight;
+        if ((!path.IsEmpty() || extent != 0) && path.CompareNoCase(oldPath) == 0)
             path = newPath;
     }
 }
 
-int FirstBitmapPage(const CInstWizTemplate& t, const BitmapSide& side)
+int FirstWizardBitmapPage(const CInstWizTemplate& t, BOOL bLeft)
 {
-    for (int i = 0; i < t.m_pages.GetSize() && i < 10; i++)
-        if (t.m_pages[i]->*side.extent != 0 && !(t.m_pages[i]->*side.path).IsEmpty())
+    for (int i = 0; i < t.m_pages.GetSize() && i < 10; i++) {
+        const CInstWizPageLayout* p = t.m_pages[i];
+        if ((bLeft ? p->m_nLeftWidth : p->m_nTopHeight) != 0 &&
+            !(bLeft ? p->m_strLeftBitmap : p->m_strTopBitmap).IsEmpty())
             return i;
+    }
     return -1;
-}
-
-BOOL CanEdit(const CInstWizTemplate& t, const BitmapSide& side)
-{
-    BOOL bEqual = FALSE, bAny = FALSE;
-    CommonBitmap(t, side, &bEqual, &bAny);
-    return bAny && bEqual;
-}
-
-}  // namespace
-
-CString CommonLeftBitmap(const CInstWizTemplate& t)
-{
-    return CommonBitmap(t, kLeft, NULL, NULL);
-}
-
-CString CommonTopBitmap(const CInstWizTemplate& t)
-{
-    return CommonBitmap(t, kTop, NULL, NULL);
-}
-
-BOOL CanEditLeftBitmap(const CInstWizTemplate& t)
-{
-    return CanEdit(t, kLeft);
-}
-
-BOOL CanEditTopBitmap(const CInstWizTemplate& t)
-{
-    return CanEdit(t, kTop);
-}
-
-void ReplaceLeftBitmap(CInstWizTemplate& t, const CString& oldPath, const CString& newPath)
-{
-    ReplaceBitmap(t, kLeft, oldPath, newPath);
-}
-
-void ReplaceTopBitmap(CInstWizTemplate& t, const CString& oldPath, const CString& newPath)
-{
-    ReplaceBitmap(t, kTop, oldPath, newPath);
-}
-
-int FirstLeftBitmapPage(const CInstWizTemplate& t)
-{
-    return FirstBitmapPage(t, kLeft);
-}
-
-int FirstTopBitmapPage(const CInstWizTemplate& t)
-{
-    return FirstBitmapPage(t, kTop);
 }
 
 COLORREF GradientRowColor(COLORREF c1, COLORREF c2, int i, int h)

@@ -66,25 +66,13 @@ DWORD EndOptionsButtons(const CString& viewFile, BOOL bViewReadable, const CStri
 
 // The screen resolution that a background picture of this size is meant for.
 SIZE ChooseScreenResolution(int nWidth, int nHeight);
-// Reads the start of a picture file: TRUE with its size when it is a usable BMP. A file that
-// cannot be opened or read sets bFileError (and its message is reported).
-BOOL ReadBitmapSize(const char* pszPath, SIZE& size, BOOL& bFileError);
 
-// The template's common left picture: the one path that every layout with a left column and a
-// left picture names (without regard to case); empty when they differ or none has one.
-CString CommonLeftBitmap(const CInstWizTemplate& wizTemplate);
-CString CommonTopBitmap(const CInstWizTemplate& wizTemplate);
-// Whether the left (top) field can be edited: some layout has a left column (top row) and the
-// non-empty pictures of those layouts are all equal.
-BOOL CanEditLeftBitmap(const CInstWizTemplate& wizTemplate);
-BOOL CanEditTopBitmap(const CInstWizTemplate& wizTemplate);
-// Every layout whose left picture is set or that has a left column, and whose picture equals
-// the old path without regard to case, gets the new path. The same for the top row.
-void ReplaceLeftBitmap(CInstWizTemplate& wizTemplate, const CString& oldPath, const CString& newPath);
-void ReplaceTopBitmap(CInstWizTemplate& wizTemplate, const CString& oldPath, const CString& newPath);
-// The first layout (0-9) with a left column (top row) and a left (top) picture, or -1.
-int FirstLeftBitmapPage(const CInstWizTemplate& wizTemplate);
-int FirstTopBitmapPage(const CInstWizTemplate& wizTemplate);
+// The template's pictures (the common one and whether it can be edited: GetCommonBitmap and
+// GetBitmapState). Every layout whose left (bLeft) or top picture is set or that has the column
+// (row), and whose picture equals the old path without regard to case, gets the new path.
+void ReplaceWizardBitmap(CInstWizTemplate& wizTemplate, BOOL bLeft, const CString& oldPath, const CString& newPath);
+// The first layout (0-9) with a left column (top row) and its picture, or -1.
+int FirstWizardBitmapPage(const CInstWizTemplate& wizTemplate, BOOL bLeft);
 
 // The colour of pixel row i of h rows in a gradient from c1 to c2.
 COLORREF GradientRowColor(COLORREF c1, COLORREF c2, int i, int h);

@@ -4,6 +4,7 @@
 #include "filedialog.h"
 #include "gdi.h"
 #include "winoptsheet.h"
+#include "winpage.h"
 
 namespace {
 
@@ -407,10 +408,13 @@ void CWizTemplatePage::RefreshFields()
 {
     const CInstWizTemplate& t = m_pProject->m_template;
     m_bFilling = TRUE;
-    SetDlgItemText(IDC_NP_LEFTBITMAP, CommonLeftBitmap(t));
-    SetDlgItemText(IDC_NP_TOPBITMAP, CommonTopBitmap(t));
+    SetDlgItemText(IDC_NP_LEFTBITMAP, GetCommonBitmap(t, TRUE));
+    SetDlgItemText(IDC_NP_TOPBITMAP, GetCommonBitmap(t, FALSE));
     m_bFilling = FALSE;
-    BOOL bLeft = CanEditLeftBitmap(t), bTop = CanEditTopBitmap(t);
+    BOOL bAnyLeft, bLeftAgree, bAnyTop, bTopAgree;
+    GetBitmapState(t, TRUE, bAnyLeft, bLeftAgree);
+    GetBitmapState(t, FALSE, bAnyTop, bTopAgree);
+    BOOL bLeft = bAnyLeft && bLeftAgree, bTop = bAnyTop && bTopAgree;
     for (int id : {IDC_NP_LEFTBITMAP, IDC_NP_LEFTBROWSE, IDC_NP_LEFTPREVIEW})
         EnableControl(this, id, bLeft);
     for (int id : {IDC_NP_TOPBITMAP, IDC_NP_TOPBROWSE, IDC_NP_TOPPREVIEW})
@@ -431,60 +435,31 @@ void CWizTemplatePage::OnTemplate()
     RefreshFields();
 }
 
-void CWizTemplatePage::OnLeftChanged()
+void CWizTemplatePage::ChangeBitmap(BOOL bLeft, int nField)
 {
     if (m_bFilling)
         return;
-    CString text = GetDlgItemText(IDC_NP_LEFTBITMAP);
-    CString common = CommonLeftBitmap(m_pProject->m_template);
+    CString text = GetDlgItemText(nField);
+    CString common = GetCommonBitmap(m_pProject->m_template, bLeft);
     if (text.CompareNoCase(common) != 0)
-        ReplaceLeftBitmap(m_pProject->m_template, common, text);
+        ReplaceWizardBitmap(m_pProject->m_template, bLeft, common, text);
 }
 
-void CWizTemplatePage::OnTopChanged()
+void CWizTemplatePage::BrowseBitmap(BOOL bLeft, int nField)
 {
-    if (m_bFilling)
-        return;
-    CString text = GetDlgItemText(IDC_NP_TOPBITMAP);
-    CString common = CommonTopBitmap(m_pProject->m_template);
-    if (text.CompareNoCase(common) != 0)
-        ReplaceTopBitmap(m_pProject->m_template, common, text);
-}
-
-void CWizTemplatePage::OnLeftBrowse()
-{
-    CString common = CommonLeftBitmap(m_pProject->m_template);
+    CString common = GetCommonBitmap(m_pProject->m_template, bLeft);
     CString path = AskForBitmap(common, this);
     if (path.IsEmpty())
         return;
     m_bFilling = TRUE;
-    SetDlgItemText(IDC_NP_LEFTBITMAP, path);
+    SetDlgItemText(nField, path);
     m_bFilling = FALSE;
-    ReplaceLeftBitmap(m_pProject->m_template, common, path);
+    ReplaceWizardBitmap(m_pProject->m_template, bLeft, common, path);
 }
 
-void CWizTemplatePage::OnTopBrowse()
+void CWizTemplatePage::PreviewBitmap(BOOL bLeft)
 {
-    CString common = CommonTopBitmap(m_pProject->m_template);
-    CString path = AskForBitmap(common, this);
-    if (path.IsEmpty())
-        return;
-    m_bFilling = TRUE;
-    SetDlgItemText(IDC_NP_TOPBITMAP, path);
-    m_bFilling = FALSE;
-    ReplaceTopBitmap(m_pProject->m_template, common, path);
-}
-
-void CWizTemplatePage::OnLeftPreview()
-{
-    int n = FirstLeftBitmapPage(m_pProject->m_template);
-    if (n >= 0)
-        Preview(n);
-}
-
-void CWizTemplatePage::OnTopPreview()
-{
-    int n = FirstTopBitmapPage(m_pProject->m_template);
+    int n = FirstWizardBitmapPage(m_pProject->m_template, bLeft);
     if (n >= 0)
         Preview(n);
 }

@@ -24,7 +24,7 @@ BOOL IsUsableBitmapHeader(const BYTE* bytes, size_t length)
     return info.biSize == 40 && info.biWidth > 0 && info.biHeight > 0;
 }
 
-BOOL CheckBitmapFile(const char* pszPath, int& nWidth, BOOL& bFileError)
+BOOL ReadBitmapSize(const char* pszPath, SIZE& size, BOOL& bFileError)
 {
     bFileError = FALSE;
     CFile file;
@@ -44,11 +44,22 @@ BOOL CheckBitmapFile(const char* pszPath, int& nWidth, BOOL& bFileError)
         bFileError = TRUE;
         return FALSE;
     }
+    // The whole file header and information header, the signature, a positive size.
     if (!IsUsableBitmapHeader(head, nRead))
         return FALSE;
     BITMAPINFOHEADER info;
     memcpy(&info, head + 14, sizeof info);
-    nWidth = info.biWidth;
+    size.cx = info.biWidth;
+    size.cy = info.biHeight;
+    return TRUE;
+}
+
+BOOL CheckBitmapFile(const char* pszPath, int& nWidth, BOOL& bFileError)
+{
+    SIZE size;
+    if (!ReadBitmapSize(pszPath, size, bFileError))
+        return FALSE;
+    nWidth = size.cx;
     return TRUE;
 }
 

@@ -21,6 +21,9 @@ BOOL PickColor(CWnd* pOwner, COLORREF& color);
 // file header and a whole 40-byte information header (54 bytes), the "BM" signature, and a
 // width and height above 0.
 BOOL IsUsableBitmapHeader(const BYTE* bytes, size_t length);
+// Reads the start of a picture file: TRUE with its size when it is a usable BMP. A file that
+// cannot be opened or read sets bFileError (and its message is reported).
+BOOL ReadBitmapSize(const char* pszPath, SIZE& size, BOOL& bFileError);
 // Reads the start of a picture file and checks it; the picture's width goes to nWidth. A file
 // that cannot be read reports its error; FALSE then too.
 BOOL CheckBitmapFile(const char* pszPath, int& nWidth, BOOL& bFileError);

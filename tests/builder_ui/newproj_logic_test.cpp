@@ -5,6 +5,8 @@
 
 #include "instwiz.h"
 #include "newprojlogic.h"
+#include "winoptsheet.h"
+#include "winpage.h"
 #include "testio.h"
 
 namespace {
@@ -184,7 +186,16 @@ TEST(NewProjectBitmaps, APictureIsTakenOnlyWithItsWholeHeader)
     }
 }
 
-TEST(NewProjectTemplate, CommonPicturesAndTheirReplacement)
+// Whether the template's left (top) picture can be edited: some layout has the column and
+// their pictures agree.
+bool CanEdit(const CInstWizTemplate& t, BOOL bLeft)
+{
+    BOOL any = FALSE, agree = FALSE;
+    GetBitmapState(t, bLeft, any, agree);
+    return any && agree;
+}
+
+TEST(NewProjectTemplate, PicturesReplacedOnTheLayoutsThatShareThem)
 {
     CInstWizTemplate t;
     t.ResetPages();
@@ -194,41 +205,38 @@ TEST(NewProjectTemplate, CommonPicturesAndTheirReplacement)
         t.m_pages[i]->m_nTopHeight = 0;
         t.m_pages[i]->m_strTopBitmap.Empty();
     }
-    // No layout with a left column: nothing to edit.
-    EXPECT_FALSE(CanEditLeftBitmap(t));
-    EXPECT_EQ(FirstLeftBitmapPage(t), -1);
+    EXPECT_FALSE(CanEdit(t, TRUE));
+    EXPECT_EQ(FirstWizardBitmapPage(t, TRUE), -1);
 
     // Left columns on pages 2 and 5 without pictures: an empty common path fills both.
     t.m_pages[2]->m_nLeftWidth = 100;
     t.m_pages[5]->m_nLeftWidth = 100;
-    EXPECT_TRUE(CanEditLeftBitmap(t));
-    EXPECT_TRUE(CommonLeftBitmap(t).IsEmpty());
-    ReplaceLeftBitmap(t, "", "side.bmp");
+    EXPECT_TRUE(CanEdit(t, TRUE));
+    ReplaceWizardBitmap(t, TRUE, GetCommonBitmap(t, TRUE), "side.bmp");
     EXPECT_STREQ((const char*)t.m_pages[2]->m_strLeftBitmap, "side.bmp");
     EXPECT_STREQ((const char*)t.m_pages[5]->m_strLeftBitmap, "side.bmp");
     EXPECT_TRUE(t.m_pages[3]->m_strLeftBitmap.IsEmpty());
-    EXPECT_STREQ((const char*)CommonLeftBitmap(t), "side.bmp");
-    EXPECT_EQ(FirstLeftBitmapPage(t), 2);
+    EXPECT_EQ(FirstWizardBitmapPage(t, TRUE), 2);
 
-    // Two different pictures: no common one, the field cannot be edited.
+    // Two different pictures: the field cannot be edited.
     t.m_pages[5]->m_strLeftBitmap = "other.bmp";
-    EXPECT_TRUE(CommonLeftBitmap(t).IsEmpty());
-    EXPECT_FALSE(CanEditLeftBitmap(t));
-    // Letter case does not make pictures differ; a replacement touches only the matching ones.
+    EXPECT_FALSE(CanEdit(t, TRUE));
+    // A picture on a layout without the column is replaced too when it matches; letter case does
+    // not make pictures differ; other pictures stay.
     t.m_pages[5]->m_strLeftBitmap = "SIDE.BMP";
-    EXPECT_STREQ((const char*)CommonLeftBitmap(t), "side.bmp");
-    t.m_pages[7]->m_strLeftBitmap = "keep.bmp";  // a picture without a column is not common
-    ReplaceLeftBitmap(t, "side.bmp", "new.bmp");
+    t.m_pages[7]->m_strLeftBitmap = "side.bmp";
+    t.m_pages[8]->m_strLeftBitmap = "keep.bmp";
+    ReplaceWizardBitmap(t, TRUE, "side.bmp", "new.bmp");
     EXPECT_STREQ((const char*)t.m_pages[2]->m_strLeftBitmap, "new.bmp");
     EXPECT_STREQ((const char*)t.m_pages[5]->m_strLeftBitmap, "new.bmp");
-    EXPECT_STREQ((const char*)t.m_pages[7]->m_strLeftBitmap, "keep.bmp");
+    EXPECT_STREQ((const char*)t.m_pages[7]->m_strLeftBitmap, "new.bmp");
+    EXPECT_STREQ((const char*)t.m_pages[8]->m_strLeftBitmap, "keep.bmp");
 
     // The top row works the same way on its own fields.
     t.m_pages[4]->m_nTopHeight = 40;
-    ReplaceTopBitmap(t, CommonTopBitmap(t), "top.bmp");
+    ReplaceWizardBitmap(t, FALSE, GetCommonBitmap(t, FALSE), "top.bmp");
     EXPECT_STREQ((const char*)t.m_pages[4]->m_strTopBitmap, "top.bmp");
-    EXPECT_STREQ((const char*)CommonTopBitmap(t), "top.bmp");
-    EXPECT_EQ(FirstTopBitmapPage(t), 4);
+    EXPECT_EQ(FirstWizardBitmapPage(t, FALSE), 4);
     EXPECT_STREQ((const char*)t.m_pages[2]->m_strLeftBitmap, "new.bmp");
 }
 

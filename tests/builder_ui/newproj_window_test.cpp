@@ -34,29 +34,6 @@ std::string WorkFolder()
     return s.back() == '\\' ? s : s + "\\";
 }
 
-DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 120000)
-{
-    HANDLE h = guitest::StartProgram(exe, args);
-    if (!h)
-        return 0xDEAD;
-    DWORD code = guitest::WaitForExit(h, timeoutMs);
-    CloseHandle(h);
-    return code;
-}
-
-void CopyFolderFiles(const std::string& from, const std::string& to)
-{
-    CreateDirectoryA(to.c_str(), NULL);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
-    do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
 // A running Borvane.exe and the windows of its process.
 struct Builder
 {
@@ -191,7 +168,7 @@ protected:
         m_work = WorkFolder();
         m_product = m_work + "np_product\\";
         RemoveTree(m_product);
-        CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product);
+        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product));
         }
     std::string m_work, m_product;
 };
@@ -288,7 +265,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     EXPECT_STREQ((const char*)pHello->m_strDesktopName, "Hello");
     EXPECT_NE(v.FindFile("greet.dll", folder), nullptr);
     // The build turns it into an installation program that carries the texts and shortcuts.
-    EXPECT_EQ(RunTool("Borvane.exe", "/B \"" + project + "\" /O \"" + output + "\""), 0u);
+    EXPECT_EQ(guitest::RunProgram("Borvane.exe", "/B \"" + project + "\" /O \"" + output + "\""), 0u);
     PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
     EXPECT_TRUE(report.ok()) << report.ErrorText();
     ASSERT_EQ(report.versionRecords.size(), 1u);

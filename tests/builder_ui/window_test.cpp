@@ -446,25 +446,12 @@ DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs =
     return code;
 }
 
-void CopyFolderFiles(const std::string& from, const std::string& to)
-{
-    CreateDirectoryA(to.c_str(), NULL);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
-    do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
 // The sample product copied into the work folder and described as a project by the sample's
 // own project maker; returns the project's path.
 std::string MakeSampleProject(const std::string& work, const std::string& name)
 {
     std::string product = work + name + "\\";
-    CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product);
+    EXPECT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
     std::string project = work + name + ".qpj";
     // No backslash before the closing quote: it would escape it.
     EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);

@@ -69,3 +69,18 @@ void AppendU32(std::vector<uint8_t>& bytes, uint32_t v)
     AppendU16(bytes, uint16_t(v));
     AppendU16(bytes, uint16_t(v >> 16));
 }
+
+bool CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), NULL);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return true;
+}
