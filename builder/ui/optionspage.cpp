@@ -3,25 +3,8 @@
 #include "controls.h"
 #include "data.h"
 #include "dataarray.h"
+#include "optsheet.h"
 #include "quvapp.h"
-
-const char* InstDirMacroText(UINT nId)
-{
-    static const struct
-    {
-        UINT nId;
-        const char* pszText;
-    } macros[] = {
-        {5000, "#Windows#"},      {5001, "#System#"},       {5002, "#Program Files#"},
-        {5003, "#InstallDir#"},   {5014, "#CommonFiles#"},  {5015, "#MyDocuments#"},
-        {5016, "#AppData#"},      {5017, "#TempDir#"},      {5018, "#LocalAppData#"},
-        {5019, "#AllUsersAppData#"}, {5020, "#UserDir#"},   {5021, "#AllUsersDir#"},
-    };
-    for (const auto& m : macros)
-        if (m.nId == nId)
-            return m.pszText;
-    return NULL;
-}
 
 CString IniFileWithExtension(const CString& strTyped)
 {
@@ -55,7 +38,7 @@ BEGIN_MESSAGE_MAP(CInstDirPage, CBasePage)
     ON_EN_CHANGE(IDC_INSTDIR_INISECTION, OnChangeIniSection)
     ON_EN_CHANGE(IDC_INSTDIR_INIENTRY, OnChangeIniEntry)
     ON_BN_CLICKED(IDC_INSTDIR_MACRO, OnMacroMenu)
-    ON_COMMAND_RANGE(ID_MACRO_FIRST, ID_MACRO_LAST, OnInsertMacro)
+    ON_COMMAND_RANGE(ID_MACRO_WINDOWS, ID_MACRO_QUICKLAUNCH, OnInsertMacro)
     ON_BN_CLICKED(IDC_INSTDIR_PREVIEW, OnPreview)
 END_MESSAGE_MAP()
 
@@ -207,22 +190,14 @@ void CInstDirPage::OnChangeIniEntry()
 
 void CInstDirPage::OnMacroMenu()
 {
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_INSTDIR_MACRO_MENU))
-        return;
-    CMenu* pPopup = menu.GetSubMenu(0);
-    if (!pPopup)
-        return;
     m_nMacroTarget = IDC_INSTDIR_FOLDER;
-    POINT pt;
-    GetCursorPos(&pt);
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+    TrackContextPopup(MACRO_MENU_1, this);
 }
 
 void CInstDirPage::OnInsertMacro(UINT nId)
 {
     CString strText = GetDlgItemText(m_nMacroTarget);
-    if (const char* pszMacro = InstDirMacroText(nId))
+    if (const char* pszMacro = FolderMacroText(nId))
         strText += pszMacro;
     // Setting the text runs the box's change handler, which stores it.
     SetDlgItemText(m_nMacroTarget, strText);

@@ -4,8 +4,6 @@
 #include "sheet.h"
 #include "optionspage_ids.h"
 
-// The text a macro command appends, or NULL for a command without one.
-const char* InstDirMacroText(UINT nId);
 // The INI file name as stored: ".ini" is appended to a name that is not empty and has no dot.
 CString IniFileWithExtension(const CString& strTyped);
 // Fills a combo box with the five registry roots (the list index is the stored root).

@@ -15,10 +15,3 @@
 #define IDC_INSTDIR_INISECTION 1046
 #define IDC_INSTDIR_INIENTRY 1047
 #define IDC_INSTDIR_UPDATEINI 1129
-
-// The pop-up menu of path macros for the installation folder.
-#define IDR_INSTDIR_MACRO_MENU 470
-
-// Path macro commands of the macro menus.
-#define ID_MACRO_FIRST 5000
-#define ID_MACRO_LAST 5022

@@ -3,6 +3,8 @@
 #include "data.h"
 #include "file.h"
 #include "instwiz.h"
+#include "optsheet.h"
+#include "resource.h"
 #include "uninstpage_ids.h"
 
 CString DisplayText(const char* text)
@@ -98,9 +100,7 @@ void LoadMenuTexts(CData& texts, UINT nId, UINT firstId, const CStringArray& nam
 void TrackTextsMenu(CWnd* pTarget, const CListCtrl& list, CStringArray& names)
 {
     CMenu menu;
-    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
-        return;
-    CMenu* pPopup = menu.GetSubMenu(0);
+    CMenu* pPopup = LoadContextPopup(menu, CONTEXT_MENU_TEXTS);
     CMenu* pDefault = pPopup ? pPopup->GetSubMenu(1) : NULL;
     if (!pPopup || !pDefault)
         return;
@@ -110,9 +110,7 @@ void TrackTextsMenu(CWnd* pTarget, const CListCtrl& list, CStringArray& names)
         for (UINT id = ID_TEXT_DEFAULT_LANGUAGE; id < ID_TEXT_LANGUAGE_FIRST + (UINT)names.GetSize(); id++)
             pDefault->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
     }
-    POINT pt;
-    GetCursorPos(&pt);
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, pTarget);
+    TrackPopupAtCursor(pPopup, pTarget);
 }
 
 void CopySelectedTexts(CListCtrl& list, CStringArray& to, const CStringArray& from)

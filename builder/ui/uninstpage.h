@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "sheet.h"
 #include "textdisplay.h"
+#include "resource.h"
 #include "uninstpage_ids.h"
 
 class CUnOptSheet;

@@ -27,12 +27,6 @@
 
 // The built-in uninstaller icon.
 #define IDI_UNINSTALLER 801
-// The context menus of the texts and keys lists: pop-up 0 "Texts", pop-up 1 "Keys".
-#define IDR_UNOPT_MENUS 471
-#define ID_TEXT_EDIT 32791
-#define ID_TEXT_DEFAULT_LANGUAGE 32900
-#define ID_TEXT_LANGUAGE_FIRST 32901
-#define ID_TEXT_LANGUAGE_LAST 33099
 
 #define IDS_TEXTS_COLUMN 1069
 #define IDS_KEYS_COLUMN 1075

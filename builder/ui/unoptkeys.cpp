@@ -1,4 +1,5 @@
 #include "data.h"
+#include "optsheet.h"
 #include "uninstpage.h"
 
 BEGIN_MESSAGE_MAP(CUnOptKeys, CUnOptPage)
@@ -144,18 +145,14 @@ void CUnOptKeys::OnRClickList(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
     CMenu menu;
-    if (!menu.LoadMenu(IDR_UNOPT_MENUS))
-        return;
-    CMenu* pPopup = menu.GetSubMenu(1);
+    CMenu* pPopup = LoadContextPopup(menu, CONTEXT_MENU_KEYS);
     if (!pPopup)
         return;
     if (m_list.GetSelectedCount() == 0) {
         pPopup->EnableMenuItem(IDC_UNOPT_EDIT, MF_BYCOMMAND | MF_GRAYED);
         pPopup->EnableMenuItem(IDC_UNOPT_REMOVE, MF_BYCOMMAND | MF_GRAYED);
     }
-    POINT pt;
-    GetCursorPos(&pt);
-    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+    TrackPopupAtCursor(pPopup, this);
 }
 
 void CUnOptKeys::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)

@@ -4,6 +4,7 @@
 #include "data.h"
 #include "dataarray.h"
 #include "quvapp.h"
+#include "resource.h"
 #include "uninstpage_ids.h"
 #include "wiztexts.h"
 #include "wiztexts_ids.h"
