@@ -492,3 +492,56 @@ TEST_F(NewProjectWizard, TemplatePicturesAndDefaultLayouts)
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog of this process other than the wizard, or NULL after the wait.
+HWND WaitForOtherDialog(HWND sheet)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20))
+        for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (w != sheet && pid == GetCurrentProcessId() && IsWindowVisible(w))
+                return w;
+        }
+    return NULL;
+}
+
+// The installation folder: a macro is appended to the typed text; the registry value that holds
+// an earlier folder is stored on OK of its dialog and left alone on Cancel.
+TEST_F(NewProjectWizard, InstallationFolderMacroAndRegistryValue)
+{
+    RunWizard(m_sheet, [&](Wizard& w) {
+        ToTitle(w);
+        NextUntil(w, "Installation directory");
+        ASSERT_EQ(w.Caption(), "Installation directory");
+        w.Type(IDC_NP_INSTDIR, "C:\\Apps\\");
+        SendMessageA(w.Page(), WM_COMMAND, MAKEWPARAM(5002, 0), 0);  // Program Files directory
+        EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_INSTDIR)), "C:\\Apps\\#Program Files#");
+        EXPECT_STREQ((const char*)Version().m_strInstallFolder, "C:\\Apps\\#Program Files#");
+
+        for (int answer : {IDCANCEL, IDOK}) {
+            PostMessageA(w.Page(), WM_COMMAND, MAKEWPARAM(IDC_NP_REGISTRY, BN_CLICKED), (LPARAM)w.Control(IDC_NP_REGISTRY));
+            HWND dlg = WaitForOtherDialog(w.sheet);
+            ASSERT_NE(dlg, nullptr);
+            HWND key = GetDlgItem(dlg, 1044), value = GetDlgItem(dlg, 1048);
+            guitest::SetText(key, answer == IDOK ? "Software\\Hello" : "Software\\Cancelled");
+            guitest::SetText(value, "Folder");
+            // The fields are taken as the focus leaves them.
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1044, EN_KILLFOCUS), (LPARAM)key);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1048, EN_KILLFOCUS), (LPARAM)value);
+            PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(dlg, answer));
+            for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && IsWindow(dlg); Sleep(20)) {
+            }
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(Version().m_strFolderKey.IsEmpty());
+            }
+        }
+        w.Press(IDCANCEL);
+    });
+    EXPECT_STREQ((const char*)Version().m_strFolderKey, "Software\\Hello");
+    EXPECT_STREQ((const char*)Version().m_strFolderValue, "Folder");
+}
+
+}  // namespace
