@@ -212,6 +212,22 @@ BOOL CQuvDoc::OnNewDocument()
     return TRUE;
 }
 
+void TakeWizardProject(CDataArray& project, const CDataArray& wizardProject, CStringArray& notApplied)
+{
+    project = wizardProject;
+    for (int v = 0; v < project.m_versions.GetSize(); v++) {
+        CData* pData = project.m_versions[v];
+        CStringArray folders;
+        CopyStringArray(folders, pData->m_sourceFolders);
+        pData->RescanSourceDirectories(folders, pData->m_fileLists, NULL, NULL);
+        ApplyWizardChoices(*pData);
+        // What the wizard accepted and the scan did not list is named, never dropped silently.
+        for (const CString* p : {&pData->m_strWizMainProgram, &pData->m_strWizFileToView, &pData->m_strWizFileToRun})
+            if (!p->IsEmpty())
+                notApplied.Add(*p);
+    }
+}
+
 void CQuvDoc::RunNewProjectWizard(CWnd* pMain)
 {
     CWizSheet sheet("", pMain, 0);
@@ -222,20 +238,8 @@ void CQuvDoc::RunNewProjectWizard(CWnd* pMain)
         g_generalPrefs.SetInt(PREF_WIZARD, 0);
         return;
     }
-    m_project = *sheet.m_pProject;
     CStringArray notApplied;
-    for (int v = 0; v < m_project.m_versions.GetSize(); v++) {
-        CData* pData = m_project.m_versions[v];
-        CStringArray folders;
-        CopyStringArray(folders, pData->m_sourceFolders);
-        pData->RescanSourceDirectories(folders, pData->m_fileLists, NULL, NULL);
-        ApplyWizardChoices(*pData);
-        // What the wizard accepted and the scan did not list is named, never dropped silently.
-        const CString* pending[] = {&pData->m_strWizMainProgram, &pData->m_strWizFileToView, &pData->m_strWizFileToRun};
-        for (const CString* p : pending)
-            if (!p->IsEmpty())
-                notApplied.Add(*p);
-    }
+    TakeWizardProject(m_project, *sheet.m_pProject, notApplied);
     SetModifiedFlag(TRUE);
     if (notApplied.GetSize()) {
         CString list, text;

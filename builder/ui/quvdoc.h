@@ -66,6 +66,11 @@ BOOL IsOldProjectFile(const char* pszPath);
 // shortcut (or no uninstaller).
 void ApplyWizardChoices(CData& data);
 
+// The project that the new-project wizard finished becomes the document's: a copy, each
+// version's source folders rescanned and the wizard's pending choices applied. The chosen files
+// that no scanned list held are added to notApplied.
+void TakeWizardProject(CDataArray& project, const CDataArray& wizardProject, CStringArray& notApplied);
+
 // Questions of the open step that the Files page's dialogs answer. A missing source folder:
 // TRUE when the author gave a folder in its place (written into folder). The rescan found
 // added or removed files: shows both lists. Without a hook, a missing folder ends the check and
