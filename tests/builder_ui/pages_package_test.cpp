@@ -58,24 +58,6 @@ void TypeFileName(HWND dlg, const std::string& path)
     }
 }
 
-void Select(HWND list, int row)
-{
-    LVITEMA item = {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(list, LVM_SETITEMSTATE, -1, (LPARAM)&item);
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
-}
-
-// Edits a list row in place; moving the focus away accepts the text.
-void EditRow(HWND list, int row, const char* text)
-{
-    HWND edit = (HWND)SendMessageA(list, LVM_EDITLABELA, row, 0);
-    ASSERT_NE(edit, nullptr);
-    SetWindowTextA(edit, text);
-    SetFocus(list);
-}
-
 std::string Str(const char* s)
 {
     return s ? s : "<none>";
@@ -161,7 +143,7 @@ TEST_F(PagesToPackage, WhatTheAuthorSetIsBuiltIntoThePackage)
         // The page list shows License above Information now.
         selectPage(t.group == 2 ? 1 : 2);
         ASSERT_EQ(wiz->GetSelectedPage(), t.group);
-        Select(textList, t.index);
+        SelectRow(textList, t.index);
         std::string outcome;
         std::thread answer(AnswerDialog, "Edit Text",
                            [&](HWND dlg) {
