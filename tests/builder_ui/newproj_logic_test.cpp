@@ -135,20 +135,13 @@ TEST(NewProjectBitmaps, ScreenResolutionOfAPicture)
     }
 }
 
-// The first bytes of a BMP file of the given size (file header and information header).
-std::vector<uint8_t> BitmapHead(int32_t width, int32_t height, size_t length = 54)
+// The first bytes of a 24-bit BMP file of the given size.
+std::vector<uint8_t> BitmapHead(int32_t width, int32_t height, size_t length)
 {
-    std::vector<uint8_t> b = {'B', 'M'};
-    AppendU32(b, 54 + 4);  // file size
-    AppendU32(b, 0);
-    AppendU32(b, 54);      // bits offset
-    AppendU32(b, 40);      // information header size
-    AppendU32(b, (uint32_t)width);
-    AppendU32(b, (uint32_t)height);
-    AppendU16(b, 1);
-    AppendU16(b, 24);
-    for (int i = 0; i < 6; i++)
-        AppendU32(b, 0);
+    std::vector<uint8_t> b = MakeBitmapFile(width, height < 0 ? -1 : 1, 24, 0);
+    // The stated height stays as given; the pixels of one row are enough for a header test.
+    uint32_t h = (uint32_t)height;
+    memcpy(b.data() + 22, &h, 4);
     b.resize(length, 0);
     return b;
 }

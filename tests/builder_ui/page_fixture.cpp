@@ -1,5 +1,9 @@
 #include "page_fixture.h"
 
+#include <commctrl.h>
+
+#include <thread>
+
 #include "doctemplate.h"
 #include "frame.h"
 #include "mainframe.h"
@@ -86,6 +90,100 @@ void PageTest::Choose(HWND page, int id, int index)
 void PageTest::Command(HWND window, UINT id)
 {
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void PageTest::EditRow(HWND list, int row, const char* text, bool accept)
+{
+    HWND edit = (HWND)SendMessageA(list, LVM_EDITLABELA, row, 0);
+    ASSERT_NE(edit, nullptr);
+    EditOpen(list, edit, text, accept);
+}
+
+void PageTest::EditOpen(HWND list, HWND edit, const char* text, bool accept)
+{
+    SetWindowTextA(edit, text);
+    if (accept)
+        SetFocus(list); // losing the focus accepts the edit
+    else
+        SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+}
+
+std::string PageTest::RowText(HWND list, int row)
+{
+    char text[512] = "";
+    LVITEMA item = {};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    return text;
+}
+
+void PageTest::SelectRow(HWND list, int row)
+{
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, -1, (LPARAM)&item);
+    if (row < 0)
+        return;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+}
+
+void PageTest::RightClick(HWND page, int id)
+{
+    NMHDR hdr = {};
+    hdr.hwndFrom = GetDlgItem(page, id);
+    hdr.idFrom = (UINT_PTR)id;
+    hdr.code = NM_RCLICK;
+    SendMessageA(page, WM_NOTIFY, (WPARAM)id, (LPARAM)&hdr);
+}
+
+namespace {
+
+void ReadMenu(HMENU menu, int depth, std::vector<ShownMenuItem>& items)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        char text[128] = "";
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_FTYPE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof text;
+        GetMenuItemInfoA(menu, i, TRUE, &info);
+        bool separator = (info.fType & MFT_SEPARATOR) != 0;
+        UINT id = info.hSubMenu ? (UINT)-1 : separator ? 0 : info.wID;
+        // A separator is never chosen: whether it counts as grey says nothing.
+        items.push_back({id, text, !separator && (info.fState & MFS_GRAYED) != 0, depth});
+        if (info.hSubMenu)
+            ReadMenu(info.hSubMenu, depth + 1, items);
+    }
+}
+
+}  // namespace
+
+std::vector<ShownMenuItem> PageTest::MenuShownBy(const std::function<void()>& open)
+{
+    std::vector<ShownMenuItem> items;
+    std::thread watcher([&items] {
+        for (int i = 0; i < 250; i++) {
+            HWND menu = FindWindowA("#32768", NULL);
+            DWORD pid = 0;
+            if (menu)
+                GetWindowThreadProcessId(menu, &pid);
+            if (menu && IsWindowVisible(menu) && pid == GetCurrentProcessId()) {
+                ReadMenu((HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0), 0, items);
+                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    open();
+    watcher.join();
+    Pump();
+    return items;
 }
 
 void PageTest::Pump()

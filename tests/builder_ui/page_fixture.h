@@ -11,9 +11,19 @@
 #include "quvview.h"
 #include "sheet.h"
 
+#include <functional>
 #include <vector>
 
 #include "appsupport.h"
+
+// An item of a pop-up menu as shown: a submenu's items follow its own entry, one level deeper.
+struct ShownMenuItem
+{
+    UINT id;           // 0 for a separator, -1 for a submenu
+    std::string text;
+    bool grey;
+    int depth;
+};
 
 // Records the texts of the class library's message boxes while it exists, answering OK.
 class BoxRecorder
@@ -43,6 +53,18 @@ protected:
     void Choose(HWND page, int id, int index);
     // Sends a command to a window, as a menu does.
     void Command(HWND window, UINT id);
+    // Edits a list row's label in place and ends the edit by moving the focus away (or with Esc).
+    void EditRow(HWND list, int row, const char* text, bool accept = true);
+    // Ends a label edit that is open in edit.
+    void EditOpen(HWND list, HWND edit, const char* text, bool accept);
+    static std::string RowText(HWND list, int row);
+    // Selects (and focuses) one row of a list view; row -1 clears the selection.
+    static void SelectRow(HWND list, int row);
+    // A right click on a list control of the page.
+    void RightClick(HWND page, int id);
+    // Runs open, which shows a pop-up menu at the cursor, and returns the menu's items as shown;
+    // the menu is closed without a choice. Empty when no menu came.
+    std::vector<ShownMenuItem> MenuShownBy(const std::function<void()>& open);
     void Pump();
     CData* Version() { return m_pSheet->GetCurrentData(); }
     // A fresh folder under the working directory, with a trailing backslash.

@@ -35,40 +35,6 @@ protected:
         return m_pUninst->m_pOptSheet->GetPage(n)->m_hWnd;
     }
     bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-    // Edits a list row's label in place and ends the edit with Enter (or Esc).
-    void EditRow(HWND list, int row, const char* text, bool accept = true)
-    {
-        HWND edit = (HWND)SendMessageA(list, LVM_EDITLABELA, row, 0);
-        ASSERT_NE(edit, nullptr);
-        EditOpen(list, edit, text, accept);
-    }
-    void EditOpen(HWND list, HWND edit, const char* text, bool accept)
-    {
-        SetWindowTextA(edit, text);
-        if (accept)
-            SetFocus(list); // losing the focus accepts the edit
-        else
-            SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
-        Pump();
-    }
-    std::string RowText(HWND list, int row)
-    {
-        char text[512] = "";
-        LVITEMA item = {};
-        item.iSubItem = 0;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
-        return text;
-    }
-    void Select(HWND list, int row)
-    {
-        LVITEMA item = {};
-        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageA(list, LVM_SETITEMSTATE, -1, (LPARAM)&item);
-        item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
-    }
 
     BoxRecorder m_boxes;
     HWND m_page = NULL;
@@ -193,7 +159,7 @@ TEST_F(UninstPageTest, KeysAreAddedTrimmedAndRemoved)
     ASSERT_EQ(stored.GetSize(), 2);
     EXPECT_STREQ((const char*)stored.GetAt(0), "HKEY_LOCAL_MACHINE\\Software\\Demo");
     EXPECT_FALSE(Enabled(keys, IDC_UNOPT_REMOVE));
-    Select(list, 1);
+    SelectRow(list, 1);
     EXPECT_TRUE(Enabled(keys, IDC_UNOPT_REMOVE));
     guitest::Click(Control(keys, IDC_UNOPT_REMOVE));
     ASSERT_EQ(stored.GetSize(), 1);
@@ -212,7 +178,7 @@ TEST_F(UninstPageTest, TextsEditedInTheirDisplayForm)
     ASSERT_GE(stored->GetSize(), 3);
     ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), stored->GetSize());
     CString original2 = stored->GetAt(2);
-    Select(list, 0);
+    SelectRow(list, 0);
     Pump();
     CStringArray* usage = Version()->m_usageTexts.GetAt(kUninstallerGroup);
     ASSERT_NE(usage, nullptr);
@@ -239,7 +205,7 @@ TEST_F(UninstPageTest, TextsEditedInTheirDisplayForm)
     // The default language puts back the default of the selected row only.
     EditRow(list, 2, "changed");
     stored->SetAt(1, "kept");
-    Select(list, 2);
+    SelectRow(list, 2);
     Command(texts, ID_TEXT_DEFAULT_LANGUAGE);
     EXPECT_STREQ((const char*)stored->GetAt(2), (const char*)original2);
     EXPECT_STREQ((const char*)stored->GetAt(1), "kept");

@@ -47,24 +47,7 @@ protected:
     }
     HWND Button(UINT flag) { return guitest::FindControl(m_page, BCG_EDITLIST_BUTTON_ID(flag)); }
     bool CanMove(UINT flag) { return m_pWiz->m_pageList.IsButtonEnabled(flag) != FALSE; }
-    void EditRow(int row, const char* text)
-    {
-        HWND list = Control(m_page, IDC_WIZ_TEXTLIST);
-        HWND edit = (HWND)SendMessageA(list, LVM_EDITLABELA, row, 0);
-        ASSERT_NE(edit, nullptr);
-        SetWindowTextA(edit, text);
-        SetFocus(list);
-        Pump();
-    }
-    std::string RowText(int row)
-    {
-        char text[512] = "";
-        LVITEMA item = {};
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(Control(m_page, IDC_WIZ_TEXTLIST), LVM_GETITEMTEXTA, row, (LPARAM)&item);
-        return text;
-    }
+    HWND TextList() { return Control(m_page, IDC_WIZ_TEXTLIST); }
 
     HWND m_page = NULL;
     CWizardPagesPage* m_pWiz = nullptr;
@@ -167,12 +150,12 @@ TEST_F(WizardTextsTest, TextsEditedSavedAndThroughALanguageFile)
         {"  ", "", "<Empty>"},
     };
     for (const auto& c : cases) {
-        EditRow(1, c.typed);
+        EditRow(TextList(), 1, c.typed);
         EXPECT_STREQ((const char*)texts->GetAt(1), c.stored) << c.typed;
-        EXPECT_EQ(RowText(1), c.shown) << c.typed;
+        EXPECT_EQ(RowText(TextList(), 1), c.shown) << c.typed;
     }
-    EditRow(1, "Into C:\\\\new\\nand a second line");
-    EditRow(0, "Line one\\n\\n\\nafter blank lines");
+    EditRow(TextList(), 1, "Into C:\\\\new\\nand a second line");
+    EditRow(TextList(), 0, "Line one\\n\\n\\nafter blank lines");
     guitest::SaveScreenshot("wizard_texts_page_edited");
 
     std::string folder = Folder("wizard_texts");

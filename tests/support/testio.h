@@ -24,3 +24,7 @@ bool CopyFolderFiles(const std::string& from, const std::string& to);
 // Appends v to the bytes, little-endian.
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t v);
 void AppendU32(std::vector<uint8_t>& bytes, uint32_t v);
+
+// A .bmp file: file header, BITMAPINFOHEADER, palette for 8 bits or less, pixels (every byte of
+// palette and pixels is fill).
+std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill);
