@@ -13,6 +13,7 @@
 #include <vector>
 #include "dataarray.h"
 #include "fileitem.h"
+#include "builder_process.h"
 #include "guitest.h"
 #include "newproj_ids.h"
 #include "package_check.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const char FRAME_TITLE[] = "Vantorel Parcelon";
 const int ID_BACK = 0x3023, ID_NEXT = 0x3024, ID_FINISH = 0x3025;
 const char TITLE_PAGE[] = "Setting your program\x92s title";
 
@@ -34,52 +34,17 @@ std::string WorkFolder()
     return s.back() == '\\' ? s : s + "\\";
 }
 
-// A running Borvane.exe and the windows of its process.
-struct Builder
+// The new-project wizard's sheet: a dialog with a Next button.
+bool IsWizardSheet(HWND w)
 {
-    PROCESS_INFORMATION pi = {};
+    return GetDlgItem(w, ID_NEXT) != NULL;
+}
 
-    Builder()
-    {
-        STARTUPINFOA si = {sizeof si};
-        std::string line = "\"" + guitest::BinDir() + "Borvane.exe\"";
-        std::vector<char> buf(line.begin(), line.end());
-        buf.push_back('\0');
-        CreateProcessA(NULL, buf.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi);
-    }
-    ~Builder()
-    {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(pi.hProcess, 99);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    bool Mine(HWND w) const
-    {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        return pid == pi.dwProcessId && IsWindowVisible(w);
-    }
-    HWND Frame(DWORD timeoutMs = 15000) const
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
-                if (Mine(w) && guitest::GetText(w).rfind(FRAME_TITLE, 0) == 0)
-                    return w;
-        return NULL;
-    }
-    // A dialog of the process; with wizard set only the wizard sheet (it has a Next button),
-    // else any other dialog.
-    HWND Dialog(bool wizard, DWORD timeoutMs = 10000) const
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))
-                if (Mine(w) && (GetDlgItem(w, ID_NEXT) != NULL) == wizard)
-                    return w;
-        return NULL;
-    }
+// Borvane.exe started without a project.
+struct Builder : BuilderProcess
+{
+    Builder() : BuilderProcess("", WorkFolder() + "np_stderr.txt") {}
+    HWND Wizard(DWORD timeoutMs = 10000) const { return Dialog(timeoutMs, IsWizardSheet); }
 };
 
 struct WizardWindow
@@ -134,24 +99,15 @@ void Shot(const char* name)
     guitest::SaveScreenshot(name);
 }
 
-void Answer(HWND dlg, int id)
-{
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
-}
-
 // Save As through the file dialog; TRUE once the file exists.
 bool SaveAs(const Builder& b, HWND frame, const std::string& path)
 {
     DeleteFileA(path.c_str());
     PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE103, 0), 0);
-    HWND dlg = b.Dialog(false);
-    if (!dlg)
+    HWND dlg = b.Dialog();
+    if (!dlg || IsWizardSheet(dlg))
         return false;
-    HWND name = guitest::FindControl(dlg, cmb13);
-    if (!name)
-        name = guitest::FindControl(dlg, edt1);
-    guitest::SetText(name, path.c_str());
-    Answer(dlg, IDOK);
+    ChooseFile(dlg, path);
     for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50))
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg))
             return true;
@@ -184,7 +140,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     Builder b;
     ASSERT_NE(b.Frame(), nullptr);
     HWND frame = b.Frame();
-    WizardWindow w = {b.Dialog(true, 15000)};
+    WizardWindow w = {b.Wizard(15000)};
     ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
     ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
     Shot("newproj_01_welcome");
@@ -282,7 +238,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
 
     // New opens the wizard again; Cancel leaves the new default project.
     PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE100, 0), 0);
-    WizardWindow again = {b.Dialog(true)};
+    WizardWindow again = {b.Wizard()};
     ASSERT_NE(again.sheet, nullptr);
     ASSERT_EQ(again.Next("Directory"), "Directory");
     again.Type(IDC_NP_FOLDER, m_product);
@@ -311,7 +267,7 @@ TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
 {
     {
         Builder b;
-        WizardWindow w = {b.Dialog(true, 15000)};
+        WizardWindow w = {b.Wizard(15000)};
         ASSERT_NE(w.sheet, nullptr);
         w.WaitForPage("Welcome");
         w.Click(IDC_NP_CHECK);
@@ -331,7 +287,7 @@ TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
     EXPECT_EQ(value, 0u);
     Builder b;
     ASSERT_NE(b.Frame(), nullptr);
-    EXPECT_EQ(b.Dialog(true, 3000), nullptr);
+    EXPECT_EQ(b.Wizard(3000), nullptr);
     PostMessageA(b.Frame(), WM_CLOSE, 0, 0);
     EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
 }
