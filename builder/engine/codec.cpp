@@ -251,29 +251,52 @@ struct Bzip2Encoder
     static int Map(int r) { return MapBzip2(r); }
 };
 
+// A library's stream, started when made and ended when it goes (when it started), writing into
+// the output block out.
+template <typename Lib>
+struct LibraryStream
+{
+    typename Lib::Stream s;
+    int started;
+    uint8_t* out;
+
+    explicit LibraryStream(uint8_t* block) : s(), out(block)
+    {
+        started = Lib::Start(&s);
+        RestartOutput();
+    }
+    ~LibraryStream()
+    {
+        if (started == Lib::kStarted)
+            Lib::End(&s);
+    }
+    // The whole output block free again.
+    void RestartOutput()
+    {
+        s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
+        s.avail_out = kOutputBlock;
+    }
+};
+
 // Compresses what the feeder gives with one library, through the output block out; the output
 // goes to sink (none: only counted) and its length is added to *total.
 template <typename Lib>
 int EncodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* total)
 {
-    typename Lib::Stream s;
-    memset(&s, 0, sizeof s);
-    int r = Lib::Start(&s);
-    if (r != Lib::kStarted)
-        return Lib::Map(r);
-    struct End { typename Lib::Stream* s; ~End() { Lib::End(s); } } end{&s};
+    LibraryStream<Lib> stream(out);
+    if (stream.started != Lib::kStarted)
+        return Lib::Map(stream.started);
+    typename Lib::Stream& s = stream.s;
     auto drain = [&](bool always) {
         UINT have = kOutputBlock - s.avail_out;
         if (have && (always || s.avail_out == 0)) {
             if (sink)
                 sink->Put(out, have);
             *total += have;
-            s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
-            s.avail_out = kOutputBlock;
+            stream.RestartOutput();
         }
     };
-    s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
-    s.avail_out = kOutputBlock;
+    int r;
     for (;;) {
         if (s.avail_in == 0) {
             UINT got = in.Next();
@@ -357,14 +380,10 @@ struct Bzip2Decoder
 template <typename Lib>
 int DecodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* unpacked)
 {
-    typename Lib::Stream s;
-    memset(&s, 0, sizeof s);
-    int r = Lib::Start(&s);
-    if (r != Lib::kStarted)
-        return Lib::Map(r);
-    struct End { typename Lib::Stream* s; ~End() { Lib::End(s); } } end{&s};
-    s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
-    s.avail_out = kOutputBlock;
+    LibraryStream<Lib> stream(out);
+    if (stream.started != Lib::kStarted)
+        return Lib::Map(stream.started);
+    typename Lib::Stream& s = stream.s;
     for (;;) {
         if (s.avail_in == 0) {
             UINT got = in.Next();
@@ -374,7 +393,7 @@ int DecodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* unpacked)
             }
         }
         unsigned inBefore = s.avail_in, outBefore = s.avail_out;
-        r = Lib::Run(&s);
+        int r = Lib::Run(&s);
         bool progress = s.avail_in != inBefore || s.avail_out != outBefore;
         if (s.avail_out == 0 || r == Lib::kDone) {
             UINT have = kOutputBlock - s.avail_out;
@@ -383,8 +402,7 @@ int DecodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* unpacked)
                     sink->Put(out, have);
                 *unpacked += have;
             }
-            s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
-            s.avail_out = kOutputBlock;
+            stream.RestartOutput();
         }
         if (r == Lib::kDone)
             return kUnpackOk;
@@ -701,49 +719,49 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
         e->Delete();
     }
 
-    TrialSink zlibKept(atEnd ? dest : nullptr), bzip2Kept;
-    uint32_t zlibSize = 0, bzip2Size = 0, zlibRead = 0, bzip2Read = 0;
-    uint32_t zlibSum = 0, bzip2Sum = 0;
+    // One trial: its kept output, output length (0xFFFFFFFF when it failed), bytes read and
+    // checksum. The checksum of the first trial that succeeds is the one given back.
+    struct Trial
+    {
+        explicit Trial(CFile* place = nullptr) : kept(place) {}
+        TrialSink kept;
+        uint32_t size = 0, read = 0, sum = 0;
+        int result = kUnpackOk;
+    } zlibTrial(atEnd ? dest : nullptr), bzip2Trial;
     bool summed = false;
-    int zlibResult =
-        run(kMethodZlib, &zlibKept, &zlibSize, 0, &zlibRead, checksum ? &zlibSum : nullptr);
-    if (zlibResult == kUnpackOk) {
-        if (checksum) {
-            *checksum = zlibSum;
+    auto runTrial = [&](Method method, Trial& t, uint32_t progressStart) {
+        t.result = run(method, &t.kept, &t.size, progressStart, &t.read,
+                       checksum && !summed ? &t.sum : nullptr);
+        if (t.result != kUnpackOk) {
+            t.size = 0xFFFFFFFF;
+        } else if (checksum && !summed) {
+            *checksum = t.sum;
             summed = true;
         }
-        // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
-        bzip2Kept.SetKeepLimit(zlibSize);
-    } else {
-        zlibSize = 0xFFFFFFFF;
-    }
-    int bzip2Result = run(kMethodBzip2, &bzip2Kept, &bzip2Size, size / 3, &bzip2Read,
-                          checksum && !summed ? &bzip2Sum : nullptr);
-    if (bzip2Result == kUnpackOk) {
-        if (checksum && !summed) {
-            *checksum = bzip2Sum;
-            summed = true;
-        }
-    } else {
-        bzip2Size = 0xFFFFFFFF;
-    }
+    };
+    runTrial(kMethodZlib, zlibTrial, 0);
+    // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
+    if (zlibTrial.result == kUnpackOk)
+        bzip2Trial.kept.SetKeepLimit(zlibTrial.size);
+    runTrial(kMethodBzip2, bzip2Trial, size / 3);
 
-    bool zlib = zlibSize < bzip2Size;
-    int result = zlib ? zlibResult : bzip2Result;
-    TrialSink& kept = zlib ? zlibKept : bzip2Kept;
+    bool zlib = zlibTrial.size < bzip2Trial.size;
+    Trial& winner = zlib ? zlibTrial : bzip2Trial;
+    int result = winner.result;
+    TrialSink& kept = winner.kept;
     uint32_t finalStart = 2 * (size / 3);
     if (result == kUnpackOk && kept.Stored() && kept.Placed()) {
-        ReplayProgress(zlibRead, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
+        ReplayProgress(zlibTrial.read, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
         return (int)kUnpackOk;
     }
     // What the zlib trial left in the destination is written over and cut off.
-    bool overwrite = zlibKept.PlaceWritten();
+    bool overwrite = zlibTrial.kept.PlaceWritten();
     if (overwrite)
         SeekDest(dest, base);
     uint8_t method = MethodByte(zlib);
     WriteToFile(dest, &method, 1);
     if (result == kUnpackOk && kept.Stored()) {
-        kept.CopyTo(dest, progress, user, finalStart, 3, zlib ? zlibRead : bzip2Read);
+        kept.CopyTo(dest, progress, user, finalStart, 3, winner.read);
     } else {
         // The winner's output was not kept (or its trial failed): compress it again.
         if (checksum && !summed)
