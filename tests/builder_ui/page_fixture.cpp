@@ -4,7 +4,10 @@
 
 #include <thread>
 
+#include <dlgs.h>
+
 #include "doctemplate.h"
+#include "guitest.h"
 #include "frame.h"
 #include "mainframe.h"
 #include "resource.h"
@@ -31,6 +34,48 @@ int BoxRecorder::Record(const char* text, UINT)
 {
     Texts().push_back(text);
     return IDOK;
+}
+
+void AnswerDialog(const char* caption, std::function<void(HWND)> answer, std::string& outcome)
+{
+    HWND dlg = guitest::WaitForWindow("#32770", caption, 10000);
+    if (!dlg) {
+        outcome = std::string("no \"") + caption + "\" dialog";
+        return;
+    }
+    answer(dlg);
+}
+
+void PressOk(HWND dlg)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
+}
+
+void TypeFileName(HWND dlg, const std::string& path)
+{
+    // The combo box of the explorer style, else the edit box.
+    for (int id : {cmb13, edt1}) {
+        if (HWND box = GetDlgItem(dlg, id)) {
+            SetWindowTextA(box, path.c_str());
+            return;
+        }
+    }
+}
+
+std::string RunChoosingFile(const char* caption, const std::string& path, const std::function<void()>& run)
+{
+    std::string outcome;
+    std::thread answer([&] {
+        AnswerDialog(caption,
+                     [&](HWND dlg) {
+                         TypeFileName(dlg, path);
+                         PressOk(dlg);
+                     },
+                     outcome);
+    });
+    run();
+    answer.join();
+    return outcome;
 }
 
 void PageTest::SetUp()

@@ -38,6 +38,16 @@ private:
     AfxMessageBoxHook m_previous;
 };
 
+// Waits for a dialog with this caption (shown by this process) and lets answer fill it in and
+// close it; outcome stays "" when it came, else it says which did not come.
+void AnswerDialog(const char* caption, std::function<void(HWND)> answer, std::string& outcome);
+void PressOk(HWND dlg);
+// Types a path into the file-name box of an open or save dialog.
+void TypeFileName(HWND dlg, const std::string& path);
+// Runs run, which opens an open or save dialog with this caption, and answers the dialog from
+// another thread with the path; "" when the dialog came, else what did not come.
+std::string RunChoosingFile(const char* caption, const std::string& path, const std::function<void()>& run);
+
 class PageTest : public ::testing::Test
 {
 protected:

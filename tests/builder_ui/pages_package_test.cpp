@@ -30,34 +30,6 @@
 
 namespace {
 
-// Waits for a dialog with this caption (shown by this process) and lets answer fill it in and
-// close it; "" when it came and was answered, else what went wrong.
-void AnswerDialog(const char* caption, std::function<void(HWND)> answer, std::string& outcome)
-{
-    HWND dlg = guitest::WaitForWindow("#32770", caption, 10000);
-    if (!dlg) {
-        outcome = std::string("no \"") + caption + "\" dialog";
-        return;
-    }
-    answer(dlg);
-}
-
-void PressOk(HWND dlg)
-{
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
-}
-
-// The file-name box of the open dialog (the combo box of the explorer style, else the edit box).
-void TypeFileName(HWND dlg, const std::string& path)
-{
-    for (int id : {cmb13, edt1}) {
-        if (HWND box = GetDlgItem(dlg, id)) {
-            SetWindowTextA(box, path.c_str());
-            return;
-        }
-    }
-}
-
 std::string Str(const char* s)
 {
     return s ? s : "<none>";

@@ -6,9 +6,12 @@
 
 #include "data.h"
 #include "dataarray.h"
+#include "frame.h"
 #include "guitest.h"
 #include "langfile.h"
 #include "projectfile.h"
+#include "resource.h"
+#include "testio.h"
 #include "wizpagespage.h"
 #include "wiztexts.h"
 
@@ -169,19 +172,35 @@ TEST_F(WizardTextsTest, TextsEditedSavedAndThroughALanguageFile)
     EXPECT_STREQ((const char*)reloaded->GetAt(0), "Line one\n\n\nafter blank lines");
     EXPECT_STREQ((const char*)reloaded->GetAt(1), "Into C:\\new\nand a second line");
 
-    // Written as a language text file and read into another version: the same texts.
+    // Exported through the File menu as a language text file, every text changed, then imported
+    // again: the same texts, shown again on the page.
+    std::vector<std::vector<std::string>> before;
+    for (int g = 0; g < TEXT_GROUP_COUNT; g++) {
+        before.emplace_back();
+        CStringArray* mine = Version()->m_texts.GetAt(g);
+        for (INT_PTR i = 0; i < mine->GetSize(); i++)
+            before.back().push_back((const char*)mine->GetAt(i));
+    }
     std::string language = folder + "Demo.txt";
-    ASSERT_TRUE(WriteLanguageTextFile(language.c_str(), Version()->m_texts));
-    CData other;
-    other.ReadTextsFile(language.c_str());
+    EXPECT_EQ(RunChoosingFile("Save As", language, [&] { Command(m_pFrame->m_hWnd, ID_FILE_EXPORT_TEXTS); }), "");
+    ASSERT_FALSE(ReadFileBytes(language).empty());
     for (int g = 0; g < TEXT_GROUP_COUNT; g++) {
         CStringArray* mine = Version()->m_texts.GetAt(g);
-        CStringArray* theirs = other.m_texts.GetAt(g);
-        ASSERT_NE(theirs, nullptr);
-        ASSERT_EQ(mine->GetSize(), theirs->GetSize()) << g;
         for (INT_PTR i = 0; i < mine->GetSize(); i++)
-            EXPECT_STREQ((const char*)theirs->GetAt(i), (const char*)mine->GetAt(i)) << g << ":" << i;
+            mine->SetAt(i, "changed");
     }
+    m_pDoc->SetModifiedFlag(FALSE);
+    EXPECT_EQ(RunChoosingFile("Open", language, [&] { Command(m_pFrame->m_hWnd, ID_FILE_IMPORT_TEXTS); }), "");
+    Pump();
+    EXPECT_TRUE(m_pDoc->IsModified());
+    for (int g = 0; g < TEXT_GROUP_COUNT; g++) {
+        CStringArray* mine = Version()->m_texts.GetAt(g);
+        ASSERT_EQ((size_t)mine->GetSize(), before[g].size()) << g;
+        for (INT_PTR i = 0; i < mine->GetSize(); i++)
+            EXPECT_EQ((const char*)mine->GetAt(i), before[g][i]) << g << ":" << i;
+    }
+    EXPECT_EQ(RowText(TextList(), 0), "Line one\\n\\n\\nafter blank lines");
+    EXPECT_EQ(RowText(TextList(), 1), "Into C:\\\\new\\nand a second line");
 }
 
 }  // namespace
