@@ -21,11 +21,21 @@
 #include "quvdoc.h"
 #include "quvview.h"
 #include "resource.h"
+#include "scan.h"
 #include "testio.h"
 
 namespace {
 
 std::vector<std::string> g_messages;
+
+// The working directory the program started in (the page's rescans change the current one).
+std::string StartFolder()
+{
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof folder, folder);
+    return folder;
+}
+const std::string g_startFolder = StartFolder();
 
 int RecordMessage(const char* pszText, UINT)
 {
@@ -187,6 +197,7 @@ struct DialogCloser
     std::thread worker;
     std::atomic<bool> seen{false};
     std::vector<std::string> first, second;
+    int firstCount = -1, secondCount = -1;
     std::atomic<bool> okEnabledAtStart{true};
 
     static std::vector<std::string> ListTexts(HWND list)
@@ -205,10 +216,13 @@ struct DialogCloser
         return texts;
     }
 
-    DialogCloser(const char* title, int listA, int listB, const char* typed, int button)
+    static int ListCount(HWND list) { return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); }
+
+    // With readTexts false only the lists' lengths are read.
+    DialogCloser(const char* title, int listA, int listB, const char* typed, int button, bool readTexts = true)
     {
         std::string t = title, text = typed ? typed : "";
-        worker = std::thread([this, t, listA, listB, text, button] {
+        worker = std::thread([this, t, listA, listB, text, button, readTexts] {
             HWND dlg = NULL;
             for (int i = 0; i < 400 && !dlg; i++) {
                 dlg = FindWindowA("#32770", t.c_str());
@@ -219,16 +233,23 @@ struct DialogCloser
                 return;
             Sleep(100);
             seen = true;
-            if (listA)
-                first = ListTexts(GetDlgItem(dlg, listA));
-            if (listB)
-                second = ListTexts(GetDlgItem(dlg, listB));
+            if (listA) {
+                firstCount = ListCount(GetDlgItem(dlg, listA));
+                if (readTexts)
+                    first = ListTexts(GetDlgItem(dlg, listA));
+            }
+            if (listB) {
+                secondCount = ListCount(GetDlgItem(dlg, listB));
+                if (readTexts)
+                    second = ListTexts(GetDlgItem(dlg, listB));
+            }
             okEnabledAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
             if (!text.empty()) {
                 SetWindowTextA(GetDlgItem(dlg, IDC_MISSING_FOLDER), text.c_str());
                 Sleep(100);
             }
-            guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
+            if (readTexts)
+                guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
         });
     }
@@ -252,6 +273,17 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
         ASSERT_TRUE(s.Ready());
         CData* pData = s.Data();
         ASSERT_NE(pData, nullptr);
+
+        // A scan's progress reaches the frame's status bar at once (its hook is the frame's).
+        ScanStatusProc show = SetScanStatusProc(NULL);
+        SetScanStatusProc(show);
+        ASSERT_NE(show, nullptr);
+        CBCGStatusBar& bar = static_cast<CMainFrame*>(s.pFrame)->GetStatusBar();
+        for (const char* text : {"Press ESC to cancel : one.txt", "Press ESC to cancel : two.txt"}) {
+            Sleep(60);
+            show(text);
+            EXPECT_STREQ(bar.GetPaneText(0), text);
+        }
 
         // Folders: the new project's empty folder is replaced, the backslash added, a folder
         // listed already (letter case aside) dropped.
@@ -461,30 +493,40 @@ TEST(FilesPage, MissingFolderPromptAcceptsOnlyAnExistingFolder)
     RemoveTree(root);
 }
 
+// The folder of 70,000 small files that ctest makes before this test (make_many_files.py), in
+// the starting working directory: f00000.txt to f69999.txt.
 TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
 {
-    std::string root = TestRoot("borvane_files_many");
-    std::string small = root + "a\\", big = root + "b\\";
-    MakeFiles(small, {"one.txt"});
-    CreateDirectoryA(big.c_str(), NULL);
     const int count = 70000;
-    for (int i = 0; i < count; i++) {
-        char name[32];
-        wsprintfA(name, "f%05d.txt", i);
-        HANDLE h = CreateFileA((big + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
-        CloseHandle(h);
-    }
+    std::string big = g_startFolder + "\\many\\";
+    ASSERT_NE(GetFileAttributesA((big + "f69999.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the folder is made by ctest: ctest -R files_page_many_test";
+    std::string root = TestRoot("borvane_files_many");
+    std::string small = root + "a\\";
+    MakeFiles(small, {"one.txt"});
     {
         Session s;
         ASSERT_TRUE(s.Ready());
-        s.AddFolder(small);
-        s.AddFolder(big);
         CData* pData = s.Data();
+        // A project whose folders have gained every file since it was saved: the rescan names
+        // each of them once.
+        pData->m_sourceFolders.RemoveAll();
+        pData->m_sourceFolders.Add(CString(small.c_str()));
+        pData->m_sourceFolders.Add(CString(big.c_str()));
+        {
+            DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL, false);
+            s.pPage->UpdateFromData();
+            closer.worker.join();
+            EXPECT_TRUE(closer.seen);
+            EXPECT_EQ(closer.firstCount, count + 1);
+            EXPECT_EQ(closer.secondCount, 0);
+        }
         ASSERT_EQ(pData->m_fileLists.GetSize(), 2);
         ASSERT_EQ(pData->m_fileLists[1]->GetSize(), count);
         std::vector<std::string> rows = s.Rows();
         ASSERT_EQ((int)rows.size(), count + 1);
+        EXPECT_EQ(rows[0], "f00000.txt");
+        EXPECT_EQ(rows.back(), "one.txt");
         for (size_t i = 1; i < rows.size(); i++)
             ASSERT_LT(CompareRelativePaths(rows[i - 1].c_str(), rows[i].c_str()), 0) << i;
 
@@ -499,12 +541,19 @@ TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
         s.Select({"f69000.txt"});
         HWND misc = s.OptionPage(4);
         ASSERT_NE(misc, nullptr);
+        EXPECT_FALSE(Checked(misc, 1123));
         ClickBox(misc, 1123);
         for (int j = 0; j < files.GetSize(); j++)
             ASSERT_EQ((files[j]->m_dwFlags & FIO_NOUNINSTALL) != 0, j == target) << (const char*)files[j]->m_strPath;
         EXPECT_EQ(pData->m_fileLists[0]->GetAt(0)->m_dwFlags & FIO_NOUNINSTALL, 0u);
+        EXPECT_STREQ(s.pPage->GetFileList()->GetItemText(s.RowOf("f69000.txt"), 1), files[target]->GetOptionsText());
         EXPECT_NE(s.pPage->GetFileList()->GetItemText(s.RowOf("f69000.txt"), 1),
                   s.pPage->GetFileList()->GetItemText(s.RowOf("f03464.txt"), 1));
+        // Selecting the file again reads its own flag back.
+        s.Select({"f03464.txt"});
+        EXPECT_FALSE(Checked(misc, 1123));
+        s.Select({"f69000.txt"});
+        EXPECT_TRUE(Checked(misc, 1123));
     }
     RemoveTree(root);
 }
