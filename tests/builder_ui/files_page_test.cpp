@@ -78,10 +78,25 @@ void MakeFiles(const std::string& folder, const std::vector<std::string>& names)
     }
 }
 
+// The help requests of the program (context and command), as the application receives them.
+struct HelpRequest
+{
+    DWORD_PTR context;
+    UINT command;
+};
+std::vector<HelpRequest> g_help;
+
+class CTestApp : public CWinApp
+{
+public:
+    using CWinApp::CWinApp;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { g_help.push_back({dwData, nCmd}); }
+};
+
 // The builder's frame, view and sheet with a new project.
 struct Session
 {
-    CWinApp app{"files_page_test"};
+    CTestApp app{"files_page_test"};
     CFrameWnd* pFrame = NULL;
     CQuvView* pView = NULL;
     CQuvDoc* pDoc = NULL;
@@ -554,6 +569,239 @@ TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
         EXPECT_FALSE(Checked(misc, 1123));
         s.Select({"f69000.txt"});
         EXPECT_TRUE(Checked(misc, 1123));
+    }
+    RemoveTree(root);
+}
+
+// ---- Pop-up menus and dialogs driven from a second thread ----
+
+// Runs a driver in a second thread while this thread runs the menu or dialog it waits for.
+struct Driver
+{
+    std::thread worker;
+    template <class F> explicit Driver(F f) : worker(f) {}
+    ~Driver()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+    void Wait() { worker.join(); }
+};
+
+// A visible window of this process with the class name, waited for up to timeoutMs.
+HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 10000)
+{
+    struct Search
+    {
+        const char* className;
+        const char* title;
+        HWND found;
+    } search = {className, title, NULL};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+        EnumWindows(
+            [](HWND w, LPARAM l) -> BOOL {
+                Search* s = reinterpret_cast<Search*>(l);
+                char name[64] = "", text[256] = "";
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                GetClassNameA(w, name, sizeof name);
+                GetWindowTextA(w, text, sizeof text);
+                if (pid == GetCurrentProcessId() && IsWindowVisible(w) && lstrcmpiA(name, s->className) == 0 &&
+                    (!s->title || lstrcmpA(text, s->title) == 0)) {
+                    s->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            (LPARAM)&search);
+        if (search.found)
+            return search.found;
+    }
+    return NULL;
+}
+
+// One item of a pop-up menu as shown.
+struct MenuItem
+{
+    UINT id;
+    std::string text;
+    bool grayed;
+    bool operator==(const MenuItem& o) const { return id == o.id && text == o.text && grayed == o.grayed; }
+};
+
+std::ostream& operator<<(std::ostream& os, const MenuItem& m)
+{
+    return os << "{" << m.id << ", \"" << m.text << "\", " << m.grayed << "}";
+}
+
+// Waits for the pop-up menu, reads its items, then presses a key in it: a mnemonic character
+// chooses its item, 0 closes the menu with Escape.
+std::vector<MenuItem> AnswerPopup(char key, const char* screenshot = NULL)
+{
+    std::vector<MenuItem> items;
+    HWND popup = WaitForOwnWindow("#32768");
+    if (!popup)
+        return items;
+    HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); i++) {
+        char text[128] = "";
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+        UINT id = GetMenuItemID(menu, i);
+        items.push_back({id, text, id != 0 && (state & MF_GRAYED) != 0});
+    }
+    if (screenshot)
+        guitest::SaveScreenshot(screenshot);
+    if (key)
+        PostMessageA(popup, WM_CHAR, (WPARAM)key, 0);
+    else
+        PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    return items;
+}
+
+// A right click in the file list, as the list reports it to the page.
+void RightClickFileList(Session& s)
+{
+    NMITEMACTIVATE nm = {};
+    nm.hdr.hwndFrom = s.list;
+    nm.hdr.idFrom = IDC_FILES_LIST;
+    nm.hdr.code = NM_RCLICK;
+    nm.iItem = -1;
+    SendMessageA(s.pPage->m_hWnd, WM_NOTIFY, IDC_FILES_LIST, (LPARAM)&nm);
+    PumpFor(60);
+}
+
+int SelectedRows(Session& s)
+{
+    return (int)SendMessageA(s.list, LVM_GETSELECTEDCOUNT, 0, 0);
+}
+
+TEST(FilesPage, ContextMenuSelectsUnselectsAndRefreshes)
+{
+    std::string root = TestRoot("borvane_files_context");
+    std::string src = root + "src\\";
+    MakeFiles(src, {"a.txt", "b.txt", "sub\\c.txt"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        auto item = [](UINT id, const char* text, bool grayed) { return MenuItem{id, text, grayed}; };
+        auto files = [&](bool unselectGrayed, bool selectAllGrayed) {
+            return std::vector<MenuItem>{item(ID_FILES_SELECT_ALL, "&Select All", selectAllGrayed),
+                                         item(ID_FILES_UNSELECT, "&Unselect", unselectGrayed), item(0, "", false),
+                                         item(ID_FILES_REFRESH, "&Refresh", false)};
+        };
+
+        // An empty list: only Refresh is available.
+        std::vector<MenuItem> shown;
+        {
+            Driver d([&] { shown = AnswerPopup(0); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(true, true));
+
+        s.AddFolder(src);
+        ASSERT_EQ(s.Rows().size(), 3u);
+        // Nothing selected: Select All selects every row.
+        {
+            Driver d([&] { shown = AnswerPopup('s', "files_context_menu"); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(true, false));
+        EXPECT_EQ(SelectedRows(s), 3);
+        // With a selection: Unselect clears it.
+        {
+            Driver d([&] { shown = AnswerPopup('u'); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(false, false));
+        EXPECT_EQ(SelectedRows(s), 0);
+        // Refresh finds a new file without asking and keeps the settings of the others.
+        s.Item("b.txt")->m_strMenuName = "Bee";
+        MakeFiles(src, {"new.txt"});
+        g_messages.clear();
+        {
+            Driver d([&] { shown = AnswerPopup('r'); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"a.txt", "b.txt", "new.txt", "sub\\c.txt"}));
+        EXPECT_STREQ(s.Item("b.txt")->m_strMenuName, "Bee");
+        EXPECT_TRUE(g_messages.empty());
+        EXPECT_EQ(WaitForOwnWindow("#32770", "Warning", 200), (HWND)NULL);
+    }
+    RemoveTree(root);
+}
+
+// The ">" buttons of the option pages: each shows its own macro pop-up, and the chosen macro is
+// appended to the end of the field's text and written to the selected files.
+TEST(FilesPage, MacroButtonsShowTheirPopupAndAppendTheChosenMacro)
+{
+    std::string root = TestRoot("borvane_files_macros");
+    std::string src = root + "src\\";
+    MakeFiles(src, {"a.exe", "b.exe", "c.exe"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(src);
+        s.Item("b.exe")->SetDestination(FDEST_OTHER, "#Windows#");
+        s.Item("c.exe")->SetDestination(FDEST_OTHER, "#Windows#");
+        s.Item("a.exe")->m_strMenuFolder = "Tools";
+        s.Item("b.exe")->m_strMenuFolder = "tools";
+        s.Item("a.exe")->m_strRunArgs = "/dir ";
+        s.Item("a.exe")->m_dwFlags |= 3u << FIO_WHENSHIFT;  // run when the installer exits
+        struct Case
+        {
+            int page, field;
+            std::vector<std::string> selection;
+            std::vector<UINT> ids;  // the pop-up's commands in order (0: separator)
+            char key;
+            CString CFileItem::*member;
+            const char* expected;   // in every selected file afterwards
+        };
+        const Case cases[] = {
+            {0, 1112, {"a.exe", "b.exe"}, {5009, 5010}, 'r', &CFileItem::m_strMenuFolder, "Tools#Start Menu#"},
+            {0, 1112, {"a.exe", "b.exe", "c.exe"}, {5009, 5010}, 's', &CFileItem::m_strMenuFolder, "#Startup#"},
+            {2, 1078, {"a.exe"}, {5003, 5004}, 'r', &CFileItem::m_strRunArgs, "/dir #SourceDir#"},
+            {3, 1066, {"b.exe", "c.exe"}, {5003, 0, 5000, 5001, 5002, 5014, 5015, 5016}, 'y',
+             &CFileItem::m_strCustomDest, "#Windows##MyDocuments#"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            s.Select(c.selection);
+            HWND page = s.OptionPage(c.page);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(Enabled(page, 1147));
+            std::vector<MenuItem> shown;
+            {
+                Driver d([&] { shown = AnswerPopup(c.key, c.page == 3 ? "files_macro_popup" : NULL); });
+                ClickBox(page, 1147);
+                PumpFor(60);
+            }
+            std::vector<UINT> ids;
+            for (const MenuItem& m : shown)
+                ids.push_back(m.id);
+            EXPECT_EQ(ids, c.ids);
+            for (const std::string& f : c.selection)
+                EXPECT_STREQ(s.Item(f)->*c.member, c.expected) << f;
+        }
+        // The pages ignore the macros of other lists, and Escape appends nothing.
+        EXPECT_STREQ(s.Item("b.exe")->m_strCustomDest, "#Windows##MyDocuments#");
+        HWND windows = s.OptionPage(3);
+        SendMessageA(windows, WM_COMMAND, ID_MACRO_SOURCEDIR, 0);
+        SendMessageA(windows, WM_COMMAND, ID_MACRO_STARTUP, 0);
+        {
+            Driver d([&] { AnswerPopup(0); });
+            ClickBox(windows, 1147);
+            PumpFor(60);
+        }
+        EXPECT_STREQ(s.Item("b.exe")->m_strCustomDest, "#Windows##MyDocuments#");
+        s.Select({"c.exe"});
+        HWND menu = s.OptionPage(0);
+        SendMessageA(menu, WM_COMMAND, ID_MACRO_WINDOWS, 0);
+        SendMessageA(menu, WM_COMMAND, ID_MACRO_INSTALLDIR, 0);
+        EXPECT_STREQ(s.Item("c.exe")->m_strMenuFolder, "#Startup#");
+        // Other files are untouched.
+        EXPECT_STREQ(s.Item("c.exe")->m_strRunArgs, "");
+        EXPECT_EQ(s.Item("a.exe")->m_nDestination, FDEST_INSTALLDIR);
     }
     RemoveTree(root);
 }
