@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+#include <shlobj.h>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -452,7 +455,7 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
         guitest::SaveScreenshot("files_option_shortcut");
 
         // A rescan of the shown project reports added and removed files.
-        MakeFiles(src1, {"new.txt"});
+        MakeFiles(src1, {"new.txt", "Zed.txt", "apple.txt"});
         DeleteFileA((src2 + "aa\\y.txt").c_str());
         {
             DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL);
@@ -460,8 +463,8 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
             s.pPage->UpdateFromData();
             closer.worker.join();
             EXPECT_TRUE(closer.seen);
-            ASSERT_EQ(closer.first.size(), 1u);
-            EXPECT_NE(closer.first[0].find("new.txt"), std::string::npos);
+            // The list sorts its names, letter case aside.
+            EXPECT_EQ(closer.first, (std::vector<std::string>{"apple.txt", "new.txt", "Zed.txt"}));
             ASSERT_EQ(closer.second.size(), 1u);
             EXPECT_NE(closer.second[0].find("y.txt"), std::string::npos);
         }
@@ -589,14 +592,15 @@ struct Driver
 };
 
 // A visible window of this process with the class name, waited for up to timeoutMs.
-HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 10000)
+HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 10000, HWND except = NULL)
 {
     struct Search
     {
         const char* className;
         const char* title;
+        HWND except;
         HWND found;
-    } search = {className, title, NULL};
+    } search = {className, title, except, NULL};
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
         EnumWindows(
             [](HWND w, LPARAM l) -> BOOL {
@@ -606,7 +610,8 @@ HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD tim
                 GetWindowThreadProcessId(w, &pid);
                 GetClassNameA(w, name, sizeof name);
                 GetWindowTextA(w, text, sizeof text);
-                if (pid == GetCurrentProcessId() && IsWindowVisible(w) && lstrcmpiA(name, s->className) == 0 &&
+                if (pid == GetCurrentProcessId() && w != s->except && IsWindowVisible(w) &&
+                    lstrcmpiA(name, s->className) == 0 &&
                     (!s->title || lstrcmpA(text, s->title) == 0)) {
                     s->found = w;
                     return FALSE;
@@ -804,6 +809,297 @@ TEST(FilesPage, MacroButtonsShowTheirPopupAndAppendTheChosenMacro)
         EXPECT_EQ(s.Item("a.exe")->m_nDestination, FDEST_INSTALLDIR);
     }
     RemoveTree(root);
+}
+
+// A child window of a dialog that shows exactly this text, at any depth.
+bool ShowsText(HWND dlg, const char* text)
+{
+    struct Search
+    {
+        const char* text;
+        bool found;
+    } search = {text, false};
+    EnumChildWindows(
+        dlg,
+        [](HWND w, LPARAM l) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(l);
+            s->found = s->found || guitest::GetText(w) == s->text;
+            return !s->found;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+bool SamePath(std::string a, std::string b)
+{
+    while (!a.empty() && a.back() == '\\')
+        a.pop_back();
+    while (!b.empty() && b.back() == '\\')
+        b.pop_back();
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+void Press(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// The tree of the folder picker (a child at any depth).
+HWND FindTree(HWND dlg)
+{
+    HWND found = NULL;
+    EnumChildWindows(
+        dlg,
+        [](HWND w, LPARAM l) -> BOOL {
+            char name[64] = "";
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, WC_TREEVIEWA) != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(l) = w;
+            return FALSE;
+        },
+        (LPARAM)&found);
+    return found;
+}
+
+std::string SelectedTreeText(HWND tree)
+{
+    char text[MAX_PATH] = "";
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (item.hItem)
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
+    return text;
+}
+
+// What a driver saw of the shell's folder picker before answering it.
+struct PickerSeen
+{
+    bool shown = false;
+    bool okAtStart = false;
+    bool titled = false;
+};
+
+// Answers the folder picker: chooses the folder (selecting it in the tree) and confirms, or
+// cancels when folder is empty.
+PickerSeen AnswerPicker(const std::string& folder, HWND except = NULL, const char* screenshot = NULL)
+{
+    PickerSeen seen;
+    HWND dlg = WaitForOwnWindow("#32770", NULL, 10000, except);
+    if (!dlg)
+        return seen;
+    Sleep(300);
+    seen.shown = true;
+    seen.okAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
+    seen.titled = ShowsText(dlg, "Choose a source directory");
+    if (screenshot)
+        guitest::SaveScreenshot(screenshot);
+    if (folder.empty()) {
+        Press(dlg, IDCANCEL);
+        return seen;
+    }
+    std::string path = folder;
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    // Select the folder and wait until the tree shows it, then confirm.
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    HWND tree = FindTree(dlg);
+    for (int i = 0; i < 200 && lstrcmpiA(SelectedTreeText(tree).c_str(), name.c_str()) != 0; i++) {
+        if (i % 10 == 0)  // asked again: a request while the tree is still being filled can get lost
+            SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)path.c_str());
+        Sleep(50);
+    }
+    Press(dlg, IDOK);
+    return seen;
+}
+
+TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
+{
+    std::string root = TestRoot("borvane_files_browse");
+    std::string one = root + "one\\", two = root + "two\\";
+    MakeFiles(one, {"first.txt"});
+    MakeFiles(two, {"second.txt", "third.txt"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(one);
+        CData* pData = s.Data();
+        CSourceDirList& dirs = s.pPage->GetSourceList();
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 1);
+
+        // Cancelled: nothing changes.
+        PickerSeen seen;
+        dirs.SelectItem(0);
+        {
+            Driver d([&] { seen = AnswerPicker(""); });
+            dirs.OnBrowse();
+        }
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.okAtStart);  // the row's folder exists and is selected
+        EXPECT_TRUE(seen.titled);
+        EXPECT_STREQ(pData->m_sourceFolders[0], one.c_str());
+
+        // Another folder chosen for the row replaces the version's folder and its files.
+        dirs.SelectItem(0);
+        {
+            Driver d([&] { seen = AnswerPicker(two, NULL, "files_folder_picker"); });
+            dirs.OnBrowse();
+        }
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 1);
+        EXPECT_TRUE(SamePath((const char*)pData->m_sourceFolders[0], two)) << (const char*)pData->m_sourceFolders[0];
+        EXPECT_EQ(CString(pData->m_sourceFolders[0]).Right(1), "\\");
+        EXPECT_STREQ(dirs.GetItemText(0), pData->m_sourceFolders[0]);
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"second.txt", "third.txt"}));
+        EXPECT_TRUE(s.pDoc->IsModified());
+    }
+
+    // The missing-folder prompt's "..." puts the chosen folder into its field, which enables OK.
+    InstallFilesDialogs();
+    MissingFolderProc ask = SetMissingFolderProc(NULL);
+    SetMissingFolderProc(ask);
+    ASSERT_NE(ask, nullptr);
+    CString folder = (root + "gone").c_str();
+    PickerSeen seen;
+    bool okBefore = true, okAfter = false;
+    std::string field;
+    BOOL answered;
+    {
+        Driver d([&] {
+            HWND prompt = WaitForOwnWindow("#32770", "Cannot find directory");
+            if (!prompt)
+                return;
+            okBefore = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
+            Press(prompt, IDC_MISSING_BROWSE);
+            seen = AnswerPicker(two, prompt);
+            for (int i = 0; i < 100 && !IsWindowEnabled(GetDlgItem(prompt, IDOK)); i++)
+                Sleep(50);
+            field = guitest::GetText(GetDlgItem(prompt, IDC_MISSING_FOLDER));
+            okAfter = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
+            Press(prompt, IDOK);
+        });
+        answered = ask(folder);
+    }
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.titled);
+    EXPECT_TRUE(SamePath(field, two)) << field;
+    EXPECT_TRUE(okAfter);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(SamePath((const char*)folder, two)) << (const char*)folder;
+    RemoveTree(root);
+}
+
+// Answers the open-file dialog of an icon "...": reads the folder it starts in, then types the
+// path and confirms (or cancels when the path is empty).
+std::string AnswerIconDialog(const std::string& path)
+{
+    HWND dlg = WaitForOwnWindow("#32770");
+    if (!dlg)
+        return "(no dialog)";
+    Sleep(200);
+    char folder[MAX_PATH] = "";
+    SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
+    if (path.empty()) {
+        Press(dlg, IDCANCEL);
+        return folder;
+    }
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    Press(dlg, IDOK);
+    return folder;
+}
+
+TEST(FilesPage, IconBrowseTakesOnlyFilesInASourceFolder)
+{
+    std::string root = TestRoot("borvane_files_icons");
+    std::string one = root + "one\\", two = root + "two\\";
+    MakeFiles(one, {"app.exe", "icons\\app.ico"});
+    MakeFiles(two, {"Tool.ico"});
+    MakeFiles(root, {"outside.ico"});
+    g_messages.clear();
+    AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(RecordMessage);
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(one);
+        s.AddFolder(two);
+        s.Select({"app.exe"});
+        struct Case
+        {
+            int page, field;
+            std::string chosen;      // empty: the dialog is cancelled
+            const char* expected;    // the field and the file's value afterwards
+            bool refused;
+        };
+        const Case cases[] = {
+            {0, 1068, one + "icons\\app.ico", "icons\\app.ico", false},
+            {0, 1068, "", "icons\\app.ico", false},
+            {0, 1068, root + "outside.ico", "", true},
+            {1, 1120, two + "Tool.ico", "Tool.ico", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chosen);
+            HWND page = s.OptionPage(c.page);
+            ASSERT_NE(page, nullptr);
+            std::string start = guitest::GetText(GetDlgItem(page, c.field));
+            g_messages.clear();
+            std::string folder;
+            {
+                Driver d([&] { folder = AnswerIconDialog(c.chosen); });
+                ClickBox(page, 1099);
+                PumpFor(60);
+            }
+            // An empty field starts the dialog in the first source folder.
+            if (start.empty())
+                EXPECT_TRUE(SamePath(folder, one)) << folder;
+            EXPECT_EQ(guitest::GetText(GetDlgItem(page, c.field)), c.expected);
+            const CString& value = c.page == 0 ? s.Item("app.exe")->m_strIconFile : s.Item("app.exe")->m_strDesktopIcon;
+            EXPECT_STREQ(value, c.expected);
+            if (c.refused) {
+                ASSERT_EQ(g_messages.size(), 1u);
+                EXPECT_EQ(g_messages[0], "The file MUST be in the source directory!");
+            } else {
+                EXPECT_TRUE(g_messages.empty());
+            }
+        }
+        EXPECT_STREQ(s.Item("icons\\app.ico")->m_strIconFile, "");
+    }
+    AfxSetMessageBoxHook(oldHook);
+    RemoveTree(root);
+}
+
+// F1 on an option page, or on the sheet's tabs, asks the application for the help of the page.
+TEST(FilesPage, HelpOfTheOptionPagesNamesThePage)
+{
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    const UINT pageIds[] = {430, 442, 20021, 428, 427};
+    HWND tabs = (HWND)SendMessageA(s.pPage->GetOptSheet()->m_hWnd, PSM_GETTABCONTROL, 0, 0);
+    ASSERT_NE(tabs, nullptr);
+    for (int n = 0; n < 5; n++) {
+        SCOPED_TRACE(n);
+        HWND page = s.OptionPage(n);
+        ASSERT_NE(page, nullptr);
+        HWND control = GetWindow(page, GW_CHILD);
+        ASSERT_NE(control, nullptr);
+        for (HWND target : {control, tabs}) {
+            g_help.clear();
+            HELPINFO hi = {};
+            hi.cbSize = sizeof hi;
+            hi.iContextType = HELPINFO_WINDOW;
+            hi.iCtrlId = GetDlgCtrlID(target);
+            hi.hItemHandle = target;
+            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            ASSERT_EQ(g_help.size(), 1u);
+            EXPECT_EQ(g_help[0].context, (DWORD_PTR)(0x20000 + pageIds[n]));
+            EXPECT_EQ(g_help[0].command, (UINT)HELP_CONTEXT);
+        }
+    }
 }
 
 }  // namespace
