@@ -46,18 +46,22 @@ int RecordMessage(const char* pszText, UINT)
     return IDOK;
 }
 
-// Runs the thread's messages for a while, so that the page's timers fire.
+// Runs the thread's messages for a while, so that the page's timers fire. The messages are run
+// once more after the time is up: on a loaded machine the last sleep can end well after a timer
+// that was due.
 void PumpFor(DWORD ms)
 {
     DWORD end = GetTickCount() + ms;
-    do {
+    for (;;) {
         MSG msg;
         while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if ((int)(end - GetTickCount()) <= 0)
+            break;
         Sleep(5);
-    } while ((int)(end - GetTickCount()) > 0);
+    }
 }
 
 std::string TestRoot(const char* name)
