@@ -240,6 +240,13 @@ void CIniFileDlg::OnKillFocusField()
     m_strEntry = GetDlgItemText(IDC_INSTDIR_INIENTRY);
 }
 
+// OK by Enter leaves the focus in a field: take the fields before the dialog ends.
+void CIniFileDlg::OnOK()
+{
+    OnKillFocusField();
+    CDialog::OnOK();
+}
+
 BEGIN_MESSAGE_MAP(CRegKeyDlg, CDialog)
     ON_EN_KILLFOCUS(IDC_INSTDIR_KEY, OnKillFocusField)
     ON_EN_KILLFOCUS(IDC_INSTDIR_VALUE, OnKillFocusField)
@@ -265,6 +272,12 @@ void CRegKeyDlg::OnKillFocusField()
 {
     m_strKey = GetDlgItemText(IDC_INSTDIR_KEY);
     m_strSubkey = GetDlgItemText(IDC_INSTDIR_VALUE);
+}
+
+void CRegKeyDlg::OnOK()
+{
+    OnKillFocusField();
+    CDialog::OnOK();
 }
 
 void CRegKeyDlg::OnRootChanged()

@@ -52,6 +52,7 @@ public:
     CIniFileDlg(const char* pszFile, const char* pszSection, const char* pszEntry, CWnd* pParent);
     BOOL OnInitDialog() override;
     void OnKillFocusField();
+    void OnOK() override;
 
     enum { IDD = 422 };
     CString m_strFile;
@@ -70,6 +71,7 @@ public:
     BOOL OnInitDialog() override;
     void OnKillFocusField();
     void OnRootChanged();
+    void OnOK() override;
 
     enum { IDD = 415 };
     int m_nRoot;

@@ -509,7 +509,8 @@ HWND WaitForOtherDialog(HWND sheet)
 }
 
 // The installation folder: a macro is appended to the typed text; the registry value that holds
-// an earlier folder is stored on OK of its dialog and left alone on Cancel.
+// an earlier folder is stored on OK of its dialog (also while a field keeps the focus) and left
+// alone on Cancel.
 TEST_F(NewProjectWizard, InstallationFolderMacroAndRegistryValue)
 {
     RunWizard(m_sheet, [&](Wizard& w) {
@@ -528,9 +529,7 @@ TEST_F(NewProjectWizard, InstallationFolderMacroAndRegistryValue)
             HWND key = GetDlgItem(dlg, 1044), value = GetDlgItem(dlg, 1048);
             guitest::SetText(key, answer == IDOK ? "Software\\Hello" : "Software\\Cancelled");
             guitest::SetText(value, "Folder");
-            // The fields are taken as the focus leaves them.
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1044, EN_KILLFOCUS), (LPARAM)key);
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1048, EN_KILLFOCUS), (LPARAM)value);
+            // No focus change: OK pressed while a field still has the focus takes what it holds.
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(dlg, answer));
             for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && IsWindow(dlg); Sleep(20)) {
             }
