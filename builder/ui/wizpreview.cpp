@@ -101,11 +101,7 @@ HBRUSH MakeCheckerBrush()
 // ---- CWizPane ----
 
 BEGIN_MESSAGE_MAP(CWizPane, CDlgEditSurface)
-    ON_MESSAGE(WM_CTLCOLORDLG, OnCtlColorMsg)
-    ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorMsg)
-    ON_MESSAGE(WM_CTLCOLOREDIT, OnCtlColorMsg)
-    ON_MESSAGE(WM_CTLCOLORBTN, OnCtlColorMsg)
-    ON_MESSAGE(WM_CTLCOLORLISTBOX, OnCtlColorMsg)
+    ON_MESSAGE(WM_CTLCOLORMSGBOX, OnCtlColorMsg) // every WM_CTLCOLOR... message
     ON_MESSAGE(WM_PAINT, OnPaintMsg)
     ON_MESSAGE(WM_DESTROY, OnPaneDestroy)
     ON_MESSAGE(WM_SIZE, OnSizeMsg)
