@@ -18,8 +18,10 @@
 #include "colorbutton.h"
 #include "guitest.h"
 #include "pageopt.h"
+#include "projectfile.h"
 #include "wizardres.h"
 #include "wiztexts.h"
+#include "wizard_walker.h"
 
 namespace {
 
@@ -720,6 +722,116 @@ TEST(PageOptionsModal, EditPageOptionsEndsWithOkOrCancel)
     // Without a version nothing opens.
     project->m_versions.RemoveAll();
     EXPECT_FALSE(EditPageOptions(project.get(), 0, NULL));
+}
+
+} // namespace
+
+namespace {
+
+uint32_t PlainLeftPixel(int, int y) { return y < 20 ? 0x11AA33u : 0x8833CCu; }
+uint32_t PlainTopPixel(int x, int) { return x < 10 ? 0xEE2211u : 0x2211EEu; }
+
+// The installation program built from a project edited here shows the page as the preview did:
+// the same colours and bitmap pixels at the same places of the wizard's client area.
+TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
+{
+    LoadLibraryA("riched32.dll");
+    const std::string product = WorkPath("product") + "\\";
+    CreateDirectoryA(product.c_str(), NULL);
+    ASSERT_TRUE(bmptest::WriteFileBytes(product + "readme.txt", "Read me.\r\n"));
+    // The package keeps a bitmap file as it is; these have no gap before their pixels.
+    bmptest::BmpSpec left;
+    left.width = 30;
+    left.height = 40;
+    left.pixel = PlainLeftPixel;
+    bmptest::BmpSpec top;
+    top.width = 20;
+    top.height = 10;
+    top.pixel = PlainTopPixel;
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plainleft.bmp"), bmptest::MakeBmp(left)));
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plaintop.bmp"), bmptest::MakeBmp(top)));
+
+    std::unique_ptr<CDataArray> project = MakeProject();
+    CData* v = project->GetCurrentData();
+    v->m_sourceFolders[0] = product.c_str();
+    v->m_fileLists.SetSize(1);
+    v->m_fileLists[0]->ScanFolder(product.c_str(), product.c_str(), TRUE);
+    v->m_fileLists[0]->BuildIndex();
+    v->m_strUninstallerName = "";
+    project->m_strOutputPath = WorkPath("agree\\Agree.exe").c_str();
+    for (int p = 0; p < kPages; p++)
+    {
+        CInstWizPageLayout* page = project->m_template.m_pages[p];
+        if (page->m_nLeftWidth)
+            page->m_strLeftBitmap = WorkPath("plainleft.bmp").c_str();
+        page->m_strTopBitmap = WorkPath("plaintop.bmp").c_str();
+    }
+
+    // The author gives the first page's top row a colour and makes it 10 pixels taller.
+    std::vector<POINT> points;
+    std::vector<COLORREF> previewed;
+    SIZE wizard;
+    {
+        CPageOptDlg dlg(project.get(), v, WIZPAGE_WELCOME, NULL);
+        ASSERT_TRUE(dlg.Create(IDD_PAGE_OPTIONS, NULL));
+        HWND pv = dlg.m_preview.m_hWnd;
+        SetWindowPos(pv, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        dlg.ShowSheetPage(3);
+        Pump();
+        HWND topPage = dlg.m_pSheet->GetActivePage()->m_hWnd;
+        HWND button = GetDlgItem(topPage, IDC_PAGEOPT_COLOR1);
+        dynamic_cast<CBCGColorButton*>(CWnd::FromHandlePermanent(button))->SetColor(RGB(0x12, 0x34, 0x56));
+        SendMessageA(topPage, WM_COMMAND, MAKEWPARAM(IDC_PAGEOPT_COLOR1, BN_CLICKED), (LPARAM)button);
+        HWND main = dlg.m_preview.m_main.m_hWnd;
+        SendMessageA(main, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 2));
+        SendMessageA(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 12));
+        SendMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(100, 12));
+        for (int i = 0; i < 3; i++)
+        {
+            RedrawWindow(pv, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Pump();
+            Sleep(30);
+        }
+        wizard = ClientSize(pv);
+        const int T = kTop + 10, B = dlg.GetBarHeight();
+        points = {{10, 5}, {10, 30}, {10, 100}, {kLeft + 2, 2}, {kLeft + 17, 2}, {wizard.cx - 2, T - 5},
+                  {wizard.cx - 2, T - 2}, {wizard.cx - 2, wizard.cy - B - 2}, {2, wizard.cy - 2}};
+        for (POINT pt : points)
+        {
+            POINT s = pt;
+            ClientToScreen(pv, &s);
+            previewed.push_back(guitest::ScreenPixel(s.x, s.y));
+        }
+        guitest::SaveScreenshot("page_options_before_build");
+        dlg.OnOK();
+        Pump();
+    }
+    EXPECT_EQ(RGB(0x12, 0x34, 0x56), previewed[5]);
+    EXPECT_EQ(Ref(0x11AA33), previewed[0]);
+    ASSERT_TRUE(SaveProjectFile(*project, WorkPath("agree.qpj").c_str()));
+    ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", "\"" + WorkPath("agree.qpj") + "\""));
+
+    walker::Walker run;
+    ASSERT_TRUE(run.Start(WorkPath("agree\\Agree.exe")));
+    walker::Page page;
+    ASSERT_TRUE(run.WaitForPage(&page, 30000));
+    HWND setupWizard = GetParent(page.body);
+    SetWindowPos(setupWizard, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Sleep(500);
+    SIZE setupClient = ClientSize(setupWizard);
+    EXPECT_EQ(wizard.cx, setupClient.cx);
+    EXPECT_EQ(wizard.cy, setupClient.cy);
+    for (size_t i = 0; i < points.size(); i++)
+    {
+        POINT s = points[i];
+        ClientToScreen(setupWizard, &s);
+        EXPECT_EQ(previewed[i], guitest::ScreenPixel(s.x, s.y)) << "at " << points[i].x << "," << points[i].y;
+    }
+    run.Screenshot("page_options_installer_page");
+    run.PressBar(2);
+    if (HWND box = run.WaitForMessageBox())
+        run.Answer(box, IDYES);
+    run.WaitForExit(20000);
 }
 
 } // namespace
