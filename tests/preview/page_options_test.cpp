@@ -638,6 +638,58 @@ TEST_F(PageOptions, OptionsGoToExactlyTheSelectedPages)
     }
 }
 
+TEST_F(PageOptions, FlagsPlaceTheBitmapsAndDefaultColoursUseTheSystemTones)
+{
+    CWizPreviewDlg& pv = dlg->m_preview;
+    // Left column: centred with a sunken frame.
+    HWND leftPage = SheetPage(2);
+    ASSERT_NE(nullptr, leftPage);
+    SendMessageA(GetDlgItem(leftPage, IDC_PAGEOPT_CENTER), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(leftPage, IDC_PAGEOPT_BORDER), BM_CLICK, 0, 0);
+    Redraw();
+    EXPECT_EQ((DWORD)(WIZPAGE_LEFTCENTRED | WIZPAGE_LEFTBORDER),
+              Work(WIZPAGE_WELCOME)->m_dwFlags & (WIZPAGE_LEFTCENTRED | WIZPAGE_LEFTBORDER));
+    SIZE left = ClientSize(pv.m_left.m_hWnd);
+    RECT r = GetLeftBitmapRect(30, 40, left.cx, left.cy, WIZPAGE_LEFTCENTRED);
+    EXPECT_EQ(RGB(0x10, 0x20, 0x30), Pixel(pv.m_left, r.left, r.top));
+    EXPECT_EQ(RGB(255, 255, 255), Pixel(pv.m_left, r.right - 1, r.bottom - 1));
+    EXPECT_EQ(Ref(kLeftUpper), Pixel(pv.m_left, r.left + 10, r.top + 5));
+    EXPECT_EQ(Ref(kLeftLower), Pixel(pv.m_left, r.left + 10, r.bottom - 5));
+    EXPECT_EQ(LeftColor(0), Pixel(pv.m_left, r.left + 10, r.top - 5));
+
+    // Top row: centred and right-aligned, the margin the same at the top and the right.
+    HWND topPage = SheetPage(3);
+    ASSERT_NE(nullptr, topPage);
+    SendMessageA(GetDlgItem(topPage, IDC_PAGEOPT_TOPCENTER), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(topPage, IDC_PAGEOPT_RIGHT), BM_CLICK, 0, 0);
+    Redraw();
+    SIZE top = ClientSize(pv.m_top.m_hWnd);
+    const int m = (top.cy - 10) / 2;
+    EXPECT_EQ(RGB(0, 255, 0), Pixel(pv.m_top, top.cx - m - 2, m + 1));
+    EXPECT_EQ(RGB(255, 0, 0), Pixel(pv.m_top, top.cx - m - 19, m + 1));
+    EXPECT_EQ(TopColor(0), Pixel(pv.m_top, top.cx - m + 1, m + 1));
+
+    // The system's default colour: the separator in the shadow and highlight tones.
+    ChooseColor(topPage, IDC_PAGEOPT_COLOR1, (COLORREF)-1);
+    EXPECT_EQ((COLORREF)-1, Work(WIZPAGE_WELCOME)->m_crTop);
+    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), Pixel(pv.m_top, top.cx - 2, top.cy - 2));
+    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), Pixel(pv.m_top, top.cx - 2, top.cy - 1));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), Pixel(pv.m_top, top.cx - 2, top.cy - 5));
+
+    // A new font reaches the controls of the panes.
+    LOGFONTA lf;
+    dlg->GetLogFont(lf);
+    lf.lfHeight = -21;
+    dlg->SetLogFont(lf);
+    Pump();
+    LOGFONTA used = {};
+    HFONT font = (HFONT)SendMessageA(GetDlgItem(pv.m_bottom.m_hWnd, IDOK), WM_GETFONT, 0, 0);
+    ASSERT_NE(nullptr, font);
+    GetObjectA(font, sizeof used, &used);
+    EXPECT_EQ(-21, used.lfHeight);
+    EXPECT_EQ(-21, dlg->m_template.m_font.lfHeight);
+}
+
 TEST_F(PageOptions, UnreadableBitmapsShowNothingAndAreKeptAsTyped)
 {
     CWizPreviewDlg& pv = dlg->m_preview;
