@@ -82,6 +82,11 @@ snapshot() {
     done
   } | LC_ALL=C sort
 }
+# The uninstaller deletes itself and its folder last, through a batch file that runs on after it.
+wait_until_gone() {
+  for _ in $(seq 1 100); do [ -e "$1" ] || return 0; sleep 0.2; done
+  return 1
+}
 uninstall_string() {
   local root
   for root in HKLM HKCU; do
@@ -94,7 +99,7 @@ uninstall_string() {
 echo
 echo "== Removal of the silent installation"
 run "$bin/walk_wizard.exe" /uninstall "$uninstaller"
-[ ! -e "$folder" ] || { echo "the silent installation's folder is still there" >&2; exit 1; }
+wait_until_gone "$folder" || { echo "the silent installation's folder is still there" >&2; exit 1; }
 
 echo
 echo "== Installation of the sample through its wizard"
@@ -118,8 +123,7 @@ ls "$build"/screenshots/wizard-*.png | sed 's/^/  /'
 echo
 echo "== Removal through the uninstaller"
 run "$bin/walk_wizard.exe" /uninstall "$uninstaller"
-# The uninstaller deletes itself last, through a batch file that runs on after it.
-for _ in $(seq 1 50); do [ -e "$folder" ] || break; sleep 0.2; done
+wait_until_gone "$folder" || true   # what is left is listed below
 left=$(LC_ALL=C comm -3 <(printf '%s\n' "$before") <(snapshot))
 if [ -n "$left" ]; then
   echo "left behind or changed:" >&2
