@@ -227,48 +227,23 @@ void CPageOptDlg::OnOK()
     EndDialog(IDOK);
 }
 
-void CPageOptDlg::SetColor(COLORREF CInstWizPageLayout::*pMember, COLORREF c)
+void CPageOptDlg::SetColor(COLORREF CInstWizPageLayout::*pMember, void (CWizPreviewDlg::*pForward)(COLORREF), COLORREF c)
 {
     int pages[10];
     int n = GetSelectedPages(pages);
     for (int i = 0; i < n; i++)
         m_template.m_pages[pages[i]]->*pMember = c;
+    (m_preview.*pForward)(c);
 }
 
-void CPageOptDlg::SetTopBackColor(COLORREF c)
-{
-    SetColor(&CInstWizPageLayout::m_crTop, c);
-    m_preview.SetTopBackColor(c);
-}
-
-void CPageOptDlg::SetTopTextColor(COLORREF c)
-{
-    SetColor(&CInstWizPageLayout::m_crTopText, c);
-    m_preview.SetTopTextColor(c);
-}
-
-void CPageOptDlg::SetLeftBackColor(COLORREF c)
-{
-    SetColor(&CInstWizPageLayout::m_crLeft, c);
-    m_preview.SetLeftBackColor(c);
-}
-
-void CPageOptDlg::SetMainBackColor(COLORREF c)
-{
-    SetColor(&CInstWizPageLayout::m_crBack, c);
-    m_preview.SetMainBackColor(c);
-}
-
-void CPageOptDlg::SetMainTextColor(COLORREF c)
-{
-    SetColor(&CInstWizPageLayout::m_crText, c);
-    m_preview.SetMainTextColor(c);
-}
-
+void CPageOptDlg::SetTopBackColor(COLORREF c) { SetColor(&CInstWizPageLayout::m_crTop, &CWizPreviewDlg::SetTopBackColor, c); }
+void CPageOptDlg::SetTopTextColor(COLORREF c) { SetColor(&CInstWizPageLayout::m_crTopText, &CWizPreviewDlg::SetTopTextColor, c); }
+void CPageOptDlg::SetLeftBackColor(COLORREF c) { SetColor(&CInstWizPageLayout::m_crLeft, &CWizPreviewDlg::SetLeftBackColor, c); }
+void CPageOptDlg::SetMainBackColor(COLORREF c) { SetColor(&CInstWizPageLayout::m_crBack, &CWizPreviewDlg::SetMainBackColor, c); }
+void CPageOptDlg::SetMainTextColor(COLORREF c) { SetColor(&CInstWizPageLayout::m_crText, &CWizPreviewDlg::SetMainTextColor, c); }
 void CPageOptDlg::SetMainEditColor(COLORREF c)
 {
-    SetColor(&CInstWizPageLayout::m_crEditBack, c);
-    m_preview.SetMainEditColor(c);
+    SetColor(&CInstWizPageLayout::m_crEditBack, &CWizPreviewDlg::SetMainEditColor, c);
 }
 
 void CPageOptDlg::SetBottomBackColor(COLORREF c)

@@ -123,7 +123,8 @@ protected:
     int GetSelectedPages(int* pPages) const;
     // Re-creates the main pane and the top row for the current page (bEmpty: without controls).
     void ReloadPanes(BOOL bEmpty);
-    void SetColor(COLORREF CInstWizPageLayout::*pMember, COLORREF c);
+    // Sets a colour of every selected page and passes it to its pane.
+    void SetColor(COLORREF CInstWizPageLayout::*pMember, void (CWizPreviewDlg::*pForward)(COLORREF), COLORREF c);
     void SetBitmap(CString CInstWizPageLayout::*pPath, int CInstWizPageLayout::*pSize, const char* pszPath,
                    BOOL bFromEdit);
     // The shared-size change of SetTopRowHeight and SetLeftColumnWidth.

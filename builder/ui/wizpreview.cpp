@@ -457,60 +457,54 @@ void CWizPane::SetMarkupText(int nId, const char* pszText)
 
 // ---- the four panes ----
 
-BOOL CWizLeftPane::HasSeparator()
+BOOL CWizPane::HasCurrentPageFlag(DWORD dwMask) const
 {
     CPageOptDlg* p = GetOwnerDlg();
-    return p && p->HasPageFlag(WIZPAGE_LEFTSEPARATOR);
+    return p && p->HasPageFlag(dwMask);
 }
+
+DWORD CWizPane::GetCurrentPageFlags() const
+{
+    CPageOptDlg* p = GetOwnerDlg();
+    return p ? p->GetCurrentLayout()->m_dwFlags : 0;
+}
+
+SIZE CWizPane::GetClientSize() const
+{
+    RECT rc = {0, 0, 0, 0};
+    if (m_hWnd)
+        ::GetClientRect(m_hWnd, &rc);
+    return SIZE{rc.right, rc.bottom};
+}
+
+BOOL CWizLeftPane::HasSeparator() { return HasCurrentPageFlag(WIZPAGE_LEFTSEPARATOR); }
+BOOL CWizLeftPane::HasBitmapBorder() { return HasCurrentPageFlag(WIZPAGE_LEFTBORDER); }
 
 RECT CWizLeftPane::GetSeparatorRect()
 {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    return RECT{rc.right - 2, 0, rc.right, rc.bottom};
-}
-
-BOOL CWizLeftPane::HasBitmapBorder()
-{
-    CPageOptDlg* p = GetOwnerDlg();
-    return p && p->HasPageFlag(WIZPAGE_LEFTBORDER);
+    SIZE c = GetClientSize();
+    return RECT{c.cx - 2, 0, c.cx, c.cy};
 }
 
 RECT CWizLeftPane::GetBitmapRect()
 {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    SIZE s = GetBitmapSize();
-    CPageOptDlg* p = GetOwnerDlg();
-    return GetLeftBitmapRect(s.cx, s.cy, rc.right, rc.bottom, p ? p->GetCurrentLayout()->m_dwFlags : 0);
+    SIZE c = GetClientSize(), s = GetBitmapSize();
+    return GetLeftBitmapRect(s.cx, s.cy, c.cx, c.cy, GetCurrentPageFlags());
 }
 
-BOOL CWizTopPane::HasSeparator()
-{
-    CPageOptDlg* p = GetOwnerDlg();
-    return p && p->HasPageFlag(WIZPAGE_TOPSEPARATOR);
-}
+BOOL CWizTopPane::HasSeparator() { return HasCurrentPageFlag(WIZPAGE_TOPSEPARATOR); }
+BOOL CWizTopPane::HasBitmapBorder() { return HasCurrentPageFlag(WIZPAGE_TOPBORDER); }
 
 RECT CWizTopPane::GetSeparatorRect()
 {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    return RECT{0, rc.bottom - 2, rc.right, rc.bottom};
-}
-
-BOOL CWizTopPane::HasBitmapBorder()
-{
-    CPageOptDlg* p = GetOwnerDlg();
-    return p && p->HasPageFlag(WIZPAGE_TOPBORDER);
+    SIZE c = GetClientSize();
+    return RECT{0, c.cy - 2, c.cx, c.cy};
 }
 
 RECT CWizTopPane::GetBitmapRect()
 {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    SIZE s = GetBitmapSize();
-    CPageOptDlg* p = GetOwnerDlg();
-    return GetTopBitmapRect(s.cx, s.cy, rc.right, rc.bottom, p ? p->GetCurrentLayout()->m_dwFlags : 0);
+    SIZE c = GetClientSize(), s = GetBitmapSize();
+    return GetTopBitmapRect(s.cx, s.cy, c.cx, c.cy, GetCurrentPageFlags());
 }
 
 void CWizTopPane::ApplyTextColors()
@@ -835,9 +829,7 @@ BOOL CWizBottomPane::HasSeparator()
 
 RECT CWizBottomPane::GetSeparatorRect()
 {
-    RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
-    return RECT{0, 0, rc.right, 2};
+    return RECT{0, 0, GetClientSize().cx, 2};
 }
 
 void CWizBottomPane::ApplyTextColors()

@@ -55,6 +55,9 @@ public:
     // Shows a marked-up wizard text in control nId (an empty or blank text as "<Empty>").
     void SetMarkupText(int nId, const char* pszText);
     CPageOptDlg* GetOwnerDlg() const;
+    BOOL HasCurrentPageFlag(DWORD dwMask) const;
+    DWORD GetCurrentPageFlags() const;
+    SIZE GetClientSize() const;
     BOOL HasBitmap() const { return !m_dib.empty(); }
 
     HBRUSH m_hBackBrush = NULL;
