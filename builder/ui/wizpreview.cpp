@@ -3,6 +3,7 @@
 #include "pageopt.h"
 #include "msgmap.h"
 #include "markup.h"
+#include "quvapp.h"
 #include "wizardres.h"
 #include "wiztexts.h"
 #include <richedit.h>
@@ -42,8 +43,12 @@ CString GroupText(CData* pVersion, int nGroup, int nIndex)
     return pGroup->GetAt(nIndex);
 }
 
+// The builder initialises the rich-edit control at start-up; a host without the builder's
+// application object counts the library as loaded when it is.
 BOOL RichEditLoaded()
 {
+    if (CQuvApp* pApp = dynamic_cast<CQuvApp*>(AfxGetApp()))
+        return pApp->m_bRichEditAvailable;
     return ::GetModuleHandleA("riched32.dll") != NULL;
 }
 
