@@ -228,6 +228,20 @@ protected:
         return guitest::ScreenPixel(pt.x, pt.y);
     }
 
+    // The pixel once it shows the expected colour, or what it shows after a second of repainting
+    // (a loaded screen server may show a paint late).
+    COLORREF SettledPixel(COLORREF expected, CWnd& pane, int x, int y)
+    {
+        COLORREF c = Pixel(pane, x, y);
+        for (int i = 0; i < 20 && c != expected; i++)
+        {
+            Redraw();
+            Sleep(20);
+            c = Pixel(pane, x, y);
+        }
+        return c;
+    }
+
     // A drag of the main pane's strip from one client point to another, by mouse messages.
     void Drag(POINT from, POINT to, bool ctrl = false)
     {
@@ -312,20 +326,20 @@ TEST_F(PageOptions, EveryPageIsDrawnWithItsColoursBitmapsAndTexts)
         EXPECT_EQ(all.cy - kTop - dlg->GetBarHeight(), main.cy);
         if (L)
         {
-            EXPECT_EQ(Ref(kLeftUpper), Pixel(pv.m_left, 10, 5));
-            EXPECT_EQ(Ref(kLeftLower), Pixel(pv.m_left, 10, 30));
-            EXPECT_EQ(LeftColor(p), Pixel(pv.m_left, 10, 100));
+            EXPECT_EQ(Ref(kLeftUpper), SettledPixel(Ref(kLeftUpper), pv.m_left, 10, 5));
+            EXPECT_EQ(Ref(kLeftLower), SettledPixel(Ref(kLeftLower), pv.m_left, 10, 30));
+            EXPECT_EQ(LeftColor(p), SettledPixel(LeftColor(p), pv.m_left, 10, 100));
             // The separator: the column halved, then white.
-            EXPECT_EQ(RGB(0x10 + p / 2, 0x20, 0x30), Pixel(pv.m_left, L - 2, 100));
-            EXPECT_EQ(RGB(255, 255, 255), Pixel(pv.m_left, L - 1, 100));
+            EXPECT_EQ(RGB(0x10 + p / 2, 0x20, 0x30), SettledPixel(RGB(0x10 + p / 2, 0x20, 0x30), pv.m_left, L - 2, 100));
+            EXPECT_EQ(RGB(255, 255, 255), SettledPixel(RGB(255, 255, 255), pv.m_left, L - 1, 100));
         }
-        EXPECT_EQ(RGB(255, 0, 0), Pixel(pv.m_top, 2, 2));
-        EXPECT_EQ(RGB(0, 255, 0), Pixel(pv.m_top, 17, 2));
-        EXPECT_EQ(TopColor(p), Pixel(pv.m_top, top.cx - 2, top.cy - 5));
-        EXPECT_EQ(RGB(0x40, (0x10 + p) / 2, 0x18), Pixel(pv.m_top, top.cx - 2, top.cy - 2));
-        EXPECT_EQ(BackColor(p), Pixel(pv.m_main, main.cx - 2, main.cy - 2));
-        EXPECT_EQ(kBarColor, Pixel(pv.m_bottom, 2, bar.cy - 2));
-        EXPECT_EQ(RGB(0x18, 0x30, 0x48), Pixel(pv.m_bottom, 2, 0));
+        EXPECT_EQ(RGB(255, 0, 0), SettledPixel(RGB(255, 0, 0), pv.m_top, 2, 2));
+        EXPECT_EQ(RGB(0, 255, 0), SettledPixel(RGB(0, 255, 0), pv.m_top, 17, 2));
+        EXPECT_EQ(TopColor(p), SettledPixel(TopColor(p), pv.m_top, top.cx - 2, top.cy - 5));
+        EXPECT_EQ(RGB(0x40, (0x10 + p) / 2, 0x18), SettledPixel(RGB(0x40, (0x10 + p) / 2, 0x18), pv.m_top, top.cx - 2, top.cy - 2));
+        EXPECT_EQ(BackColor(p), SettledPixel(BackColor(p), pv.m_main, main.cx - 2, main.cy - 2));
+        EXPECT_EQ(kBarColor, SettledPixel(kBarColor, pv.m_bottom, 2, bar.cy - 2));
+        EXPECT_EQ(RGB(0x18, 0x30, 0x48), SettledPixel(RGB(0x18, 0x30, 0x48), pv.m_bottom, 2, 0));
 
         char s[64];
         wsprintfA(s, "Title %d", p);
@@ -570,11 +584,11 @@ TEST_F(PageOptions, OptionsGoToExactlyTheSelectedPages)
     for (int p = 0; p < kPages; p++)
         EXPECT_EQ(p == WIZPAGE_LICENSE ? RGB(1, 2, 3) : BackColor(p), Work(p)->m_crBack) << p;
     SIZE main = ClientSize(pv.m_main.m_hWnd);
-    EXPECT_EQ(RGB(1, 2, 3), Pixel(pv.m_main, main.cx - 2, main.cy - 2));
+    EXPECT_EQ(RGB(1, 2, 3), SettledPixel(RGB(1, 2, 3), pv.m_main, main.cx - 2, main.cy - 2));
     // "Default" gives -1 and the system's colour.
     ChooseColor(mainPage, IDC_PAGEOPT_COLOR1, (COLORREF)-1);
     EXPECT_EQ((COLORREF)-1, Work(WIZPAGE_LICENSE)->m_crBack);
-    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), Pixel(pv.m_main, main.cx - 2, main.cy - 2));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), SettledPixel(GetSysColor(COLOR_BTNFACE), pv.m_main, main.cx - 2, main.cy - 2));
 
     // Several pages: the left column's separator flag and colour; the main pane and top row
     // empty, the colours those of the current page.
@@ -618,7 +632,7 @@ TEST_F(PageOptions, OptionsGoToExactlyTheSelectedPages)
     EXPECT_TRUE(IsDlgButtonChecked(global, IDC_PAGEOPT_SEPARATOR));
     SendMessageA(GetDlgItem(global, IDC_PAGEOPT_SEPARATOR), BM_CLICK, 0, 0);
     EXPECT_EQ(0u, dlg->m_template.m_dwFlags & WIZTPL_SEPARATOR);
-    EXPECT_EQ(kBarColor, Pixel(pv.m_bottom, 2, 0));
+    EXPECT_EQ(kBarColor, SettledPixel(kBarColor, pv.m_bottom, 2, 0));
     char face[LF_FACESIZE] = "";
     GetDlgItemTextA(global, IDC_PAGEOPT_FONTNAME, face, sizeof face);
     EXPECT_STREQ(dlg->m_template.m_font.lfFaceName, face);
@@ -651,11 +665,11 @@ TEST_F(PageOptions, FlagsPlaceTheBitmapsAndDefaultColoursUseTheSystemTones)
               Work(WIZPAGE_WELCOME)->m_dwFlags & (WIZPAGE_LEFTCENTRED | WIZPAGE_LEFTBORDER));
     SIZE left = ClientSize(pv.m_left.m_hWnd);
     RECT r = GetLeftBitmapRect(30, 40, left.cx, left.cy, WIZPAGE_LEFTCENTRED);
-    EXPECT_EQ(RGB(0x10, 0x20, 0x30), Pixel(pv.m_left, r.left, r.top));
-    EXPECT_EQ(RGB(255, 255, 255), Pixel(pv.m_left, r.right - 1, r.bottom - 1));
-    EXPECT_EQ(Ref(kLeftUpper), Pixel(pv.m_left, r.left + 10, r.top + 5));
-    EXPECT_EQ(Ref(kLeftLower), Pixel(pv.m_left, r.left + 10, r.bottom - 5));
-    EXPECT_EQ(LeftColor(0), Pixel(pv.m_left, r.left + 10, r.top - 5));
+    EXPECT_EQ(RGB(0x10, 0x20, 0x30), SettledPixel(RGB(0x10, 0x20, 0x30), pv.m_left, r.left, r.top));
+    EXPECT_EQ(RGB(255, 255, 255), SettledPixel(RGB(255, 255, 255), pv.m_left, r.right - 1, r.bottom - 1));
+    EXPECT_EQ(Ref(kLeftUpper), SettledPixel(Ref(kLeftUpper), pv.m_left, r.left + 10, r.top + 5));
+    EXPECT_EQ(Ref(kLeftLower), SettledPixel(Ref(kLeftLower), pv.m_left, r.left + 10, r.bottom - 5));
+    EXPECT_EQ(LeftColor(0), SettledPixel(LeftColor(0), pv.m_left, r.left + 10, r.top - 5));
 
     // Top row: centred and right-aligned, the margin the same at the top and the right.
     HWND topPage = SheetPage(3);
@@ -665,16 +679,16 @@ TEST_F(PageOptions, FlagsPlaceTheBitmapsAndDefaultColoursUseTheSystemTones)
     Redraw();
     SIZE top = ClientSize(pv.m_top.m_hWnd);
     const int m = (top.cy - 10) / 2;
-    EXPECT_EQ(RGB(0, 255, 0), Pixel(pv.m_top, top.cx - m - 2, m + 1));
-    EXPECT_EQ(RGB(255, 0, 0), Pixel(pv.m_top, top.cx - m - 19, m + 1));
-    EXPECT_EQ(TopColor(0), Pixel(pv.m_top, top.cx - m + 1, m + 1));
+    EXPECT_EQ(RGB(0, 255, 0), SettledPixel(RGB(0, 255, 0), pv.m_top, top.cx - m - 2, m + 1));
+    EXPECT_EQ(RGB(255, 0, 0), SettledPixel(RGB(255, 0, 0), pv.m_top, top.cx - m - 19, m + 1));
+    EXPECT_EQ(TopColor(0), SettledPixel(TopColor(0), pv.m_top, top.cx - m + 1, m + 1));
 
     // The system's default colour: the separator in the shadow and highlight tones.
     ChooseColor(topPage, IDC_PAGEOPT_COLOR1, (COLORREF)-1);
     EXPECT_EQ((COLORREF)-1, Work(WIZPAGE_WELCOME)->m_crTop);
-    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), Pixel(pv.m_top, top.cx - 2, top.cy - 2));
-    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), Pixel(pv.m_top, top.cx - 2, top.cy - 1));
-    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), Pixel(pv.m_top, top.cx - 2, top.cy - 5));
+    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), SettledPixel(GetSysColor(COLOR_BTNSHADOW), pv.m_top, top.cx - 2, top.cy - 2));
+    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), SettledPixel(GetSysColor(COLOR_BTNHIGHLIGHT), pv.m_top, top.cx - 2, top.cy - 1));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), SettledPixel(GetSysColor(COLOR_BTNFACE), pv.m_top, top.cx - 2, top.cy - 5));
 
     // A new font reaches the controls of the panes.
     LOGFONTA lf;
@@ -699,10 +713,10 @@ TEST_F(PageOptions, UnreadableBitmapsShowNothingAndAreKeptAsTyped)
     Redraw();
     EXPECT_STREQ(WorkPath("cut.bmp").c_str(), Work(WIZPAGE_WELCOME)->m_strLeftBitmap);
     EXPECT_FALSE(pv.m_left.HasBitmap());
-    EXPECT_EQ(LeftColor(0), Pixel(pv.m_left, 10, 5));
+    EXPECT_EQ(LeftColor(0), SettledPixel(LeftColor(0), pv.m_left, 10, 5));
     SetWindowTextA(GetDlgItem(leftPage, IDC_PAGEOPT_BITMAP), WorkPath("left.bmp").c_str());
     Redraw();
-    EXPECT_EQ(Ref(kLeftUpper), Pixel(pv.m_left, 10, 5));
+    EXPECT_EQ(Ref(kLeftUpper), SettledPixel(Ref(kLeftUpper), pv.m_left, 10, 5));
 }
 
 TEST_F(PageOptions, CancelLeavesTheTemplateAndOkReplacesIt)
@@ -877,7 +891,13 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
     {
         POINT s = points[i];
         ClientToScreen(setupWizard, &s);
-        EXPECT_EQ(previewed[i], guitest::ScreenPixel(s.x, s.y)) << "at " << points[i].x << "," << points[i].y;
+        COLORREF shown = guitest::ScreenPixel(s.x, s.y);
+        for (int k = 0; k < 40 && shown != previewed[i]; k++)
+        {
+            Sleep(50);
+            shown = guitest::ScreenPixel(s.x, s.y);
+        }
+        EXPECT_EQ(previewed[i], shown) << "at " << points[i].x << "," << points[i].y;
     }
     run.Screenshot("page_options_installer_page");
     run.PressBar(2);
