@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
+#include <dlgs.h>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -702,6 +703,54 @@ TEST_F(PageOptions, FlagsPlaceTheBitmapsAndDefaultColoursUseTheSystemTones)
     GetObjectA(font, sizeof used, &used);
     EXPECT_EQ(-21, used.lfHeight);
     EXPECT_EQ(-21, dlg->m_template.m_font.lfHeight);
+}
+
+// Answers the open dialog from a second thread: a path typed and OK, or Cancel.
+void AnswerOpenDialog(const std::string& path, bool ok)
+{
+    HWND box = NULL;
+    for (int i = 0; i < 500 && !(box = FindWindowA("#32770", "Open")); i++)
+        Sleep(20);
+    if (!box)
+        return;
+    Sleep(300); // the dialog fills its fields after it appears
+    if (ok)
+    {
+        HWND name = guitest::FindControl(box, cmb13);
+        if (!name)
+            name = guitest::FindControl(box, edt1);
+        guitest::SetText(name, path.c_str());
+    }
+    const int id = ok ? IDOK : IDCANCEL;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(box, id));
+    for (int i = 0; i < 200 && IsWindow(box); ++i)
+        Sleep(20);
+}
+
+TEST_F(PageOptions, BrowsedBitmapGoesToTheSelectedPagesThatHaveTheRow)
+{
+    Work(WIZPAGE_END)->m_nTopHeight = 0;
+    Work(WIZPAGE_END)->m_strTopBitmap = "";
+    Select({WIZPAGE_WELCOME, WIZPAGE_LICENSE, WIZPAGE_END});
+    HWND topPage = SheetPage(3);
+    ASSERT_NE(nullptr, topPage);
+    const std::string chosen = WorkPath("left.bmp");
+    std::thread cancel([&] { AnswerOpenDialog(chosen, false); });
+    SendMessageA(GetDlgItem(topPage, IDC_PAGEOPT_BROWSE), BM_CLICK, 0, 0);
+    cancel.join();
+    EXPECT_STREQ(WorkPath("top.bmp").c_str(), Work(WIZPAGE_WELCOME)->m_strTopBitmap);
+
+    std::thread answer([&] { AnswerOpenDialog(chosen, true); });
+    SendMessageA(GetDlgItem(topPage, IDC_PAGEOPT_BROWSE), BM_CLICK, 0, 0);
+    answer.join();
+    Pump();
+    EXPECT_STRCASEEQ(chosen.c_str(), Work(WIZPAGE_WELCOME)->m_strTopBitmap);
+    EXPECT_STRCASEEQ(chosen.c_str(), Work(WIZPAGE_LICENSE)->m_strTopBitmap);
+    EXPECT_STREQ("", Work(WIZPAGE_END)->m_strTopBitmap);
+    EXPECT_STREQ(WorkPath("top.bmp").c_str(), Work(WIZPAGE_DIRECTORY)->m_strTopBitmap);
+    char shown[MAX_PATH] = "";
+    GetDlgItemTextA(topPage, IDC_PAGEOPT_BITMAP, shown, sizeof shown);
+    EXPECT_STRCASEEQ(chosen.c_str(), shown);
 }
 
 TEST_F(PageOptions, UnreadableBitmapsShowNothingAndAreKeptAsTyped)
