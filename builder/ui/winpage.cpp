@@ -7,6 +7,7 @@
 #include "dataarray.h"
 #include "icons.h"
 #include "instwiz.h"
+#include "pageopt.h"
 #include "quvapp.h"
 #include "uninstpage_ids.h"
 
@@ -334,6 +335,11 @@ void CWinPage::OnEditTemplate()
 {
     if (m_pQuvSheet->GetCurrentData() && RunPageLayoutEditor(0))
         SetDocModified();
+}
+
+BOOL CWinPage::RunPageLayoutEditor(int nPage)
+{
+    return EditPageOptions(m_pQuvSheet->GetProject(), nPage, this);
 }
 
 void CWinPage::OnPreview()

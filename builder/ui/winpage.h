@@ -47,9 +47,8 @@ public:
     void OnChangeTopBitmap();
     void OnEditTemplate();
     void OnPreview();
-    // The page layout editor (the Page Options dialog) runs here; TRUE when the author accepted
-    // a change. This program does not have the editor yet: nothing happens.
-    virtual BOOL RunPageLayoutEditor(int /*nPage*/) { return FALSE; }
+    // The page layout editor (the Page Options dialog); TRUE when the author accepted a change.
+    virtual BOOL RunPageLayoutEditor(int nPage);
 
     void OnSize(UINT nType, int cx, int cy);
 

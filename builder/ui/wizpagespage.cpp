@@ -6,6 +6,7 @@
 #include "quvapp.h"
 #include "resource.h"
 #include "uninstpage_ids.h"
+#include "pageopt.h"
 #include "wiztexts.h"
 #include "wiztexts_ids.h"
 
@@ -263,6 +264,11 @@ void CWizardPagesPage::OnEditTemplate()
         nGroup = 0;
     if (RunPageLayoutEditor(nGroup))
         SetDocModified();
+}
+
+BOOL CWizardPagesPage::RunPageLayoutEditor(int nGroup)
+{
+    return EditPageOptions(m_pQuvSheet->GetProject(), nGroup, this);
 }
 
 BOOL CWizardPagesPage::IsLongText(int nGroup, int nRow)

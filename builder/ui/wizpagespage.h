@@ -47,9 +47,9 @@ public:
     void OnTitleChanged();
     void OnPreview();
     void OnEditTemplate();
-    // The page layout editor of a wizard page (the Page Options dialog) runs here; TRUE when the
-    // author accepted a change. This program does not have the editor yet: nothing happens.
-    virtual BOOL RunPageLayoutEditor(int /*nGroup*/) { return FALSE; }
+    // The page layout editor of a wizard page (the Page Options dialog); TRUE when the author
+    // accepted a change.
+    virtual BOOL RunPageLayoutEditor(int nGroup);
     void OnEditText();
     void OnDefaultTexts(UINT nId);
     void OnTextsContextMenu(NMHDR* pNMHDR, LRESULT* pResult);

@@ -10,6 +10,8 @@
 #include "testio.h"
 #include "winpage.h"
 
+#include <thread>
+
 namespace {
 
 
@@ -90,6 +92,29 @@ TEST_F(WindowPageTest, ModeAndFlags)
     guitest::Click(Control(page, IDC_WIN_CAPTION));
     EXPECT_EQ(project->m_dwWindowFlags, (DWORD)WF_MAXIMISED);
     EXPECT_TRUE(m_pDoc->IsModified());
+}
+
+// Edit opens the Page Options dialog: Cancel leaves the document as it was, OK replaces the
+// template and marks the document modified.
+TEST_F(WindowPageTest, EditOpensPageOptions)
+{
+    HWND page = ShowPage(PAGE_WINDOW);
+    ASSERT_NE(page, nullptr);
+    for (int answer : {IDCANCEL, IDOK}) {
+        std::string outcome;
+        std::thread driver([&] {
+            AnswerDialog("Page Options",
+                         [&](HWND dlg) {
+                             guitest::SaveScreenshot("window_page_page_options");
+                             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(dlg, answer));
+                         },
+                         outcome);
+        });
+        guitest::Click(Control(page, IDC_WIN_EDITTEMPLATE));
+        driver.join();
+        EXPECT_EQ(outcome, "");
+        EXPECT_EQ(m_pDoc->IsModified() != FALSE, answer == IDOK);
+    }
 }
 
 TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
