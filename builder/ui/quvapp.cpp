@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <commctrl.h>
+#include "aboutdlg.h"
 #include "cmdline.h"
 #include "doctemplate.h"
 #include "filesdialogs.h"
@@ -98,6 +99,7 @@ BOOL IsUnattendedBuild()
 BEGIN_MESSAGE_MAP(CQuvApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)   // void OnFileNew()
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)          // void OnFileOpen()
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)          // void OnAppAbout()
     ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 4, CWinApp::OnOpenRecentFile) // void (UINT)
     ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, CWinApp::OnUpdateRecentFileMenu) // void (CCmdUI*)
 END_MESSAGE_MAP()
@@ -309,4 +311,10 @@ void CQuvApp::OnFileOpen()
         dlg.m_ofn.lpstrInitialDir = initial;
     if (dlg.DoModal() == IDOK)
         OpenDocumentFile(dlg.GetPathName());
+}
+
+void CQuvApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
 }

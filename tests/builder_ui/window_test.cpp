@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <prsht.h>
 #include <dlgs.h>
 #include <set>
@@ -68,9 +70,16 @@ struct Builder
 
     explicit Builder(const std::string& args)
     {
-        errPath = WorkFolder() + "stderr.txt";
+        // A file of each run's own: a program that inherited an earlier run's file (a preview
+        // wizard left open, say) holds it open for writing, and it could not be created again.
+        static int s_runs = 0;
+        errPath = WorkFolder() + "stderr" + std::to_string(++s_runs) + ".txt";
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
         HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        if (err == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
+            return;
+        }
         STARTUPINFOA si = {sizeof si};
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdError = err;
@@ -167,6 +176,44 @@ HWND ActivePage(HWND sheet)
             return c;
     }
     return NULL;
+}
+
+// The id of a running process started from a file of this name (no folder); 0 when none.
+DWORD FindProcessOfFile(const std::string& fileName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD found = 0;
+    PROCESSENTRY32 entry = {sizeof entry};
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, fileName.c_str()) == 0)
+            found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// A visible top-level window of the process, waiting up to the timeout.
+HWND WindowOfProcess(DWORD pid, DWORD timeoutMs = 15000)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w))
+                return w;
+        }
+    return NULL;
+}
+
+void EndProcess(DWORD pid)
+{
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return;
+    TerminateProcess(h, 0);
+    WaitForSingleObject(h, 10000);
+    CloseHandle(h);
 }
 
 class BuilderWindow : public ::testing::Test
@@ -397,8 +444,16 @@ TEST_F(BuilderWindow, TestInstallWizardWritesThePreviewProgram)
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[0], 'M');
     EXPECT_EQ(bytes[1], 'Z');
+    // The preview is started: the wizard of the preview file shows its window.
+    std::string previewName = preview.substr(preview.rfind('\\') + 1);
+    DWORD pid = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !pid; Sleep(50))
+        pid = FindProcessOfFile(previewName);
+    ASSERT_NE(pid, 0u) << previewName << " was not started";
+    EXPECT_NE(WindowOfProcess(pid), nullptr);
     Sleep(1000);
     guitest::SaveScreenshot("builder_test_wizard");
+    EndProcess(pid);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);
 }
@@ -472,7 +527,7 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST_F(BuilderWindow, DISABLED_UnattendedBuildEndsByItself)
+TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
 {
     std::string sample = MakeSampleProject(m_work, "product");
     ASSERT_TRUE(Exists(sample));
@@ -528,7 +583,7 @@ TEST_F(BuilderWindow, DISABLED_UnattendedBuildEndsByItself)
 
 // A build long enough to watch: the window is locked while it runs, and a close request stops
 // it (the unattended run answers Yes to "Do you want to stop?"); the output is removed.
-TEST_F(BuilderWindow, DISABLED_LongBuildLocksTheWindowAndCloseCancelsIt)
+TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 {
     std::string product = m_work + "big\\";
     CreateDirectoryA(product.c_str(), NULL);
@@ -716,6 +771,84 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr);
     Answer(ask, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// The colours of a rectangle of the screen, row by row (0x00RRGGBB).
+std::vector<uint32_t> ScreenPixels(const RECT& r)
+{
+    int w = Width(r), h = Height(r);
+    std::vector<uint32_t> pixels;
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(bits);
+        for (int i = 0; i < w * h; i++)
+            pixels.push_back(p[i] & 0xFFFFFF);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+// Help > About: the caption with the application's title, the version text, the home page on its
+// button, and credits that scroll up over the bitmap without touching its top rows.
+TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
+{
+    Builder b("");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    Command(frame, 57664);
+    HWND about = b.Dialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(guitest::GetText(about), "About Parcelon");
+    EXPECT_EQ(guitest::GetText(GetDlgItem(about, 1141)), "Version 2.0 (build #27)");
+    std::string home = guitest::GetText(GetDlgItem(about, 1041));
+    EXPECT_EQ(home.rfind("https://", 0), 0u) << home;
+
+    // The credits are drawn at the top-left corner of the (invisible) frame, at the bitmap's size.
+    HWND area = GetDlgItem(about, 1000);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(IsWindowVisible(area));
+    RECT r = WindowRect(area);
+    r.right = r.left + 320;
+    r.bottom = r.top + 240;
+    const int fixedRows = 52;
+    auto blackBelowTop = [&](const std::vector<uint32_t>& pixels) {
+        return std::find(pixels.begin() + fixedRows * 320, pixels.end(), 0u) != pixels.end();
+    };
+    // The credits start below the bottom edge: wait for the first black text to come up.
+    std::vector<uint32_t> first;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(100)) {
+        first = ScreenPixels(r);
+        if (first.size() == 320u * 240u && blackBelowTop(first))
+            break;
+    }
+    ASSERT_EQ(first.size(), 320u * 240u);
+    ASSERT_TRUE(blackBelowTop(first)) << "no credits text appeared";
+    Sleep(800);
+    std::vector<uint32_t> second = ScreenPixels(r);
+    ASSERT_EQ(second.size(), first.size());
+    // The top rows show the bitmap (a band of several colours), the same in both frames.
+    std::set<uint32_t> topColours(first.begin(), first.begin() + fixedRows * 320);
+    EXPECT_GT(topColours.size(), 10u);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, second.begin()));
+    // Below them the text has moved.
+    EXPECT_FALSE(std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320));
+    guitest::SaveScreenshot("about_box");
+
+    Answer(about, IDOK);
+    EXPECT_TRUE(WaitGone(about));
+    PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);
 }
 
