@@ -219,9 +219,7 @@ BOOL CQuvApp::InitInstance()
             if (pView)
                 pView->RefreshPages();
             if (!pView || !pView->GetSheet() || !pView->GetSheet()->CanBuild()) {
-                AfxMessageBox("This version of the program cannot build installation programs: its Build page is "
-                              "missing.",
-                              MB_OK | MB_ICONSTOP);
+                AfxMessageBox(IDS_NO_BUILD_PAGE, MB_OK | MB_ICONSTOP);
                 m_nExitCode = 2;
                 return FALSE;
             }

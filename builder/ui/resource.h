@@ -73,6 +73,7 @@
 #define IDS_CANCEL_BUTTON 1269
 #define IDS_MAX_PART_TOO_LARGE 1907
 #define IDS_LOG_NOT_WRITTEN 1908
+#define IDS_NO_BUILD_PAGE 1913
 
 // Preferences: the profile's defaults and the dialog.
 #define IDS_DEFAULT_WIZARD 2000
