@@ -581,11 +581,12 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     }
 }
 
-// A build long enough to watch: the window is locked while it runs, and a close request stops
-// it (the unattended run answers Yes to "Do you want to stop?"); the output is removed.
-TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
+// A project of generated data, 24 MB a file (with the licence the sample's project shows): a build
+// long enough to watch. Returns the project's path.
+std::string MakeBigProject(const std::string& work, int files)
 {
-    std::string product = m_work + "big\\";
+    std::string product = work + "big\\";
+    RemoveTree(product);
     CreateDirectoryA(product.c_str(), NULL);
     std::vector<uint8_t> bytes(24u << 20);
     uint32_t x = 12345;
@@ -593,27 +594,41 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
         x = x * 1103515245u + 12345u;
         bytes[i] = (uint8_t)((x >> 16) & 0x3F);
     }
-    for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
-        bytes[0] = (uint8_t)name[0];
-        WriteFileBytes(product + name, bytes);
+    for (int i = 0; i < files; i++) {
+        bytes[0] = (uint8_t)i;
+        WriteFileBytes(product + "part" + std::to_string(i) + ".bin", bytes);
     }
     // The sample's project shows the product's licence.
     const char licence[] = "Licence of the generated product.";
     WriteFileBytes(product + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
-    std::string project = m_work + "big.qpj";
-    ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + "big\" \"" + project + "\""), 0u);
+    std::string project = work + "big.qpj";
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + "big\" \"" + project + "\""), 0u);
+    return project;
+}
+
+// The Build page's button while it reads the text; NULL after the timeout.
+HWND WaitForBuildButton(HWND frame, const char* text, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+        HWND candidate = guitest::FindControl(frame, 1035);
+        if (candidate && guitest::GetText(candidate) == text)
+            return candidate;
+    }
+    return NULL;
+}
+
+// The window is locked while a build runs, and a close request stops it (the unattended run
+// answers Yes to "Do you want to stop?"); the output is removed.
+TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
+{
+    std::string project = MakeBigProject(m_work, 3);
     std::string output = m_work + "big.exe";
     DeleteFileA(output.c_str());
 
     Builder b("/B \"" + project + "\" /O \"" + output + "\"");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    HWND button = NULL;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !button; Sleep(20)) {
-        HWND candidate = guitest::FindControl(frame, 1035);
-        if (candidate && guitest::GetText(candidate) == "Cancel")
-            button = candidate;
-    }
+    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
     ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
     // The project sheet's own tab control (the Files page's option sheet has one too).
     HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
@@ -771,6 +786,44 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr);
     Answer(ask, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// Cancel during a build asks "Do you want to stop?"; No lets the build go on to its end, and the
+// installation program is written.
+TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
+{
+    std::string project = MakeBigProject(m_work, 1);
+    std::string output = m_work + "kept.exe";
+    DeleteFileA(output.c_str());
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, output);
+    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
+    ASSERT_NE(button, nullptr) << "the build did not start";
+
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr) << "no question";
+    EXPECT_EQ(guitest::GetText(GetDlgItem(ask, 0xFFFF)), "Do you want to stop?");
+    Answer(ask, IDNO);
+    ASSERT_TRUE(WaitGone(ask));
+    EXPECT_EQ(guitest::GetText(button), "Cancel") << "the build should still run";
+
+    HWND done = WaitForBuildButton(frame, "&Build", 180000);
+    ASSERT_NE(done, nullptr) << "the build did not end";
+    EXPECT_TRUE(Exists(output));
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 180000), 0u);
+
+    // The build set the output path: the close asks to save; No ends the program.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask2 = b.Dialog();
+    ASSERT_NE(ask2, nullptr);
+    Answer(ask2, IDNO);
     EXPECT_EQ(b.Wait(), 0u);
 }
 
