@@ -145,8 +145,11 @@ void CAboutDlg::OnPaint()
 
     std::vector<CreditsLine> lines;
     int endY = WalkCredits(m_credits.c_str(), m_nOffset, m_nHeight, &lines);
+    HGDIOBJ previousFont = NULL;
     for (const CreditsLine& line : lines) {
-        m_backDC.SelectObject(line.bold ? &m_boldFont : &m_normalFont);
+        HGDIOBJ was = m_backDC.SelectObject(line.bold ? &m_boldFont : &m_normalFont);
+        if (!previousFont)
+            previousFont = was;
         // A white shadow one pixel below and to the right, then the black text.
         RECT shadow = {1, line.y + 1, m_nWidth + 1, m_nHeight + 1};
         m_backDC.SetTextColor(RGB(255, 255, 255));
@@ -156,6 +159,9 @@ void CAboutDlg::OnPaint()
         m_backDC.SetTextColor(RGB(0, 0, 0));
         m_backDC.ExtTextOut(m_nWidth / 2, line.y, ETO_CLIPPED, &text, line.text.c_str(), (int)line.text.size());
     }
+    // The fonts are never left selected: they are freed with the dialog.
+    if (previousFont)
+        m_backDC.SelectObject(previousFont);
     m_nOffset = CreditsOffsetAfterFrame(m_nOffset, endY, m_nHeight);
 
     m_backDC.SelectClipRgn(NULL);
@@ -174,8 +180,6 @@ void CAboutDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CAboutDlg::FreeDrawing()
 {
-    m_normalFont.DeleteObject();
-    m_boldFont.DeleteObject();
     if (m_backDC.GetSafeHdc()) {
         if (m_hOldBackBuffer)
             m_backDC.SelectObject(m_hOldBackBuffer);
@@ -188,6 +192,8 @@ void CAboutDlg::FreeDrawing()
         m_bitmapDC.DeleteDC();
     }
     m_bitmap.DeleteObject();
+    m_normalFont.DeleteObject();
+    m_boldFont.DeleteObject();
     m_hOldBackBuffer = m_hOldBitmap = NULL;
 }
 
