@@ -876,28 +876,49 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     r.right = r.left + 320;
     r.bottom = r.top + 240;
     const int fixedRows = 52;
-    auto blackBelowTop = [&](const std::vector<uint32_t>& pixels) {
-        return std::find(pixels.begin() + fixedRows * 320, pixels.end(), 0u) != pixels.end();
+    // Black text in the rows from top to bottom (exclusive).
+    auto blackIn = [](const std::vector<uint32_t>& pixels, int top, int bottom) {
+        return std::find(pixels.begin() + top * 320, pixels.begin() + bottom * 320, 0u) != pixels.begin() + bottom * 320;
+    };
+    // The top rows show the bitmap: a band of several colours (not the black screen behind a
+    // window that has not painted yet).
+    auto bitmapOnTop = [&](const std::vector<uint32_t>& pixels) {
+        return std::set<uint32_t>(pixels.begin(), pixels.begin() + fixedRows * 320).size() > 10;
     };
     // The credits start below the bottom edge: wait for the first black text to come up.
     std::vector<uint32_t> first;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(100)) {
+    bool appeared = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !appeared; Sleep(100)) {
         first = ScreenPixels(r);
-        if (first.size() == 320u * 240u && blackBelowTop(first))
-            break;
+        appeared = first.size() == 320u * 240u && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
     }
-    ASSERT_EQ(first.size(), 320u * 240u);
-    ASSERT_TRUE(blackBelowTop(first)) << "no credits text appeared";
-    Sleep(800);
-    std::vector<uint32_t> second = ScreenPixels(r);
+    ASSERT_TRUE(appeared) << "no credits text appeared over the bitmap";
+    // Below the top rows the text moves up (a busy machine may hold the timer back a while).
+    std::vector<uint32_t> second;
+    bool moved = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !moved; Sleep(100)) {
+        second = ScreenPixels(r);
+        moved = second.size() == first.size() &&
+                !std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320);
+    }
     ASSERT_EQ(second.size(), first.size());
-    // The top rows show the bitmap (a band of several colours), the same in both frames.
-    std::set<uint32_t> topColours(first.begin(), first.begin() + fixedRows * 320);
-    EXPECT_GT(topColours.size(), 10u);
+    EXPECT_TRUE(moved) << "the credits did not scroll";
+    // The top rows are the same in both frames.
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, second.begin()));
-    // Below them the text has moved.
-    EXPECT_FALSE(std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320));
     guitest::SaveScreenshot("about_box");
+
+    // Once the first line reaches the fixed rows it passes under them: they keep the bitmap.
+    std::vector<uint32_t> later;
+    bool reached = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 40000 && !reached; Sleep(100)) {
+        later = ScreenPixels(r);
+        reached = later.size() == first.size() && blackIn(later, fixedRows, fixedRows + 4);
+    }
+    ASSERT_TRUE(reached) << "the credits did not reach the top rows";
+    Sleep(1500);
+    later = ScreenPixels(r);
+    ASSERT_EQ(later.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, later.begin()));
 
     Answer(about, IDOK);
     EXPECT_TRUE(WaitGone(about));
