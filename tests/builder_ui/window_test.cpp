@@ -422,42 +422,6 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
     }
 }
 
-TEST_F(BuilderWindow, TestInstallWizardWritesThePreviewProgram)
-{
-    std::set<std::string> before = TempFiles();
-    Builder b("");
-    HWND frame = b.Frame();
-    ASSERT_NE(frame, nullptr) << b.Errors();
-    std::string preview;
-    for (const std::string& f : TempFiles())
-        if (!before.count(f))
-            preview = f;
-    ASSERT_FALSE(preview.empty());
-    EXPECT_TRUE(ReadFileBytes(preview).empty());
-    Command(frame, 32797);
-    size_t size = 0;
-    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
-        size = ReadFileBytes(preview).size();
-    // The stub with the project's header records: far more than the stub's first page.
-    EXPECT_GT(size, 4096u);
-    std::vector<uint8_t> bytes = ReadFileBytes(preview);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 'M');
-    EXPECT_EQ(bytes[1], 'Z');
-    // The preview is started: the wizard of the preview file shows its window.
-    std::string previewName = preview.substr(preview.rfind('\\') + 1);
-    DWORD pid = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !pid; Sleep(50))
-        pid = FindProcessOfFile(previewName);
-    ASSERT_NE(pid, 0u) << previewName << " was not started";
-    EXPECT_NE(WindowOfProcess(pid), nullptr);
-    Sleep(1000);
-    guitest::SaveScreenshot("builder_test_wizard");
-    EndProcess(pid);
-    PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(b.Wait(), 0u);
-}
-
 TEST_F(BuilderWindow, CommandLines)
 {
     std::string project = m_work + "cmd.qpj";
@@ -525,6 +489,49 @@ std::string MakeSampleProject(const std::string& work, const std::string& name)
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Test with the sample project open: the preview program is written and started, and its wizard
+// shows the project's title.
+TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
+{
+    std::string project = MakeSampleProject(m_work, "preview");
+    std::set<std::string> before = TempFiles();
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - preview.qpj"), "Vantorel Parcelon - preview.qpj");
+    std::string preview;
+    for (const std::string& f : TempFiles())
+        if (!before.count(f))
+            preview = f;
+    ASSERT_FALSE(preview.empty());
+    EXPECT_TRUE(ReadFileBytes(preview).empty());
+    Command(frame, 32797);
+    size_t size = 0;
+    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
+        size = ReadFileBytes(preview).size();
+    // The stub with the project's header records: far more than the stub's first page.
+    EXPECT_GT(size, 4096u);
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
+    // The preview is started: the wizard of the preview file shows its window.
+    std::string previewName = preview.substr(preview.rfind('\\') + 1);
+    DWORD pid = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !pid; Sleep(50))
+        pid = FindProcessOfFile(previewName);
+    ASSERT_NE(pid, 0u) << previewName << " was not started";
+    HWND wizard = WindowOfProcess(pid);
+    EXPECT_NE(wizard, nullptr);
+    std::string caption = wizard ? guitest::GetText(wizard) : "";
+    EXPECT_NE(caption.find("Hello Sample"), std::string::npos) << caption;
+    Sleep(1000);
+    guitest::SaveScreenshot("builder_test_wizard");
+    EndProcess(pid);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
 }
 
 TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
