@@ -7,7 +7,7 @@ set_target_properties(zlib_static PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_ZLIB_INCLUDE})
 
 # libbzip2: built from Debian's source package by scripts/install-deps.sh, with BZ_NO_STDIO.
-set(BORVANE_BZIP2_DIR ${BORVANE_DEPS}/bzip2-${BORVANE_ARCH})
+set(BORVANE_BZIP2_DIR ${BORVANE_DEPS}/libbz2-${BORVANE_ARCH})
 if(NOT EXISTS ${BORVANE_BZIP2_DIR}/lib/libbz2.a)
   message(FATAL_ERROR "libbz2 for ${BORVANE_ARCH} is missing: run scripts/install-deps.sh")
 endif()

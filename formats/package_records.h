@@ -31,13 +31,15 @@ enum ControlTemplateField : uint32_t {
     kControlId = 2,        // u16
     kControlStyle = 4,     // u32
     kControlExStyle = 8,   // u32
-    kControlFlags = 12,    // u32; bit 0: rich text with the edit-box background, link events only
+    kControlFlags = 12,    // u32; kControlEditBackground
     kControlLeft = 16,     // i32 left, top, right, bottom
     kControlTop = 20,
     kControlRight = 24,
     kControlBottom = 28,
 };
 const uint32_t kControlTemplateSize = 32;
+// Control flag: rich text with the edit-box background, link events only.
+const uint32_t kControlEditBackground = 0x1;
 
 // One page type's layout, a 56-byte head followed by its controls.
 enum PageLayoutField : uint32_t {
@@ -58,6 +60,20 @@ enum PageLayoutField : uint32_t {
     kLayoutTopOffset = 52,     // 56 + 32 x main count; 0 when the top row has height 0
 };
 const uint32_t kPageLayoutHeadSize = 56;
+
+// A colour field of a page layout holding this takes the system's colour for that part.
+const uint32_t kLayoutSystemColour = 0xFFFFFFFF;
+
+// Page layout flags (kLayoutFlags).
+enum PageLayoutFlag : uint32_t {
+    kLayoutLeftSeparator = 0x10,
+    kLayoutLeftCentred = 0x20,
+    kLayoutLeftFrame = 0x40,
+    kLayoutTopSeparator = 0x100,
+    kLayoutTopCentred = 0x200,
+    kLayoutTopFrame = 0x400,
+    kLayoutTopRightAligned = 0x800,
+};
 
 // ---- SetupSettings (id 0x1435) --------------------------------------------------------------
 
@@ -81,6 +97,8 @@ enum SetupSettingsField : uint32_t {
     kSettingsLayouts = 126,      // 13 x u32, the PageLayout of page types 0 to 12
 };
 const uint32_t kSetupSettingsHeadSize = 178;
+// Wizard flags (kSettingsWizardFlags).
+const uint32_t kWizardBarSeparator = 0x1;
 const uint32_t kLogFontSize = 60;
 const uint32_t kLayoutSlotCount = 13;
 
@@ -190,7 +208,12 @@ enum VersionFlag : uint16_t {
     kVersionViewButton = 0x40,
     kVersionLaunchCheckBox = 0x80,
 };
-const uint32_t kPageFlagTitleInCaption = 0x20000000;
+// Page flags (kVersionPageFlags).
+enum VersionPageFlag : uint32_t {
+    kPageFlagInstallingHidden = 0x20,
+    kPageFlagStopBeforeEnd = 0x40,
+    kPageFlagTitleInCaption = 0x20000000,
+};
 
 // Text groups.
 enum TextGroupNumber : uint32_t {

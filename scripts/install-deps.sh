@@ -43,11 +43,16 @@ fi
 # libbz2 for both targets, from Debian's source package, with the library's stdio parts left out.
 # Each function and table in its own section and no unwind tables, so that the installer stub's
 # linker can drop what it does not call (the compressor): without the second, the unwind data
-# keeps every function alive. A library built with other flags is built again.
+# keeps every function alive. The files that the installer stub links (the decompressor, the
+# library's interface and its Huffman tables) are optimised for size, the compressor for speed.
+# A library built with other flags is built again. Its folder is named for this way of building
+# it, so that checkouts on one machine that expect the earlier build keep theirs.
 bz_sources=(blocksort.c huffman.c crctable.c randtable.c compress.c decompress.c bzlib.c)
-bz_flags="-O2 -DBZ_NO_STDIO -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
+bz_small_sources=" huffman.c decompress.c bzlib.c "
+bz_common="-DBZ_NO_STDIO -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
+bz_flags="-O2 $bz_common; -Os for$bz_small_sources"
 for target in x86_64 i686; do
-  out="$deps_dir/bzip2-$target"
+  out="$deps_dir/libbz2-$target"
   [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] &&
     [ "$(cat "$out/flags" 2>/dev/null)" = "$bz_flags" ] && continue
   if [ ! -d "$deps_dir/src/bzip2" ]; then
@@ -62,7 +67,8 @@ for target in x86_64 i686; do
   fi
   build=$(mktemp -d)
   for f in "${bz_sources[@]}"; do
-    "$target-w64-mingw32-gcc-posix" $bz_flags -c "$deps_dir/src/bzip2/$f" -o "$build/${f%.c}.o"
+    case $bz_small_sources in *" $f "*) level=-Os ;; *) level=-O2 ;; esac
+    "$target-w64-mingw32-gcc-posix" $level $bz_common -c "$deps_dir/src/bzip2/$f" -o "$build/${f%.c}.o"
   done
   as_root mkdir -p "$out/lib" "$out/include"
   "$target-w64-mingw32-ar" rcs "$build/libbz2.a" "$build"/*.o

@@ -26,6 +26,12 @@ const char* SkipBlanks(const char* p)
     return p;
 }
 
+// Blanks and control characters around the program's name (any byte up to a space).
+bool IsSpaceOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
 // Reads the switch letter at p (the character after '-' or '/', already passed) and what the
 // switch takes from the same word; returns the position after what it took.
 const char* ReadSwitch(char letter, const char* p)
@@ -113,4 +119,18 @@ void ParseCommandLine(const char* text)
         if (IsBlank(*p))
             p = SkipBlanks(p);
     }
+}
+
+const char* SkipProgramName(const char* commandLine)
+{
+    const char* p = commandLine;
+    bool quoted = false;
+    while (*p && (quoted || !IsSpaceOrControl(*p))) {
+        if (*p == '"')
+            quoted = !quoted;
+        ++p;
+    }
+    while (*p && IsSpaceOrControl(*p))
+        ++p;
+    return p;
 }

@@ -20,6 +20,11 @@
 // quote when there is one).
 const char* ParseQuotedArgument(const char* text, char* dest, uint32_t capacity);
 
+// The arguments of a whole process command line (as GetCommandLineA gives it): the position
+// behind the program's own name and the blanks and control characters after it. The name ends at
+// the first blank or control character outside double quotes; quotes inside it toggle.
+const char* SkipProgramName(const char* commandLine);
+
 // Reads the switches of text into g_setup (autorun, restartVersion, tempCopy, registerUnchanged,
 // continueAfterErrors, showWizard, launch); "/S" replaces g_setup.packagePath. Fields of switches
 // that are not given keep their values.

@@ -32,8 +32,6 @@ void SetChildFonts(HWND window, HFONT font)
         SendMessageA(child, WM_SETFONT, (WPARAM)font, FALSE);
 }
 
-const COLORREF kSystemDefault = 0xFFFFFFFF;
-
 void CreateLayoutControls(HWND parent, uint32_t count, const uint8_t* templates,
                           COLORREF paneColour, COLORREF editColour)
 {
@@ -64,11 +62,11 @@ void CreateLayoutControls(HWND parent, uint32_t count, const uint8_t* templates,
             continue;
         SetWindowLongPtrA(control, GWLP_USERDATA, GetWindowLongPtrA(control, GWLP_WNDPROC));
         SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)RichEditSubclassProc);
-        bool editBackground = (LoadU32(t + kControlFlags) & 1) != 0;
+        bool editBackground = (LoadU32(t + kControlFlags) & kControlEditBackground) != 0;
         if (!editBackground)
             SendMessageA(control, EM_SETBKGNDCOLOR, 0,
-                         paneColour == kSystemDefault ? GetSysColor(COLOR_BTNFACE) : paneColour);
-        else if (editColour != kSystemDefault)
+                         paneColour == kLayoutSystemColour ? GetSysColor(COLOR_BTNFACE) : paneColour);
+        else if (editColour != kLayoutSystemColour)
             SendMessageA(control, EM_SETBKGNDCOLOR, 0, editColour);
         LPARAM events = editBackground ? 0 : ENM_SELCHANGE;
         if (g_startup.richEdit20) {

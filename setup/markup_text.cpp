@@ -12,7 +12,7 @@
 
 void SetMarkupText(HWND control, const char* text)
 {
-    COLORREF colour = 0xFFFFFFFF;
+    COLORREF colour = kLayoutSystemColour;
     const uint8_t* layout = GetCurrentPageLayout();
     if (layout && control) {
         HWND parent = GetParent(control);

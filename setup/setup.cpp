@@ -218,3 +218,31 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         g_restartHandler(g_setup.isNT);
     return GetExitCode(g_startup.failed, context.errorState, context.rebootNeeded);
 }
+
+// Static constructors, listed by the linker: a count (or -1) first, then the functions, ended by
+// a null entry.
+extern "C" void (*__CTOR_LIST__[])();
+
+// The program starts here rather than in the C runtime's start-up code, which brings some 10 KB
+// that this program has no use for: argument vectors with wildcard expansion, thread-local
+// storage callbacks, run-time relocation of imported data, an exception filter of its own.
+// WinMain gets what the runtime would give it: the command line behind the program's name and
+// the show state from the start-up information; static constructors run first, as there. The
+// process then ends with WinMain's result.
+// Windows starts a 32-bit program on a stack aligned to 4 bytes; the compiler keeps 16.
+extern "C" __attribute__((noreturn, force_align_arg_pointer)) void StartSetup()
+{
+    size_t count = (size_t)__CTOR_LIST__[0];
+    if (count == (size_t)-1)
+        for (count = 0; __CTOR_LIST__[count + 1]; ++count) {
+        }
+    for (size_t i = count; i >= 1; --i)
+        __CTOR_LIST__[i]();
+
+    STARTUPINFOA startup;
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+    char* arguments = const_cast<char*>(SkipProgramName(GetCommandLineA()));
+    ExitProcess(WinMain(GetModuleHandleA(nullptr), nullptr, arguments, show));
+}

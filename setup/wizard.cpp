@@ -18,26 +18,6 @@
 
 namespace {
 
-const COLORREF kDefaultColour = 0xFFFFFFFF;
-
-// Page flags of a page layout.
-enum PageLayoutFlag : uint32_t {
-    kLeftSeparator = 0x10,
-    kLeftCentred = 0x20,
-    kLeftFrame = 0x40,
-    kTopSeparator = 0x100,
-    kTopCentred = 0x200,
-    kTopFrame = 0x400,
-    kTopRightAligned = 0x800,
-};
-
-// Page flags of the version record that the driver reads.
-const uint32_t kVersionInstallingHidden = 0x20;
-const uint32_t kVersionStopBeforeEnd = 0x40;
-
-// Wizard flags of the settings.
-const uint32_t kWizardBarSeparator = 0x1;
-
 uint32_t SettingsU32(uint32_t field)
 {
     return LoadU32(g_setup.settings.data + field);
@@ -54,7 +34,7 @@ uint32_t LayoutU32(const uint8_t* layout, uint32_t field)
 
 COLORREF LayoutColour(const uint8_t* layout, uint32_t field)
 {
-    return layout ? LoadU32(layout + field) : kDefaultColour;
+    return layout ? LoadU32(layout + field) : kLayoutSystemColour;
 }
 
 int32_t LeftWidth(const uint8_t* layout) { return int32_t(LayoutU32(layout, kLayoutLeftWidth)); }
@@ -62,7 +42,7 @@ int32_t TopHeight(const uint8_t* layout) { return int32_t(LayoutU32(layout, kLay
 
 HBRUSH MakeBrush(COLORREF colour, int systemColour)
 {
-    return CreateSolidBrush(colour == kDefaultColour ? GetSysColor(systemColour) : colour);
+    return CreateSolidBrush(colour == kLayoutSystemColour ? GetSysColor(systemColour) : colour);
 }
 
 void DeleteBrush(HBRUSH& brush)
@@ -94,11 +74,11 @@ uint8_t SequenceAt(int32_t position)
 // with both -1 the default handling.
 INT_PTR AnswerControlColour(HDC dc, COLORREF text, COLORREF background, HBRUSH brush)
 {
-    if (text == kDefaultColour && background == kDefaultColour)
+    if (text == kLayoutSystemColour && background == kLayoutSystemColour)
         return FALSE;
-    if (text != kDefaultColour)
+    if (text != kLayoutSystemColour)
         SetTextColor(dc, text);
-    if (background != kDefaultColour)
+    if (background != kLayoutSystemColour)
         SetBkColor(dc, background);
     return (INT_PTR)brush;
 }
@@ -106,7 +86,7 @@ INT_PTR AnswerControlColour(HDC dc, COLORREF text, COLORREF background, HBRUSH b
 // Answers WM_CTLCOLOR* with only a background colour, unless it is -1.
 INT_PTR AnswerBackground(HDC dc, COLORREF background, HBRUSH brush)
 {
-    if (background == kDefaultColour)
+    if (background == kLayoutSystemColour)
         return FALSE;
     SetBkColor(dc, background);
     return (INT_PTR)brush;
@@ -134,12 +114,12 @@ RECT TopBitmapRect(const BITMAPINFOHEADER* bitmap, const RECT& client, uint32_t 
 {
     int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
     int32_t margin = 0, y = 0;
-    if (flags & kTopCentred) {
+    if (flags & kLayoutTopCentred) {
         int32_t d = (client.bottom - height) / 2;
         y = d;
         margin = d > 0 ? d : 0;
     }
-    int32_t x = (flags & kTopRightAligned) ? client.right - width - margin : margin;
+    int32_t x = (flags & kLayoutTopRightAligned) ? client.right - width - margin : margin;
     return {x, y, x + width, y + height};
 }
 
@@ -148,7 +128,7 @@ RECT TopBitmapRect(const BITMAPINFOHEADER* bitmap, const RECT& client, uint32_t 
 RECT LeftBitmapRect(const BITMAPINFOHEADER* bitmap, const RECT& client, uint32_t flags)
 {
     int32_t width = bitmap->biWidth, height = DibHeight(bitmap);
-    if (flags & kLeftCentred) {
+    if (flags & kLayoutLeftCentred) {
         int32_t x = (client.right - width) / 2, y = (client.bottom - height) / 2;
         return {x, y, x + width, y + height};
     }
@@ -166,7 +146,7 @@ void PaintPane(HWND window, bool topRow)
     RECT client;
     GetClientRect(window, &client);
     uint32_t flags = LayoutU32(layout, kLayoutFlags);
-    bool separated = (flags & (topRow ? kTopSeparator : kLeftSeparator)) != 0;
+    bool separated = (flags & (topRow ? kLayoutTopSeparator : kLayoutLeftSeparator)) != 0;
     RECT separator = topRow ? RECT{0, client.bottom - 2, client.right, client.bottom}
                             : RECT{client.right - 2, 0, client.right, client.bottom};
     const BITMAPINFOHEADER* bitmap =
@@ -178,7 +158,7 @@ void PaintPane(HWND window, bool topRow)
     if (layout && (bitmap || separated))
         PaintPaneBitmap(dc, bitmap, &bitmapRect, separated ? &separator : nullptr,
                         LayoutColour(layout, topRow ? kLayoutTopColour : kLayoutLeftColour),
-                        (flags & (topRow ? kTopFrame : kLeftFrame)) != 0);
+                        (flags & (topRow ? kLayoutTopFrame : kLayoutLeftFrame)) != 0);
     EndPaint(window, &ps);
 }
 
@@ -328,7 +308,7 @@ INT_PTR CALLBACK ButtonBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                                                 SettingsU32(kSettingsBarOffset));
         if (controls && uint64_t(count) * kControlTemplateSize <=
                             uint64_t(g_setup.settings.data + g_setup.settings.length - controls))
-            CreateLayoutControls(window, count, controls, colour, kDefaultColour);
+            CreateLayoutControls(window, count, controls, colour, kLayoutSystemColour);
         g_wizard.nextButton = GetDlgItem(window, kButtonNext);
         g_wizard.cancelButton = GetDlgItem(window, kButtonCancel);
         SetDlgItemTextA(window, kButtonBack, GetText(kTextGroupButtons, 0));
@@ -451,7 +431,7 @@ int32_t RunWizardPage(DLGPROC pageProc)
         COLORREF colour = LayoutColour(layout, kLayoutTopColour);
         g_wizard.topBrush = MakeBrush(colour, COLOR_BTNFACE);
         CreateLayoutControls(g_wizard.topPane, LoadU16(layout + kLayoutTopCount),
-                             GetLayoutControl(layout, 0, true), colour, kDefaultColour);
+                             GetLayoutControl(layout, 0, true), colour, kLayoutSystemColour);
         FillTopRow(g_wizard.pageType);
         MoveWindow(g_wizard.topPane, left, 0, WizardWidth() - left, top, FALSE);
         ShowWindow(g_wizard.topPane, SW_SHOW);
@@ -541,9 +521,9 @@ uint16_t RunWizard()
             if (next == kPageSequenceEnd)
                 break;
             if (next == kPageEnd && type != kPageInstalling &&
-                (versionFlags & kVersionInstallingHidden) && g_setup.context.errorState == 0)
+                (versionFlags & kPageFlagInstallingHidden) && g_setup.context.errorState == 0)
                 InstallSilently();
-            if (next == kPageEnd && (versionFlags & kVersionStopBeforeEnd) &&
+            if (next == kPageEnd && (versionFlags & kPageFlagStopBeforeEnd) &&
                 g_setup.context.errorState == 0)
                 break;
         } else if (result == kPageCancel) {

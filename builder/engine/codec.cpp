@@ -226,6 +226,102 @@ int MapBzip2(int r)
     return r == BZ_MEM_ERROR ? kUnpackNoMemory : kUnpackDataError;
 }
 
+// What the one encoder loop needs of each library: its stream, the calls that start, run, finish
+// and end it, and the results that mean "go on" and "done".
+struct ZlibEncoder
+{
+    using Stream = z_stream;
+    static const int kStarted = Z_OK, kRunning = Z_OK, kFinishing = Z_OK, kDone = Z_STREAM_END;
+    static int Start(Stream* s) { return deflateInit_(s, 9, kZlibInterfaceVersion, (int)sizeof *s); }
+    static int Run(Stream* s) { return deflate(s, Z_NO_FLUSH); }
+    static int Finish(Stream* s) { return deflate(s, Z_FINISH); }
+    static void End(Stream* s) { deflateEnd(s); }
+    static int Map(int r) { return MapZlib(r); }
+};
+
+struct Bzip2Encoder
+{
+    using Stream = bz_stream;
+    static const int kStarted = BZ_OK, kRunning = BZ_RUN_OK, kFinishing = BZ_FINISH_OK,
+                     kDone = BZ_STREAM_END;
+    static int Start(Stream* s) { return BZ2_bzCompressInit(s, 9, 0, 0); }
+    static int Run(Stream* s) { return BZ2_bzCompress(s, BZ_RUN); }
+    static int Finish(Stream* s) { return BZ2_bzCompress(s, BZ_FINISH); }
+    static void End(Stream* s) { BZ2_bzCompressEnd(s); }
+    static int Map(int r) { return MapBzip2(r); }
+};
+
+// A library's stream, started when made and ended when it goes (when it started), writing into
+// the output block out.
+template <typename Lib>
+struct LibraryStream
+{
+    typename Lib::Stream s;
+    int started;
+    uint8_t* out;
+
+    explicit LibraryStream(uint8_t* block) : s(), out(block)
+    {
+        started = Lib::Start(&s);
+        RestartOutput();
+    }
+    ~LibraryStream()
+    {
+        if (started == Lib::kStarted)
+            Lib::End(&s);
+    }
+    // The whole output block free again.
+    void RestartOutput()
+    {
+        s.next_out = reinterpret_cast<decltype(s.next_out)>(out);
+        s.avail_out = kOutputBlock;
+    }
+};
+
+// Compresses what the feeder gives with one library, through the output block out; the output
+// goes to sink (none: only counted) and its length is added to *total.
+template <typename Lib>
+int EncodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* total)
+{
+    LibraryStream<Lib> stream(out);
+    if (stream.started != Lib::kStarted)
+        return Lib::Map(stream.started);
+    typename Lib::Stream& s = stream.s;
+    auto drain = [&](bool always) {
+        UINT have = kOutputBlock - s.avail_out;
+        if (have && (always || s.avail_out == 0)) {
+            if (sink)
+                sink->Put(out, have);
+            *total += have;
+            stream.RestartOutput();
+        }
+    };
+    int r;
+    for (;;) {
+        if (s.avail_in == 0) {
+            UINT got = in.Next();
+            if (got == 0)
+                break;
+            s.next_in = reinterpret_cast<decltype(s.next_in)>(in.buffer);
+            s.avail_in = got;
+        }
+        r = Lib::Run(&s);
+        drain(false);
+        if (r == Lib::kDone)
+            break;
+        if (r != Lib::kRunning)
+            return Lib::Map(r);
+    }
+    for (;;) {
+        r = Lib::Finish(&s);
+        drain(r == Lib::kDone);
+        if (r == Lib::kDone)
+            return kUnpackOk;
+        if (r != Lib::kFinishing)
+            return Lib::Map(r);
+    }
+}
+
 // Compresses what the feeder gives; the output goes to sink (none: only counted) and its length
 // is added to *packed.
 int Encode(Method method, Sink* sink, Feeder& in, uint32_t* packed)
@@ -234,94 +330,86 @@ int Encode(Method method, Sink* sink, Feeder& in, uint32_t* packed)
     if (!buffers.Ok())
         return kUnpackNoMemory;
     in.buffer = buffers.input;
-    uint8_t* out = buffers.output;
     uint32_t total = 0;
+    int r = method == kMethodZlib ? EncodeWith<ZlibEncoder>(sink, in, buffers.output, &total)
+                                  : EncodeWith<Bzip2Encoder>(sink, in, buffers.output, &total);
+    if (r == kUnpackOk)
+        *packed += total;
+    return r;
+}
 
-    if (method == kMethodZlib) {
-        z_stream s;
-        memset(&s, 0, sizeof s);
-        int r = deflateInit_(&s, 9, kZlibInterfaceVersion, (int)sizeof s);
-        if (r != Z_OK)
-            return MapZlib(r);
-        struct End { z_stream* s; ~End() { deflateEnd(s); } } end{&s};
-        auto drain = [&](bool always) {
-            UINT have = kOutputBlock - s.avail_out;
-            if (have && (always || s.avail_out == 0)) {
-                if (sink)
-                    sink->Put(out, have);
-                total += have;
-                s.next_out = out;
-                s.avail_out = kOutputBlock;
-            }
-        };
-        s.next_out = out;
-        s.avail_out = kOutputBlock;
-        for (;;) {
-            if (s.avail_in == 0) {
-                UINT got = in.Next();
-                if (got == 0)
-                    break;
-                s.next_in = in.buffer;
-                s.avail_in = got;
-            }
-            r = deflate(&s, Z_NO_FLUSH);
-            drain(false);
-            if (r == Z_STREAM_END)
-                break;
-            if (r != Z_OK)
-                return MapZlib(r);
-        }
-        for (;;) {
-            r = deflate(&s, Z_FINISH);
-            drain(r == Z_STREAM_END);
-            if (r == Z_STREAM_END)
-                break;
-            if (r != Z_OK)
-                return MapZlib(r);
-        }
-    } else {
-        bz_stream s;
-        memset(&s, 0, sizeof s);
-        int r = BZ2_bzCompressInit(&s, 9, 0, 0);
-        if (r != BZ_OK)
-            return MapBzip2(r);
-        struct End { bz_stream* s; ~End() { BZ2_bzCompressEnd(s); } } end{&s};
-        auto drain = [&](bool always) {
-            UINT have = kOutputBlock - s.avail_out;
-            if (have && (always || s.avail_out == 0)) {
-                if (sink)
-                    sink->Put(out, have);
-                total += have;
-                s.next_out = reinterpret_cast<char*>(out);
-                s.avail_out = kOutputBlock;
-            }
-        };
-        s.next_out = reinterpret_cast<char*>(out);
-        s.avail_out = kOutputBlock;
-        for (;;) {
-            if (s.avail_in == 0) {
-                UINT got = in.Next();
-                if (got == 0)
-                    break;
-                s.next_in = reinterpret_cast<char*>(in.buffer);
-                s.avail_in = got;
-            }
-            r = BZ2_bzCompress(&s, BZ_RUN);
-            drain(false);
-            if (r != BZ_RUN_OK)
-                return MapBzip2(r);
-        }
-        for (;;) {
-            r = BZ2_bzCompress(&s, BZ_FINISH);
-            drain(r == BZ_STREAM_END);
-            if (r == BZ_STREAM_END)
-                break;
-            if (r != BZ_FINISH_OK)
-                return MapBzip2(r);
-        }
+// What the one decoder loop needs of each library: its stream, the calls that start, run and end
+// it, the result that means the end of the stream, and whether another result lets it go on.
+struct ZlibDecoder
+{
+    using Stream = z_stream;
+    static const int kStarted = Z_OK, kDone = Z_STREAM_END;
+    static int Start(Stream* s) { return inflateInit_(s, kZlibInterfaceVersion, (int)sizeof *s); }
+    // With the input exhausted, the finish call decides whether the stream is complete.
+    static int Run(Stream* s) { return inflate(s, s->avail_in == 0 ? Z_FINISH : Z_NO_FLUSH); }
+    static void End(Stream* s) { inflateEnd(s); }
+    static int Map(int r) { return MapZlib(r); }
+    // kUnpackOk to go on, else the error.
+    static int Check(int r, bool progress, const Stream&, const Feeder&)
+    {
+        return r == Z_OK || (r == Z_BUF_ERROR && progress) ? (int)kUnpackOk : Map(r);
     }
-    *packed += total;
-    return kUnpackOk;
+};
+
+struct Bzip2Decoder
+{
+    using Stream = bz_stream;
+    static const int kStarted = BZ_OK, kDone = BZ_STREAM_END;
+    static int Start(Stream* s) { return BZ2_bzDecompressInit(s, 0, 0); }
+    static int Run(Stream* s) { return BZ2_bzDecompress(s); }
+    static void End(Stream* s) { BZ2_bzDecompressEnd(s); }
+    static int Map(int r) { return MapBzip2(r); }
+    static int Check(int r, bool progress, const Stream& s, const Feeder& in)
+    {
+        if (r != BZ_OK)
+            return Map(r);
+        // The library waits for input that cannot come: the stream was cut short.
+        if (!progress && (s.avail_in != 0 || !in.feeding))
+            return kUnpackDataError;
+        return kUnpackOk;
+    }
+};
+
+// Decodes what the feeder gives with one library, through the output block out, until the end
+// of the stream; the output goes to sink and its length is added to *unpacked.
+template <typename Lib>
+int DecodeWith(Sink* sink, Feeder& in, uint8_t* out, uint32_t* unpacked)
+{
+    LibraryStream<Lib> stream(out);
+    if (stream.started != Lib::kStarted)
+        return Lib::Map(stream.started);
+    typename Lib::Stream& s = stream.s;
+    for (;;) {
+        if (s.avail_in == 0) {
+            UINT got = in.Next();
+            if (got) {
+                s.next_in = reinterpret_cast<decltype(s.next_in)>(in.buffer);
+                s.avail_in = got;
+            }
+        }
+        unsigned inBefore = s.avail_in, outBefore = s.avail_out;
+        int r = Lib::Run(&s);
+        bool progress = s.avail_in != inBefore || s.avail_out != outBefore;
+        if (s.avail_out == 0 || r == Lib::kDone) {
+            UINT have = kOutputBlock - s.avail_out;
+            if (have) {
+                if (sink)
+                    sink->Put(out, have);
+                *unpacked += have;
+            }
+            stream.RestartOutput();
+        }
+        if (r == Lib::kDone)
+            return kUnpackOk;
+        int checked = Lib::Check(r, progress, s, in);
+        if (checked != kUnpackOk)
+            return checked;
+    }
 }
 
 // Decodes what the feeder gives until the end of the stream; the output goes to sink in
@@ -333,82 +421,8 @@ int Decode(Method method, Sink* sink, Feeder& in, uint32_t* unpacked)
     if (!buffers.Ok())
         return kUnpackNoMemory;
     in.buffer = buffers.input;
-    uint8_t* out = buffers.output;
-    auto emit = [&](UINT have) {
-        if (have == 0)
-            return;
-        if (sink)
-            sink->Put(out, have);
-        *unpacked += have;
-    };
-
-    if (method == kMethodZlib) {
-        z_stream s;
-        memset(&s, 0, sizeof s);
-        int r = inflateInit_(&s, kZlibInterfaceVersion, (int)sizeof s);
-        if (r != Z_OK)
-            return MapZlib(r);
-        struct End { z_stream* s; ~End() { inflateEnd(s); } } end{&s};
-        s.next_out = out;
-        s.avail_out = kOutputBlock;
-        for (;;) {
-            if (s.avail_in == 0) {
-                UINT got = in.Next();
-                if (got) {
-                    s.next_in = in.buffer;
-                    s.avail_in = got;
-                }
-            }
-            // With the input exhausted, the finish call decides whether the stream is complete.
-            int flush = s.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH;
-            uInt inBefore = s.avail_in, outBefore = s.avail_out;
-            r = inflate(&s, flush);
-            bool progress = s.avail_in != inBefore || s.avail_out != outBefore;
-            if (s.avail_out == 0 || r == Z_STREAM_END) {
-                emit(kOutputBlock - s.avail_out);
-                s.next_out = out;
-                s.avail_out = kOutputBlock;
-            }
-            if (r == Z_STREAM_END)
-                return kUnpackOk;
-            if (r == Z_OK || (r == Z_BUF_ERROR && progress))
-                continue;
-            return MapZlib(r);
-        }
-    }
-
-    bz_stream s;
-    memset(&s, 0, sizeof s);
-    int r = BZ2_bzDecompressInit(&s, 0, 0);
-    if (r != BZ_OK)
-        return MapBzip2(r);
-    struct End { bz_stream* s; ~End() { BZ2_bzDecompressEnd(s); } } end{&s};
-    s.next_out = reinterpret_cast<char*>(out);
-    s.avail_out = kOutputBlock;
-    for (;;) {
-        if (s.avail_in == 0) {
-            UINT got = in.Next();
-            if (got) {
-                s.next_in = reinterpret_cast<char*>(in.buffer);
-                s.avail_in = got;
-            }
-        }
-        unsigned inBefore = s.avail_in, outBefore = s.avail_out;
-        r = BZ2_bzDecompress(&s);
-        bool progress = s.avail_in != inBefore || s.avail_out != outBefore;
-        if (s.avail_out == 0 || r == BZ_STREAM_END) {
-            emit(kOutputBlock - s.avail_out);
-            s.next_out = reinterpret_cast<char*>(out);
-            s.avail_out = kOutputBlock;
-        }
-        if (r == BZ_STREAM_END)
-            return kUnpackOk;
-        if (r != BZ_OK)
-            return MapBzip2(r);
-        // The library waits for input that cannot come: the stream was cut short.
-        if (!progress && (s.avail_in != 0 || !in.feeding))
-            return kUnpackDataError;
-    }
+    return method == kMethodZlib ? DecodeWith<ZlibDecoder>(sink, in, buffers.output, unpacked)
+                                 : DecodeWith<Bzip2Decoder>(sink, in, buffers.output, unpacked);
 }
 
 // Reports the progress that an encoder reports while it reads consumed bytes in chunks of 8192:
@@ -705,49 +719,49 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
         e->Delete();
     }
 
-    TrialSink zlibKept(atEnd ? dest : nullptr), bzip2Kept;
-    uint32_t zlibSize = 0, bzip2Size = 0, zlibRead = 0, bzip2Read = 0;
-    uint32_t zlibSum = 0, bzip2Sum = 0;
+    // One trial: its kept output, output length (0xFFFFFFFF when it failed), bytes read and
+    // checksum. The checksum of the first trial that succeeds is the one given back.
+    struct Trial
+    {
+        explicit Trial(CFile* place = nullptr) : kept(place) {}
+        TrialSink kept;
+        uint32_t size = 0, read = 0, sum = 0;
+        int result = kUnpackOk;
+    } zlibTrial(atEnd ? dest : nullptr), bzip2Trial;
     bool summed = false;
-    int zlibResult =
-        run(kMethodZlib, &zlibKept, &zlibSize, 0, &zlibRead, checksum ? &zlibSum : nullptr);
-    if (zlibResult == kUnpackOk) {
-        if (checksum) {
-            *checksum = zlibSum;
+    auto runTrial = [&](Method method, Trial& t, uint32_t progressStart) {
+        t.result = run(method, &t.kept, &t.size, progressStart, &t.read,
+                       checksum && !summed ? &t.sum : nullptr);
+        if (t.result != kUnpackOk) {
+            t.size = 0xFFFFFFFF;
+        } else if (checksum && !summed) {
+            *checksum = t.sum;
             summed = true;
         }
-        // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
-        bzip2Kept.SetKeepLimit(zlibSize);
-    } else {
-        zlibSize = 0xFFFFFFFF;
-    }
-    int bzip2Result = run(kMethodBzip2, &bzip2Kept, &bzip2Size, size / 3, &bzip2Read,
-                          checksum && !summed ? &bzip2Sum : nullptr);
-    if (bzip2Result == kUnpackOk) {
-        if (checksum && !summed) {
-            *checksum = bzip2Sum;
-            summed = true;
-        }
-    } else {
-        bzip2Size = 0xFFFFFFFF;
-    }
+    };
+    runTrial(kMethodZlib, zlibTrial, 0);
+    // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
+    if (zlibTrial.result == kUnpackOk)
+        bzip2Trial.kept.SetKeepLimit(zlibTrial.size);
+    runTrial(kMethodBzip2, bzip2Trial, size / 3);
 
-    bool zlib = zlibSize < bzip2Size;
-    int result = zlib ? zlibResult : bzip2Result;
-    TrialSink& kept = zlib ? zlibKept : bzip2Kept;
+    bool zlib = zlibTrial.size < bzip2Trial.size;
+    Trial& winner = zlib ? zlibTrial : bzip2Trial;
+    int result = winner.result;
+    TrialSink& kept = winner.kept;
     uint32_t finalStart = 2 * (size / 3);
     if (result == kUnpackOk && kept.Stored() && kept.Placed()) {
-        ReplayProgress(zlibRead, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
+        ReplayProgress(zlibTrial.read, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
         return (int)kUnpackOk;
     }
     // What the zlib trial left in the destination is written over and cut off.
-    bool overwrite = zlibKept.PlaceWritten();
+    bool overwrite = zlibTrial.kept.PlaceWritten();
     if (overwrite)
         SeekDest(dest, base);
     uint8_t method = MethodByte(zlib);
     WriteToFile(dest, &method, 1);
     if (result == kUnpackOk && kept.Stored()) {
-        kept.CopyTo(dest, progress, user, finalStart, 3, zlib ? zlibRead : bzip2Read);
+        kept.CopyTo(dest, progress, user, finalStart, 3, winner.read);
     } else {
         // The winner's output was not kept (or its trial failed): compress it again.
         if (checksum && !summed)

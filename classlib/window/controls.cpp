@@ -1,6 +1,6 @@
 #include "controls.h"
 #include "app.h"
-#include <vector>
+#include "owned_handle.h"
 
 namespace {
 BOOL CreateControl(CWnd* pWnd, const char* pszClass, const char* pszText, DWORD dwStyle, const RECT& rect,
@@ -514,7 +514,7 @@ int CProgressCtrl::StepIt()
 // ---- menus ----
 
 namespace {
-thread_local std::vector<CMenu*> t_tempMenus;
+thread_local TempWrappers<CMenu> t_tempMenus;
 }
 
 CMenu::~CMenu()
@@ -529,15 +529,12 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
         return nullptr;
     CMenu* pMenu = new CMenu;
     pMenu->m_hMenu = hMenu;
-    t_tempMenus.push_back(pMenu);
-    return pMenu;
+    return t_tempMenus.Keep(pMenu);
 }
 
 void CMenu::DeleteTempMap()
 {
-    for (CMenu* pMenu : t_tempMenus)
-        delete pMenu;
-    t_tempMenus.clear();
+    t_tempMenus.DeleteAll();
 }
 
 BOOL CMenu::LoadMenu(UINT nIDResource)
@@ -560,26 +557,18 @@ BOOL CMenu::DestroyMenu()
     if (!m_hMenu)
         return FALSE;
     BOOL ok = m_bOwned ? ::DestroyMenu(m_hMenu) : TRUE;
-    m_hMenu = NULL;
-    m_bOwned = FALSE;
+    GiveUpHandle(m_hMenu, m_bOwned);
     return ok;
 }
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (m_hMenu || !hMenu)
-        return FALSE;
-    m_hMenu = hMenu;
-    m_bOwned = TRUE;
-    return TRUE;
+    return TakeHandle(m_hMenu, m_bOwned, hMenu);
 }
 
 HMENU CMenu::Detach()
 {
-    HMENU h = m_hMenu;
-    m_hMenu = NULL;
-    m_bOwned = FALSE;
-    return h;
+    return GiveUpHandle(m_hMenu, m_bOwned);
 }
 
 CMenu* CMenu::GetSubMenu(int nPos) const

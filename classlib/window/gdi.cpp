@@ -1,6 +1,6 @@
 #include "gdi.h"
+#include "owned_handle.h"
 #include "window.h"
-#include <vector>
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CDC, CObject)
@@ -14,19 +14,12 @@ CGdiObject::~CGdiObject()
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (m_hObject || !hObject)
-        return FALSE;
-    m_hObject = hObject;
-    m_bOwned = TRUE;
-    return TRUE;
+    return TakeHandle(m_hObject, m_bOwned, hObject);
 }
 
 HGDIOBJ CGdiObject::Detach()
 {
-    HGDIOBJ h = m_hObject;
-    m_hObject = NULL;
-    m_bOwned = FALSE;
-    return h;
+    return GiveUpHandle(m_hObject, m_bOwned);
 }
 
 BOOL CGdiObject::DeleteObject()
@@ -35,8 +28,7 @@ BOOL CGdiObject::DeleteObject()
         return FALSE;
     if (m_bOwned)
         ::DeleteObject(m_hObject);
-    m_hObject = NULL;
-    m_bOwned = FALSE;
+    GiveUpHandle(m_hObject, m_bOwned);
     return TRUE;
 }
 
@@ -164,7 +156,7 @@ int CRgn::GetRgnBox(RECT* lpRect) const
 // ---- device contexts ----
 
 namespace {
-thread_local std::vector<CDC*> t_tempDCs;
+thread_local TempWrappers<CDC> t_tempDCs;
 }
 
 CDC::~CDC()
@@ -177,16 +169,12 @@ CDC* CDC::FromHandle(HDC hDC)
 {
     if (!hDC)
         return NULL;
-    CDC* pDC = new CDC(hDC);
-    t_tempDCs.push_back(pDC);
-    return pDC;
+    return t_tempDCs.Keep(new CDC(hDC));
 }
 
 void CDC::DeleteTempMap()
 {
-    for (CDC* pDC : t_tempDCs)
-        delete pDC;
-    t_tempDCs.clear();
+    t_tempDCs.DeleteAll();
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC)
@@ -201,26 +189,18 @@ BOOL CDC::DeleteDC()
     if (!m_hDC || !m_bOwned)
         return FALSE;
     BOOL ok = ::DeleteDC(m_hDC);
-    m_hDC = NULL;
-    m_bOwned = FALSE;
+    GiveUpHandle(m_hDC, m_bOwned);
     return ok;
 }
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (m_hDC || !hDC)
-        return FALSE;
-    m_hDC = hDC;
-    m_bOwned = TRUE;
-    return TRUE;
+    return TakeHandle(m_hDC, m_bOwned, hDC);
 }
 
 HDC CDC::Detach()
 {
-    HDC h = m_hDC;
-    m_hDC = NULL;
-    m_bOwned = FALSE;
-    return h;
+    return GiveUpHandle(m_hDC, m_bOwned);
 }
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)

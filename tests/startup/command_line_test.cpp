@@ -109,6 +109,35 @@ TEST(ParseQuotedArgument, CopiesOneArgumentAndKeepsWithinItsBuffer)
     }
 }
 
+// The whole process command line as GetCommandLineA gives it, and where the program's own
+// arguments start.
+struct ProgramNameCase {
+    const char* commandLine;
+    const char* arguments;
+};
+
+const ProgramNameCase kProgramNameCases[] = {
+    {"Setup.exe /S x", "/S x"},
+    {"\"C:\\Program Files\\Setup.exe\" /V", "/V"},
+    // A quote only toggles: what follows a closing quote up to a blank still belongs to the name.
+    {"\"C:\\Program Files\\Setup.exe\"/V", ""},
+    {"C:\\a\"b c\"\\Setup.exe /N", "/N"},
+    {"\"C:\\no closing quote /V", ""},
+    {"Setup.exe", ""},
+    {"Setup.exe   \t ", ""},
+    {"Setup.exe\t\t/A  two  blanks ", "/A  two  blanks "},
+    {"  /A", "/A"},
+    {"", ""},
+    // Bytes above 127 in an unquoted name belong to the name.
+    {"C:\\Gr\xF6\xDF" "e\\Setup.exe /R", "/R"},
+};
+
+TEST(SkipProgramName, GivesTheArgumentsBehindTheProgramsName)
+{
+    for (const ProgramNameCase& c : kProgramNameCases)
+        EXPECT_STREQ(SkipProgramName(c.commandLine), c.arguments) << c.commandLine;
+}
+
 TEST(ParseCommandLine, KeepsAnOverlongPathWithinItsBuffer)
 {
     std::string text = "/S " + std::string(400, 'x') + " /V";
