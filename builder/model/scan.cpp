@@ -1,5 +1,7 @@
 // Source folder scanning: the file lists of a version kept in step with the disk.
 #include "scan.h"
+#include <set>
+#include <string>
 #include "data.h"
 #include "fileitem.h"
 #include "wizardres.h"
@@ -48,19 +50,32 @@ private:
     HANDLE m_h;
 };
 
-BOOL HoldsNoCase(const CStringArray& names, const CString& name)
+// Names gathered once each, letter case ignored (the first spelling is kept). A rescan may
+// report tens of thousands of names, so the test for a name already gathered is a lookup.
+class CNameList
 {
-    for (INT_PTR i = 0; i < names.GetSize(); i++)
-        if (names[i].CompareNoCase(name) == 0)
-            return TRUE;
-    return FALSE;
-}
+public:
+    explicit CNameList(CStringArray* pNames) : m_pNames(pNames)
+    {
+        if (m_pNames)
+            for (INT_PTR i = 0; i < m_pNames->GetSize(); i++)
+                m_keys.insert(KeyOf(m_pNames->GetAt(i)));
+    }
+    void Add(const CString& name)
+    {
+        if (m_pNames && m_keys.insert(KeyOf(name)).second)
+            m_pNames->Add(name);
+    }
 
-void AddName(CStringArray* names, const CString& name)
-{
-    if (names && !HoldsNoCase(*names, name))
-        names->Add(name);
-}
+private:
+    static std::string KeyOf(CString name)
+    {
+        name.MakeUpper();
+        return (const char*)name;
+    }
+    CStringArray* m_pNames;
+    std::set<std::string> m_keys;
+};
 
 }  // namespace
 
@@ -148,6 +163,7 @@ void CData::RescanSourceDirectories(const CStringArray& folders, CFolderLists& l
     CStringArray newFolders;
     CopyStringArray(newFolders, folders);
     CFolderLists result;
+    CNameList added(pAdded), removed(pRemoved);
     for (INT_PTR n = 0; n < newFolders.GetSize(); n++) {
         CFileItemArray* known = n < lists.GetSize() ? lists[n] : NULL;
         if (known && !known->HasIndex())
@@ -178,12 +194,12 @@ void CData::RescanSourceDirectories(const CStringArray& folders, CFolderLists& l
             if (CFileItem* old = known ? known->Find(item->m_strPath) : NULL)
                 *item = *old;
             else
-                AddName(pAdded, item->m_strPath);
+                added.Add(item->m_strPath);
         }
         if (known) {
             for (INT_PTR i = 0; i < known->GetSize(); i++)
                 if (!fresh->Find(known->GetAt(i)->m_strPath))
-                    AddName(pRemoved, known->GetAt(i)->m_strPath);
+                    removed.Add(known->GetAt(i)->m_strPath);
         }
     }
     CopyStringArray(m_sourceFolders, newFolders);

@@ -1,6 +1,8 @@
 #include "filesdialogs.h"
 #include <commctrl.h>
 #include <shlobj.h>
+#include <algorithm>
+#include <vector>
 #include "quvdoc.h"
 #include "resource.h"
 #include "window_ids.h"
@@ -14,6 +16,9 @@ CString LoadText(UINT nId)
     return s;
 }
 
+// Fills a report list that sorts its rows itself (letter case ignored). The names are put in
+// that order here and appended while the list's own sorting is off: the list searches from its
+// top for the place of each new row, and a report of tens of thousands of names took minutes.
 void FillNameList(HWND list, const char* pszColumn, int width, const CStringArray& names)
 {
     LVCOLUMNA col = {};
@@ -22,13 +27,25 @@ void FillNameList(HWND list, const char* pszColumn, int width, const CStringArra
     col.cx = width;
     col.pszText = const_cast<char*>(pszColumn);
     SendMessageA(list, LVM_INSERTCOLUMNA, 0, (LPARAM)&col);
-    for (int i = 0; i < names.GetSize(); i++) {
+    std::vector<const char*> order;
+    order.reserve((size_t)names.GetSize());
+    for (INT_PTR i = 0; i < names.GetSize(); i++)
+        order.push_back(names[i]);
+    std::stable_sort(order.begin(), order.end(), [](const char* a, const char* b) { return lstrcmpiA(a, b) < 0; });
+    LONG_PTR style = GetWindowLongPtrA(list, GWL_STYLE);
+    SetWindowLongPtrA(list, GWL_STYLE, style & ~(LONG_PTR)(LVS_SORTASCENDING | LVS_SORTDESCENDING));
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LVM_SETITEMCOUNT, (WPARAM)order.size(), 0);
+    int row = 0;
+    for (const char* pszName : order) {
         LVITEMA item = {};
         item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = const_cast<char*>((const char*)names[i]);
+        item.iItem = row++;
+        item.pszText = const_cast<char*>(pszName);
         SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
     }
+    SetWindowLongPtrA(list, GWL_STYLE, style);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
 }
 
 BOOL AskForMissingFolder(CString& folder)

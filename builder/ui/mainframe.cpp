@@ -24,12 +24,24 @@ const DWORD CUSTOMIZE_HELP_BASE = 504;
 
 CMainFrame* g_pStatusFrame = NULL;
 
+// A scan reports every file it finds; the pane shows the newest report at once, but no more
+// often than this: setting and painting the pane for each of tens of thousands of files took a
+// hundred times longer than the scan itself.
+const DWORD SCAN_STATUS_INTERVAL_MS = 40;
+
 void ShowScanStatus(const char* pszText)
 {
-    if (g_pStatusFrame && g_pStatusFrame->m_hWnd) {
-        g_pStatusFrame->GetStatusBar().SetPaneText(0, pszText);
-        g_pStatusFrame->GetStatusBar().UpdateWindow();
-    }
+    static DWORD s_lastShown = 0;
+    static BOOL s_bShown = FALSE;
+    if (!g_pStatusFrame || !g_pStatusFrame->m_hWnd)
+        return;
+    DWORD now = GetTickCount();
+    if (s_bShown && now - s_lastShown < SCAN_STATUS_INTERVAL_MS)
+        return;
+    g_pStatusFrame->GetStatusBar().SetPaneText(0, pszText);
+    g_pStatusFrame->GetStatusBar().UpdateWindow();
+    s_lastShown = now;
+    s_bShown = TRUE;
 }
 
 typedef HWND(WINAPI* HtmlHelpProc)(HWND, LPCSTR, UINT, DWORD_PTR);

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+#include <shlobj.h>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -21,11 +24,21 @@
 #include "quvdoc.h"
 #include "quvview.h"
 #include "resource.h"
+#include "scan.h"
 #include "testio.h"
 
 namespace {
 
 std::vector<std::string> g_messages;
+
+// The working directory the program started in (the page's rescans change the current one).
+std::string StartFolder()
+{
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof folder, folder);
+    return folder;
+}
+const std::string g_startFolder = StartFolder();
 
 int RecordMessage(const char* pszText, UINT)
 {
@@ -33,18 +46,22 @@ int RecordMessage(const char* pszText, UINT)
     return IDOK;
 }
 
-// Runs the thread's messages for a while, so that the page's timers fire.
+// Runs the thread's messages for a while, so that the page's timers fire. The messages are run
+// once more after the time is up: on a loaded machine the last sleep can end well after a timer
+// that was due.
 void PumpFor(DWORD ms)
 {
     DWORD end = GetTickCount() + ms;
-    do {
+    for (;;) {
         MSG msg;
         while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if ((int)(end - GetTickCount()) <= 0)
+            break;
         Sleep(5);
-    } while ((int)(end - GetTickCount()) > 0);
+    }
 }
 
 std::string TestRoot(const char* name)
@@ -68,10 +85,25 @@ void MakeFiles(const std::string& folder, const std::vector<std::string>& names)
     }
 }
 
+// The help requests of the program (context and command), as the application receives them.
+struct HelpRequest
+{
+    DWORD_PTR context;
+    UINT command;
+};
+std::vector<HelpRequest> g_help;
+
+class CTestApp : public CWinApp
+{
+public:
+    using CWinApp::CWinApp;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { g_help.push_back({dwData, nCmd}); }
+};
+
 // The builder's frame, view and sheet with a new project.
 struct Session
 {
-    CWinApp app{"files_page_test"};
+    CTestApp app{"files_page_test"};
     CFrameWnd* pFrame = NULL;
     CQuvView* pView = NULL;
     CQuvDoc* pDoc = NULL;
@@ -187,6 +219,7 @@ struct DialogCloser
     std::thread worker;
     std::atomic<bool> seen{false};
     std::vector<std::string> first, second;
+    int firstCount = -1, secondCount = -1;
     std::atomic<bool> okEnabledAtStart{true};
 
     static std::vector<std::string> ListTexts(HWND list)
@@ -205,10 +238,13 @@ struct DialogCloser
         return texts;
     }
 
-    DialogCloser(const char* title, int listA, int listB, const char* typed, int button)
+    static int ListCount(HWND list) { return (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); }
+
+    // With readTexts false only the lists' lengths are read.
+    DialogCloser(const char* title, int listA, int listB, const char* typed, int button, bool readTexts = true)
     {
         std::string t = title, text = typed ? typed : "";
-        worker = std::thread([this, t, listA, listB, text, button] {
+        worker = std::thread([this, t, listA, listB, text, button, readTexts] {
             HWND dlg = NULL;
             for (int i = 0; i < 400 && !dlg; i++) {
                 dlg = FindWindowA("#32770", t.c_str());
@@ -219,16 +255,23 @@ struct DialogCloser
                 return;
             Sleep(100);
             seen = true;
-            if (listA)
-                first = ListTexts(GetDlgItem(dlg, listA));
-            if (listB)
-                second = ListTexts(GetDlgItem(dlg, listB));
+            if (listA) {
+                firstCount = ListCount(GetDlgItem(dlg, listA));
+                if (readTexts)
+                    first = ListTexts(GetDlgItem(dlg, listA));
+            }
+            if (listB) {
+                secondCount = ListCount(GetDlgItem(dlg, listB));
+                if (readTexts)
+                    second = ListTexts(GetDlgItem(dlg, listB));
+            }
             okEnabledAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
             if (!text.empty()) {
                 SetWindowTextA(GetDlgItem(dlg, IDC_MISSING_FOLDER), text.c_str());
                 Sleep(100);
             }
-            guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
+            if (readTexts)
+                guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
         });
     }
@@ -252,6 +295,17 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
         ASSERT_TRUE(s.Ready());
         CData* pData = s.Data();
         ASSERT_NE(pData, nullptr);
+
+        // A scan's progress reaches the frame's status bar at once (its hook is the frame's).
+        ScanStatusProc show = SetScanStatusProc(NULL);
+        SetScanStatusProc(show);
+        ASSERT_NE(show, nullptr);
+        CBCGStatusBar& bar = static_cast<CMainFrame*>(s.pFrame)->GetStatusBar();
+        for (const char* text : {"Press ESC to cancel : one.txt", "Press ESC to cancel : two.txt"}) {
+            Sleep(60);
+            show(text);
+            EXPECT_STREQ(bar.GetPaneText(0), text);
+        }
 
         // Folders: the new project's empty folder is replaced, the backslash added, a folder
         // listed already (letter case aside) dropped.
@@ -405,7 +459,7 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
         guitest::SaveScreenshot("files_option_shortcut");
 
         // A rescan of the shown project reports added and removed files.
-        MakeFiles(src1, {"new.txt"});
+        MakeFiles(src1, {"new.txt", "Zed.txt", "apple.txt"});
         DeleteFileA((src2 + "aa\\y.txt").c_str());
         {
             DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL);
@@ -413,8 +467,8 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
             s.pPage->UpdateFromData();
             closer.worker.join();
             EXPECT_TRUE(closer.seen);
-            ASSERT_EQ(closer.first.size(), 1u);
-            EXPECT_NE(closer.first[0].find("new.txt"), std::string::npos);
+            // The list sorts its names, letter case aside.
+            EXPECT_EQ(closer.first, (std::vector<std::string>{"apple.txt", "new.txt", "Zed.txt"}));
             ASSERT_EQ(closer.second.size(), 1u);
             EXPECT_NE(closer.second[0].find("y.txt"), std::string::npos);
         }
@@ -461,30 +515,40 @@ TEST(FilesPage, MissingFolderPromptAcceptsOnlyAnExistingFolder)
     RemoveTree(root);
 }
 
+// The folder of 70,000 small files that ctest makes before this test (make_many_files.py), in
+// the starting working directory: f00000.txt to f69999.txt.
 TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
 {
-    std::string root = TestRoot("borvane_files_many");
-    std::string small = root + "a\\", big = root + "b\\";
-    MakeFiles(small, {"one.txt"});
-    CreateDirectoryA(big.c_str(), NULL);
     const int count = 70000;
-    for (int i = 0; i < count; i++) {
-        char name[32];
-        wsprintfA(name, "f%05d.txt", i);
-        HANDLE h = CreateFileA((big + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
-        CloseHandle(h);
-    }
+    std::string big = g_startFolder + "\\many\\";
+    ASSERT_NE(GetFileAttributesA((big + "f69999.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the folder is made by ctest: ctest -R files_page_many_test";
+    std::string root = TestRoot("borvane_files_many");
+    std::string small = root + "a\\";
+    MakeFiles(small, {"one.txt"});
     {
         Session s;
         ASSERT_TRUE(s.Ready());
-        s.AddFolder(small);
-        s.AddFolder(big);
         CData* pData = s.Data();
+        // A project whose folders have gained every file since it was saved: the rescan names
+        // each of them once.
+        pData->m_sourceFolders.RemoveAll();
+        pData->m_sourceFolders.Add(CString(small.c_str()));
+        pData->m_sourceFolders.Add(CString(big.c_str()));
+        {
+            DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL, false);
+            s.pPage->UpdateFromData();
+            closer.worker.join();
+            EXPECT_TRUE(closer.seen);
+            EXPECT_EQ(closer.firstCount, count + 1);
+            EXPECT_EQ(closer.secondCount, 0);
+        }
         ASSERT_EQ(pData->m_fileLists.GetSize(), 2);
         ASSERT_EQ(pData->m_fileLists[1]->GetSize(), count);
         std::vector<std::string> rows = s.Rows();
         ASSERT_EQ((int)rows.size(), count + 1);
+        EXPECT_EQ(rows[0], "f00000.txt");
+        EXPECT_EQ(rows.back(), "one.txt");
         for (size_t i = 1; i < rows.size(); i++)
             ASSERT_LT(CompareRelativePaths(rows[i - 1].c_str(), rows[i].c_str()), 0) << i;
 
@@ -499,14 +563,547 @@ TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
         s.Select({"f69000.txt"});
         HWND misc = s.OptionPage(4);
         ASSERT_NE(misc, nullptr);
+        EXPECT_FALSE(Checked(misc, 1123));
         ClickBox(misc, 1123);
         for (int j = 0; j < files.GetSize(); j++)
             ASSERT_EQ((files[j]->m_dwFlags & FIO_NOUNINSTALL) != 0, j == target) << (const char*)files[j]->m_strPath;
         EXPECT_EQ(pData->m_fileLists[0]->GetAt(0)->m_dwFlags & FIO_NOUNINSTALL, 0u);
+        EXPECT_STREQ(s.pPage->GetFileList()->GetItemText(s.RowOf("f69000.txt"), 1), files[target]->GetOptionsText());
         EXPECT_NE(s.pPage->GetFileList()->GetItemText(s.RowOf("f69000.txt"), 1),
                   s.pPage->GetFileList()->GetItemText(s.RowOf("f03464.txt"), 1));
+        // Selecting the file again reads its own flag back.
+        s.Select({"f03464.txt"});
+        EXPECT_FALSE(Checked(misc, 1123));
+        s.Select({"f69000.txt"});
+        EXPECT_TRUE(Checked(misc, 1123));
     }
     RemoveTree(root);
+}
+
+// ---- Pop-up menus and dialogs driven from a second thread ----
+
+// Runs a driver in a second thread while this thread runs the menu or dialog it waits for.
+struct Driver
+{
+    std::thread worker;
+    template <class F> explicit Driver(F f) : worker(f) {}
+    ~Driver()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+    void Wait() { worker.join(); }
+};
+
+// A visible window of this process with the class name, waited for up to timeoutMs.
+HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 10000, HWND except = NULL)
+{
+    struct Search
+    {
+        const char* className;
+        const char* title;
+        HWND except;
+        HWND found;
+    } search = {className, title, except, NULL};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+        EnumWindows(
+            [](HWND w, LPARAM l) -> BOOL {
+                Search* s = reinterpret_cast<Search*>(l);
+                char name[64] = "", text[256] = "";
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                GetClassNameA(w, name, sizeof name);
+                GetWindowTextA(w, text, sizeof text);
+                if (pid == GetCurrentProcessId() && w != s->except && IsWindowVisible(w) &&
+                    lstrcmpiA(name, s->className) == 0 &&
+                    (!s->title || lstrcmpA(text, s->title) == 0)) {
+                    s->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            (LPARAM)&search);
+        if (search.found)
+            return search.found;
+    }
+    return NULL;
+}
+
+// One item of a pop-up menu as shown.
+struct MenuItem
+{
+    UINT id;
+    std::string text;
+    bool grayed;
+    bool operator==(const MenuItem& o) const { return id == o.id && text == o.text && grayed == o.grayed; }
+};
+
+std::ostream& operator<<(std::ostream& os, const MenuItem& m)
+{
+    return os << "{" << m.id << ", \"" << m.text << "\", " << m.grayed << "}";
+}
+
+// Waits for the pop-up menu, reads its items, then presses a key in it: a mnemonic character
+// chooses its item, 0 closes the menu with Escape.
+std::vector<MenuItem> AnswerPopup(char key, const char* screenshot = NULL)
+{
+    std::vector<MenuItem> items;
+    HWND popup = WaitForOwnWindow("#32768");
+    if (!popup)
+        return items;
+    HMENU menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); i++) {
+        char text[128] = "";
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+        UINT id = GetMenuItemID(menu, i);
+        items.push_back({id, text, id != 0 && (state & MF_GRAYED) != 0});
+    }
+    if (screenshot)
+        guitest::SaveScreenshot(screenshot);
+    if (key)
+        PostMessageA(popup, WM_CHAR, (WPARAM)key, 0);
+    else
+        PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    return items;
+}
+
+// A right click in the file list, as the list reports it to the page.
+void RightClickFileList(Session& s)
+{
+    NMITEMACTIVATE nm = {};
+    nm.hdr.hwndFrom = s.list;
+    nm.hdr.idFrom = IDC_FILES_LIST;
+    nm.hdr.code = NM_RCLICK;
+    nm.iItem = -1;
+    SendMessageA(s.pPage->m_hWnd, WM_NOTIFY, IDC_FILES_LIST, (LPARAM)&nm);
+    PumpFor(60);
+}
+
+int SelectedRows(Session& s)
+{
+    return (int)SendMessageA(s.list, LVM_GETSELECTEDCOUNT, 0, 0);
+}
+
+TEST(FilesPage, ContextMenuSelectsUnselectsAndRefreshes)
+{
+    std::string root = TestRoot("borvane_files_context");
+    std::string src = root + "src\\";
+    MakeFiles(src, {"a.txt", "b.txt", "sub\\c.txt"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        auto item = [](UINT id, const char* text, bool grayed) { return MenuItem{id, text, grayed}; };
+        auto files = [&](bool unselectGrayed, bool selectAllGrayed) {
+            return std::vector<MenuItem>{item(ID_FILES_SELECT_ALL, "&Select All", selectAllGrayed),
+                                         item(ID_FILES_UNSELECT, "&Unselect", unselectGrayed), item(0, "", false),
+                                         item(ID_FILES_REFRESH, "&Refresh", false)};
+        };
+
+        // An empty list: only Refresh is available.
+        std::vector<MenuItem> shown;
+        {
+            Driver d([&] { shown = AnswerPopup(0); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(true, true));
+
+        s.AddFolder(src);
+        ASSERT_EQ(s.Rows().size(), 3u);
+        // Nothing selected: Select All selects every row.
+        {
+            Driver d([&] { shown = AnswerPopup('s', "files_context_menu"); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(true, false));
+        EXPECT_EQ(SelectedRows(s), 3);
+        // With a selection: Unselect clears it.
+        {
+            Driver d([&] { shown = AnswerPopup('u'); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(shown, files(false, false));
+        EXPECT_EQ(SelectedRows(s), 0);
+        // Refresh finds a new file without asking and keeps the settings of the others.
+        s.Item("b.txt")->m_strMenuName = "Bee";
+        MakeFiles(src, {"new.txt"});
+        g_messages.clear();
+        {
+            Driver d([&] { shown = AnswerPopup('r'); });
+            RightClickFileList(s);
+        }
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"a.txt", "b.txt", "new.txt", "sub\\c.txt"}));
+        EXPECT_STREQ(s.Item("b.txt")->m_strMenuName, "Bee");
+        EXPECT_TRUE(g_messages.empty());
+        EXPECT_EQ(WaitForOwnWindow("#32770", "Warning", 200), (HWND)NULL);
+    }
+    RemoveTree(root);
+}
+
+// The ">" buttons of the option pages: each shows its own macro pop-up, and the chosen macro is
+// appended to the end of the field's text and written to the selected files.
+TEST(FilesPage, MacroButtonsShowTheirPopupAndAppendTheChosenMacro)
+{
+    std::string root = TestRoot("borvane_files_macros");
+    std::string src = root + "src\\";
+    MakeFiles(src, {"a.exe", "b.exe", "c.exe"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(src);
+        s.Item("b.exe")->SetDestination(FDEST_OTHER, "#Windows#");
+        s.Item("c.exe")->SetDestination(FDEST_OTHER, "#Windows#");
+        s.Item("a.exe")->m_strMenuFolder = "Tools";
+        s.Item("b.exe")->m_strMenuFolder = "tools";
+        s.Item("a.exe")->m_strRunArgs = "/dir ";
+        s.Item("a.exe")->m_dwFlags |= 3u << FIO_WHENSHIFT;  // run when the installer exits
+        struct Case
+        {
+            int page, field;
+            std::vector<std::string> selection;
+            std::vector<UINT> ids;  // the pop-up's commands in order (0: separator)
+            char key;
+            CString CFileItem::*member;
+            const char* expected;   // in every selected file afterwards
+        };
+        const Case cases[] = {
+            {0, 1112, {"a.exe", "b.exe"}, {5009, 5010}, 'r', &CFileItem::m_strMenuFolder, "Tools#Start Menu#"},
+            {0, 1112, {"a.exe", "b.exe", "c.exe"}, {5009, 5010}, 's', &CFileItem::m_strMenuFolder, "#Startup#"},
+            {2, 1078, {"a.exe"}, {5003, 5004}, 'r', &CFileItem::m_strRunArgs, "/dir #SourceDir#"},
+            {3, 1066, {"b.exe", "c.exe"}, {5003, 0, 5000, 5001, 5002, 5014, 5015, 5016}, 'y',
+             &CFileItem::m_strCustomDest, "#Windows##MyDocuments#"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            s.Select(c.selection);
+            HWND page = s.OptionPage(c.page);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(Enabled(page, 1147));
+            std::vector<MenuItem> shown;
+            {
+                Driver d([&] { shown = AnswerPopup(c.key, c.page == 3 ? "files_macro_popup" : NULL); });
+                ClickBox(page, 1147);
+                PumpFor(60);
+            }
+            std::vector<UINT> ids;
+            for (const MenuItem& m : shown)
+                ids.push_back(m.id);
+            EXPECT_EQ(ids, c.ids);
+            for (const std::string& f : c.selection)
+                EXPECT_STREQ(s.Item(f)->*c.member, c.expected) << f;
+        }
+        // The pages ignore the macros of other lists, and Escape appends nothing.
+        EXPECT_STREQ(s.Item("b.exe")->m_strCustomDest, "#Windows##MyDocuments#");
+        HWND windows = s.OptionPage(3);
+        SendMessageA(windows, WM_COMMAND, ID_MACRO_SOURCEDIR, 0);
+        SendMessageA(windows, WM_COMMAND, ID_MACRO_STARTUP, 0);
+        {
+            Driver d([&] { AnswerPopup(0); });
+            ClickBox(windows, 1147);
+            PumpFor(60);
+        }
+        EXPECT_STREQ(s.Item("b.exe")->m_strCustomDest, "#Windows##MyDocuments#");
+        s.Select({"c.exe"});
+        HWND menu = s.OptionPage(0);
+        SendMessageA(menu, WM_COMMAND, ID_MACRO_WINDOWS, 0);
+        SendMessageA(menu, WM_COMMAND, ID_MACRO_INSTALLDIR, 0);
+        EXPECT_STREQ(s.Item("c.exe")->m_strMenuFolder, "#Startup#");
+        // Other files are untouched.
+        EXPECT_STREQ(s.Item("c.exe")->m_strRunArgs, "");
+        EXPECT_EQ(s.Item("a.exe")->m_nDestination, FDEST_INSTALLDIR);
+    }
+    RemoveTree(root);
+}
+
+// A child window of a dialog that shows exactly this text, at any depth.
+bool ShowsText(HWND dlg, const char* text)
+{
+    struct Search
+    {
+        const char* text;
+        bool found;
+    } search = {text, false};
+    EnumChildWindows(
+        dlg,
+        [](HWND w, LPARAM l) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(l);
+            s->found = s->found || guitest::GetText(w) == s->text;
+            return !s->found;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+bool SamePath(std::string a, std::string b)
+{
+    while (!a.empty() && a.back() == '\\')
+        a.pop_back();
+    while (!b.empty() && b.back() == '\\')
+        b.pop_back();
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+void Press(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// The tree of the folder picker (a child at any depth).
+HWND FindTree(HWND dlg)
+{
+    HWND found = NULL;
+    EnumChildWindows(
+        dlg,
+        [](HWND w, LPARAM l) -> BOOL {
+            char name[64] = "";
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, WC_TREEVIEWA) != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(l) = w;
+            return FALSE;
+        },
+        (LPARAM)&found);
+    return found;
+}
+
+std::string SelectedTreeText(HWND tree)
+{
+    char text[MAX_PATH] = "";
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (item.hItem)
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
+    return text;
+}
+
+// What a driver saw of the shell's folder picker before answering it.
+struct PickerSeen
+{
+    bool shown = false;
+    bool okAtStart = false;
+    bool titled = false;
+};
+
+// Answers the folder picker: chooses the folder (selecting it in the tree) and confirms, or
+// cancels when folder is empty.
+PickerSeen AnswerPicker(const std::string& folder, HWND except = NULL, const char* screenshot = NULL)
+{
+    PickerSeen seen;
+    HWND dlg = WaitForOwnWindow("#32770", NULL, 10000, except);
+    if (!dlg)
+        return seen;
+    Sleep(300);
+    seen.shown = true;
+    seen.okAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
+    seen.titled = ShowsText(dlg, "Choose a source directory");
+    if (screenshot)
+        guitest::SaveScreenshot(screenshot);
+    if (folder.empty()) {
+        Press(dlg, IDCANCEL);
+        return seen;
+    }
+    std::string path = folder;
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    // Select the folder and wait until the tree shows it, then confirm.
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    HWND tree = FindTree(dlg);
+    for (int i = 0; i < 200 && lstrcmpiA(SelectedTreeText(tree).c_str(), name.c_str()) != 0; i++) {
+        if (i % 10 == 0)  // asked again: a request while the tree is still being filled can get lost
+            SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)path.c_str());
+        Sleep(50);
+    }
+    Press(dlg, IDOK);
+    return seen;
+}
+
+TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
+{
+    std::string root = TestRoot("borvane_files_browse");
+    std::string one = root + "one\\", two = root + "two\\";
+    MakeFiles(one, {"first.txt"});
+    MakeFiles(two, {"second.txt", "third.txt"});
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(one);
+        CData* pData = s.Data();
+        CSourceDirList& dirs = s.pPage->GetSourceList();
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 1);
+
+        // Cancelled: nothing changes.
+        PickerSeen seen;
+        dirs.SelectItem(0);
+        {
+            Driver d([&] { seen = AnswerPicker(""); });
+            dirs.OnBrowse();
+        }
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.okAtStart);  // the row's folder exists and is selected
+        EXPECT_TRUE(seen.titled);
+        EXPECT_STREQ(pData->m_sourceFolders[0], one.c_str());
+
+        // Another folder chosen for the row replaces the version's folder and its files.
+        dirs.SelectItem(0);
+        {
+            Driver d([&] { seen = AnswerPicker(two, NULL, "files_folder_picker"); });
+            dirs.OnBrowse();
+        }
+        ASSERT_EQ(pData->m_sourceFolders.GetSize(), 1);
+        EXPECT_TRUE(SamePath((const char*)pData->m_sourceFolders[0], two)) << (const char*)pData->m_sourceFolders[0];
+        EXPECT_EQ(CString(pData->m_sourceFolders[0]).Right(1), "\\");
+        EXPECT_STREQ(dirs.GetItemText(0), pData->m_sourceFolders[0]);
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"second.txt", "third.txt"}));
+        EXPECT_TRUE(s.pDoc->IsModified());
+    }
+
+    // The missing-folder prompt's "..." puts the chosen folder into its field, which enables OK.
+    InstallFilesDialogs();
+    MissingFolderProc ask = SetMissingFolderProc(NULL);
+    SetMissingFolderProc(ask);
+    ASSERT_NE(ask, nullptr);
+    CString folder = (root + "gone").c_str();
+    PickerSeen seen;
+    bool okBefore = true, okAfter = false;
+    std::string field;
+    BOOL answered;
+    {
+        Driver d([&] {
+            HWND prompt = WaitForOwnWindow("#32770", "Cannot find directory");
+            if (!prompt)
+                return;
+            okBefore = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
+            Press(prompt, IDC_MISSING_BROWSE);
+            seen = AnswerPicker(two, prompt);
+            for (int i = 0; i < 100 && !IsWindowEnabled(GetDlgItem(prompt, IDOK)); i++)
+                Sleep(50);
+            field = guitest::GetText(GetDlgItem(prompt, IDC_MISSING_FOLDER));
+            okAfter = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
+            Press(prompt, IDOK);
+        });
+        answered = ask(folder);
+    }
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.titled);
+    EXPECT_TRUE(SamePath(field, two)) << field;
+    EXPECT_TRUE(okAfter);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(SamePath((const char*)folder, two)) << (const char*)folder;
+    RemoveTree(root);
+}
+
+// Answers the open-file dialog of an icon "...": reads the folder it starts in, then types the
+// path and confirms (or cancels when the path is empty).
+std::string AnswerIconDialog(const std::string& path)
+{
+    HWND dlg = WaitForOwnWindow("#32770");
+    if (!dlg)
+        return "(no dialog)";
+    Sleep(200);
+    char folder[MAX_PATH] = "";
+    SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
+    if (path.empty()) {
+        Press(dlg, IDCANCEL);
+        return folder;
+    }
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    Press(dlg, IDOK);
+    return folder;
+}
+
+TEST(FilesPage, IconBrowseTakesOnlyFilesInASourceFolder)
+{
+    std::string root = TestRoot("borvane_files_icons");
+    std::string one = root + "one\\", two = root + "two\\";
+    MakeFiles(one, {"app.exe", "icons\\app.ico"});
+    MakeFiles(two, {"Tool.ico"});
+    MakeFiles(root, {"outside.ico"});
+    g_messages.clear();
+    AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(RecordMessage);
+    {
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        s.AddFolder(one);
+        s.AddFolder(two);
+        s.Select({"app.exe"});
+        struct Case
+        {
+            int page, field;
+            std::string chosen;      // empty: the dialog is cancelled
+            const char* expected;    // the field and the file's value afterwards
+            bool refused;
+        };
+        const Case cases[] = {
+            {0, 1068, one + "icons\\app.ico", "icons\\app.ico", false},
+            {0, 1068, "", "icons\\app.ico", false},
+            {0, 1068, root + "outside.ico", "", true},
+            {1, 1120, two + "Tool.ico", "Tool.ico", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chosen);
+            HWND page = s.OptionPage(c.page);
+            ASSERT_NE(page, nullptr);
+            std::string start = guitest::GetText(GetDlgItem(page, c.field));
+            g_messages.clear();
+            std::string folder;
+            {
+                Driver d([&] { folder = AnswerIconDialog(c.chosen); });
+                ClickBox(page, 1099);
+                PumpFor(60);
+            }
+            // An empty field starts the dialog in the first source folder.
+            if (start.empty())
+                EXPECT_TRUE(SamePath(folder, one)) << folder;
+            EXPECT_EQ(guitest::GetText(GetDlgItem(page, c.field)), c.expected);
+            const CString& value = c.page == 0 ? s.Item("app.exe")->m_strIconFile : s.Item("app.exe")->m_strDesktopIcon;
+            EXPECT_STREQ(value, c.expected);
+            if (c.refused) {
+                ASSERT_EQ(g_messages.size(), 1u);
+                EXPECT_EQ(g_messages[0], "The file MUST be in the source directory!");
+            } else {
+                EXPECT_TRUE(g_messages.empty());
+            }
+        }
+        EXPECT_STREQ(s.Item("icons\\app.ico")->m_strIconFile, "");
+    }
+    AfxSetMessageBoxHook(oldHook);
+    RemoveTree(root);
+}
+
+// F1 on an option page, or on the sheet's tabs, asks the application for the help of the page.
+TEST(FilesPage, HelpOfTheOptionPagesNamesThePage)
+{
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    const UINT pageIds[] = {430, 442, 20021, 428, 427};
+    HWND tabs = (HWND)SendMessageA(s.pPage->GetOptSheet()->m_hWnd, PSM_GETTABCONTROL, 0, 0);
+    ASSERT_NE(tabs, nullptr);
+    for (int n = 0; n < 5; n++) {
+        SCOPED_TRACE(n);
+        HWND page = s.OptionPage(n);
+        ASSERT_NE(page, nullptr);
+        HWND control = GetWindow(page, GW_CHILD);
+        ASSERT_NE(control, nullptr);
+        for (HWND target : {control, tabs}) {
+            g_help.clear();
+            HELPINFO hi = {};
+            hi.cbSize = sizeof hi;
+            hi.iContextType = HELPINFO_WINDOW;
+            hi.iCtrlId = GetDlgCtrlID(target);
+            hi.hItemHandle = target;
+            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            ASSERT_EQ(g_help.size(), 1u);
+            EXPECT_EQ(g_help[0].context, (DWORD_PTR)(0x20000 + pageIds[n]));
+            EXPECT_EQ(g_help[0].command, (UINT)HELP_CONTEXT);
+        }
+    }
 }
 
 }  // namespace

@@ -230,6 +230,7 @@ TEST_F(Scan, FoldersAreScannedInTheirOrderAndFileLookupFollowsIt)
     EXPECT_EQ(0, version.m_fileLists[1]->GetSize());
     EXPECT_EQ(2, version.m_fileLists[2]->GetSize());
     EXPECT_EQ((std::set<std::string>{"same.txt", "first.txt", "second.txt"}), Names(added));
+    EXPECT_EQ(3, added.GetSize()); // "same.txt" of the second folder is not named again
 
     struct Case
     {
