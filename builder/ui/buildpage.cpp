@@ -6,6 +6,7 @@
 #include "dataarray.h"
 #include "filedialog.h"
 #include "mainframe.h"
+#include "optsheet.h"
 #include "profile.h"
 #include "quvapp.h"
 #include "quvview.h"
@@ -221,7 +222,7 @@ void CBuildPage::OnOutputContextMenu(NMHDR*, LRESULT* pResult)
     HMENU hMenu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXT_MENUS));
     if (!hMenu)
         return;
-    HMENU hPopup = GetSubMenu(hMenu, 2);
+    HMENU hPopup = GetSubMenu(hMenu, CONTEXT_MENU_OUTPUT);
     HWND hList = ::GetDlgItem(m_hWnd, IDC_BUILD_LIST);
     if (hPopup) {
         BOOL empty = !hList || ListView_GetItemCount(hList) == 0;

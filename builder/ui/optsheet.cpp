@@ -35,16 +35,33 @@ const char* MacroText(UINT nId)
     return NULL;
 }
 
+const char* FolderMacroText(UINT nId)
+{
+    if ((nId >= ID_MACRO_WINDOWS && nId <= ID_MACRO_INSTALLDIR) ||
+        (nId >= ID_MACRO_COMMONFILES && nId <= ID_MACRO_ALLUSERSDIR))
+        return MacroText(nId);
+    return NULL;
+}
+
+CMenu* LoadContextPopup(CMenu& menu, int nPos)
+{
+    if (!menu.LoadMenu(IDR_CONTEXT_MENUS))
+        return NULL;
+    return menu.GetSubMenu(nPos);
+}
+
+void TrackPopupAtCursor(CMenu* pPopup, CWnd* pTarget)
+{
+    POINT pt;
+    GetCursorPos(&pt);
+    pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, pTarget);
+}
+
 void TrackContextPopup(int nPos, CWnd* pTarget)
 {
     CMenu menu;
-    if (!menu.LoadMenu(IDR_CONTEXT_MENUS))
-        return;
-    if (CMenu* pPopup = menu.GetSubMenu(nPos)) {
-        POINT pt;
-        GetCursorPos(&pt);
-        pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, pTarget);
-    }
+    if (CMenu* pPopup = LoadContextPopup(menu, nPos))
+        TrackPopupAtCursor(pPopup, pTarget);
     menu.DestroyMenu();
 }
 

@@ -28,8 +28,16 @@ class CFileItem;
 #define ID_MACRO_QUICKLAUNCH 5022
 // The macro text of a macro command, or NULL for other ids.
 const char* MacroText(UINT nId);
-// Positions of the macro pop-ups in the context-menu resource.
+// The macro of a command of the folder macro lists (the Windows page and the installation
+// folder: 5000-5003 and 5014-5021), or NULL for any other command.
+const char* FolderMacroText(UINT nId);
+// Positions of the pop-ups in the context-menu resource.
+enum { CONTEXT_MENU_FILES = 0, CONTEXT_MENU_KEYS, CONTEXT_MENU_OUTPUT, CONTEXT_MENU_TEXTS };
 enum { MACRO_MENU_1 = 7, MACRO_MENU_2, MACRO_MENU_3, MACRO_MENU_4, MACRO_MENU_5 };
+// Loads the context menus into menu and returns its pop-up nPos, or NULL.
+CMenu* LoadContextPopup(CMenu& menu, int nPos);
+// Shows a pop-up at the cursor (right-button tracking); its commands go to pTarget.
+void TrackPopupAtCursor(CMenu* pPopup, CWnd* pTarget);
 // Shows pop-up nPos of the context menus at the cursor; its commands go to pTarget.
 void TrackContextPopup(int nPos, CWnd* pTarget);
 

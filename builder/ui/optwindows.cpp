@@ -168,7 +168,6 @@ void CFileOptAdv::OnPathMacros()
 
 void CFileOptAdv::OnMacro(UINT nId)
 {
-    if ((nId >= ID_MACRO_WINDOWS && nId <= ID_MACRO_INSTALLDIR) ||
-        (nId >= ID_MACRO_COMMONFILES && nId <= ID_MACRO_ALLUSERSDIR))
-        AppendToField(IDC_DEST_PATH, MacroText(nId));
+    if (const char* pszMacro = FolderMacroText(nId))
+        AppendToField(IDC_DEST_PATH, pszMacro);
 }

@@ -1,4 +1,5 @@
 #include "quvapp.h"
+#include "profile.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -232,8 +233,10 @@ BOOL CQuvApp::InitInstance()
             }
         }
     }
-    // With no project named and the preference "wizard" on, the new-project wizard opens here
-    // once it is part of the program.
+    // With no project named and the preference "wizard" on, a second New opens the new-project
+    // wizard over the main window, which exists now.
+    if (cmdInfo.m_strProject.IsEmpty() && g_generalPrefs.GetInt(PREF_WIZARD) && m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_NEW);
     m_nExitCode = 0;
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "frame.h"
 #include "wiztexts_ids.h"
+#include "newproj.h"
 
 namespace {
 
@@ -35,35 +36,6 @@ CString FileNameOf(const CString& path)
     return path.Mid(path.ReverseFind('\\') + 1);
 }
 
-// The rest of path behind folder when path begins with folder (letter case ignored), without a
-// leading backslash; FALSE when it does not begin with it.
-BOOL RelativeTo(const CString& path, const CString& folder, CString& rest)
-{
-    int n = folder.GetLength();
-    if (n == 0 || path.GetLength() < n || path.Left(n).CompareNoCase(folder) != 0)
-        return FALSE;
-    rest = path.Mid(n);
-    if (!rest.IsEmpty() && rest[0] == '\\')
-        rest = rest.Mid(1);
-    return TRUE;
-}
-
-void SetText(CData& data, int nGroup, int nIndex, const CString& text)
-{
-    if (nGroup < data.m_texts.GetSize()) {
-        CStringArray* pGroup = data.m_texts[nGroup];
-        if (nIndex >= pGroup->GetSize())
-            pGroup->SetSize(nIndex + 1);
-        pGroup->SetAt(nIndex, text);
-    }
-}
-
-CString LoadText(UINT nId)
-{
-    CString s;
-    s.LoadString(nId);
-    return s;
-}
 
 }  // namespace
 
@@ -155,7 +127,7 @@ void ApplyWizardChoices(CData& data)
             if (CFileItem* pItem = pList->Find(rest)) {
                 // Viewed from the End page's View button.
                 pItem->SetFlags(0xC000000, 0);
-                SetText(data, 6, 3, LoadText(IDS_VIEW_LATEST_INFO));
+                SetDataText(data, 6, 3, LoadText(IDS_VIEW_LATEST_INFO));
                 data.m_strWizFileToView.Empty();
             }
         }
@@ -163,7 +135,7 @@ void ApplyWizardChoices(CData& data)
             if (CFileItem* pItem = pList->Find(rest)) {
                 // Run from the End page's Launch check box.
                 pItem->SetFlags(0x4000000, 0);
-                SetText(data, 6, 4, LoadText(IDS_LAUNCH_AFTER_EXIT));
+                SetDataText(data, 6, 4, LoadText(IDS_LAUNCH_AFTER_EXIT));
                 data.m_strWizFileToRun.Empty();
             }
         }
@@ -230,11 +202,52 @@ BOOL CQuvDoc::OnNewDocument()
         return FALSE;
     m_project.Reset();
     m_project.m_versions.Add(new CData);
-    // The new-project wizard opens here (with the preference "wizard" on and the main window
-    // existing) once it is part of the program; until then a new project is the default one.
+    // The first document of the run is made before the main window exists: it never runs the
+    // wizard.
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain && pMain->m_hWnd && g_generalPrefs.GetInt(PREF_WIZARD))
+        RunNewProjectWizard(pMain);
     if (CQuvView* pView = GetFirstView())
         pView->RefreshPages();
     return TRUE;
+}
+
+void TakeWizardProject(CDataArray& project, const CDataArray& wizardProject, CStringArray& notApplied)
+{
+    project = wizardProject;
+    for (int v = 0; v < project.m_versions.GetSize(); v++) {
+        CData* pData = project.m_versions[v];
+        CStringArray folders;
+        CopyStringArray(folders, pData->m_sourceFolders);
+        pData->RescanSourceDirectories(folders, pData->m_fileLists, NULL, NULL);
+        ApplyWizardChoices(*pData);
+        // What the wizard accepted and the scan did not list is named, never dropped silently.
+        for (const CString* p : {&pData->m_strWizMainProgram, &pData->m_strWizFileToView, &pData->m_strWizFileToRun})
+            if (!p->IsEmpty())
+                notApplied.Add(*p);
+    }
+}
+
+void CQuvDoc::RunNewProjectWizard(CWnd* pMain)
+{
+    CWizSheet sheet("", pMain, 0);
+    sheet.AddPages();
+    if (sheet.DoModal() != ID_WIZFINISH)
+        return;
+    if (!sheet.m_bKeepUsing) {
+        g_generalPrefs.SetInt(PREF_WIZARD, 0);
+        return;
+    }
+    CStringArray notApplied;
+    TakeWizardProject(m_project, *sheet.m_pProject, notApplied);
+    SetModifiedFlag(TRUE);
+    if (notApplied.GetSize()) {
+        CString list, text;
+        for (int i = 0; i < notApplied.GetSize(); i++)
+            list += notApplied[i] + "\n";
+        text.Format(LoadText(IDS_NP_NOT_APPLIED), (LPCSTR)list);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)

@@ -36,6 +36,13 @@ public:
     CDataArray m_project;
 
 protected:
+    // The new-project wizard over the main window; after Finish its project becomes the
+    // document's, rescanned, with the wizard's pending choices applied.
+    void RunNewProjectWizard(CWnd* pMain);
+
+public:
+
+protected:
     DECLARE_MESSAGE_MAP()
 };
 
@@ -58,6 +65,11 @@ BOOL IsOldProjectFile(const char* pszPath);
 // main program, the file to view and the file to run from the End page, and the uninstaller's
 // shortcut (or no uninstaller).
 void ApplyWizardChoices(CData& data);
+
+// The project that the new-project wizard finished becomes the document's: a copy, each
+// version's source folders rescanned and the wizard's pending choices applied. The chosen files
+// that no scanned list held are added to notApplied.
+void TakeWizardProject(CDataArray& project, const CDataArray& wizardProject, CStringArray& notApplied);
 
 // Questions of the open step that the Files page's dialogs answer. A missing source folder:
 // TRUE when the author gave a folder in its place (written into folder). The rescan found

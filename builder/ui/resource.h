@@ -48,6 +48,11 @@
 #define ID_FILES_REFRESH 32782
 #define ID_FILES_SELECT_ALL 32799
 #define ID_FILES_UNSELECT 32800
+// The texts lists' pop-up: edit a text, or replace it by the built-in or a language file's text.
+#define ID_TEXT_EDIT 32791
+#define ID_TEXT_DEFAULT_LANGUAGE 32900
+#define ID_TEXT_LANGUAGE_FIRST 32901
+#define ID_TEXT_LANGUAGE_LAST 33099
 // Strings of the Files page and its dialogs.
 #define IDS_FILES_COLUMN 1065
 #define IDS_OPTIONS_COLUMN 1066

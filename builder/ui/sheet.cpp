@@ -3,6 +3,10 @@
 #include "quvapp.h"
 #include "quvdoc.h"
 #include "resource.h"
+#include "optionspage.h"
+#include "uninstpage.h"
+#include "wizpagespage.h"
+#include "winpage.h"
 #include "buildpage.h"
 
 IMPLEMENT_DYNAMIC(CBasePage, CPropertyPage)
@@ -84,6 +88,14 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
     for (int i = 0; i < PAGE_COUNT; ++i) {
         if (i == PAGE_FILES)
             m_pPages[i] = new CFilesPage(this);
+        else if (i == PAGE_WIZARD_TEXTS)
+            m_pPages[i] = new CWizardPagesPage(this);
+        else if (i == PAGE_WINDOW)
+            m_pPages[i] = new CWinPage(this);
+        else if (i == PAGE_OPTIONS)
+            m_pPages[i] = new CInstDirPage(this);
+        else if (i == PAGE_UNINSTALLER)
+            m_pPages[i] = new CUninstPage(this);
         else if (i == PAGE_BUILD)
             m_pPages[i] = new CBuildPage(this);
         else

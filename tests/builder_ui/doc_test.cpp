@@ -291,4 +291,39 @@ TEST(WizardChoices, ShortcutsViewRunAndUninstaller)
     EXPECT_TRUE(none.m_strUninstallerName.IsEmpty());
 }
 
+// After Finish the wizard's project is copied and scanned, its choices applied; a chosen file
+// that the scan does not list (gone since it was chosen) is named, not dropped.
+TEST_F(DocumentTest, WizardProjectIsScannedAndUnusableChoicesNamed)
+{
+    std::string src = m_root + "wsrc\\";
+    CreateDirectoryA(src.c_str(), NULL);
+    WriteFileBytes(src + "app.exe", "MZ", 2);
+    WriteFileBytes(src + "readme.txt", "r", 1);
+    CDataArray wizard;
+    wizard.Reset();
+    CData* pData = wizard.m_versions.AddNew();
+    pData->m_strTitle = "Scanned";
+    pData->m_sourceFolders.SetAt(0, CString(src.c_str()));
+    pData->m_strWizMainProgram = (src + "app.exe").c_str();
+    pData->m_strWizShortcutName = "App";
+    pData->m_strWizFileToView = (src + "gone.txt").c_str();
+
+    CDataArray project;
+    CStringArray notApplied;
+    TakeWizardProject(project, wizard, notApplied);
+    ASSERT_EQ(project.m_versions.GetSize(), 1);
+    CData& v = *project.m_versions[0];
+    int folder = 0;
+    CFileItem* pApp = v.FindFile("app.exe", folder);
+    ASSERT_NE(pApp, nullptr);
+    EXPECT_STREQ((const char*)pApp->m_strMenuName, "App");
+    EXPECT_STREQ((const char*)pApp->m_strMenuFolder, "Scanned");
+    EXPECT_NE(v.FindFile("readme.txt", folder), nullptr);
+    ASSERT_EQ(notApplied.GetSize(), 1);
+    EXPECT_STREQ((const char*)notApplied[0], (src + "gone.txt").c_str());
+    // The wizard's own project is left as it was.
+    EXPECT_EQ(wizard.m_versions[0]->m_fileLists[0]->GetSize(), 0);
+    RemoveTree(src);
+}
+
 }  // namespace

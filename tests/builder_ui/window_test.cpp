@@ -11,6 +11,7 @@
 #include <dlgs.h>
 #include <set>
 #include <string>
+#include "builder_process.h"
 #include "guitest.h"
 #include "fileitem.h"
 #include "projectfile.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char FRAME_TITLE[] = "Vantorel Parcelon";
 const char PROFILE_KEY[] = "Software\\Vantorel\\Parcelon";
 
 std::string WorkFolder()
@@ -62,77 +62,10 @@ std::set<std::string> TempFiles()
     return names;
 }
 
-// A running Borvane.exe with its standard error going to a file.
-struct Builder
+// A running Borvane.exe with its standard error going to a file of the work folder.
+struct Builder : BuilderProcess
 {
-    PROCESS_INFORMATION pi = {};
-    std::string errPath;
-
-    explicit Builder(const std::string& args)
-    {
-        // A file of each run's own: a program that inherited an earlier run's file (a preview
-        // wizard left open, say) holds it open for writing, and it could not be created again.
-        static int s_runs = 0;
-        errPath = WorkFolder() + "stderr" + std::to_string(++s_runs) + ".txt";
-        SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-        if (err == INVALID_HANDLE_VALUE) {
-            ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
-            return;
-        }
-        STARTUPINFOA si = {sizeof si};
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdError = err;
-        si.hStdOutput = err;
-        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        std::string line = "\"" + guitest::BinDir() + "Borvane.exe\" " + args;
-        std::vector<char> buf(line.begin(), line.end());
-        buf.push_back('\0');
-        CreateProcessA(NULL, buf.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-        CloseHandle(err);
-    }
-    ~Builder()
-    {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(pi.hProcess, 99);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    bool Started() const { return pi.hProcess != NULL; }
-    DWORD Wait(DWORD ms = 20000) { return guitest::WaitForExit(pi.hProcess, ms); }
-    std::string Errors()
-    {
-        std::vector<uint8_t> b = ReadFileBytes(errPath);
-        return std::string(b.begin(), b.end());
-    }
-    // The frame: a visible top-level window of this process whose caption starts with the title.
-    HWND Frame(DWORD timeoutMs = 15000)
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid == pi.dwProcessId && IsWindowVisible(w) &&
-                    guitest::GetText(w).rfind(FRAME_TITLE, 0) == 0)
-                    return w;
-            }
-        }
-        return NULL;
-    }
-    // A visible dialog box of this process other than the frame.
-    HWND Dialog(DWORD timeoutMs = 10000)
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL)) {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid == pi.dwProcessId && IsWindowVisible(w))
-                    return w;
-            }
-        return NULL;
-    }
+    explicit Builder(const std::string& args) : BuilderProcess(args, WorkFolder() + "stderr.txt") {}
 };
 
 // Waits until the window's caption is the text; returns the last caption seen.
@@ -221,8 +154,12 @@ class BuilderWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A first start: no profile of earlier runs.
+        // A first start: no profile of earlier runs, except that the new-project wizard is off
+        // (the wizard's own test walks it).
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
+        DWORD off = 0;
+        RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &off,
+                        sizeof off);
         m_work = WorkFolder();
         // A temporary folder of its own, inherited by the builder, so that its preview file is
         // told apart from the files of other programs.
@@ -461,25 +398,12 @@ DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs =
     return code;
 }
 
-void CopyFolderFiles(const std::string& from, const std::string& to)
-{
-    CreateDirectoryA(to.c_str(), NULL);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << from;
-    do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
 // The sample product copied into the work folder and described as a project by the sample's
 // own project maker; returns the project's path.
 std::string MakeSampleProject(const std::string& work, const std::string& name)
 {
     std::string product = work + name + "\\";
-    CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product);
+    EXPECT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
     std::string project = work + name + ".qpj";
     // No backslash before the closing quote: it would escape it.
     EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
@@ -659,20 +583,6 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 }
 
 // The answer of a dialog box of the builder, by its button.
-void Answer(HWND dlg, int id)
-{
-    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
-}
-
-// Types a path into a file dialog and confirms it.
-void ChooseFile(HWND dlg, const std::string& path)
-{
-    HWND name = guitest::FindControl(dlg, cmb13);
-    if (!name)
-        name = guitest::FindControl(dlg, edt1);
-    guitest::SetText(name, path.c_str());
-    Answer(dlg, IDOK);
-}
 
 bool WaitGone(HWND w, DWORD timeoutMs = 10000)
 {
@@ -720,12 +630,12 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1079)));   // ratio
         EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1080)));   // packed size
         EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1081)));  // original size
-        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1084)));   // wizard
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1084)));  // wizard (off for these tests)
         guitest::SetChecked(GetDlgItem(dlg, 1081), true);
         guitest::SetChecked(GetDlgItem(dlg, 1079), false);
         if (id == IDOK)
             guitest::SaveScreenshot("preferences");
-        Answer(dlg, id);
+        AnswerDialog(dlg, id);
         ASSERT_TRUE(WaitGone(dlg));
         if (id == IDCANCEL) {
             Sleep(500);  // time for a wrong write to arrive
@@ -792,7 +702,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     PostMessageA(frame, WM_CLOSE, 0, 0);
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr);
-    Answer(ask, IDNO);
+    AnswerDialog(ask, IDNO);
     EXPECT_EQ(b.Wait(), 0u);
 }
 
@@ -817,7 +727,7 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr) << "no question";
     EXPECT_EQ(guitest::GetText(GetDlgItem(ask, 0xFFFF)), "Do you want to stop?");
-    Answer(ask, IDNO);
+    AnswerDialog(ask, IDNO);
     ASSERT_TRUE(WaitGone(ask));
     EXPECT_EQ(guitest::GetText(button), "Cancel") << "the build should still run";
 
@@ -830,7 +740,7 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     PostMessageA(frame, WM_CLOSE, 0, 0);
     HWND ask2 = b.Dialog();
     ASSERT_NE(ask2, nullptr);
-    Answer(ask2, IDNO);
+    AnswerDialog(ask2, IDNO);
     EXPECT_EQ(b.Wait(), 0u);
 }
 
@@ -927,7 +837,7 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     ASSERT_EQ(later.size(), first.size());
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, later.begin()));
 
-    Answer(about, IDOK);
+    AnswerDialog(about, IDOK);
     EXPECT_TRUE(WaitGone(about));
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);

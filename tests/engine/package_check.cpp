@@ -585,6 +585,8 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
         case kRecordVersionRecord:
             versions++;
             versionHasList = versionHasUninstallData = false;
+            if (sound)
+                report.versionRecords.push_back(content);
             break;
         case kRecordFileEntryList:
         case kRecordVersionUninstallData: {

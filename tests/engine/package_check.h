@@ -50,6 +50,7 @@ struct PackageReport
     uint32_t uninstallerImageLength = 0;         // 0: no UninstallerImage
     uint32_t uninstallDataOffset = 0;            // the u32 behind the image's marker
     std::vector<std::vector<std::string>> uninstallerTexts; // per version with uninstaller data
+    std::vector<std::vector<uint8_t>> versionRecords;       // unpacked VersionRecord bodies, in order
 
     bool ok() const { return errors.empty(); }
     std::string ErrorText() const;

@@ -71,29 +71,3 @@ const ReadBackRecord& OnlyRecord(const std::vector<ReadBackRecord>& records, uin
     EXPECT_EQ(1u, found.size()) << "record " << std::hex << id;
     return found.size() == 1 ? *found[0] : none;
 }
-
-std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill)
-{
-    uint32_t colours = bitCount <= 8 ? (1u << bitCount) : 0;
-    uint32_t stride = ((uint32_t)width * bitCount + 31) / 32 * 4;
-    uint32_t pixels = stride * (uint32_t)(height < 0 ? -height : height);
-    uint32_t offBits = 14 + 40 + colours * 4;
-    std::vector<uint8_t> f(offBits + pixels, fill);
-    f[0] = 'B';
-    f[1] = 'M';
-    StoreU32(&f[2], (uint32_t)f.size());
-    StoreU32(&f[6], 0);
-    StoreU32(&f[10], offBits);
-    StoreU32(&f[14], 40);
-    StoreU32(&f[18], (uint32_t)width);
-    StoreU32(&f[22], (uint32_t)height);
-    StoreU16(&f[26], 1);
-    StoreU16(&f[28], bitCount);
-    StoreU32(&f[30], 0);
-    StoreU32(&f[34], pixels);
-    StoreU32(&f[38], 2835);
-    StoreU32(&f[42], 2835);
-    StoreU32(&f[46], 0);
-    StoreU32(&f[50], 0);
-    return f;
-}

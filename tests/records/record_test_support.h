@@ -27,6 +27,3 @@ std::vector<const ReadBackRecord*> RecordsWithId(const std::vector<ReadBackRecor
                                                  uint16_t id);
 // The single record with this id (fails the test when there is not exactly one).
 const ReadBackRecord& OnlyRecord(const std::vector<ReadBackRecord>& records, uint16_t id);
-
-// A .bmp file: file header, BITMAPINFOHEADER, palette for 8 bits or less, pixels.
-std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill);

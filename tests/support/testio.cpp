@@ -69,3 +69,43 @@ void AppendU32(std::vector<uint8_t>& bytes, uint32_t v)
     AppendU16(bytes, uint16_t(v));
     AppendU16(bytes, uint16_t(v >> 16));
 }
+
+bool CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), NULL);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return true;
+}
+
+std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill)
+{
+    uint32_t colours = bitCount <= 8 ? (1u << bitCount) : 0;
+    uint32_t stride = ((uint32_t)width * bitCount + 31) / 32 * 4;
+    uint32_t pixels = stride * (uint32_t)(height < 0 ? -height : height);
+    uint32_t offBits = 14 + 40 + colours * 4;
+    std::vector<uint8_t> f = {'B', 'M'};
+    AppendU32(f, offBits + pixels);
+    AppendU32(f, 0);
+    AppendU32(f, offBits);
+    AppendU32(f, 40);
+    AppendU32(f, (uint32_t)width);
+    AppendU32(f, (uint32_t)height);
+    AppendU16(f, 1);
+    AppendU16(f, bitCount);
+    AppendU32(f, 0);
+    AppendU32(f, pixels);
+    AppendU32(f, 2835);
+    AppendU32(f, 2835);
+    AppendU32(f, 0);
+    AppendU32(f, 0);
+    f.resize(offBits + pixels, fill);
+    return f;
+}

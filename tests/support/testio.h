@@ -17,7 +17,14 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Deletes the folder with everything in it (read-only files too); the path may end with a
 // backslash or not.
 void RemoveTree(const std::string& folder);
+// Copies the files (not the sub-folders) of one folder into another, which is made when missing;
+// both end with a backslash. False when the source folder cannot be listed.
+bool CopyFolderFiles(const std::string& from, const std::string& to);
 
 // Appends v to the bytes, little-endian.
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t v);
 void AppendU32(std::vector<uint8_t>& bytes, uint32_t v);
+
+// A .bmp file: file header, BITMAPINFOHEADER, palette for 8 bits or less, pixels (every byte of
+// palette and pixels is fill).
+std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill);

@@ -1,0 +1,17 @@
+// Control, menu and command ids of the Options tab and its two dialogs.
+#pragma once
+
+// Control ids of the tab.
+#define IDC_INSTDIR_PREVIEW 1109
+#define IDC_INSTDIR_FOLDER 1019
+#define IDC_INSTDIR_MACRO 1147
+#define IDC_INSTDIR_READONLY 1074
+#define IDC_INSTDIR_MINCHECK 1099
+#define IDC_INSTDIR_ROOT 1037
+#define IDC_INSTDIR_KEY 1044
+#define IDC_INSTDIR_VALUE 1048
+#define IDC_INSTDIR_UPDATEKEY 1128
+#define IDC_INSTDIR_INIFILE 1045
+#define IDC_INSTDIR_INISECTION 1046
+#define IDC_INSTDIR_INIENTRY 1047
+#define IDC_INSTDIR_UPDATEINI 1129

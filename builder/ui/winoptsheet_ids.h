@@ -1,0 +1,34 @@
+// Control, dialog and string ids of the window options sheet and the Screen Resolution dialog.
+#pragma once
+
+#define IDD_WINOPT_COLOR 20024
+#define IDD_WINOPT_BITMAP 20026
+#define IDD_SCREEN_RES 436
+
+#define IDC_WOC_BACK1 1100
+#define IDC_WOC_GRADIENT 1121
+#define IDC_WOC_BACK2 1101
+#define IDC_WOC_TITLE 1022
+#define IDC_WOC_FONTNAME 1023
+#define IDC_WOC_FONT 1024
+#define IDC_WOC_ALIGNRIGHT 1122
+#define IDC_WOC_TEXTCOLOR 1102
+#define IDC_WOC_SHADOW 1103
+
+#define IDC_WOB_STRETCH 1124
+#define IDC_WOB_PATTERN 1180
+#define IDC_WOB_HALIGN 1037
+#define IDC_WOB_VALIGN 1055
+#define IDC_WOB_LIST 1173
+#define IDC_WOB_ADD 1099
+#define IDC_WOB_CHANGE 1102
+#define IDC_WOB_DELETE 1103
+
+#define IDC_RES_LIST 1182
+#define IDC_RES_WIDTH 1183
+#define IDC_RES_HEIGHT 1184
+
+#define IDS_RES_COLUMN 1252
+#define IDS_BITMAP_COLUMN 1253
+#define IDS_INVALID_BITMAP 1254
+#define IDS_CUSTOM_RES 1255

@@ -1,0 +1,109 @@
+// Borvane.exe started under Wine by a test: its frame and dialog boxes found by process, its
+// standard error kept in a file, and a file dialog answered with a path.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <dlgs.h>
+#include <string>
+#include <vector>
+#include "guitest.h"
+#include "testio.h"
+
+// The start of the builder frame's caption.
+#define BUILDER_FRAME_TITLE "Vantorel Parcelon"
+
+struct BuilderProcess
+{
+    PROCESS_INFORMATION pi = {};
+    std::string errPath;
+
+    // Starts the builder with the arguments; its standard output and error go to errPath: the
+    // error file's name with the number of this run before its extension. A file of each run's
+    // own: a program that inherited an earlier run's file (a preview wizard left open, say) holds
+    // it open for writing, and it could not be created again.
+    BuilderProcess(const std::string& args, const std::string& errorFile)
+    {
+        static int s_runs = 0;
+        size_t dot = errorFile.rfind('.');
+        if (dot == std::string::npos)
+            dot = errorFile.size();
+        errPath = errorFile.substr(0, dot) + std::to_string(++s_runs) + errorFile.substr(dot);
+        SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+        HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        if (err == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
+            return;
+        }
+        STARTUPINFOA si = {sizeof si};
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = err;
+        si.hStdOutput = err;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        std::string line = "\"" + guitest::BinDir() + "Borvane.exe\" " + args;
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        CreateProcessA(NULL, buf.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+        CloseHandle(err);
+    }
+    ~BuilderProcess()
+    {
+        if (pi.hProcess) {
+            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(pi.hProcess, 99);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    BuilderProcess(const BuilderProcess&) = delete;
+    BuilderProcess& operator=(const BuilderProcess&) = delete;
+
+    bool Started() const { return pi.hProcess != NULL; }
+    DWORD Wait(DWORD ms = 20000) { return guitest::WaitForExit(pi.hProcess, ms); }
+    std::string Errors()
+    {
+        std::vector<uint8_t> b = ReadFileBytes(errPath);
+        return std::string(b.begin(), b.end());
+    }
+    // A visible top-level window of this process.
+    bool Mine(HWND w) const
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        return pid == pi.dwProcessId && IsWindowVisible(w);
+    }
+    // The frame: a window of this process whose caption starts with the title.
+    HWND Frame(DWORD timeoutMs = 15000) const
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
+                if (Mine(w) && guitest::GetText(w).rfind(BUILDER_FRAME_TITLE, 0) == 0)
+                    return w;
+        return NULL;
+    }
+    // A visible dialog box of this process; with a filter, only one that it accepts.
+    HWND Dialog(DWORD timeoutMs = 10000, bool (*accept)(HWND) = nullptr) const
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))
+                if (Mine(w) && (!accept || accept(w)))
+                    return w;
+        return NULL;
+    }
+};
+
+// Presses a button of a dialog as a click would.
+inline void AnswerDialog(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+// Types a path into a file dialog and confirms it.
+inline void ChooseFile(HWND dlg, const std::string& path)
+{
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    guitest::SetText(name, path.c_str());
+    AnswerDialog(dlg, IDOK);
+}

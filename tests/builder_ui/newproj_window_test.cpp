@@ -1,0 +1,295 @@
+// Borvane.exe under Wine with the new-project wizard on: it opens at start, an author walks it
+// through every page for the sample product and presses Finish; the project in the window is
+// saved and read back, the build turns it into an installation program whose wizard texts and
+// shortcuts are read back with the installation program's own readers; New then opens the
+// wizard again, and Cancel leaves the new default project. Every page is saved as a screenshot.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commdlg.h>
+#include <dlgs.h>
+#include <prsht.h>
+#include <string>
+#include <vector>
+#include "dataarray.h"
+#include "fileitem.h"
+#include "builder_process.h"
+#include "guitest.h"
+#include "newproj_ids.h"
+#include "package_check.h"
+#include "package_records.h"
+#include "projectfile.h"
+#include "testio.h"
+
+namespace {
+
+const int ID_BACK = 0x3023, ID_NEXT = 0x3024, ID_FINISH = 0x3025;
+const char TITLE_PAGE[] = "Setting your program\x92s title";
+
+std::string WorkFolder()
+{
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buf, buf);
+    std::string s = buf;
+    return s.back() == '\\' ? s : s + "\\";
+}
+
+// The new-project wizard's sheet: a dialog with a Next button.
+bool IsWizardSheet(HWND w)
+{
+    return GetDlgItem(w, ID_NEXT) != NULL;
+}
+
+// Borvane.exe started without a project.
+struct Builder : BuilderProcess
+{
+    Builder() : BuilderProcess("", WorkFolder() + "np_stderr.txt") {}
+    HWND Wizard(DWORD timeoutMs = 10000) const { return Dialog(timeoutMs, IsWizardSheet); }
+};
+
+struct WizardWindow
+{
+    HWND sheet;
+    HWND Page() const { return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0); }
+    std::string Caption() const { return guitest::GetText(Page()); }
+    HWND Control(int id) const { return GetDlgItem(Page(), id); }
+    std::string WaitForPage(const std::string& caption) const
+    {
+        std::string seen;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 8000; Sleep(50))
+            if ((seen = Caption()) == caption)
+                break;
+        return seen;
+    }
+    bool WaitEnabled(int id) const
+    {
+        HWND button = GetDlgItem(sheet, id);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+            if (IsWindowEnabled(button) && IsWindowVisible(button))
+                return true;
+        return false;
+    }
+    void Press(int id) const
+    {
+        PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(sheet, id));
+    }
+    // Next when it is enabled, then the page that follows.
+    std::string Next(const std::string& following) const
+    {
+        if (!WaitEnabled(ID_NEXT))
+            return "<Next disabled on " + Caption() + ">";
+        Press(ID_NEXT);
+        return WaitForPage(following);
+    }
+    void Type(int id, const std::string& text) const { guitest::SetText(Control(id), text.c_str()); }
+    // Typing into a multi-line field: the whole text replaced as the keyboard would (setting the
+    // text of such a field tells its page nothing).
+    void TypeLines(int id, const std::string& text) const
+    {
+        SendMessageA(Control(id), EM_SETSEL, 0, -1);
+        SendMessageA(Control(id), EM_REPLACESEL, TRUE, (LPARAM)text.c_str());
+    }
+    void Click(int id) const { guitest::Click(Control(id)); }
+};
+
+// A screenshot once the page has painted what a click or a typed text changed.
+void Shot(const char* name)
+{
+    Sleep(300);
+    guitest::SaveScreenshot(name);
+}
+
+// Save As through the file dialog; TRUE once the file exists.
+bool SaveAs(const Builder& b, HWND frame, const std::string& path)
+{
+    DeleteFileA(path.c_str());
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE103, 0), 0);
+    HWND dlg = b.Dialog();
+    if (!dlg || IsWizardSheet(dlg))
+        return false;
+    ChooseFile(dlg, path);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50))
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg))
+            return true;
+    return false;
+}
+
+class NewProjectWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A first start: no preferences, so the wizard is on.
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
+        m_work = WorkFolder();
+        m_product = m_work + "np_product\\";
+        RemoveTree(m_product);
+        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product));
+        }
+    std::string m_work, m_product;
+};
+
+TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
+{
+    const std::string title = "Hello Wizard";
+    const std::string info = "Hello Wizard 2.0 greets in three languages.";
+    const std::string licence = "You may use Hello Wizard on any number of computers.";
+    const std::string project = m_work + "np_walk.qpj", output = m_work + "np_walk.exe";
+    DeleteFileA(output.c_str());
+
+    Builder b;
+    ASSERT_NE(b.Frame(), nullptr);
+    HWND frame = b.Frame();
+    WizardWindow w = {b.Wizard(15000)};
+    ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
+    ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
+    Shot("newproj_01_welcome");
+
+    ASSERT_EQ(w.Next("Directory"), "Directory");
+    w.Type(IDC_NP_FOLDER, m_product);
+    Shot("newproj_02_directory");
+    ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
+    w.Type(IDC_NP_TITLE, title);
+    Shot("newproj_03_title");
+    ASSERT_EQ(w.Next("Window"), "Window");
+    w.Click(IDC_NP_FULLSCREEN);
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_BKDTITLE)), title);  // the background text followed the title
+    Shot("newproj_04_window");
+    ASSERT_EQ(w.Next("Bitmaps"), "Bitmaps");
+    Shot("newproj_05_bitmaps");
+    ASSERT_EQ(w.Next("Wizard Template"), "Wizard Template");
+    // The built-in template has no left column and no top row: nothing to give a picture.
+    EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)));
+    EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_TOPBITMAP)));
+    Shot("newproj_06_template");
+    ASSERT_EQ(w.Next("Information"), "Information");
+    w.TypeLines(IDC_NP_TEXT, info);
+    Shot("newproj_07_information");
+    ASSERT_EQ(w.Next("License"), "License");
+    w.TypeLines(IDC_NP_TEXT, licence);
+    Shot("newproj_08_license");
+    ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_INSTDIR)), "#Program Files#\\" + title);
+    Shot("newproj_09_installation_directory");
+    // Back keeps what was typed.
+    w.Press(ID_BACK);
+    ASSERT_EQ(w.WaitForPage("License"), "License");
+    EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_TEXT)), licence);
+    ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
+    ASSERT_EQ(w.Next("Shell"), "Shell");
+    w.Type(IDC_NP_PROGRAM, m_product + "hello.exe");
+    w.Type(IDC_NP_SHORTCUT, "Hello");
+    w.Click(IDC_NP_CHECK);  // desktop shortcut
+    Shot("newproj_10_shell");
+    ASSERT_EQ(w.Next("End page options"), "End page options");
+    w.Type(IDC_NP_VIEWFILE, m_product + "readme.txt");
+    w.Type(IDC_NP_RUNFILE, m_product + "hello.exe");
+    Shot("newproj_11_end_page_options");
+    ASSERT_EQ(w.Next("Uninstallation"), "Uninstallation");
+    EXPECT_TRUE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));
+    Shot("newproj_12_uninstallation");
+    ASSERT_EQ(w.Next("End"), "End");
+    w.Click(IDC_NP_CHECK);  // do not build now: the test builds the saved project itself
+    Shot("newproj_13_end");
+    ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
+    w.Press(ID_FINISH);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && IsWindow(w.sheet); Sleep(50)) {
+    }
+    ASSERT_FALSE(IsWindow(w.sheet));
+    Shot("newproj_14_project_after_finish");
+
+    // The project in the window, saved and read back.
+    ASSERT_TRUE(SaveAs(b, frame, project));
+    CDataArray saved;
+    ASSERT_TRUE(LoadProjectFile(saved, project.c_str()));
+    ASSERT_EQ(saved.m_versions.GetSize(), 1);
+    CData& v = *saved.m_versions[0];
+    EXPECT_STREQ((const char*)v.GetSourceFolder(0), m_product.c_str());
+    EXPECT_STREQ((const char*)v.m_strTitle, title.c_str());
+    EXPECT_STREQ((const char*)v.m_strInstallFolder, ("#Program Files#\\" + title).c_str());
+    EXPECT_STREQ((const char*)v.m_texts[1]->GetAt(2), info.c_str());
+    EXPECT_STREQ((const char*)v.m_texts[2]->GetAt(3), licence.c_str());
+    EXPECT_EQ(saved.m_nWindowMode, WINMODE_FULLSCREEN);
+    EXPECT_STREQ((const char*)saved.m_strBkdTitle, title.c_str());
+    EXPECT_STREQ((const char*)v.m_strUninstallerShortcut, ("Uninstall " + title).c_str());
+    EXPECT_STREQ((const char*)v.m_strUninstallerFolder, title.c_str());
+    int folder = 0;
+    CFileItem* pHello = v.FindFile("hello.exe", folder);
+    ASSERT_NE(pHello, nullptr) << "the source folder was not scanned";
+    EXPECT_STREQ((const char*)pHello->m_strMenuFolder, title.c_str());
+    EXPECT_STREQ((const char*)pHello->m_strMenuName, "Hello");
+    EXPECT_STREQ((const char*)pHello->m_strDesktopName, "Hello");
+    EXPECT_NE(v.FindFile("greet.dll", folder), nullptr);
+    // The build turns it into an installation program that carries the texts and shortcuts.
+    EXPECT_EQ(guitest::RunProgram("Borvane.exe", "/B \"" + project + "\" /O \"" + output + "\""), 0u);
+    PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
+    ASSERT_EQ(report.versionRecords.size(), 1u);
+    const std::vector<uint8_t>& record = report.versionRecords[0];
+    const char* shownInfo = GetVersionText(record.data(), (uint32_t)record.size(), 1, 2);
+    const char* shownLicence = GetVersionText(record.data(), (uint32_t)record.size(), 2, 3);
+    EXPECT_STREQ(shownInfo ? shownInfo : "<none>", info.c_str());
+    EXPECT_STREQ(shownLicence ? shownLicence : "<none>", licence.c_str());
+    const CheckedEntry* pEntry = report.Find(0, "hello.exe");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->menuFolder, title);
+    EXPECT_EQ(pEntry->menuName, "Hello.lnk");  // the build names the shortcut file
+    EXPECT_EQ(pEntry->desktopName, "Hello.lnk");
+
+    // New opens the wizard again; Cancel leaves the new default project.
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE100, 0), 0);
+    WizardWindow again = {b.Wizard()};
+    ASSERT_NE(again.sheet, nullptr);
+    ASSERT_EQ(again.Next("Directory"), "Directory");
+    again.Type(IDC_NP_FOLDER, m_product);
+    ASSERT_EQ(again.Next(TITLE_PAGE), TITLE_PAGE);
+    again.Type(IDC_NP_TITLE, "Cancelled");
+    again.Press(IDCANCEL);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(again.sheet); Sleep(50)) {
+    }
+    ASSERT_FALSE(IsWindow(again.sheet));
+    const std::string cancelled = m_work + "np_cancelled.qpj";
+    ASSERT_TRUE(SaveAs(b, frame, cancelled));
+    CDataArray fresh;
+    ASSERT_TRUE(LoadProjectFile(fresh, cancelled.c_str()));
+    ASSERT_EQ(fresh.m_versions.GetSize(), 1);
+    EXPECT_STREQ((const char*)fresh.m_versions[0]->m_strTitle, "MyProduct");
+    EXPECT_TRUE(fresh.m_versions[0]->GetSourceFolder(0).IsEmpty());
+    EXPECT_EQ(fresh.m_nWindowMode, WINMODE_SMALL);
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+}
+
+// The Welcome page's check box ends the wizard with Finish and switches it off for good: the
+// next start shows no wizard.
+TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
+{
+    {
+        Builder b;
+        WizardWindow w = {b.Wizard(15000)};
+        ASSERT_NE(w.sheet, nullptr);
+        w.WaitForPage("Welcome");
+        w.Click(IDC_NP_CHECK);
+        ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
+        w.Press(ID_FINISH);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(w.sheet); Sleep(50)) {
+        }
+        ASSERT_FALSE(IsWindow(w.sheet));
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+    }
+    DWORD value = 0xFFFFFFFF, size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", RRF_RT_REG_DWORD, NULL, &value,
+                 &size);
+    EXPECT_EQ(value, 0u);
+    Builder b;
+    ASSERT_NE(b.Frame(), nullptr);
+    EXPECT_EQ(b.Wizard(3000), nullptr);
+    PostMessageA(b.Frame(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The Window tab driven like an author: window mode and its flags, the installer icon, and the
+// left and top bitmaps shared by the wizard pages.
+#include "page_fixture.h"
+
+#include "dataarray.h"
+#include "guitest.h"
+#include "engine_strings.h"
+#include "icons.h"
+#include "instwiz.h"
+#include "projectfile.h"
+#include "testio.h"
+#include "winpage.h"
+
+namespace {
+
+
+// A template of four layouts: left widths and bitmaps as given (no top rows).
+void SetLayouts(CInstWizTemplate& tpl, const std::vector<std::pair<int, const char*>>& left)
+{
+    tpl.m_pages.SetSize((INT_PTR)left.size());
+    for (size_t i = 0; i < left.size(); i++) {
+        CInstWizPageLayout* p = tpl.m_pages.GetAt((INT_PTR)i);
+        p->m_nLeftWidth = left[i].first;
+        p->m_strLeftBitmap = left[i].second;
+        p->m_nTopHeight = 0;
+        p->m_strTopBitmap = "";
+    }
+}
+
+std::vector<std::string> LeftBitmaps(const CInstWizTemplate& tpl)
+{
+    std::vector<std::string> paths;
+    for (INT_PTR i = 0; i < tpl.m_pages.GetSize(); i++)
+        paths.push_back((const char*)tpl.m_pages.GetAt(i)->m_strLeftBitmap);
+    return paths;
+}
+
+TEST(CommonBitmap, WalksTheLayoutsWithAColumn)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, const char*>> layouts;
+        const char* common;
+        bool any, agree;
+        std::vector<int> targets;
+    } cases[] = {
+        {{{120, "a.bmp"}, {120, "A.BMP"}, {0, "other.bmp"}, {120, ""}}, "a.bmp", true, true, {0, 1}},
+        {{{120, "a.bmp"}, {120, "b.bmp"}}, "", true, false, {}},
+        {{{0, ""}, {0, "x.bmp"}}, "", false, true, {}},
+        {{{120, ""}, {0, ""}, {90, ""}}, "", true, true, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        CInstWizTemplate tpl;
+        SetLayouts(tpl, c.layouts);
+        EXPECT_STREQ((const char*)GetCommonBitmap(tpl, TRUE), c.common);
+        BOOL any, agree;
+        GetBitmapState(tpl, TRUE, any, agree);
+        EXPECT_EQ(any != FALSE, c.any);
+        EXPECT_EQ(agree != FALSE, c.agree);
+        EXPECT_EQ(GetBitmapTargets(tpl, TRUE), c.targets);
+    }
+}
+
+class WindowPageTest : public PageTest
+{
+protected:
+    BoxRecorder m_boxes;
+};
+
+TEST_F(WindowPageTest, ModeAndFlags)
+{
+    CDataArray* project = m_pSheet->GetProject();
+    project->m_nWindowMode = WINMODE_FULLSCREEN;
+    project->m_dwWindowFlags = 0;
+    HWND page = ShowPage(PAGE_WINDOW);
+    ASSERT_NE(page, nullptr);
+    guitest::Click(Control(page, IDC_WIN_MAXIMIZED));
+    guitest::Click(Control(page, IDC_WIN_CAPTION));
+    EXPECT_EQ(project->m_dwWindowFlags, (DWORD)(WF_MAXIMISED | WF_CAPTION));
+    guitest::SaveScreenshot("window_page");
+    guitest::Click(Control(page, IDC_WIN_SMALL));
+    EXPECT_EQ(project->m_nWindowMode, WINMODE_SMALL);
+    // Disabled in small mode, with their values kept.
+    EXPECT_FALSE(IsWindowEnabled(Control(page, IDC_WIN_MAXIMIZED)));
+    EXPECT_FALSE(IsWindowEnabled(Control(page, IDC_WIN_CAPTION)));
+    EXPECT_TRUE(guitest::IsChecked(Control(page, IDC_WIN_MAXIMIZED)));
+    EXPECT_EQ(project->m_dwWindowFlags, (DWORD)(WF_MAXIMISED | WF_CAPTION));
+    guitest::Click(Control(page, IDC_WIN_NORMAL));
+    EXPECT_EQ(project->m_nWindowMode, WINMODE_FULLSCREEN);
+    EXPECT_TRUE(IsWindowEnabled(Control(page, IDC_WIN_CAPTION)));
+    guitest::Click(Control(page, IDC_WIN_CAPTION));
+    EXPECT_EQ(project->m_dwWindowFlags, (DWORD)WF_MAXIMISED);
+    EXPECT_TRUE(m_pDoc->IsModified());
+}
+
+TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
+{
+    HWND page = ShowPage(PAGE_WINDOW);
+    ASSERT_NE(page, nullptr);
+    std::string folder = Folder("window_page");
+    std::string notIcon = folder + "bad.ico";
+    WriteFileBytes(notIcon, "not an icon", 11);
+    std::string typed = notIcon.substr(0, notIcon.size() - 1); // "...bad.ic"
+    Type(page, IDC_WIN_ICONFILE, typed.c_str());
+    EXPECT_TRUE(BoxRecorder::Texts().empty());
+    Type(page, IDC_WIN_ICONFILE, notIcon.c_str());
+    ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
+    CString invalidIcon;
+    ASSERT_TRUE(invalidIcon.LoadString(IDS_INVALID_ICON_FILE));
+    EXPECT_EQ(BoxRecorder::Texts()[0], std::string((LPCSTR)invalidIcon));
+    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, notIcon.c_str());
+    Type(page, IDC_WIN_ICONFILE, "");
+    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, "");
+    EXPECT_NE(SendMessageA(Control(page, IDC_WIN_ICON), STM_GETICON, 0, 0), 0);
+}
+
+TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
+{
+    CInstWizTemplate& tpl = m_pSheet->GetProject()->m_template;
+    SetLayouts(tpl, {{120, "side.bmp"}, {120, "side.bmp"}, {120, ""}, {0, ""}});
+    HWND page = ShowPage(PAGE_WINDOW);
+    ASSERT_NE(page, nullptr);
+    m_pSheet->GetBasePage(PAGE_WINDOW)->UpdateFromData();
+    HWND left = Control(page, IDC_WIN_LEFTBITMAP);
+    EXPECT_EQ(guitest::GetText(left), "side.bmp");
+    EXPECT_TRUE(IsWindowEnabled(left));
+    // Emptied, then typed again: the third page still has none.
+    Type(page, IDC_WIN_LEFTBITMAP, "");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"", "", "", ""}));
+    Type(page, IDC_WIN_LEFTBITMAP, "n");
+    Type(page, IDC_WIN_LEFTBITMAP, "new.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"new.bmp", "new.bmp", "", ""}));
+    // A change of the letter case alone is stored.
+    Type(page, IDC_WIN_LEFTBITMAP, "NEW.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"NEW.bmp", "NEW.bmp", "", ""}));
+
+    // No page has one yet: every page with a left column receives it.
+    SetLayouts(tpl, {{120, ""}, {0, ""}, {90, ""}});
+    m_pSheet->GetBasePage(PAGE_WINDOW)->UpdateFromData();
+    Type(page, IDC_WIN_LEFTBITMAP, "first.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"first.bmp", "", "first.bmp"}));
+
+    // Pages that disagree: the field is empty and disabled.
+    SetLayouts(tpl, {{120, "a.bmp"}, {120, "b.bmp"}});
+    m_pSheet->GetBasePage(PAGE_WINDOW)->UpdateFromData();
+    EXPECT_EQ(guitest::GetText(left), "");
+    EXPECT_FALSE(IsWindowEnabled(left));
+    EXPECT_FALSE(IsWindowEnabled(Control(page, IDC_WIN_BROWSELEFT)));
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+}  // namespace
