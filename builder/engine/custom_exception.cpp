@@ -1,5 +1,6 @@
 #include "custom_exception.h"
 
+#include <stdarg.h>
 #include <string.h>
 
 IMPLEMENT_DYNAMIC(cCustomException, CException)
@@ -22,4 +23,16 @@ BOOL cCustomException::GetErrorMessage(char* pszError, UINT nMaxError, UINT*) co
         return FALSE;
     lstrcpynA(pszError, m_strText, (int)nMaxError);
     return TRUE;
+}
+
+void ThrowBuildError(UINT nStringId, ...)
+{
+    CString format;
+    format.LoadString(nStringId);
+    cCustomException* e = new cCustomException(0);
+    va_list args;
+    va_start(args, nStringId);
+    e->m_strText.FormatV(format, args);
+    va_end(args);
+    throw e;
 }

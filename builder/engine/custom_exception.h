@@ -18,3 +18,7 @@ public:
     HINSTANCE m_hInstance;
     CString m_strText;
 };
+
+// Raises the build exception with string nStringId of the application's resource module as the
+// format of its text and the arguments as Format takes them.
+[[noreturn]] void ThrowBuildError(UINT nStringId, ...);

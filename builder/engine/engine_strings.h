@@ -32,3 +32,11 @@
 #define IDS_BUILD_TOO_LARGE           1904
 #define IDS_BUILD_TOO_MANY_VERSIONS   1905
 #define IDS_BUILD_NO_WIZARD_LAYOUT    1906
+// Limits of what the installer and uninstaller read: the project is refused.
+#define IDS_BUILD_KEY_TOO_LONG        1909
+#define IDS_BUILD_UNINST_TEXT_LONG    1910
+#define IDS_BUILD_UNINST_TEXT_COUNT   1911
+#define IDS_BUILD_ENTRY_TOO_LONG      1912
+
+// An icon file without the five accepted images.
+#define IDS_INVALID_ICON_FILE         1265

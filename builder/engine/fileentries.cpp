@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "custom_exception.h"
+#include "engine_strings.h"
 #include "package_records.h"
 #include "titlemacro.h"
 #include "versioninfo.h"
@@ -108,13 +109,8 @@ void WriteFileEntry(CFile& list, const CData& version, const CFileItem& item,
     for (UINT s = 0; s < stringCount; s++)
         length += (ULONGLONG)strings[s].GetLength() + 1;
     if (length > kFileEntryMaxLength) {
-        cCustomException* e = new cCustomException(0);
-        e->m_strText.Format("The description of the file %s is too long for the package "
-                            "(%u bytes, at most %u). Shorten its paths, shortcut names "
-                            "or arguments.",
-                            (LPCSTR)item.m_strPath, (unsigned)length,
-                            (unsigned)kFileEntryMaxLength);
-        throw e;
+        ThrowBuildError(IDS_BUILD_ENTRY_TOO_LONG, (LPCSTR)item.m_strPath, (unsigned)length,
+                        (unsigned)kFileEntryMaxLength);
     }
 
     BYTE fixed[kFileEntryFixedSize] = {};

@@ -4,18 +4,11 @@
 #include "peread.h"
 #include "file.h"
 #include "appsupport.h"
+#include "engine_strings.h"
 #include <stdlib.h>
 #include <vector>
 
 using namespace peread;
-
-const char* const INVALID_ICON_FILE_MESSAGE =
-    "Invalid icon file! The icon file must contain all the following resolutions:\n"
-    "48 x 48 - 256 colors\n"
-    "32 x 32 - 256 colors\n"
-    "32 x 32 - 16 colors\n"
-    "16 x 16 - 256 colors\n"
-    "16 x 16 - 16 colors";
 
 namespace {
 
@@ -131,7 +124,7 @@ void ReplaceExeIcons(BYTE* programImage, DWORD programLength, const char* iconPa
     try {
         WORD count;
         if (!ReadIconHeader(file, count)) {
-            AfxMessageBox(INVALID_ICON_FILE_MESSAGE, MB_OK | MB_ICONSTOP);
+            AfxMessageBox(IDS_INVALID_ICON_FILE, MB_OK | MB_ICONSTOP);
             return;
         }
         std::vector<BYTE> directory = ReadIconDirectory(file, count);

@@ -2,6 +2,7 @@
 #include "uninstalldata.h"
 
 #include "custom_exception.h"
+#include "engine_strings.h"
 #include "pack_writer.h"
 #include "titlemacro.h"
 #include "uninstall_data.h"
@@ -21,18 +22,13 @@ void WriteUninstallTexts(CFile& out, const CData& version)
             CString text = group.GetAt(i);
             ExpandTitleMacro(text, version.m_strTitle);
             if (text.GetLength() > 0xFFFF) {
-                cCustomException* e = new cCustomException(0);
-                e->m_strText.Format("Uninstaller text %d is too long (%d characters, at most 65535).",
-                                    (int)i, text.GetLength());
-                throw e;
+                ThrowBuildError(IDS_BUILD_UNINST_TEXT_LONG, (int)i, text.GetLength());
             }
             texts.Add(text);
         }
     }
     if (texts.GetSize() > 0xFFFF) {
-        cCustomException* e = new cCustomException(0);
-        e->m_strText = "The uninstaller has too many texts (at most 65535).";
-        throw e;
+        ThrowBuildError(IDS_BUILD_UNINST_TEXT_COUNT);
     }
 
     CPackWriter writer(&out);

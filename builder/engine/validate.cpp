@@ -3,6 +3,7 @@
 #include "build_log.h"
 #include "engine_strings.h"
 #include "dataarray.h"
+#include "versionrecords.h"
 
 namespace {
 
@@ -121,6 +122,16 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
     if (error) {
         AfxMessageBox(IDS_BUILD_CANNOT_BUILD, MB_OK | MB_ICONSTOP);
         return FALSE;
+    }
+    // Registry keys the uninstaller could not take (the Uninstall entry is named by the title).
+    for (INT_PTR v = 0; v < versions.GetSize(); v++) {
+        CString overlong;
+        if (FindOverlongRegistryKey(*versions[v], overlong)) {
+            CString message = OverlongRegistryKeyMessage(overlong);
+            LogText(log, message);
+            AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
     }
 
     // Texts that cannot be shortcut names or folders; warnings are gathered on the way.

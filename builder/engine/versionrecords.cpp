@@ -2,6 +2,7 @@
 #include "versionrecords.h"
 
 #include "custom_exception.h"
+#include "engine_strings.h"
 #include "fileitem.h"
 #include "package_records.h"
 #include "uninstall_data.h"
@@ -217,7 +218,7 @@ std::vector<BYTE> GetUninstallSettingsBody(const CData& version, const CInstWizT
     return body;
 }
 
-void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArray& paths)
+static void ListRegistryEntries(const CData& version, CDWordArray& roots, CStringArray& paths)
 {
     static const struct {
         const char* name;
@@ -252,16 +253,39 @@ void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArr
         roots.Add(kRegistryRootLocalMachine);
         paths.Add("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + version.m_strTitle);
     }
+}
+
+BOOL FindOverlongRegistryKey(const CData& version, CString& path)
+{
+    CDWordArray roots;
+    CStringArray paths;
+    ListRegistryEntries(version, roots, paths);
     for (INT_PTR i = 0; i < paths.GetSize(); i++) {
         if ((DWORD)paths.GetAt(i).GetLength() >= kUninstallMaxString) {
-            cCustomException* e = new cCustomException(0);
-            e->m_strText.Format("The registry key to remove on uninstall is too long (%d characters, "
-                                "at most %d):\n%s",
-                                paths.GetAt(i).GetLength(), (int)kUninstallMaxString - 1,
-                                (LPCSTR)paths.GetAt(i));
-            throw e;
+            path = paths.GetAt(i);
+            return TRUE;
         }
     }
+    return FALSE;
+}
+
+CString OverlongRegistryKeyMessage(const CString& path)
+{
+    CString format, message;
+    format.LoadString(IDS_BUILD_KEY_TOO_LONG);
+    message.Format(format, path.GetLength(), (int)kUninstallMaxString - 1, (LPCSTR)path);
+    return message;
+}
+
+void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArray& paths)
+{
+    CString overlong;
+    if (FindOverlongRegistryKey(version, overlong)) {
+        cCustomException* e = new cCustomException(0);
+        e->m_strText = OverlongRegistryKeyMessage(overlong);
+        throw e;
+    }
+    ListRegistryEntries(version, roots, paths);
 }
 
 void WriteVersionUninstallData(CPackWriter& writer, const CData& version,

@@ -28,6 +28,12 @@ std::vector<BYTE> GetUninstallSettingsBody(const CData& version, const CInstWizT
 // the list of installed programs. A path of 260 characters or more stops the build.
 void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArray& paths);
 
+// The first RegistryList path of the version that the uninstaller would refuse (260 characters
+// or more, as the Uninstall entry made from a long title); FALSE when there is none.
+BOOL FindOverlongRegistryKey(const CData& version, CString& path);
+// The message that refuses such a path.
+CString OverlongRegistryKeyMessage(const CString& path);
+
 // The VersionUninstallData record: an unpacked UninstallSettings record and, when there are keys
 // to remove, an unpacked RegistryList record, stored together as one record.
 void WriteVersionUninstallData(CPackWriter& writer, const CData& version,

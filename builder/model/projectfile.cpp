@@ -9,18 +9,16 @@
 #include "instwiz.h"
 #include "relpath.h"
 #include "smallrecords.h"
+#include "wizardres.h"
 #include "wiztexts_ids.h"
 
 namespace {
 
-const char kInvalidFile[] = "Invalid file or format not supported.";
-const char kIncorrectVersion[] = "Incorrect version";
-const char kIncorrectVersionBang[] = "Incorrect version!";
-
-// Tells the author why the file is refused and ends the load without a further message.
-[[noreturn]] void RefuseFile(const char* pszMessage)
+// Tells the author why the file is refused (a string of the table) and ends the load without a
+// further message.
+[[noreturn]] void RefuseFile(UINT nMessageId)
 {
-    AfxMessageBox(pszMessage, MB_OK);
+    AfxMessageBox(nMessageId, MB_OK);
     AfxThrowUserException();
 }
 
@@ -170,7 +168,7 @@ void CBkdBitmap::Serialize(CArchive& ar)
         return;
     }
     if (ReadDword(ar) != BKDBITMAP_SCHEMA)
-        RefuseFile(kIncorrectVersion);
+        RefuseFile(IDS_INCORRECT_VERSION);
     SerializeRelativePath(ar, m_strPath);
     m_nWidth = (int)ReadDword(ar);
     m_nHeight = (int)ReadDword(ar);
@@ -184,7 +182,7 @@ void CIniInfo::Serialize(CArchive& ar)
         return;
     }
     if (ReadDword(ar) != INIINFO_SCHEMA)
-        RefuseFile(kIncorrectVersion);
+        RefuseFile(IDS_INCORRECT_VERSION);
     ar >> m_strFirst >> m_strSecond >> m_strThird >> m_strFourth;
     m_nFlags = (int)ReadDword(ar);
 }
@@ -198,7 +196,7 @@ void CRegInfo::Serialize(CArchive& ar)
     }
     DWORD schema = ReadDword(ar);
     if (schema != 0x3001 && schema != REGINFO_SCHEMA)
-        RefuseFile(kIncorrectVersionBang);
+        RefuseFile(IDS_INCORRECT_VERSION_BANG);
     m_nRoot = (int)ReadDword(ar);
     ar >> m_strKey >> m_strValueName >> m_strValue;
     m_nFlags = (int)ReadDword(ar);
@@ -217,7 +215,7 @@ void CFileInfo::Serialize(CArchive& ar)
         return;
     }
     if (ReadDword(ar) != FILEINFO_SCHEMA)
-        RefuseFile(kIncorrectVersionBang);
+        RefuseFile(IDS_INCORRECT_VERSION_BANG);
     ar >> m_strFirst;
     m_nFirst = (int)ReadDword(ar);
     ar >> m_strSecond >> m_strThird;
@@ -355,7 +353,7 @@ void CData::Serialize(CArchive& ar)
 
     DWORD s = ReadDword(ar);
     if (s < 0x10000 || s > VERSION_SCHEMA)
-        RefuseFile(kIncorrectVersionBang);
+        RefuseFile(IDS_INCORRECT_VERSION_BANG);
 
     if (s >= 0x10002)
         ar >> m_strName >> m_strReservedA;
@@ -570,14 +568,14 @@ void CDataArray::Serialize(CArchive& ar)
     } else {
         s = first;
         if (!(s >= 0x10000 && s <= 0x10003) && !(s >= 0x20000 && s <= PROJECT_SCHEMA))
-            RefuseFile(kInvalidFile);
+            RefuseFile(IDS_INVALID_PROJECT_FILE);
     }
     if (s >= 0x10000 && s <= 0x10003) {
         LoadSingleVersionLayout(ar, *this, s);
         return;
     }
     if (s < 0x20000 || s > PROJECT_SCHEMA)
-        RefuseFile(kIncorrectVersionBang);
+        RefuseFile(IDS_INCORRECT_VERSION_BANG);
 
     CString leftBitmap;
     if (s < 0x20006)
@@ -661,7 +659,7 @@ void CDataArray::Serialize(CArchive& ar)
     m_versions.RemoveAll();
     DWORD_PTR nVersions = ar.ReadCount();
     if (nVersions > PACKAGE_MAX_VERSIONS)
-        RefuseFile(kInvalidFile);
+        RefuseFile(IDS_INVALID_PROJECT_FILE);
     for (DWORD_PTR v = 0; v < nVersions; ++v)
         m_versions.AddNew()->Serialize(ar);
     if (m_versions.GetSize() > 1)

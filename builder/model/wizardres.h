@@ -43,3 +43,7 @@
 #define IDS_DEFAULT           1187   // "Default"
 #define IDS_TEMPLATE_FILTER   1262   // "Template Files (*.qtm)|*.qtm||"
 #define IDS_TEMPLATE_UNTITLED 1263   // "Untitled.qtm"
+// Refusals of a project file.
+#define IDS_INVALID_PROJECT_FILE  1914   // "Invalid file or format not supported."
+#define IDS_INCORRECT_VERSION     1915   // "Incorrect version"
+#define IDS_INCORRECT_VERSION_BANG 1916  // "Incorrect version!"

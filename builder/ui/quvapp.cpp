@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <commctrl.h>
+#include "aboutdlg.h"
 #include "cmdline.h"
 #include "doctemplate.h"
 #include "filesdialogs.h"
@@ -99,6 +100,7 @@ BOOL IsUnattendedBuild()
 BEGIN_MESSAGE_MAP(CQuvApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)   // void OnFileNew()
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)          // void OnFileOpen()
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)          // void OnAppAbout()
     ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 4, CWinApp::OnOpenRecentFile) // void (UINT)
     ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, CWinApp::OnUpdateRecentFileMenu) // void (CCmdUI*)
 END_MESSAGE_MAP()
@@ -218,9 +220,7 @@ BOOL CQuvApp::InitInstance()
             if (pView)
                 pView->RefreshPages();
             if (!pView || !pView->GetSheet() || !pView->GetSheet()->CanBuild()) {
-                AfxMessageBox("This version of the program cannot build installation programs: its Build page is "
-                              "missing.",
-                              MB_OK | MB_ICONSTOP);
+                AfxMessageBox(IDS_NO_BUILD_PAGE, MB_OK | MB_ICONSTOP);
                 m_nExitCode = 2;
                 return FALSE;
             }
@@ -312,4 +312,10 @@ void CQuvApp::OnFileOpen()
         dlg.m_ofn.lpstrInitialDir = initial;
     if (dlg.DoModal() == IDOK)
         OpenDocumentFile(dlg.GetPathName());
+}
+
+void CQuvApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
 }

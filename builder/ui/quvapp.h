@@ -17,6 +17,8 @@ public:
     CDocument* OpenDocumentFile(const char* pszFileName) override;
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
     void OnFileOpen();
+    // Help > About: the About box, modal.
+    void OnAppAbout();
 
     // The view of the one document, or NULL before the main window exists.
     CQuvView* GetView() const;

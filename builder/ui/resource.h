@@ -78,6 +78,7 @@
 #define IDS_CANCEL_BUTTON 1269
 #define IDS_MAX_PART_TOO_LARGE 1907
 #define IDS_LOG_NOT_WRITTEN 1908
+#define IDS_NO_BUILD_PAGE 1913
 
 // Preferences: the profile's defaults and the dialog.
 #define IDS_DEFAULT_WIZARD 2000
@@ -91,3 +92,12 @@
 #define IDC_PREF_PACKED 1080
 #define IDC_PREF_ORIGINAL 1081
 #define IDC_PREF_WIZARD 1084
+
+// The About box: its bitmap, controls, version text and the first of the credits strings.
+#define IDD_ABOUT 400
+#define IDB_CREDITS 182
+#define IDC_ABOUT_CREDITS 1000
+#define IDC_ABOUT_HOME_PAGE 1041
+#define IDC_ABOUT_VERSION 1141
+#define IDS_ABOUT_VERSION 2017
+#define IDS_CREDITS_FIRST 701

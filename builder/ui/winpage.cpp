@@ -5,6 +5,7 @@
 #include "builder.h"
 #include "data.h"
 #include "dataarray.h"
+#include "engine_strings.h"
 #include "icons.h"
 #include "instwiz.h"
 #include "pageopt.h"
@@ -82,7 +83,7 @@ void SetBitmapOn(CInstWizTemplate& tpl, const std::vector<int>& targets, BOOL bL
 void WarnIfInvalidIconFile(const char* pszPath)
 {
     if (*pszPath && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES && !IsValidIconFile(pszPath))
-        AfxMessageBox(INVALID_ICON_FILE_MESSAGE, MB_OK | MB_ICONSTOP);
+        AfxMessageBox(IDS_INVALID_ICON_FILE, MB_OK | MB_ICONSTOP);
 }
 
 BEGIN_MESSAGE_MAP(CWinPage, CBasePage)

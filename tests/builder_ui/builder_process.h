@@ -1,6 +1,7 @@
 // Borvane.exe started under Wine by a test: its frame and dialog boxes found by process, its
 // standard error kept in a file, and a file dialog answered with a path.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <dlgs.h>
@@ -17,11 +18,23 @@ struct BuilderProcess
     PROCESS_INFORMATION pi = {};
     std::string errPath;
 
-    // Starts the builder with the arguments; its standard output and error go to errPath.
-    BuilderProcess(const std::string& args, const std::string& errorFile) : errPath(errorFile)
+    // Starts the builder with the arguments; its standard output and error go to errPath: the
+    // error file's name with the number of this run before its extension. A file of each run's
+    // own: a program that inherited an earlier run's file (a preview wizard left open, say) holds
+    // it open for writing, and it could not be created again.
+    BuilderProcess(const std::string& args, const std::string& errorFile)
     {
+        static int s_runs = 0;
+        size_t dot = errorFile.rfind('.');
+        if (dot == std::string::npos)
+            dot = errorFile.size();
+        errPath = errorFile.substr(0, dot) + std::to_string(++s_runs) + errorFile.substr(dot);
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
         HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        if (err == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
+            return;
+        }
         STARTUPINFOA si = {sizeof si};
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdError = err;

@@ -57,16 +57,15 @@ TEST(FrameDuringBuild, CommandsGreyAndCloseRefused)
     UpdateCommands(frame);
     for (UINT id : handled)
         EXPECT_NE(SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0), 0) << id;
-    // The menu commands of the document and the frame reach their handlers; that of a dialog
-    // this program does not have yet (About) stays grey.
+    // The menu commands of the document and the frame reach their handlers (About is the
+    // application's: the window test opens it).
     struct
     {
         UINT id;
         BOOL enabled;
     } menu[] = {{ID_FILE_SAVE_AS, TRUE},         {ID_FILE_EXPORT_TEXTS, TRUE}, {ID_FILE_IMPORT_TEXTS, TRUE},
                 {ID_FILE_EXPORT_TEMPLATE, TRUE}, {ID_FILE_IMPORT_TEMPLATE, TRUE}, {ID_VIEW_CUSTOMIZE, TRUE},
-                {ID_HELP, TRUE},                 {ID_VIEW_STATUS_BAR, TRUE},    {ID_FILE_PREFERENCES, TRUE},
-                {ID_APP_ABOUT, FALSE}};
+                {ID_HELP, TRUE},                 {ID_VIEW_STATUS_BAR, TRUE},    {ID_FILE_PREFERENCES, TRUE}};
     for (const auto& m : menu) {
         CCmdUI state;
         state.m_nID = m.id;

@@ -1,7 +1,8 @@
 // The builder window's logic that needs no window: command line, anchoring, placement text,
-// file-name helpers, start-up decisions and the unattended answers.
+// file-name helpers, start-up decisions, the unattended answers and the About box's credits.
 #include <gtest/gtest.h>
 
+#include "aboutdlg.h"
 #include "anchor.h"
 #include "cmdline.h"
 #include "mainframe.h"
@@ -180,6 +181,75 @@ TEST(Unattended, AnswersNeverWait)
     EXPECT_EQ(UnattendedAnswer(MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(UnattendedAnswer(MB_RETRYCANCEL), IDCANCEL);
     EXPECT_EQ(UnattendedAnswer(MB_ABORTRETRYIGNORE), IDABORT);
+}
+
+// The credits strings: leading blanks go, nothing is put between them, the first empty one ends them.
+TEST(AboutCredits, JoinedStrings)
+{
+    EXPECT_EQ(JoinCreditsStrings({"  <b>A|", "\tb||", "c"}), "<b>A|b||c");
+    EXPECT_EQ(JoinCreditsStrings({"one|", "", "never"}), "one|");
+    EXPECT_EQ(JoinCreditsStrings({}), "");
+}
+
+struct WalkCase
+{
+    const char* text;
+    int offset;
+    int endY;
+    std::vector<CreditsLine> drawn;
+};
+
+std::string Describe(const std::vector<CreditsLine>& lines)
+{
+    std::string text;
+    for (const CreditsLine& line : lines)
+        text += (line.bold ? "bold " : "") + line.text + " at " + std::to_string(line.y) + "; ";
+    return text;
+}
+
+// Which lines a frame draws, where and in which font, and where the walk ends (bitmap 240 high).
+TEST(AboutCredits, WalkedLines)
+{
+    const WalkCase cases[] = {
+        // Just below the bottom edge: nothing is drawn yet.
+        {"<b>Title|line", 240, 240, {}},
+        {"<b>Title|line", 230, 246, {{"Title", true, 230}}},
+        // The tag in capitals is bold too; an empty line between takes its 16 pixels.
+        {"<B>Title||next", 100, 148, {{"Title", true, 100}, {"next", false, 132}}},
+        // A line whose bottom is above the top is skipped; one that still reaches it is drawn.
+        {"gone|half|full", -30, 18, {{"half", false, -14}, {"full", false, 2}}},
+        // A tag alone leaves an empty line; a tag further in is text.
+        {"<b>|a <b> b", 0, 32, {{"a <b> b", false, 16}}},
+        // The walk stops at the bitmap's height, not at the end of the text.
+        {"a|b|c|d", 200, 248, {{"a", false, 200}, {"b", false, 216}, {"c", false, 232}}},
+        {"", 50, 50, {}},
+    };
+    for (const WalkCase& c : cases) {
+        std::vector<CreditsLine> drawn;
+        EXPECT_EQ(WalkCredits(c.text, c.offset, 240, &drawn), c.endY) << c.text << " at " << c.offset;
+        EXPECT_EQ(Describe(drawn), Describe(c.drawn)) << c.text << " at " << c.offset;
+    }
+}
+
+// The credits start again below the bottom once their end is more than 20 pixels above the top.
+TEST(AboutCredits, RestartAfterScrollingOut)
+{
+    const struct
+    {
+        int offset, endY, next;
+    } cases[] = {{-50, -20, -50}, {-51, -21, 240}, {-100, 30, -100}, {240, 240, 240}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CreditsOffsetAfterFrame(c.offset, c.endY, 240), c.next) << c.offset << " " << c.endY;
+    // A text of three lines walked frame after frame restarts when its last line is 21 above the top.
+    int offset = 240;
+    int frames = 0;
+    for (; frames < 1000; frames++) {
+        int next = CreditsOffsetAfterFrame(offset, WalkCredits("a|b|c", offset, 240, NULL), 240);
+        if (next == 240 && offset != 240)
+            break;
+        offset = next - 1;
+    }
+    EXPECT_EQ(offset, -48 - 21);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data.h"
 #include "dataarray.h"
 #include "guitest.h"
+#include "engine_strings.h"
 #include "icons.h"
 #include "projectfile.h"
 #include "testio.h"
@@ -93,7 +94,9 @@ TEST_F(UninstPageTest, OptionsAndIconAreStoredAndSaved)
     WriteFileBytes(notIcon, "not an icon", 11);
     Type(m_page, IDC_UNINST_ICONFILE, notIcon.c_str());
     ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
-    EXPECT_EQ(BoxRecorder::Texts()[0], INVALID_ICON_FILE_MESSAGE);
+    CString invalidIcon;
+    ASSERT_TRUE(invalidIcon.LoadString(IDS_INVALID_ICON_FILE));
+    EXPECT_EQ(BoxRecorder::Texts()[0], std::string((LPCSTR)invalidIcon));
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strUninstallerIcon, notIcon.c_str());
     // A path to no file yet: stored without a message.
     std::string missing = folder + "Later.ico";

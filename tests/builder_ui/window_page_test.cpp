@@ -4,6 +4,7 @@
 
 #include "dataarray.h"
 #include "guitest.h"
+#include "engine_strings.h"
 #include "icons.h"
 #include "instwiz.h"
 #include "projectfile.h"
@@ -129,7 +130,9 @@ TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
     EXPECT_TRUE(BoxRecorder::Texts().empty());
     Type(page, IDC_WIN_ICONFILE, notIcon.c_str());
     ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
-    EXPECT_EQ(BoxRecorder::Texts()[0], INVALID_ICON_FILE_MESSAGE);
+    CString invalidIcon;
+    ASSERT_TRUE(invalidIcon.LoadString(IDS_INVALID_ICON_FILE));
+    EXPECT_EQ(BoxRecorder::Texts()[0], std::string((LPCSTR)invalidIcon));
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, notIcon.c_str());
     Type(page, IDC_WIN_ICONFILE, "");
     EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, "");

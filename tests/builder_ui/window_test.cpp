@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <prsht.h>
 #include <dlgs.h>
 #include <set>
@@ -107,6 +109,44 @@ HWND ActivePage(HWND sheet)
             return c;
     }
     return NULL;
+}
+
+// The id of a running process started from a file of this name (no folder); 0 when none.
+DWORD FindProcessOfFile(const std::string& fileName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD found = 0;
+    PROCESSENTRY32 entry = {sizeof entry};
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, fileName.c_str()) == 0)
+            found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// A visible top-level window of the process, waiting up to the timeout.
+HWND WindowOfProcess(DWORD pid, DWORD timeoutMs = 15000)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w))
+                return w;
+        }
+    return NULL;
+}
+
+void EndProcess(DWORD pid)
+{
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return;
+    TerminateProcess(h, 0);
+    WaitForSingleObject(h, 10000);
+    CloseHandle(h);
 }
 
 class BuilderWindow : public ::testing::Test
@@ -319,34 +359,6 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
     }
 }
 
-TEST_F(BuilderWindow, TestInstallWizardWritesThePreviewProgram)
-{
-    std::set<std::string> before = TempFiles();
-    Builder b("");
-    HWND frame = b.Frame();
-    ASSERT_NE(frame, nullptr) << b.Errors();
-    std::string preview;
-    for (const std::string& f : TempFiles())
-        if (!before.count(f))
-            preview = f;
-    ASSERT_FALSE(preview.empty());
-    EXPECT_TRUE(ReadFileBytes(preview).empty());
-    Command(frame, 32797);
-    size_t size = 0;
-    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
-        size = ReadFileBytes(preview).size();
-    // The stub with the project's header records: far more than the stub's first page.
-    EXPECT_GT(size, 4096u);
-    std::vector<uint8_t> bytes = ReadFileBytes(preview);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 'M');
-    EXPECT_EQ(bytes[1], 'Z');
-    Sleep(1000);
-    guitest::SaveScreenshot("builder_test_wizard");
-    PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(b.Wait(), 0u);
-}
-
 TEST_F(BuilderWindow, CommandLines)
 {
     std::string project = m_work + "cmd.qpj";
@@ -403,7 +415,50 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST_F(BuilderWindow, DISABLED_UnattendedBuildEndsByItself)
+// Test with the sample project open: the preview program is written and started, and its wizard
+// shows the project's title.
+TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
+{
+    std::string project = MakeSampleProject(m_work, "preview");
+    std::set<std::string> before = TempFiles();
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - preview.qpj"), "Vantorel Parcelon - preview.qpj");
+    std::string preview;
+    for (const std::string& f : TempFiles())
+        if (!before.count(f))
+            preview = f;
+    ASSERT_FALSE(preview.empty());
+    EXPECT_TRUE(ReadFileBytes(preview).empty());
+    Command(frame, 32797);
+    size_t size = 0;
+    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
+        size = ReadFileBytes(preview).size();
+    // The stub with the project's header records: far more than the stub's first page.
+    EXPECT_GT(size, 4096u);
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
+    // The preview is started: the wizard of the preview file shows its window.
+    std::string previewName = preview.substr(preview.rfind('\\') + 1);
+    DWORD pid = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !pid; Sleep(50))
+        pid = FindProcessOfFile(previewName);
+    ASSERT_NE(pid, 0u) << previewName << " was not started";
+    HWND wizard = WindowOfProcess(pid);
+    EXPECT_NE(wizard, nullptr);
+    std::string caption = wizard ? guitest::GetText(wizard) : "";
+    EXPECT_NE(caption.find("Hello Sample"), std::string::npos) << caption;
+    Sleep(1000);
+    guitest::SaveScreenshot("builder_test_wizard");
+    EndProcess(pid);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
 {
     std::string sample = MakeSampleProject(m_work, "product");
     ASSERT_TRUE(Exists(sample));
@@ -457,11 +512,12 @@ TEST_F(BuilderWindow, DISABLED_UnattendedBuildEndsByItself)
     }
 }
 
-// A build long enough to watch: the window is locked while it runs, and a close request stops
-// it (the unattended run answers Yes to "Do you want to stop?"); the output is removed.
-TEST_F(BuilderWindow, DISABLED_LongBuildLocksTheWindowAndCloseCancelsIt)
+// A project of generated data, 24 MB a file (with the licence the sample's project shows): a build
+// long enough to watch. Returns the project's path.
+std::string MakeBigProject(const std::string& work, int files)
 {
-    std::string product = m_work + "big\\";
+    std::string product = work + "big\\";
+    RemoveTree(product);
     CreateDirectoryA(product.c_str(), NULL);
     std::vector<uint8_t> bytes(24u << 20);
     uint32_t x = 12345;
@@ -469,27 +525,41 @@ TEST_F(BuilderWindow, DISABLED_LongBuildLocksTheWindowAndCloseCancelsIt)
         x = x * 1103515245u + 12345u;
         bytes[i] = (uint8_t)((x >> 16) & 0x3F);
     }
-    for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
-        bytes[0] = (uint8_t)name[0];
-        WriteFileBytes(product + name, bytes);
+    for (int i = 0; i < files; i++) {
+        bytes[0] = (uint8_t)i;
+        WriteFileBytes(product + "part" + std::to_string(i) + ".bin", bytes);
     }
     // The sample's project shows the product's licence.
     const char licence[] = "Licence of the generated product.";
     WriteFileBytes(product + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
-    std::string project = m_work + "big.qpj";
-    ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + "big\" \"" + project + "\""), 0u);
+    std::string project = work + "big.qpj";
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + "big\" \"" + project + "\""), 0u);
+    return project;
+}
+
+// The Build page's button while it reads the text; NULL after the timeout.
+HWND WaitForBuildButton(HWND frame, const char* text, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+        HWND candidate = guitest::FindControl(frame, 1035);
+        if (candidate && guitest::GetText(candidate) == text)
+            return candidate;
+    }
+    return NULL;
+}
+
+// The window is locked while a build runs, and a close request stops it (the unattended run
+// answers Yes to "Do you want to stop?"); the output is removed.
+TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
+{
+    std::string project = MakeBigProject(m_work, 3);
     std::string output = m_work + "big.exe";
     DeleteFileA(output.c_str());
 
     Builder b("/B \"" + project + "\" /O \"" + output + "\"");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    HWND button = NULL;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !button; Sleep(20)) {
-        HWND candidate = guitest::FindControl(frame, 1035);
-        if (candidate && guitest::GetText(candidate) == "Cancel")
-            button = candidate;
-    }
+    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
     ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
     // The project sheet's own tab control (the Files page's option sheet has one too).
     HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
@@ -633,6 +703,143 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr);
     AnswerDialog(ask, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// Cancel during a build asks "Do you want to stop?"; No lets the build go on to its end, and the
+// installation program is written.
+TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
+{
+    std::string project = MakeBigProject(m_work, 1);
+    std::string output = m_work + "kept.exe";
+    DeleteFileA(output.c_str());
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, output);
+    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
+    ASSERT_NE(button, nullptr) << "the build did not start";
+
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr) << "no question";
+    EXPECT_EQ(guitest::GetText(GetDlgItem(ask, 0xFFFF)), "Do you want to stop?");
+    AnswerDialog(ask, IDNO);
+    ASSERT_TRUE(WaitGone(ask));
+    EXPECT_EQ(guitest::GetText(button), "Cancel") << "the build should still run";
+
+    HWND done = WaitForBuildButton(frame, "&Build", 180000);
+    ASSERT_NE(done, nullptr) << "the build did not end";
+    EXPECT_TRUE(Exists(output));
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 180000), 0u);
+
+    // The build set the output path: the close asks to save; No ends the program.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask2 = b.Dialog();
+    ASSERT_NE(ask2, nullptr);
+    AnswerDialog(ask2, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// The colours of a rectangle of the screen, row by row (0x00RRGGBB).
+std::vector<uint32_t> ScreenPixels(const RECT& r)
+{
+    int w = Width(r), h = Height(r);
+    std::vector<uint32_t> pixels;
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(bits);
+        for (int i = 0; i < w * h; i++)
+            pixels.push_back(p[i] & 0xFFFFFF);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+// Help > About: the caption with the application's title, the version text, the home page on its
+// button, and credits that scroll up over the bitmap without touching its top rows.
+TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
+{
+    Builder b("");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    Command(frame, 57664);
+    HWND about = b.Dialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(guitest::GetText(about), "About Parcelon");
+    EXPECT_EQ(guitest::GetText(GetDlgItem(about, 1141)), "Version 2.0 (build #27)");
+    std::string home = guitest::GetText(GetDlgItem(about, 1041));
+    EXPECT_EQ(home.rfind("https://", 0), 0u) << home;
+
+    // The credits are drawn at the top-left corner of the (invisible) frame, at the bitmap's size.
+    HWND area = GetDlgItem(about, 1000);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(IsWindowVisible(area));
+    RECT r = WindowRect(area);
+    r.right = r.left + 320;
+    r.bottom = r.top + 240;
+    const int fixedRows = 52;
+    // Black text in the rows from top to bottom (exclusive).
+    auto blackIn = [](const std::vector<uint32_t>& pixels, int top, int bottom) {
+        return std::find(pixels.begin() + top * 320, pixels.begin() + bottom * 320, 0u) != pixels.begin() + bottom * 320;
+    };
+    // The top rows show the bitmap: a band of several colours (not the black screen behind a
+    // window that has not painted yet).
+    auto bitmapOnTop = [&](const std::vector<uint32_t>& pixels) {
+        return std::set<uint32_t>(pixels.begin(), pixels.begin() + fixedRows * 320).size() > 10;
+    };
+    // The credits start below the bottom edge: wait for the first black text to come up.
+    std::vector<uint32_t> first;
+    bool appeared = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !appeared; Sleep(100)) {
+        first = ScreenPixels(r);
+        appeared = first.size() == 320u * 240u && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
+    }
+    ASSERT_TRUE(appeared) << "no credits text appeared over the bitmap";
+    // Below the top rows the text moves up (a busy machine may hold the timer back a while).
+    std::vector<uint32_t> second;
+    bool moved = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !moved; Sleep(100)) {
+        second = ScreenPixels(r);
+        moved = second.size() == first.size() &&
+                !std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320);
+    }
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_TRUE(moved) << "the credits did not scroll";
+    // The top rows are the same in both frames.
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, second.begin()));
+    guitest::SaveScreenshot("about_box");
+
+    // Once the first line reaches the fixed rows it passes under them: they keep the bitmap.
+    std::vector<uint32_t> later;
+    bool reached = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 40000 && !reached; Sleep(100)) {
+        later = ScreenPixels(r);
+        reached = later.size() == first.size() && blackIn(later, fixedRows, fixedRows + 4);
+    }
+    ASSERT_TRUE(reached) << "the credits did not reach the top rows";
+    Sleep(1500);
+    later = ScreenPixels(r);
+    ASSERT_EQ(later.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + fixedRows * 320, later.begin()));
+
+    AnswerDialog(about, IDOK);
+    EXPECT_TRUE(WaitGone(about));
+    PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);
 }
 

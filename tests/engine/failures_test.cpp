@@ -325,6 +325,56 @@ TEST(BuildFailure, TooManyVersionsOrTooMuchData)
     }
 }
 
+// A registry key the uninstaller could not take is refused with the validation: no file has been
+// packed (no row in the log, no data file) and nothing is written. The Uninstall entry's key is
+// made from the title, so a long title is enough.
+TEST(BuildFailure, RegistryKeyTooLongForTheUninstallerRefusedBeforePacking)
+{
+    const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const struct
+    {
+        const char* name;
+        size_t titleLength;
+        size_t removeKeyLength;
+        bool refused;
+    } cases[] = {
+        {"title at the limit", 259 - uninstallKey.size(), 0, false},
+        {"title one past the limit", 260 - uninstallKey.size(), 0, true},
+        {"key to remove past the limit", 10, 260, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        auto project = SmallProject("longkey", out);
+        CData& version = *project->m_versions[0];
+        version.m_dwFlags |= VF_CONTROLPANEL;
+        version.m_strTitle = CString('t', (int)c.titleLength);
+        std::string overlong = uninstallKey + std::string(c.titleLength, 't');
+        if (c.removeKeyLength) {
+            overlong = std::string(c.removeKeyLength, 'k');
+            version.m_removeKeys.Add(("HKEY_CURRENT_USER\\" + overlong).c_str());
+        }
+        std::set<std::string> before = TempDataFiles();
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        if (!c.refused) {
+            EXPECT_TRUE(script.boxes.empty());
+            EXPECT_TRUE(FileExists(out));
+            continue;
+        }
+        char expected[1024];
+        snprintf(expected, sizeof expected, LoadText(IDS_BUILD_KEY_TOO_LONG).c_str(), (int)overlong.size(), 259,
+                 overlong.c_str());
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ(expected, script.boxes[0].text);
+        EXPECT_EQ(std::vector<std::string>{expected}, log.Texts());
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_EQ(before, TempDataFiles());
+    }
+}
+
 namespace {
 
 // The builder's resources replaced by those of a damaged module for as long as it exists.

@@ -9,6 +9,7 @@
 
 #include "custom_exception.h"
 #include "data.h"
+#include "engine_strings.h"
 #include "fileentries.h"
 #include "package_records.h"
 #include "record_test_support.h"
@@ -202,7 +203,10 @@ TEST(FileEntry, EntryPastTheLengthFieldStopsTheBuild)
         thrown = true;
         char text[512];
         EXPECT_TRUE(ex->GetErrorMessage(text, sizeof text));
-        EXPECT_NE(nullptr, strstr(text, "f.txt"));
+        CString format, expected;
+        ASSERT_TRUE(format.LoadString(IDS_BUILD_ENTRY_TOO_LONG));
+        expected.Format(format, "f.txt", 65536u, 65535u);
+        EXPECT_STREQ((LPCSTR)expected, text);
         ex->Delete();
     }
     EXPECT_TRUE(thrown);

@@ -7,6 +7,7 @@
 
 #include "custom_exception.h"
 #include "data.h"
+#include "engine_strings.h"
 #include "uninstall_data.h"
 #include "uninstalldata.h"
 
@@ -85,6 +86,12 @@ TEST(UninstallTexts, TextPastTheLengthFieldStopsTheBuild)
         WriteUninstallTexts(file, version);
     } catch (cCustomException* e) {
         thrown = true;
+        char text[512];
+        EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
+        CString format, expected;
+        ASSERT_TRUE(format.LoadString(IDS_BUILD_UNINST_TEXT_LONG));
+        expected.Format(format, 1, 65536);
+        EXPECT_STREQ((LPCSTR)expected, text);
         e->Delete();
     }
     EXPECT_TRUE(thrown);

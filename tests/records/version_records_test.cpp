@@ -10,6 +10,7 @@
 
 #include "custom_exception.h"
 #include "dataarray.h"
+#include "engine_strings.h"
 #include "package_records.h"
 #include "record_test_support.h"
 #include "uninstall_data.h"
@@ -405,8 +406,15 @@ TEST(VersionUninstallData, KeyTooLongForTheUninstallerStopsTheBuild)
         thrown = true;
         char text[512];
         EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
-        EXPECT_NE(nullptr, strstr(text, "too long"));
+        CString format, expected;
+        ASSERT_TRUE(format.LoadString(IDS_BUILD_KEY_TOO_LONG));
+        expected.Format(format, 260, 259, (LPCSTR)CString('k', 260));
+        EXPECT_STREQ((LPCSTR)expected, text);
         e->Delete();
     }
     EXPECT_TRUE(thrown);
+    // The validation finds the same key before anything is written.
+    CString overlong;
+    EXPECT_TRUE(FindOverlongRegistryKey(v, overlong));
+    EXPECT_STREQ((LPCSTR)CString('k', 260), (LPCSTR)overlong);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "resfinder.h"
 #include "stubpatch.h"
+#include "engine_strings.h"
 #include "icons.h"
 #include "testfiles.h"
 
@@ -368,7 +369,10 @@ TEST(IconFile, InvalidOrMissingIconFilesLeaveTheImageUnchanged)
     MessageBoxRecorder boxes;
     ReplaceExeIcons(image.data(), (DWORD)image.size(), "four.ico");
     ASSERT_EQ(1u, MessageBoxRecorder::texts.size());
-    EXPECT_EQ(std::string(INVALID_ICON_FILE_MESSAGE), MessageBoxRecorder::texts[0]);
+    char invalid[512] = "";
+    ASSERT_GT(LoadStringA(GetModuleHandleA(NULL), IDS_INVALID_ICON_FILE, invalid, sizeof invalid), 0);
+    EXPECT_EQ(0u, MessageBoxRecorder::texts[0].find("Invalid icon file! The icon file must contain"));
+    EXPECT_EQ(std::string(invalid), MessageBoxRecorder::texts[0]);
     EXPECT_EQ(before, image);
 
     ReplaceExeIcons(image.data(), (DWORD)image.size(), "missing.ico");
