@@ -6,6 +6,18 @@ set_target_properties(zlib_static PROPERTIES
   IMPORTED_LOCATION ${BORVANE_ZLIB}
   INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_ZLIB_INCLUDE})
 
+# zlib's decoder alone, built for size and without gzip support from Debian's zlib source package
+# by scripts/install-deps.sh: the installation program links it instead (it only inflates zlib
+# streams), some 30 KB less than the prebuilt library, which is built for speed.
+set(BORVANE_ZLIB_INFLATE_DIR ${BORVANE_DEPS}/zlib-inflate-os-nogzip-${BORVANE_ARCH})
+if(NOT EXISTS ${BORVANE_ZLIB_INFLATE_DIR}/lib/libzinflate.a)
+  message(FATAL_ERROR "zlib's decoder for ${BORVANE_ARCH} is missing: run scripts/install-deps.sh")
+endif()
+add_library(zlib_inflate STATIC IMPORTED)
+set_target_properties(zlib_inflate PROPERTIES
+  IMPORTED_LOCATION ${BORVANE_ZLIB_INFLATE_DIR}/lib/libzinflate.a
+  INTERFACE_INCLUDE_DIRECTORIES ${BORVANE_ZLIB_INFLATE_DIR}/include)
+
 # libbzip2: built from Debian's source package by scripts/install-deps.sh, with BZ_NO_STDIO.
 set(BORVANE_BZIP2_DIR ${BORVANE_DEPS}/libbz2-${BORVANE_ARCH})
 if(NOT EXISTS ${BORVANE_BZIP2_DIR}/lib/libbz2.a)

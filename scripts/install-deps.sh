@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian machine (run as root),
-# then builds libbz2 from Debian's bzip2 source package for both Windows targets.
+# then builds libbz2 from Debian's bzip2 source package and zlib's decoder for the installation
+# program from Debian's zlib source package, for both Windows targets.
 # Idempotent: a second run only checks and returns.
 set -euo pipefail
 
@@ -40,6 +41,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Unpacks Debian's source package $1 into $deps_dir/src/$1, once. The version apt offers first;
+# when the archive cannot serve its files (a security update whose files a mirror lacks), the
+# other versions that the deb-src entries list, newest first.
+fetch_source() {
+  local pkg=$1 dest=$deps_dir/src/$1 tmp v dir
+  [ -d "$dest" ] && return 0
+  as_root mkdir -p "$deps_dir/src"
+  tmp=$(mktemp -d)
+  for v in "" $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -u -r -V); do
+    (cd "$tmp" && apt-get source -qq --download-only "$pkg${v:+=$v}" >/dev/null 2>&1) && break
+    rm -rf "${tmp:?}"/*
+  done
+  ls "$tmp"/*.dsc >/dev/null 2>&1 || { echo "cannot fetch Debian's $pkg source package" >&2; exit 1; }
+  (cd "$tmp" && dpkg-source -x --no-check ./*.dsc >/dev/null)
+  dir=$(cd "$tmp" && ls -d */ | head -n1)
+  as_root rm -rf "$dest"
+  as_root cp -r "$tmp/$dir" "$dest"
+  rm -rf "$tmp"
+}
+
 # libbz2 for both targets, from Debian's source package, with the library's stdio parts left out.
 # Each function and table in its own section and no unwind tables, so that the installer stub's
 # linker can drop what it does not call (the compressor): without the second, the unwind data
@@ -55,16 +76,7 @@ for target in x86_64 i686; do
   out="$deps_dir/libbz2-$target"
   [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] &&
     [ "$(cat "$out/flags" 2>/dev/null)" = "$bz_flags" ] && continue
-  if [ ! -d "$deps_dir/src/bzip2" ]; then
-    as_root mkdir -p "$deps_dir/src"
-    tmp=$(mktemp -d)
-    (cd "$tmp" && apt-get source -qq --download-only bzip2 >/dev/null 2>&1 || apt-get source -qq bzip2 >/dev/null)
-    (cd "$tmp" && { ls -d bzip2-*/ >/dev/null 2>&1 || dpkg-source -x --no-check ./*.dsc >/dev/null; })
-    dir=$(cd "$tmp" && ls -d bzip2-*/ | head -n1)
-    as_root rm -rf "$deps_dir/src/bzip2"
-    as_root cp -r "$tmp/$dir" "$deps_dir/src/bzip2"
-    rm -rf "$tmp"
-  fi
+  fetch_source bzip2
   build=$(mktemp -d)
   for f in "${bz_sources[@]}"; do
     case $bz_small_sources in *" $f "*) level=-Os ;; *) level=-O2 ;; esac
@@ -77,5 +89,31 @@ for target in x86_64 i686; do
   echo "$bz_flags" | as_root tee "$out/flags" >/dev/null
   rm -rf "$build"
   echo "built libbz2 for $target in $out"
+done
+
+# zlib's decoder for the installation program, from Debian's zlib source package: only what
+# inflate needs for the zlib stream format (the builder and the tests keep Debian's prebuilt
+# libz.a, which also compresses). Without gzip support (NO_GZIP) inflate checks only Adler-32
+# sums, so no CRC-32 code or tables come along. Built for size, each function and table in its
+# own section and without unwind tables, for the same reasons as libbz2 above; a library built
+# with other flags is built again.
+z_sources=(inflate.c inftrees.c inffast.c adler32.c zutil.c)
+z_flags="-Os -DNO_GZIP -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
+for target in x86_64 i686; do
+  out="$deps_dir/zlib-inflate-os-nogzip-$target"
+  [ -f "$out/lib/libzinflate.a" ] && [ -f "$out/include/zlib.h" ] && [ -f "$out/include/zconf.h" ] &&
+    [ "$(cat "$out/flags" 2>/dev/null)" = "$z_flags" ] && continue
+  fetch_source zlib
+  build=$(mktemp -d)
+  for f in "${z_sources[@]}"; do
+    "$target-w64-mingw32-gcc-posix" $z_flags -c "$deps_dir/src/zlib/$f" -o "$build/${f%.c}.o"
+  done
+  as_root mkdir -p "$out/lib" "$out/include"
+  "$target-w64-mingw32-ar" rcs "$build/libzinflate.a" "$build"/*.o
+  as_root cp "$build/libzinflate.a" "$out/lib/"
+  as_root cp "$deps_dir/src/zlib/zlib.h" "$deps_dir/src/zlib/zconf.h" "$out/include/"
+  echo "$z_flags" | as_root tee "$out/flags" >/dev/null
+  rm -rf "$build"
+  echo "built zlib's decoder for $target in $out"
 done
 echo "dependencies ready"
