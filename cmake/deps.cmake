@@ -8,7 +8,7 @@ set_target_properties(zlib_static PROPERTIES
 
 # zlib's decoder alone, built for size and without gzip support from Debian's zlib source package
 # by scripts/install-deps.sh: the installation program links it instead (it only inflates zlib
-# streams), some 30 KB less than the prebuilt library, which is built for speed.
+# streams): 23 KB less in the i686 program than the prebuilt library, which is built for speed.
 set(BORVANE_ZLIB_INFLATE_DIR ${BORVANE_DEPS}/zlib-inflate-os-nogzip-${BORVANE_ARCH})
 if(NOT EXISTS ${BORVANE_ZLIB_INFLATE_DIR}/lib/libzinflate.a)
   message(FATAL_ERROR "zlib's decoder for ${BORVANE_ARCH} is missing: run scripts/install-deps.sh")
