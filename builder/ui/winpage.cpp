@@ -82,7 +82,12 @@ void SetBitmapOn(CInstWizTemplate& tpl, const std::vector<int>& targets, BOOL bL
 
 void WarnIfInvalidIconFile(const char* pszPath)
 {
-    if (*pszPath && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES && !IsValidIconFile(pszPath))
+    // A folder exists too ("C:" and "C:\" while a path is typed key by key), but no folder can
+    // be opened as an icon: only a file is checked.
+    DWORD dwAttributes = *pszPath ? GetFileAttributesA(pszPath) : INVALID_FILE_ATTRIBUTES;
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (!IsValidIconFile(pszPath))
         AfxMessageBox(IDS_INVALID_ICON_FILE, MB_OK | MB_ICONSTOP);
 }
 

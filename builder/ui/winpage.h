@@ -19,7 +19,8 @@ std::vector<int> GetBitmapTargets(const CInstWizTemplate& tpl, BOOL bLeft);
 // Gives the bitmap to the listed layouts.
 void SetBitmapOn(CInstWizTemplate& tpl, const std::vector<int>& targets, BOOL bLeft, const char* pszPath);
 
-// Shows the invalid-icon message when the file exists and is not a usable icon file.
+// Shows the invalid-icon message when the path names an existing file (not a folder) that is not
+// a usable icon file.
 void WarnIfInvalidIconFile(const char* pszPath);
 
 class CWinPage : public CBasePage

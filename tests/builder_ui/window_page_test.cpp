@@ -9,6 +9,7 @@
 #include "instwiz.h"
 #include "projectfile.h"
 #include "testio.h"
+#include "uninstpage_ids.h"
 #include "winpage.h"
 
 #include <thread>
@@ -118,24 +119,44 @@ TEST_F(WindowPageTest, EditOpensPageOptions)
     }
 }
 
-TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
+// Both icon fields (the Window tab's and the Uninstaller tab's) typed key by key, as an author
+// types a path: the drive, the root and a folder named like an icon file that the path passes
+// through exist but are no files, so no box comes until the whole name of an existing file that
+// is no icon has been typed; that path is kept all the same.
+TEST_F(WindowPageTest, IconFieldsTypedKeyByKeyWarnOnlyAtAnExistingNonIconFile)
 {
-    HWND page = ShowPage(PAGE_WINDOW);
-    ASSERT_NE(page, nullptr);
-    std::string folder = Folder("window_page");
-    std::string notIcon = folder + "bad.ico";
+    std::string folder = Folder("icon_keys") + "set.ico\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+    std::string notIcon = folder + "plain.ico";
     WriteFileBytes(notIcon, "not an icon", 11);
-    std::string typed = notIcon.substr(0, notIcon.size() - 1); // "...bad.ic"
-    Type(page, IDC_WIN_ICONFILE, typed.c_str());
-    EXPECT_TRUE(BoxRecorder::Texts().empty());
-    Type(page, IDC_WIN_ICONFILE, notIcon.c_str());
-    ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
     CString invalidIcon;
     ASSERT_TRUE(invalidIcon.LoadString(IDS_INVALID_ICON_FILE));
-    EXPECT_EQ(BoxRecorder::Texts()[0], std::string((LPCSTR)invalidIcon));
-    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, notIcon.c_str());
+    CDataArray* project = m_pSheet->GetProject();
+    const struct
+    {
+        int tab, field;
+        CString CDataArray::*icon;
+    } fields[] = {
+        {PAGE_WINDOW, IDC_WIN_ICONFILE, &CDataArray::m_strInstallerIcon},
+        {PAGE_UNINSTALLER, IDC_UNINST_ICONFILE, &CDataArray::m_strUninstallerIcon},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.tab == PAGE_WINDOW ? "Window tab" : "Uninstaller tab");
+        HWND page = ShowPage(f.tab);
+        ASSERT_NE(page, nullptr);
+        Type(page, f.field, "");
+        BoxRecorder::Texts().clear();
+        TypeKeys(page, f.field, notIcon.substr(0, notIcon.size() - 1).c_str());
+        EXPECT_EQ(BoxRecorder::Texts(), std::vector<std::string>());
+        TypeKeys(page, f.field, notIcon.substr(notIcon.size() - 1).c_str());
+        EXPECT_EQ(BoxRecorder::Texts(), std::vector<std::string>{std::string((LPCSTR)invalidIcon)});
+        EXPECT_EQ(std::string((LPCSTR)(project->*f.icon)), notIcon);
+        EXPECT_EQ(guitest::GetText(Control(page, f.field)), notIcon);
+    }
+    // An empty path shows the default icon.
+    HWND page = ShowPage(PAGE_WINDOW);
     Type(page, IDC_WIN_ICONFILE, "");
-    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, "");
+    EXPECT_STREQ((const char*)project->m_strInstallerIcon, "");
     EXPECT_NE(SendMessageA(Control(page, IDC_WIN_ICON), STM_GETICON, 0, 0), 0);
 }
 
