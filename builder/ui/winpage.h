@@ -56,9 +56,8 @@ public:
     enum { IDD_WINDOW_ID = 404 };
     CWinOptSheet* m_pOptSheet;
     HICON m_hIcon;
-    // The layouts that the left and top bitmap fields edit, taken when the fields were filled.
-    std::vector<int> m_leftTargets;
-    std::vector<int> m_topTargets;
+    // Set while UpdateFromData fills the fields: their change notifications are ignored.
+    BOOL m_bFilling;
 
 protected:
     void SetWindowFlag(int nBox, DWORD dwFlag);

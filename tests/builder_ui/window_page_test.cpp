@@ -160,7 +160,9 @@ TEST_F(WindowPageTest, IconFieldsTypedKeyByKeyWarnOnlyAtAnExistingNonIconFile)
     EXPECT_NE(SendMessageA(Control(page, IDC_WIN_ICON), STM_GETICON, 0, 0), 0);
 }
 
-TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
+// The field stands for the pages that share the common bitmap as the template holds them when
+// the author types, not when the field was filled.
+TEST_F(WindowPageTest, LeftBitmapFieldEditsThePagesThatShareItNow)
 {
     CInstWizTemplate& tpl = m_pSheet->GetProject()->m_template;
     SetLayouts(tpl, {{120, "side.bmp"}, {120, "side.bmp"}, {120, ""}, {0, ""}});
@@ -170,15 +172,27 @@ TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
     HWND left = Control(page, IDC_WIN_LEFTBITMAP);
     EXPECT_EQ(guitest::GetText(left), "side.bmp");
     EXPECT_TRUE(IsWindowEnabled(left));
-    // Emptied, then typed again: the third page still has none.
-    Type(page, IDC_WIN_LEFTBITMAP, "");
-    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"", "", "", ""}));
-    Type(page, IDC_WIN_LEFTBITMAP, "n");
+    EXPECT_FALSE(m_pDoc->IsModified());
+    // Key by key: the pages that share it follow every key; the page that had none keeps none.
+    TypeKeys(page, IDC_WIN_LEFTBITMAP, "2");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"side.bmp2", "side.bmp2", "", ""}));
     Type(page, IDC_WIN_LEFTBITMAP, "new.bmp");
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"new.bmp", "new.bmp", "", ""}));
     // A change of the letter case alone is stored.
     Type(page, IDC_WIN_LEFTBITMAP, "NEW.bmp");
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"NEW.bmp", "NEW.bmp", "", ""}));
+    EXPECT_TRUE(m_pDoc->IsModified());
+
+    // The template changes while the field still shows its text (as the Page Options dialog
+    // changes it): the third page gets the same bitmap, so the field now stands for it too.
+    tpl.m_pages.GetAt(2)->m_strLeftBitmap = "new.BMP";
+    Type(page, IDC_WIN_LEFTBITMAP, "third.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"third.bmp", "third.bmp", "third.bmp", ""}));
+    // The second page gets one of its own: the pages share none any more, and typing in the field
+    // changes none of them.
+    tpl.m_pages.GetAt(1)->m_strLeftBitmap = "own.bmp";
+    Type(page, IDC_WIN_LEFTBITMAP, "typed.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"third.bmp", "own.bmp", "third.bmp", ""}));
 
     // No page has one yet: every page with a left column receives it.
     SetLayouts(tpl, {{120, ""}, {0, ""}, {90, ""}});
@@ -193,6 +207,13 @@ TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
     EXPECT_FALSE(IsWindowEnabled(left));
     EXPECT_FALSE(IsWindowEnabled(Control(page, IDC_WIN_BROWSELEFT)));
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    // Filling the field from pages whose paths differ only in letter case changes none of them.
+    SetLayouts(tpl, {{120, "case.bmp"}, {120, "CASE.BMP"}});
+    m_pDoc->SetModifiedFlag(FALSE);
+    m_pSheet->GetBasePage(PAGE_WINDOW)->UpdateFromData();
+    EXPECT_EQ(guitest::GetText(left), "case.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"case.bmp", "CASE.BMP"}));
+    EXPECT_FALSE(m_pDoc->IsModified());
 }
 
 }  // namespace
