@@ -117,6 +117,8 @@ public:
     HFONT m_hFont = NULL;
     CInstWizTemplate m_template;
     CListBox m_list;
+    // The preview's client area once the dialog had opened (empty before).
+    RECT m_rcOpenedPreview = {0, 0, 0, 0};
 
 protected:
     // Page types of the selected list entries (at most 10 read).

@@ -804,6 +804,45 @@ TEST_F(PageOptions, CancelLeavesTheTemplateAndOkReplacesIt)
     EXPECT_EQ(first.top + 4, moved.top);
 }
 
+// A wizard larger than the screen gets a preview that the system keeps within the screen: OK
+// stores the wizard's size unchanged, or changed by exactly as much as the author resized the
+// preview, never the size of the smaller window.
+TEST_F(PageOptions, WizardLargerThanTheScreenKeepsItsSize)
+{
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int wizardW = screenW + 276, wizardH = screenH + 132;
+    const struct
+    {
+        int dx, dy; // the author's change of the preview's window size
+    } cases[] = {{0, 0}, {-40, -24}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "preview resized by " << c.dx << ", " << c.dy);
+        project->m_template.m_nWidth = wizardW;
+        project->m_template.m_nHeight = wizardH;
+        Open(WIZPAGE_WELCOME);
+        SIZE shown = ClientSize(dlg->m_preview.m_hWnd);
+        // Else the case would not show the fault.
+        ASSERT_LT(shown.cx, wizardW);
+        ASSERT_LT(shown.cy, wizardH);
+        if (c.dx || c.dy)
+        {
+            RECT wr;
+            GetWindowRect(dlg->m_preview.m_hWnd, &wr);
+            SetWindowPos(dlg->m_preview.m_hWnd, NULL, 0, 0, wr.right - wr.left + c.dx, wr.bottom - wr.top + c.dy,
+                         SWP_NOMOVE | SWP_NOZORDER);
+            Redraw();
+            SIZE resized = ClientSize(dlg->m_preview.m_hWnd);
+            ASSERT_EQ(shown.cx + c.dx, resized.cx);
+            ASSERT_EQ(shown.cy + c.dy, resized.cy);
+        }
+        dlg->OnOK();
+        Pump();
+        EXPECT_EQ(wizardW + c.dx, project->m_template.m_nWidth);
+        EXPECT_EQ(wizardH + c.dy, project->m_template.m_nHeight);
+    }
+}
+
 // The modal dialog through its entry, driven from a second thread.
 TEST(PageOptionsModal, EditPageOptionsEndsWithOkOrCancel)
 {
