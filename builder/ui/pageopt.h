@@ -52,7 +52,8 @@ public:
     CPageOptPage() {}
     CPageOptPage(CPageOptDlg* pOwner, UINT nTemplate) : CPropertyPage(nTemplate), m_pOwner(pOwner) {}
     virtual void UpdateFromData() {}
-    virtual UINT GetDialogId() { return 0; }
+    // The page's dialog resource id (help contexts are built from it).
+    virtual UINT GetDialogId() { return m_nIDTemplate; }
     BOOL OnSetActive() override;
     BOOL OnHelpInfo(HELPINFO* pHelpInfo);
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app.h"
 #include "bitmap_files.h"
 #include "colorbutton.h"
 #include "guitest.h"
@@ -840,6 +841,46 @@ TEST_F(PageOptions, WizardLargerThanTheScreenKeepsItsSize)
         Pump();
         EXPECT_EQ(wizardW + c.dx, project->m_template.m_nWidth);
         EXPECT_EQ(wizardH + c.dy, project->m_template.m_nHeight);
+    }
+}
+
+// Records the help requests that reach the application.
+class HelpRecorder : public CWinApp
+{
+public:
+    using CWinApp::CWinApp;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { requests.push_back({dwData, nCmd}); }
+    std::vector<std::pair<DWORD_PTR, UINT>> requests;
+};
+
+// F1 on a page of the option sheet, or on the sheet's tabs, asks for the help of that page.
+TEST_F(PageOptions, HelpOfEveryOptionPageNamesItsDialog)
+{
+    HelpRecorder app("page_options_test");
+    // Global Options, Main Pane, Left Column, Top Row.
+    const UINT dialogs[] = {3022, 439, 459, 460};
+    HWND tabs = (HWND)SendMessageA(dlg->m_pSheet->m_hWnd, PSM_GETTABCONTROL, 0, 0);
+    ASSERT_NE(nullptr, tabs);
+    for (int n = 0; n < 4; n++)
+    {
+        SCOPED_TRACE(n);
+        HWND page = SheetPage(n);
+        ASSERT_NE(nullptr, page);
+        HWND control = GetWindow(page, GW_CHILD);
+        ASSERT_NE(nullptr, control);
+        for (HWND target : {control, tabs})
+        {
+            app.requests.clear();
+            HELPINFO hi = {};
+            hi.cbSize = sizeof hi;
+            hi.iContextType = HELPINFO_WINDOW;
+            hi.iCtrlId = GetDlgCtrlID(target);
+            hi.hItemHandle = target;
+            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            ASSERT_EQ(1u, app.requests.size());
+            EXPECT_EQ((DWORD_PTR)(0x20000 + dialogs[n]), app.requests[0].first);
+            EXPECT_EQ((UINT)HELP_CONTEXT, app.requests[0].second);
+        }
     }
 }
 
