@@ -261,8 +261,9 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         // The program runs (its file is held open) when the removal starts: the uninstaller asks
         // with the builder's default text until it has been closed.
         HeldFile running;
-        if (extras)
+        if (extras) {
             ASSERT_TRUE(running.Hold(folder + "\\hello.exe"));
+        }
         HANDLE run = Start(uninstaller, "");
         ASSERT_NE(nullptr, run);
         Answer("Uninstall", IDOK,
