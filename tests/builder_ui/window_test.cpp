@@ -484,7 +484,9 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     std::string gone = MakeSampleProject(m_work, "gone");
     DeleteFileA((m_work + "gone\\licence.txt").c_str());
     // The source folder lost a file and gained one since the project was saved: the rescan
-    // builds without the one and with the other, and says so.
+    // builds without the one and with the other, and says so. (The work folder outlives a run:
+    // the file added by an earlier run must not be in the project.)
+    RemoveTree(m_work + "changed\\");
     std::string changed = MakeSampleProject(m_work, "changed");
     DeleteFileA((m_work + "changed\\readme.txt").c_str());
     WriteFileBytes(m_work + "changed\\notes.txt", std::vector<uint8_t>(10, 'n'));
