@@ -927,24 +927,17 @@ uint32_t PlainLeftPixel(int, int y) { return y < 20 ? 0x11AA33u : 0x8833CCu; }
 uint32_t PlainTopPixel(int x, int) { return x < 10 ? 0xEE2211u : 0x2211EEu; }
 
 // The installation program built from a project edited here shows the page as the preview did:
-// the same colours and bitmap pixels at the same places of the wizard's client area.
-TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
+// the same colours and bitmap pixels at the same places of the wizard's client area. The pages
+// show the two bitmap files; the preview shows leftUpper at the top of the left column and topLeft
+// at the left of the top row's bitmap. name: the project's and the installer's.
+void ExpectTheInstallerToShowThePreviewedPage(const std::string& name, const std::string& leftBitmap,
+                                              const std::string& topBitmap, COLORREF leftUpper,
+                                              COLORREF topLeft)
 {
     LoadLibraryA("riched32.dll");
     const std::string product = WorkPath("product") + "\\";
     CreateDirectoryA(product.c_str(), NULL);
     ASSERT_TRUE(bmptest::WriteFileBytes(product + "readme.txt", "Read me.\r\n"));
-    // The package keeps a bitmap file as it is; these have no gap before their pixels.
-    bmptest::BmpSpec left;
-    left.width = 30;
-    left.height = 40;
-    left.pixel = PlainLeftPixel;
-    bmptest::BmpSpec top;
-    top.width = 20;
-    top.height = 10;
-    top.pixel = PlainTopPixel;
-    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plainleft.bmp"), bmptest::MakeBmp(left)));
-    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plaintop.bmp"), bmptest::MakeBmp(top)));
 
     std::unique_ptr<CDataArray> project = MakeProject();
     CData* v = project->GetCurrentData();
@@ -953,13 +946,14 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
     v->m_fileLists[0]->ScanFolder(product.c_str(), product.c_str(), TRUE);
     v->m_fileLists[0]->BuildIndex();
     v->m_strUninstallerName = "";
-    project->m_strOutputPath = WorkPath("agree\\Agree.exe").c_str();
+    const std::string output = WorkPath((name + "\\" + name + ".exe").c_str());
+    project->m_strOutputPath = output.c_str();
     for (int p = 0; p < kPages; p++)
     {
         CInstWizPageLayout* page = project->m_template.m_pages[p];
         if (page->m_nLeftWidth)
-            page->m_strLeftBitmap = WorkPath("plainleft.bmp").c_str();
-        page->m_strTopBitmap = WorkPath("plaintop.bmp").c_str();
+            page->m_strLeftBitmap = leftBitmap.c_str();
+        page->m_strTopBitmap = topBitmap.c_str();
     }
 
     // The author gives the first page's top row a colour and makes it 10 pixels taller.
@@ -1002,17 +996,19 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
         Pump();
     }
     EXPECT_EQ(RGB(0x12, 0x34, 0x56), previewed[5]);
-    EXPECT_EQ(Ref(0x11AA33), previewed[0]);
-    ASSERT_TRUE(SaveProjectFile(*project, WorkPath("agree.qpj").c_str()));
-    ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", "\"" + WorkPath("agree.qpj") + "\""));
+    // The preview shows the bitmaps' own colours: the comparison below is with the right pixels.
+    EXPECT_EQ(leftUpper, previewed[0]);
+    EXPECT_EQ(topLeft, previewed[3]);
+    const std::string projectFile = WorkPath((name + ".qpj").c_str());
+    ASSERT_TRUE(SaveProjectFile(*project, projectFile.c_str()));
+    ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", "\"" + projectFile + "\""));
 
     walker::Walker run;
-    ASSERT_TRUE(run.Start(WorkPath("agree\\Agree.exe")));
+    ASSERT_TRUE(run.Start(output));
     walker::Page page;
     ASSERT_TRUE(run.WaitForPage(&page, 30000));
     HWND setupWizard = GetParent(page.body);
     SetWindowPos(setupWizard, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Sleep(500);
     SIZE setupClient = ClientSize(setupWizard);
     EXPECT_EQ(wizard.cx, setupClient.cx);
     EXPECT_EQ(wizard.cy, setupClient.cy);
@@ -1020,19 +1016,43 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
     {
         POINT s = points[i];
         ClientToScreen(setupWizard, &s);
+        // The window comes to the top and paints when the screen server gets to it.
         COLORREF shown = guitest::ScreenPixel(s.x, s.y);
-        for (int k = 0; k < 40 && shown != previewed[i]; k++)
-        {
-            Sleep(50);
+        for (DWORD start = GetTickCount(); shown != previewed[i] && GetTickCount() - start < 10000; Sleep(20))
             shown = guitest::ScreenPixel(s.x, s.y);
-        }
         EXPECT_EQ(previewed[i], shown) << "at " << points[i].x << "," << points[i].y;
     }
-    run.Screenshot("page_options_installer_page");
+    run.Screenshot(("page_options_installer_" + name).c_str());
     run.PressBar(2);
     if (HWND box = run.WaitForMessageBox())
         run.Answer(box, IDYES);
     run.WaitForExit(20000);
+}
+
+TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
+{
+    // Pixels right behind the header: the layout the package has always read.
+    bmptest::BmpSpec left;
+    left.width = 30;
+    left.height = 40;
+    left.pixel = PlainLeftPixel;
+    bmptest::BmpSpec top;
+    top.width = 20;
+    top.height = 10;
+    top.pixel = PlainTopPixel;
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plainleft.bmp"), bmptest::MakeBmp(left)));
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plaintop.bmp"), bmptest::MakeBmp(top)));
+    ExpectTheInstallerToShowThePreviewedPage("agree", WorkPath("plainleft.bmp"), WorkPath("plaintop.bmp"),
+                                             Ref(0x11AA33), Ref(0xEE2211));
+}
+
+// Bitmaps with a gap between their table or masks and their pixels (a 24-bit one and a 16-bit one
+// with bit-field masks) show the same pixels in the installer as in the preview.
+TEST(PreviewAndSetup, BitmapsWithAGapBeforeTheirPixelsShowTheSame)
+{
+    WriteBitmaps();
+    ExpectTheInstallerToShowThePreviewedPage("gap", WorkPath("left.bmp"), WorkPath("top.bmp"), Ref(kLeftUpper),
+                                             RGB(255, 0, 0));
 }
 
 } // namespace
