@@ -136,3 +136,29 @@ bool NextTextFileEdit(EntryListCursor& c, TextFileEdit* e)
     c.position += e->searchLength;
     return true;
 }
+
+bool EntryListFillsBody(uint16_t recordId, uint8_t* body, uint32_t length)
+{
+    if (!EntryListSeed(recordId))
+        return false;
+    UnscrambleEntryList(recordId, body, length);
+    EntryListCursor c;
+    bool ok = BeginEntryList(body, length, &c);
+    uint32_t stated = c.remaining, read = 0;
+    if (recordId == kRecordIniEntryList) {
+        IniEntry e;
+        while (NextIniEntry(c, &e))
+            ++read;
+    } else if (recordId == kRecordRegistryEntryList) {
+        RegistryEntry e;
+        while (NextRegistryEntry(c, &e))
+            ++read;
+    } else {
+        TextFileEdit e;
+        while (NextTextFileEdit(c, &e))
+            ++read;
+    }
+    ok = ok && read == stated && c.position == length;
+    ScrambleEntryList(recordId, body, length);
+    return ok;
+}

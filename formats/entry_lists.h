@@ -49,6 +49,12 @@ struct EntryListCursor {
 // The cursor at the first entry; false (count 0) when the body cannot hold its count.
 bool BeginEntryList(const uint8_t* body, uint32_t length, EntryListCursor* cursor);
 
+// Whether a stored (scrambled) list of the record id holds exactly its stated number of entries,
+// the last one ending at the body's end: a list that a damaged length or count has shifted is
+// refused as a whole instead of being applied up to the damage. The body is unscrambled for the
+// check and left as it was.
+bool EntryListFillsBody(uint16_t recordId, uint8_t* body, uint32_t length);
+
 struct IniEntry {
     uint8_t flags;
     const char* file;

@@ -63,6 +63,14 @@ const uint32_t kEndRecordTrailerSize = 4;
 // A packed body starts with the u32 unpacked length.
 const uint32_t kPackedBodyLengthSize = 4;
 
+// The largest record body, unpacked, that a package may hold (256 MB). The builder refuses to
+// write a larger one, and the readers refuse a stated length above it before they allocate
+// anything, so a damaged length field cannot make them commit gigabytes. The largest records of
+// a real project stay far below: a version's file-entry list takes some 100 to 3,000 bytes per
+// file (entries cannot exceed 64 KB), and the wizard bitmaps of all pages together are a few
+// megabytes; the 32-bit installation program holds every record in memory at once besides.
+const uint32_t kMaxRecordBodySize = 0x10000000;
+
 // Method byte in front of every packed stream.
 enum PackedMethod : uint8_t {
     kPackedZlib = 1,   // RFC 1950 zlib stream

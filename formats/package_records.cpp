@@ -200,6 +200,22 @@ bool SetUninstallDataOffset(void* image, uint32_t length, uint32_t value)
     return true;
 }
 
+bool IsUninstallerImage(const void* image, uint32_t length)
+{
+    const uint32_t kNewHeaderField = 0x3C;   // e_lfanew of the DOS header
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    if (!image || length < kNewHeaderField + 4 || bytes[0] != 'M' || bytes[1] != 'Z')
+        return false;
+    uint32_t pe = LoadU32(bytes + kNewHeaderField);
+    if (pe > length - 4 || LoadU32(bytes + pe) != 0x00004550)   // "PE\0\0"
+        return false;
+    const uint8_t* marker = FindPackageMarker(image, length, kPackageMarkerTag);
+    if (!marker)
+        return false;
+    uint32_t after = static_cast<uint32_t>(marker - bytes) + kPackageMarkerSize;
+    return length - after >= 4 && LoadU32(bytes + after) == length;
+}
+
 // ---- Version texts ---------------------------------------------------------------------------
 
 const char* GetVersionText(const void* record, uint32_t length, uint32_t group, uint32_t index)
@@ -284,8 +300,12 @@ bool CheckFileEntryList(const void* list, uint32_t length, uint32_t* count,
                 return false;
             ++pos;
         }
+        if (pos != entryLength)
+            return false;
         at += entryLength;
     }
+    if (at != length)
+        return false;
     if (count)
         *count = n;
     if (first)

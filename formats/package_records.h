@@ -172,6 +172,11 @@ uint32_t StripPluginImageReserved(uint8_t* body, uint32_t length);
 // UninstallerImage: the uninstaller program with its UninstallDataOffset (the u32 behind its
 // package marker) set to value; false when the image holds no marker with room for the u32.
 bool SetUninstallDataOffset(void* image, uint32_t length, uint32_t value);
+// An uninstaller image as the builder stores it: a Windows program (the "MZ" header whose
+// e_lfanew leads to the "PE" signature inside the image) carrying the package marker, whose
+// UninstallDataOffset slot holds the image's own length, since the uninstall data is appended
+// right behind it.
+bool IsUninstallerImage(const void* image, uint32_t length);
 
 // ---- VersionRecord (id 0x143E) --------------------------------------------------------------
 
@@ -315,10 +320,12 @@ const uint8_t* NextFileEntry(const uint8_t* entry);
 uint32_t FileEntryStringsOffset(const uint8_t* entry);
 // String n: skips the fixed part, the version block, the times and n strings.
 const char* GetFileEntryString(const uint8_t* entry, uint32_t n);
-// The list's entries lie inside the record body: every entry at least as long as its fixed part,
-// version block and times, ending inside the body, with all its strings (9, or 10 for folder
-// type 8) inside the entry. The first entry (or null when the count is 0) is returned through
-// first. false when the body is shorter than its count or an entry does not fit.
+// The list's entries fill the record body exactly: every entry at least as long as its fixed
+// part, version block and times, its strings (9, or 10 for folder type 8) ending exactly at its
+// stated length, and the last entry ending exactly at the body's end. A length that was damaged
+// would otherwise let the walk go on through bytes that are not entries. The first entry (or
+// null when the count is 0) is returned through first. false when an entry does not fit or bytes
+// are left over.
 bool CheckFileEntryList(const void* list, uint32_t length, uint32_t* count,
                         const uint8_t** first);
 

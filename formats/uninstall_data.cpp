@@ -75,13 +75,30 @@ bool GrowTable(void*** table, uint32_t used, uint32_t count, const UninstallAllo
     return true;
 }
 
+// Skips one stored list of texts (u16 count, then the counted texts) and returns its count;
+// the reader's ok flag tells whether it lay inside the body.
+uint32_t SkipTexts(BodyReader& r)
+{
+    uint16_t count = r.U16();
+    for (uint32_t i = 0; i < count && r.ok; ++i) {
+        uint16_t n;
+        r.Counted(0x10000, &n);
+    }
+    return count;
+}
+
 int ReadTextList(UninstallTables* tables, const UninstallAllocator* memory, const uint8_t* body,
                  uint32_t size)
 {
+    // The body holds the list count and at least one list; only the first list is used, but
+    // every list must lie inside the body and the last one must end exactly at its end.
     BodyReader r = {body, size, 0, true};
     uint16_t lists = r.U16();
-    uint16_t count = r.U16();
-    if (!r.ok)
+    uint32_t first = r.position;
+    uint32_t count = SkipTexts(r);
+    for (uint32_t l = 1; l < lists && r.ok; ++l)
+        SkipTexts(r);
+    if (!r.ok || r.Left() != 0)
         return kUninstallLoadBadData;
     if (lists == 0 || count == 0) {
         // No list: the earlier one, if any, is replaced by none.
@@ -90,21 +107,19 @@ int ReadTextList(UninstallTables* tables, const UninstallAllocator* memory, cons
         tables->textCount = 0;
         return kUninstallLoadOk;
     }
-    uint32_t first = r.position;
+    r.position = first + 2;
     size_t bytes = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t n;
         r.Counted(0x10000, &n);
         bytes += static_cast<size_t>(n) + 1;
     }
-    if (!r.ok)
-        return kUninstallLoadBadData;
     size_t tableSize = (static_cast<size_t>(count) + 1) * sizeof(char*);
     char** texts = static_cast<char**>(memory->allocate(tableSize + bytes));
     if (!texts)
         return kUninstallLoadNoMemory;
     char* to = reinterpret_cast<char*>(texts) + tableSize;
-    r.position = first;
+    r.position = first + 2;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t n;
         const uint8_t* from = r.Counted(0x10000, &n);
@@ -200,6 +215,12 @@ int ReadList(UninstallTables* tables, const UninstallAllocator* memory, ListKind
         if (!ReadListEntry(r, kind, &e))
             return kUninstallLoadBadData;
     }
+    // The entries fill the record exactly. A damaged string length that still leaves every
+    // entry inside the body would otherwise shift the fields behind it: a registry path cut
+    // short names a key above the one the installation listed, which the removal would delete
+    // with all its subkeys.
+    if (r.Left() != 0)
+        return kUninstallLoadBadData;
     if (count == 0)
         return kUninstallLoadOk;
 
@@ -251,6 +272,9 @@ int ReadExtensionList(UninstallTables* tables, const UninstallAllocator* memory,
         ++at;
     }
     uint32_t listLength = at + 1;
+    // The empty item ends the record: anything behind it is not part of the list.
+    if (listLength != size)
+        return kUninstallLoadBadData;
     // A second list overwrites the first one's final empty item.
     uint32_t keep = tables->extensions ? tables->extensionLength - 1 : 0;
     size_t total = static_cast<size_t>(keep) + listLength;

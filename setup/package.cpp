@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "alloc.h"
+#include "entry_lists.h"
 #include "file_io.h"
 #include "macros.h"
 #include "messages.h"
@@ -94,6 +95,7 @@ WalkStep ReadVersion(HANDLE file, const PackageRecordHeader& header, int index)
 struct Walk {
     HANDLE file;
     uint32_t fileSize;
+    uint32_t dataLength;  // the end record's size: the whole data area, volumes included
     int version;         // index of the last VersionRecord, -1 before the first
     int background;      // BackgroundBitmap records still to skip; -1 when none is wanted
     bool complete;
@@ -113,8 +115,9 @@ RecordBlock* VersionRecordSlot(uint16_t id, VersionSlot& v)
     }
 }
 
-WalkStep ReadEnd(Walk& w)
+WalkStep ReadEnd(Walk& w, const PackageRecordHeader& header)
 {
+    w.dataLength = header.size;
     g_setup.dataStart = GetFilePosition(w.file);
     g_setup.headerEnd = g_setup.dataStart + kEndRecordTrailerSize;
     uint8_t length[4];
@@ -122,9 +125,13 @@ WalkStep ReadEnd(Walk& w)
         return kWalkFailed;
     g_setup.pieceLength = g_setup.bytesRemaining = LoadU32(length);
     g_setup.earlierTotal = 0;
+    // The program file holds exactly its piece of the data area (the builder writes nothing
+    // behind it), and that piece is part of the whole: an end record met early, inside the
+    // records, states neither.
     bool whole = w.restartMode
                      ? w.fileSize == g_setup.headerEnd
-                     : (uint64_t)g_setup.headerEnd + g_setup.pieceLength <= w.fileSize;
+                     : (uint64_t)g_setup.headerEnd + g_setup.pieceLength == w.fileSize &&
+                           g_setup.pieceLength <= w.dataLength;
     if (whole)
         w.complete = true;
     return kWalkDone;
@@ -178,7 +185,11 @@ WalkStep Dispatch(Walk& w, const PackageRecordHeader& header)
     case kRecordBackgroundTitleStyle:
         return ReadInto(w.file, header, g_setup.backgroundTitleStyle);
     case kRecordUninstallerImage:
-        return ReadInto(w.file, header, g_setup.uninstallerImage);
+        if (ReadInto(w.file, header, g_setup.uninstallerImage) != kWalkContinue)
+            return kWalkFailed;
+        return IsUninstallerImage(g_setup.uninstallerImage.data, g_setup.uninstallerImage.length)
+                   ? kWalkContinue
+                   : kWalkInvalid;
     case kRecordPluginData: {
         RecordBlock data = {g_setup.context.pluginData, g_setup.context.pluginDataLength};
         WalkStep step = ReadInto(w.file, header, data);
@@ -214,12 +225,16 @@ WalkStep Dispatch(Walk& w, const PackageRecordHeader& header)
         if (header.id == kRecordFileEntryList &&
             !CheckFileEntryList(versionSlot->data, versionSlot->length, &count, &first))
             return kWalkInvalid;
+        if (EntryListSeed(header.id) &&
+            !EntryListFillsBody(header.id, versionSlot->data, versionSlot->length))
+            return kWalkInvalid;
         return kWalkContinue;
     }
     case kRecordPreviewSelector: {
         uint8_t selector[kPreviewSelectorSize];
-        if (header.size < kPreviewSelectorSize ||
-            ReadFileBytes(w.file, selector, kPreviewSelectorSize) != kFileOk)
+        if (header.size != kPreviewSelectorSize || (header.flags & kRecordFlagPacked))
+            return kWalkInvalid;
+        if (ReadFileBytes(w.file, selector, kPreviewSelectorSize) != kFileOk)
             return kWalkFailed;
         g_setup.context.preview = 1;
         g_setup.previewPage = LoadU16(selector);
@@ -245,7 +260,7 @@ WalkStep WalkRecords(Walk& w)
             g_recordObserver(header, body - kRecordHeaderSize);
         RecordStep kind = ClassifyRecord(header);
         if (kind == kRecordStepEnd)
-            return ReadEnd(w);
+            return ReadEnd(w, header);
         if (kind == kRecordStepSkip)
             continue;
         uint64_t next = (uint64_t)body + header.size;
@@ -256,6 +271,60 @@ WalkStep WalkRecords(Walk& w)
             return step;
         SeekFileFromStart(w.file, (int32_t)next);
     }
+}
+
+// An uninstaller entry carries the image in front of its data, unless its version only adds to
+// an existing uninstaller: then the builder writes the entry without data and, when no version
+// installs an uninstaller of its own, no image.
+bool UninstallerEntryHasImage(const uint8_t* record, const uint8_t* entry)
+{
+    if (g_setup.uninstallerImage.data)
+        return true;
+    return (LoadU16(record + kVersionFlags) & kVersionAddToExisting) &&
+           LoadU32(entry + kEntryPackedLength) == 0;
+}
+
+// What the builder always writes, checked once every record has been read, so that a package
+// whose records a damaged byte has turned into others is refused instead of installing nothing
+// and reporting success: a preview holds no files and no data; any other package holds a
+// file-entry list for every version, an uninstaller entry only at the head of its list and with
+// the image it needs, and every entry's data inside the data area that the end record states.
+// Data stated beyond this file's piece continues in volume files; the builder writes them only
+// for entries' data, so that part ends with the last entry's data.
+bool PackageIsWhole(const Walk& w)
+{
+    uint32_t versions = (uint32_t)(w.version + 1);
+    if (g_setup.context.preview) {
+        for (uint32_t v = 0; v < versions; v++)
+            if (g_setup.versions[v].fileList.data)
+                return false;
+        return !g_setup.uninstallerImage.data && w.dataLength == 0 && g_setup.pieceLength == 0;
+    }
+    uint32_t dataEnd = 0;
+    for (uint32_t v = 0; v < versions; v++) {
+        const VersionSlot& slot = g_setup.versions[v];
+        uint32_t count;
+        const uint8_t* entry;
+        if (!slot.fileList.data ||
+            !CheckFileEntryList(slot.fileList.data, slot.fileList.length, &count, &entry))
+            return false;
+        for (uint32_t i = 0; i < count; i++, entry = NextFileEntry(entry)) {
+            if (LoadU16(entry + kEntryKind) & kEntryKindUninstaller) {
+                if (i != 0 || !UninstallerEntryHasImage(slot.record.data, entry))
+                    return false;
+            }
+            uint32_t flags = LoadU32(entry + kEntryFlags);
+            uint32_t packed = LoadU32(entry + kEntryPackedLength);
+            if (packed == 0 || (flags & (kEntryWebPart | kEntryFromSourceFolder)))
+                continue;
+            uint32_t offset = LoadU32(entry + kEntryDataOffset);
+            if (offset > w.dataLength || packed > w.dataLength - offset)
+                return false;
+            if (offset + packed > dataEnd)
+                dataEnd = offset + packed;
+        }
+    }
+    return w.dataLength <= g_setup.pieceLength || dataEnd == w.dataLength;
 }
 
 } // namespace
@@ -299,6 +368,9 @@ int ReadPackageRecord(HANDLE file, const PackageRecordHeader& header, uint8_t** 
         if (ReadFileBytes(file, unpacked, 4) != kFileOk)
             return kRecordReadError;
         size = LoadU32(unpacked);
+        // Refused before anything is allocated: no package of the builder states more.
+        if (size > kMaxRecordBodySize)
+            return kRecordDataError;
         if (!AllocRetry(size, block))
             return kRecordNoMemory;
         int r = UnpackToMemory(*block, FileSource(file), size, header.size - 4);
@@ -309,6 +381,8 @@ int ReadPackageRecord(HANDLE file, const PackageRecordHeader& header, uint8_t** 
         else if (r != kUnpackOk)
             result = kRecordDataError;
     } else {
+        if (size > kMaxRecordBodySize)
+            return kRecordDataError;
         if (!AllocRetry(size, block))
             return kRecordNoMemory;
         if (ReadFileBytes(file, *block, size) != kFileOk)
@@ -334,13 +408,15 @@ bool ReadPackageHeader()
         return false;
     }
     SeekFileFromStart(file, (int32_t)g_setup.packageStart);
-    Walk w = {file, GetFileSizeKeepPosition(file), -1, -1, false, g_setup.restartVersion != 0};
+    Walk w = {file, GetFileSizeKeepPosition(file), 0, -1, -1, false, g_setup.restartVersion != 0};
     WalkStep step = WalkRecords(w);
     CloseFileHandle(file);
 
     g_setup.context.versionCount = (uint32_t)(w.version + 1);
     if (step == kWalkFailed)
         return false;
+    if (step == kWalkDone && !PackageIsWhole(w))
+        step = kWalkInvalid;
     if (step == kWalkDone && g_setup.context.versionCount > 0) {
         int first = g_setup.context.preview ? g_setup.previewVersion : 0;
         // A preview of a version that the package does not have is invalid.

@@ -15,13 +15,20 @@ bool FindPackageStart(HANDLE file);
 
 // Reads the package named by the package path: true when it has a usable package whose data area
 // is complete. False without a message when the file, the marker or a record cannot be read;
-// with message 31 (none when the package is silent) when the package is invalid (the data area
-// is short, a version's record stands before any VersionRecord or beyond the 16th, an offset
-// inside a record points outside it, the preview names a version the package does not have).
+// with message 31 (none when the package is silent) when the package is invalid: the program
+// file does not hold exactly the data that its end record announces, a version's record stands
+// before any VersionRecord or beyond the 16th, an offset inside a record points outside it, a
+// list's entries do not fill their record, the preview names a version the package does not have,
+// or the package lacks what the builder always writes (a file-entry list per version, an
+// uninstaller image that is a program with its data slot for the uninstaller entry) or holds what
+// it never writes (a preview selector beside files and data, an uninstaller entry not at the head
+// of its list, an entry whose data lies outside the data area, data in volume files beyond the
+// last entry's).
 bool ReadPackageHeader();
 
 // Reads the body of the record whose header was just read into a new block (*length, when
-// given, receives the unpacked length). A RecordResult; on failure the block is freed and null.
+// given, receives the unpacked length). A body stated larger than kMaxRecordBodySize is a data
+// error before anything is allocated. A RecordResult; on failure the block is freed and null.
 int ReadPackageRecord(HANDLE file, const PackageRecordHeader& header, uint8_t** block,
                       uint32_t* length);
 

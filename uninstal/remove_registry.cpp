@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "progress.h"
+#include "protected_keys.h"
 #include "registry.h"
 #include "state.h"
 
@@ -61,7 +62,9 @@ void RemoveRegistryKeys()
                 DeleteValue(root, entry.path, target);
             continue;
         }
-        if (known) {
+        // A root or one of the system's own keys is never deleted with its subkeys, whatever
+        // the entry says.
+        if (known && !IsProtectedRegistryKey(entry.root, entry.path)) {
             if (g_state.isNT)
                 DeleteRegKeyTree(root, entry.path);
             else

@@ -14,5 +14,6 @@ struct RegistryTarget {
 RegistryTarget ParseRegistryPath(const char* path);
 
 // Deletes every entry's key with its subkeys, or its value. Entries whose root is not one of the
-// four predefined keys change nothing. Moves the progress after each key entry.
+// four predefined keys change nothing, nor do key entries that name a protected key
+// (IsProtectedRegistryKey). Moves the progress after each key entry.
 void RemoveRegistryKeys();

@@ -149,6 +149,28 @@ int CBuilder::CopyToDestination(CDataArray*, CFile* pOutput, const char* pszTemp
     return CopyDataArea(*pOutput, pszTempPath, programSize, dwMaxPartKB);
 }
 
+struct CBuilder::BuildWork
+{
+    CString outputPath;
+    BOOL multiFile = FALSE;
+    int versionCount = 0;
+    char tempPath[MAX_PATH] = "";
+    std::unique_ptr<CFile> output, temp;
+    std::vector<std::unique_ptr<CMemFile>> lists; // one file entry list per version
+    std::vector<DWORD> counts;                     // the entries of each list
+    CStringItemArray names;                        // every relative path once, in build order
+    std::vector<Slot> slots;                       // name j of version v at j * versionCount + v
+    SourceLengths lengths;                         // what the total counted, file by file
+    double total = 0;                              // the source bytes of the whole build
+    double passed = 0;                             // the source bytes of the names done
+    BOOL entryWritten = FALSE;
+    ULONGLONG programSize = 0;
+    int volumes = -1; // set once the data area has been copied
+    BOOL keepOutput = FALSE;
+
+    Slot& slot(INT_PTR j, int v) { return slots[(size_t)j * versionCount + v]; }
+};
+
 void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
 {
     CWaitCursor wait;
@@ -158,262 +180,30 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     m_pProject = pProject;
     m_pLog = pLog;
 
-    CString outputPath = pProject->m_strOutputPath;
-    BOOL multiFile = pProject->m_dwMaxPartSize != 0 || IsRemovableOutput(outputPath);
-    const int versionCount = (int)pProject->m_versions.GetSize();
+    BuildWork work;
+    work.outputPath = pProject->m_strOutputPath;
+    // Whether the output really is split is decided when the data area is copied.
+    work.multiFile = pProject->m_dwMaxPartSize != 0 || IsRemovableOutput(work.outputPath);
+    work.versionCount = (int)pProject->m_versions.GetSize();
+    work.counts.assign(work.versionCount, 0);
 
-    // Limits of the package format, checked before anything is written.
-    if (versionCount > kMaxVersions) {
-        AfxMessageBox(IDS_BUILD_TOO_MANY_VERSIONS, MB_OK | MB_ICONSTOP);
+    if (!CheckProject(work))
         return;
-    }
-    if (!Validate(pProject, pLog))
-        return;
-    BOOL shareIdentical = !multiFile && pProject->m_dwCompression != COMPRESS_ZLIBONLY;
-    if (PackedDataBound(pProject, shareIdentical) > 0xFFFFFFFFull) {
-        AfxMessageBox(IDS_BUILD_TOO_LARGE, MB_OK | MB_ICONSTOP);
-        return;
-    }
     CreateProgress();
-
-    char tempFolder[MAX_PATH + 2] = "";
-    char tempPath[MAX_PATH] = "";
-    DWORD n = GetTempPathA(MAX_PATH, tempFolder);
-    if (n > 0 && n < MAX_PATH && tempFolder[n - 1] != '\\')
-        lstrcatA(tempFolder, "\\");
-    if (n == 0 || n >= MAX_PATH || !GetTempFileNameA(tempFolder, "imp", 0, tempPath)) {
+    if (!CreateTempDataFile(work)) {
         DestroyProgress();
         AfxMessageBox(IDS_BUILD_NO_TEMP_FILE, MB_OK | MB_ICONSTOP);
-        DeleteFileA(outputPath);
+        DeleteFileA(work.outputPath);
         return;
     }
-
-    std::unique_ptr<CFile> output, temp;
-    std::vector<std::unique_ptr<CMemFile>> lists;
-    std::vector<DWORD> counts(versionCount, 0);
-    CStringItemArray names;
-    int volumes = -1; // set once the data area has been copied
-    BOOL keepOutput = FALSE;
-
     try {
-        output.reset(new CFile(outputPath, CFile::modeCreate | CFile::modeWrite |
-                                               CFile::shareDenyWrite));
-        temp.reset(new CFile(tempPath, CFile::modeCreate | CFile::modeWrite |
-                                           CFile::shareDenyWrite));
-        for (int v = 0; v < versionCount; v++)
-            lists.emplace_back(new CMemFile(1024));
-        OrderSetupFiles(pProject, names);
-
-        SourceLengths lengths;
-        double total = GetTotalSourceSize(pProject, &lengths);
-        UINT stubId = ChooseStubId(total, versionCount);
-        uint32_t stubLength = WriteStub(output.get(), stubId, pProject);
-        if (stubLength == 0)
-            throw new cCustomException(IDS_BUILD_NO_STUB);
-        WORD markerWord = kPackageMarkerWord;
-        DWORD markerTag = kPackageMarkerTag;
-        output->Write(&markerWord, 2);
-        output->Write(&markerTag, 4);
-
-        CPackWriter writer(output.get());
-        WriteProjectToPackage(writer, *pProject, -1);
-
-        BOOL entryWritten = FALSE;
-        BOOL anyUninstaller = FALSE;
-        for (int v = 0; v < versionCount; v++)
-            if (!pProject->m_versions[v]->m_strUninstallerName.IsEmpty())
-                anyUninstaller = TRUE;
-        if (anyUninstaller) {
-            std::vector<CMemFile*> listPointers;
-            for (auto& list : lists)
-                listPointers.push_back(list.get());
-            WriteUninstaller(pProject, output.get(), temp.get(), counts.data(),
-                             listPointers.data());
-            entryWritten = TRUE;
-        }
-
-        // The files, name by name; within a name, version by version.
-        const INT_PTR nameCount = names.GetSize();
-        std::vector<Slot> slots((size_t)nameCount * (versionCount ? versionCount : 1));
-        auto slot = [&](INT_PTR j, int v) -> Slot& { return slots[(size_t)j * versionCount + v]; };
-        double passed = 0;
-        for (INT_PTR j = 0; j < nameCount; j++) {
-            const CString& name = names[j]->m_str;
-            uint32_t nameUnpacked = 0, namePacked = 0;
-            BOOL logged = FALSE;
-
-            // The lengths that the total counted (the same files: the item found is the one
-            // listed for its folder).
-            double sizeJ = 0;
-            for (int v = 0; v < versionCount; v++) {
-                int folder;
-                const CData& version = *pProject->m_versions[v];
-                if (const CFileItem* found = version.FindFile(name, folder)) {
-                    auto known = lengths.find(found);
-                    sizeJ += known != lengths.end()
-                                 ? known->second
-                                 : GetFileLength(version.GetSourceFolder(folder) + name);
-                }
-            }
-            // A project without any bytes has nothing to show between 0 and the end.
-            int start = total > 0 ? (int)(1 / total * passed * 10000) : 10000;
-            passed += sizeJ;
-            int end = total > 0 ? (int)(1 / total * passed * 10000) : 10000;
-
-            for (int v = 0; v < versionCount; v++) {
-                Slot& s = slot(j, v);
-                s.state = 0;
-                s.offset = kNoOffset;
-                s.packed = 0;
-                s.size = 0;
-                s.length = 0;
-                s.checksum = 0;
-
-                m_nStepStart = start + (end - start) * v / versionCount;
-                m_nStepEnd = start + (end - start) * (v + 1) / versionCount;
-                m_nLastPosition = m_nStepStart;
-                ShowProgress(m_nStepStart);
-                PumpMessagesIfDue();
-
-                const CData& version = *pProject->m_versions[v];
-                int folder;
-                CFileItem* item = version.FindFile(name, folder);
-                if (!item)
-                    continue;
-                CString source = version.GetSourceFolder(folder) + name;
-                CFileStatus status;
-                if (CFile::GetStatus(source, status))
-                    s.size = (uint32_t)status.m_size;
-
-                DWORD itemFlags = item->m_dwFlags;
-                BOOL withData = FALSE;
-                if (itemFlags & FIO_NOINSTALL) {
-                    if (item->m_strMenuName.IsEmpty() && item->m_strDesktopName.IsEmpty() &&
-                        (itemFlags & FIO_WHENMASK) == 0)
-                        continue;
-                } else if (!(itemFlags & FIO_FOLDERONLY)) {
-                    withData = TRUE;
-                }
-
-                if (!logged) {
-                    pLog->AddLine(name);
-                    logged = TRUE;
-                }
-
-                if (withData) {
-                    BOOL shared = FALSE;
-                    if (!multiFile && pProject->m_dwCompression != COMPRESS_ZLIBONLY) {
-                        for (INT_PTR i = 0; i < j && !shared; i++) {
-                            const Slot& earlier = slot(i, v);
-                            if (earlier.state != 2 || earlier.size != s.size)
-                                continue;
-                            int earlierFolder;
-                            if (!version.FindFile(names[i]->m_str, earlierFolder))
-                                continue;
-                            CString earlierPath =
-                                version.GetSourceFolder(earlierFolder) + names[i]->m_str;
-                            if (FilesDiffer(earlierPath, source) == 0) {
-                                s.state = 2;
-                                s.offset = earlier.offset;
-                                s.packed = earlier.packed;
-                                s.length = earlier.length;
-                                s.checksum = earlier.checksum;
-                                shared = TRUE;
-                            }
-                        }
-                    }
-                    if (!shared) {
-                        s.state = 2;
-                        ULONGLONG offset = temp->GetPosition();
-                        CFile in(source, CFile::modeRead | CFile::shareDenyNone);
-                        ULONGLONG length = in.GetLength();
-                        if (offset > 0xFFFFFFFFull || length > 0xFFFFFFFFull)
-                            throw new cCustomException(IDS_BUILD_TOO_LARGE);
-                        s.offset = (uint32_t)offset;
-                        m_nCurrentSize = (uint32_t)length;
-                        m_nTotalUnpacked += m_nCurrentSize;
-                        nameUnpacked += m_nCurrentSize;
-                        // The packer's read of the source gives the entry's checksum too.
-                        s.length = m_nCurrentSize;
-                        int result = PackStream(temp.get(), &in, m_nCurrentSize, ProgressCallback,
-                                                this, pProject->m_dwCompression == COMPRESS_ZLIBONLY,
-                                                &s.checksum);
-                        if (m_bCancelled)
-                            AfxThrowUserException();
-                        if (result != 0)
-                            throw new cCustomException(IDS_INTERNAL_COMPRESSION_ERROR);
-                        in.Close();
-                        ULONGLONG after = temp->GetPosition();
-                        if (after > 0xFFFFFFFFull)
-                            throw new cCustomException(IDS_BUILD_TOO_LARGE);
-                        s.packed = (uint32_t)(after - offset);
-                        m_nTotalPacked += s.packed;
-                        namePacked += s.packed;
-                        m_nFileCount++;
-                    }
-
-                    FILETIME times[3];
-                    bool haveTimes = GetFileTimes(source, times);
-                    BYTE versionBlock[20] = {0};
-                    DWORD versionBits = 0;
-                    if (itemFlags & FIO_SKIPIFNEWER)
-                        versionBits = GetFileVersionBlock(source, versionBlock);
-                    DWORD registerFlags = itemFlags;
-                    if ((registerFlags & FIO_REGISTER) && !IsSelfRegistering(source))
-                        registerFlags &= ~(DWORD)FIO_REGISTER;
-                    DWORD flags = GetFileEntryFlags(registerFlags, versionBits, haveTimes);
-                    DWORD flags2 = GetFileEntrySecondFlags(*item, source, flags);
-                    AddFileEntry(lists[v].get(), v, *item, s.checksum, s.length, s.offset,
-                                 s.packed, flags, flags2, 0, versionBlock, (const BYTE*)times,
-                                 counts[v]);
-                } else {
-                    s.state = 1;
-                    AddFileEntry(lists[v].get(), v, *item, 0, 0, 0, 0, itemFlags & 0xFFDFE3B1,
-                                 (DWORD)item->m_nReserved, 0, nullptr, nullptr, counts[v]);
-                }
-                counts[v]++;
-                entryWritten = TRUE;
-            }
-            if (logged)
-                pLog->SetResult(IDS_BUILD_ADD, nameUnpacked, namePacked);
-        }
-
-        // Version records and file lists.
-        for (int v = 0; v < versionCount; v++) {
-            WriteVersionToPackage(writer, *pProject->m_versions[v], *pProject);
-            WriteFileEntryList(writer, counts[v], *lists[v]);
-        }
-
-        // The end record and the data area.
-        ULONGLONG dataLength = temp->GetLength();
-        temp->Close();
-        writer.WriteHeader(kRecordEnd, (uint32_t)dataLength, 0);
-        ULONGLONG programSize = output->GetPosition();
-        if (dataLength == 0) {
-            DWORD zero = 0;
-            output->Write(&zero, 4);
-            programSize += 4;
-            volumes = 0;
-        } else {
-            volumes = CopyToDestination(pProject, output.get(), tempPath, programSize,
-                                        pProject->m_dwMaxPartSize);
-            programSize += dataLength;
-        }
-        if (output->m_hFile != INVALID_HANDLE_VALUE)
-            output->Close();
-        keepOutput = TRUE;
-
-        if (!entryWritten &&
-            AfxMessageBox(IDS_BUILD_NO_FILE, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
-            keepOutput = FALSE;
-        } else {
-            pLog->AddLine("");
-            pLog->AddLine(StringFromTable(IDS_BUILD_RESULT));
-            AddStringLine(pLog, IDS_BUILD_FILE_COUNT, (int)m_nFileCount);
-            AddStringLine(pLog, IDS_BUILD_TOTAL_UNPACKED, (int)m_nTotalUnpacked);
-            AddStringLine(pLog, IDS_BUILD_TOTAL_PACKED, (int)m_nTotalPacked);
-            AddStringLine(pLog, IDS_BUILD_PROGRAM_SIZE, (int)(uint32_t)programSize);
-        }
+        OpenOutputAndLists(work);
+        WriteStubAndMarker(work);
+        WriteHeaderRecords(work);
+        PackFiles(work);
+        WriteVersionRecords(work);
+        WriteDataArea(work);
+        FinishBuild(work);
     } catch (CUserException* e) {
         e->Delete();
     } catch (CException* e) {
@@ -423,14 +213,306 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         pLog->AddLine("");
         pLog->AddLine(StringFromTable(IDS_BUILD_INTERNAL_ERROR));
     }
+    CleanUpBuild(work);
+}
 
-    if (output)
-        output->Abort();
-    if (temp)
-        temp->Abort();
-    if (!keepOutput && volumes <= 0)
-        DeleteFileA(outputPath);
+BOOL CBuilder::CheckProject(BuildWork& work)
+{
+    // Limits of the package format, checked before anything is written.
+    if (work.versionCount > kMaxVersions) {
+        AfxMessageBox(IDS_BUILD_TOO_MANY_VERSIONS, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (!Validate(m_pProject, m_pLog))
+        return FALSE;
+    BOOL shareIdentical = !work.multiFile && m_pProject->m_dwCompression != COMPRESS_ZLIBONLY;
+    if (PackedDataBound(m_pProject, shareIdentical) > 0xFFFFFFFFull) {
+        AfxMessageBox(IDS_BUILD_TOO_LARGE, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    return TRUE;
+}
 
+BOOL CBuilder::CreateTempDataFile(BuildWork& work)
+{
+    char tempFolder[MAX_PATH + 2] = "";
+    DWORD n = GetTempPathA(MAX_PATH, tempFolder);
+    if (n == 0 || n >= MAX_PATH)
+        return FALSE;
+    if (tempFolder[n - 1] != '\\')
+        lstrcatA(tempFolder, "\\");
+    // Unique number 0: the system makes the name and creates the file.
+    return GetTempFileNameA(tempFolder, "imp", 0, work.tempPath) != 0;
+}
+
+void CBuilder::OpenOutputAndLists(BuildWork& work)
+{
+    work.output.reset(new CFile(work.outputPath, CFile::modeCreate | CFile::modeWrite |
+                                                     CFile::shareDenyWrite));
+    work.temp.reset(new CFile(work.tempPath, CFile::modeCreate | CFile::modeWrite |
+                                                 CFile::shareDenyWrite));
+    for (int v = 0; v < work.versionCount; v++)
+        work.lists.emplace_back(new CMemFile(1024));
+    OrderSetupFiles(m_pProject, work.names);
+}
+
+void CBuilder::WriteStubAndMarker(BuildWork& work)
+{
+    work.total = GetTotalSourceSize(m_pProject, &work.lengths);
+    UINT stubId = ChooseStubId(work.total, work.versionCount);
+    if (WriteStub(work.output.get(), stubId, m_pProject) == 0)
+        throw new cCustomException(IDS_BUILD_NO_STUB);
+    WORD markerWord = kPackageMarkerWord;
+    DWORD markerTag = kPackageMarkerTag;
+    work.output->Write(&markerWord, 2);
+    work.output->Write(&markerTag, 4);
+}
+
+void CBuilder::WriteHeaderRecords(BuildWork& work)
+{
+    CPackWriter writer(work.output.get());
+    WriteProjectToPackage(writer, *m_pProject, -1);
+
+    BOOL anyUninstaller = FALSE;
+    for (int v = 0; v < work.versionCount; v++)
+        if (!m_pProject->m_versions[v]->m_strUninstallerName.IsEmpty())
+            anyUninstaller = TRUE;
+    if (!anyUninstaller)
+        return;
+    std::vector<CMemFile*> listPointers;
+    for (auto& list : work.lists)
+        listPointers.push_back(list.get());
+    WriteUninstaller(m_pProject, work.output.get(), work.temp.get(), work.counts.data(),
+                     listPointers.data());
+    work.entryWritten = TRUE;
+}
+
+void CBuilder::PackFiles(BuildWork& work)
+{
+    const INT_PTR nameCount = work.names.GetSize();
+    work.slots.assign((size_t)nameCount * (work.versionCount ? work.versionCount : 1), Slot());
+    work.passed = 0;
+    for (INT_PTR j = 0; j < nameCount; j++)
+        PackName(work, j);
+}
+
+void CBuilder::PackName(BuildWork& work, INT_PTR j)
+{
+    const CString& name = work.names[j]->m_str;
+    uint32_t nameUnpacked = 0, namePacked = 0;
+    BOOL logged = FALSE;
+
+    // The progress range of the name: the lengths that the total counted (the same files: the
+    // item found is the one listed for its folder).
+    double sizeJ = 0;
+    for (int v = 0; v < work.versionCount; v++) {
+        int folder;
+        const CData& version = *m_pProject->m_versions[v];
+        if (const CFileItem* found = version.FindFile(name, folder)) {
+            auto known = work.lengths.find(found);
+            sizeJ += known != work.lengths.end()
+                         ? known->second
+                         : GetFileLength(version.GetSourceFolder(folder) + name);
+        }
+    }
+    // A project without any bytes has nothing to show between 0 and the end.
+    int start = work.total > 0 ? (int)(1 / work.total * work.passed * 10000) : 10000;
+    work.passed += sizeJ;
+    int end = work.total > 0 ? (int)(1 / work.total * work.passed * 10000) : 10000;
+
+    for (int v = 0; v < work.versionCount; v++) {
+        Slot& s = work.slot(j, v);
+        s.state = 0;
+        s.offset = kNoOffset;
+        s.packed = 0;
+        s.size = 0;
+        s.length = 0;
+        s.checksum = 0;
+
+        m_nStepStart = start + (end - start) * v / work.versionCount;
+        m_nStepEnd = start + (end - start) * (v + 1) / work.versionCount;
+        m_nLastPosition = m_nStepStart;
+        ShowProgress(m_nStepStart);
+        PumpMessagesIfDue();
+
+        AddNameEntry(work, j, v, logged, nameUnpacked, namePacked);
+    }
+    if (logged)
+        m_pLog->SetResult(IDS_BUILD_ADD, nameUnpacked, namePacked);
+}
+
+void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
+                            uint32_t& nUnpacked, uint32_t& nPacked)
+{
+    const CString& name = work.names[j]->m_str;
+    const CData& version = *m_pProject->m_versions[v];
+    int folder;
+    CFileItem* item = version.FindFile(name, folder);
+    if (!item)
+        return;
+    Slot& s = work.slot(j, v);
+    CString source = version.GetSourceFolder(folder) + name;
+    CFileStatus status;
+    if (CFile::GetStatus(source, status))
+        s.size = (uint32_t)status.m_size;
+
+    // The kind of entry, from the item's options.
+    DWORD itemFlags = item->m_dwFlags;
+    BOOL withData = FALSE;
+    if (itemFlags & FIO_NOINSTALL) {
+        if (item->m_strMenuName.IsEmpty() && item->m_strDesktopName.IsEmpty() &&
+            (itemFlags & FIO_WHENMASK) == 0)
+            return;
+    } else if (!(itemFlags & FIO_FOLDERONLY)) {
+        withData = TRUE;
+    }
+
+    // The name is logged before any packing.
+    if (!bLogged) {
+        m_pLog->AddLine(name);
+        bLogged = TRUE;
+    }
+
+    if (withData) {
+        if (!ShareEarlierData(work, j, v, source))
+            PackSource(work, j, v, source, nUnpacked, nPacked);
+        FILETIME times[3];
+        bool haveTimes = GetFileTimes(source, times);
+        BYTE versionBlock[20] = {0};
+        DWORD versionBits = 0;
+        if (itemFlags & FIO_SKIPIFNEWER)
+            versionBits = GetFileVersionBlock(source, versionBlock);
+        DWORD registerFlags = itemFlags;
+        if ((registerFlags & FIO_REGISTER) && !IsSelfRegistering(source))
+            registerFlags &= ~(DWORD)FIO_REGISTER;
+        DWORD flags = GetFileEntryFlags(registerFlags, versionBits, haveTimes);
+        DWORD flags2 = GetFileEntrySecondFlags(*item, source, flags);
+        AddFileEntry(work.lists[v].get(), v, *item, s.checksum, s.length, s.offset, s.packed,
+                     flags, flags2, 0, versionBlock, (const BYTE*)times, work.counts[v]);
+    } else {
+        s.state = 1;
+        // Without data the entry keeps no bit that speaks of data, version or registration.
+        AddFileEntry(work.lists[v].get(), v, *item, 0, 0, 0, 0, itemFlags & 0xFFDFE3B1,
+                     (DWORD)item->m_nReserved, 0, nullptr, nullptr, work.counts[v]);
+    }
+    work.counts[v]++;
+    work.entryWritten = TRUE;
+}
+
+BOOL CBuilder::ShareEarlierData(BuildWork& work, INT_PTR j, int v, const CString& source)
+{
+    // Volumes and zlib-only packing keep every file's data of its own.
+    if (work.multiFile || m_pProject->m_dwCompression == COMPRESS_ZLIBONLY)
+        return FALSE;
+    const CData& version = *m_pProject->m_versions[v];
+    Slot& s = work.slot(j, v);
+    for (INT_PTR i = 0; i < j; i++) {
+        const Slot& earlier = work.slot(i, v);
+        if (earlier.state != 2 || earlier.size != s.size)
+            continue;
+        int earlierFolder;
+        if (!version.FindFile(work.names[i]->m_str, earlierFolder))
+            continue;
+        CString earlierPath = version.GetSourceFolder(earlierFolder) + work.names[i]->m_str;
+        if (FilesDiffer(earlierPath, source) == 0) {
+            s.state = 2;
+            s.offset = earlier.offset;
+            s.packed = earlier.packed;
+            s.length = earlier.length;
+            s.checksum = earlier.checksum;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CBuilder::PackSource(BuildWork& work, INT_PTR j, int v, const CString& source,
+                          uint32_t& nUnpacked, uint32_t& nPacked)
+{
+    Slot& s = work.slot(j, v);
+    s.state = 2;
+    ULONGLONG offset = work.temp->GetPosition();
+    CFile in(source, CFile::modeRead | CFile::shareDenyNone);
+    ULONGLONG length = in.GetLength();
+    if (offset > 0xFFFFFFFFull || length > 0xFFFFFFFFull)
+        throw new cCustomException(IDS_BUILD_TOO_LARGE);
+    s.offset = (uint32_t)offset;
+    m_nCurrentSize = (uint32_t)length;
+    m_nTotalUnpacked += m_nCurrentSize;
+    nUnpacked += m_nCurrentSize;
+    // The packer's read of the source gives the entry's checksum too.
+    s.length = m_nCurrentSize;
+    int result = PackStream(work.temp.get(), &in, m_nCurrentSize, ProgressCallback, this,
+                            m_pProject->m_dwCompression == COMPRESS_ZLIBONLY, &s.checksum);
+    if (m_bCancelled)
+        AfxThrowUserException();
+    if (result != 0)
+        throw new cCustomException(IDS_INTERNAL_COMPRESSION_ERROR);
+    in.Close();
+    ULONGLONG after = work.temp->GetPosition();
+    if (after > 0xFFFFFFFFull)
+        throw new cCustomException(IDS_BUILD_TOO_LARGE);
+    s.packed = (uint32_t)(after - offset);
+    m_nTotalPacked += s.packed;
+    nPacked += s.packed;
+    m_nFileCount++;
+}
+
+void CBuilder::WriteVersionRecords(BuildWork& work)
+{
+    CPackWriter writer(work.output.get());
+    for (int v = 0; v < work.versionCount; v++) {
+        WriteVersionToPackage(writer, *m_pProject->m_versions[v], *m_pProject);
+        WriteFileEntryList(writer, work.counts[v], *work.lists[v]);
+    }
+}
+
+void CBuilder::WriteDataArea(BuildWork& work)
+{
+    CPackWriter writer(work.output.get());
+    ULONGLONG dataLength = work.temp->GetLength();
+    work.temp->Close();
+    writer.WriteHeader(kRecordEnd, (uint32_t)dataLength, 0);
+    work.programSize = work.output->GetPosition();
+    if (dataLength == 0) {
+        DWORD zero = 0;
+        work.output->Write(&zero, 4);
+        work.programSize += 4;
+        work.volumes = 0;
+    } else {
+        work.volumes = CopyToDestination(m_pProject, work.output.get(), work.tempPath,
+                                         work.programSize, m_pProject->m_dwMaxPartSize);
+        work.programSize += dataLength;
+    }
+    if (work.output->m_hFile != INVALID_HANDLE_VALUE)
+        work.output->Close();
+    work.keepOutput = TRUE;
+}
+
+void CBuilder::FinishBuild(BuildWork& work)
+{
+    if (!work.entryWritten &&
+        AfxMessageBox(IDS_BUILD_NO_FILE, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+        work.keepOutput = FALSE;
+        return;
+    }
+    m_pLog->AddLine("");
+    m_pLog->AddLine(StringFromTable(IDS_BUILD_RESULT));
+    AddStringLine(m_pLog, IDS_BUILD_FILE_COUNT, (int)m_nFileCount);
+    AddStringLine(m_pLog, IDS_BUILD_TOTAL_UNPACKED, (int)m_nTotalUnpacked);
+    AddStringLine(m_pLog, IDS_BUILD_TOTAL_PACKED, (int)m_nTotalPacked);
+    AddStringLine(m_pLog, IDS_BUILD_PROGRAM_SIZE, (int)(uint32_t)work.programSize);
+}
+
+void CBuilder::CleanUpBuild(BuildWork& work)
+{
+    if (work.output)
+        work.output->Abort();
+    if (work.temp)
+        work.temp->Abort();
+    // Volume files already written keep the output that they continue.
+    if (!work.keepOutput && work.volumes <= 0)
+        DeleteFileA(work.outputPath);
     DestroyProgress();
-    DeleteFileA(tempPath);
+    DeleteFileA(work.tempPath);
 }

@@ -86,6 +86,46 @@ public:
     BOOL m_bCancelled; // a cancel was raised inside the packer, which only reports a failure
     DWORD m_dwLastPump;     // tick count of the last PumpMessagesIfDue that pumped; 0: none yet
     DWORD m_dwPumpInterval; // 20 ms after construction
+
+private:
+    // ---- The steps of Build, in the order in which it runs them ----
+    // The working data of one build: output and temporary data file, name list, slot table,
+    // entry lists and counts, progress totals (build.cpp).
+    struct BuildWork;
+    // The project's limits, its validation and the bound of its packed data; FALSE refuses the
+    // build before anything is created.
+    BOOL CheckProject(BuildWork& work);
+    // Creates the temporary data file in the system's temporary folder; FALSE when it cannot.
+    BOOL CreateTempDataFile(BuildWork& work);
+    // Opens the output and the temporary data file, makes the empty entry lists and the name
+    // list in build order.
+    void OpenOutputAndLists(BuildWork& work);
+    // The installer stub and the package marker; the stub that cannot be restored ends the
+    // build with its message.
+    void WriteStubAndMarker(BuildWork& work);
+    // The project-wide header records, then the uninstaller when a version has one.
+    void WriteHeaderRecords(BuildWork& work);
+    // Every name of the name list in order: its data packed into the temporary data file (or
+    // shared, or none) and its entry in each version that lists it.
+    void PackFiles(BuildWork& work);
+    void PackName(BuildWork& work, INT_PTR j);
+    // The entry of name j in version v; adds the name's packed and unpacked bytes to the sums.
+    void AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged, uint32_t& nUnpacked,
+                      uint32_t& nPacked);
+    // Gives slot (j, v) the data of an identical earlier name of version v; FALSE when none.
+    BOOL ShareEarlierData(BuildWork& work, INT_PTR j, int v, const CString& source);
+    // Packs the source into the temporary data file and records its place in slot (j, v).
+    void PackSource(BuildWork& work, INT_PTR j, int v, const CString& source, uint32_t& nUnpacked,
+                    uint32_t& nPacked);
+    // Each version's records and its file entry list.
+    void WriteVersionRecords(BuildWork& work);
+    // The end record and the data area, continued in volume files when needed.
+    void WriteDataArea(BuildWork& work);
+    // Without any entry, asks whether to keep the output; otherwise logs the summary.
+    void FinishBuild(BuildWork& work);
+    // After a success or any failure: the output deleted unless kept, the progress and the
+    // temporary data file gone.
+    void CleanUpBuild(BuildWork& work);
 };
 
 // The title that the stub's version texts show: the first text of text group 7 (the application

@@ -37,6 +37,7 @@
 #define IDS_BUILD_UNINST_TEXT_LONG    1910
 #define IDS_BUILD_UNINST_TEXT_COUNT   1911
 #define IDS_BUILD_ENTRY_TOO_LONG      1912
+#define IDS_BUILD_RECORD_TOO_LARGE    1913
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

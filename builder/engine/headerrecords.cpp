@@ -160,7 +160,8 @@ bool ReadBitmapFile(const char* path, std::vector<BYTE>& data)
         data.resize((size_t)length);
         UINT got = data.empty() ? 0 : file.Read(data.data(), (UINT)data.size());
         file.Close();
-        if (got != data.size() || !IsCompleteBitmapFile(data.data(), (uint32_t)data.size())) {
+        if (got != data.size() || !IsCompleteBitmapFile(data.data(), (uint32_t)data.size()) ||
+            !CloseBitmapGap(data)) {
             data.clear();
             return false;
         }
@@ -170,6 +171,43 @@ bool ReadBitmapFile(const char* path, std::vector<BYTE>& data)
         data.clear();
         return false;
     }
+    return true;
+}
+
+bool CloseBitmapGap(std::vector<BYTE>& file)
+{
+    const BYTE* info = file.data() + kBitmapFileHeaderSize;
+    const uint32_t bitCount = LoadU16(info + 14);
+    const uint32_t compression = LoadU32(info + 16);
+    const uint32_t coloursUsed = LoadU32(info + 32);
+    // What both readers take from behind the information header.
+    uint64_t table = 0;
+    if (compression == BI_BITFIELDS)
+        table = 12;
+    else if (bitCount <= 8)
+        table = 4 * (uint64_t)(coloursUsed ? coloursUsed : 1u << bitCount);
+    uint64_t pixels;
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        pixels = LoadU32(info + 20);
+    } else {
+        uint64_t row = ((uint64_t)LoadU32(info + 4) * bitCount + 31) / 32 * 4;
+        pixels = row * LoadU32(info + 8);
+    }
+    const uint64_t head = kBitmapFileHeaderSize + kBitmapInfoHeaderSize + table;
+    const uint64_t offset = LoadU32(file.data() + 10);
+    if (offset < head || offset > file.size() || pixels > file.size() - offset)
+        return false;
+    const bool tableUnused = bitCount > 8 && coloursUsed != 0;
+    if (offset == head && !tableUnused)
+        return true;
+    std::vector<BYTE> packed(file.begin(), file.begin() + (size_t)head);
+    packed.insert(packed.end(), file.begin() + (size_t)offset,
+                  file.begin() + (size_t)(offset + pixels));
+    StoreU32(packed.data() + 2, (uint32_t)packed.size());
+    StoreU32(packed.data() + 10, (uint32_t)head);
+    if (tableUnused)
+        StoreU32(packed.data() + kBitmapFileHeaderSize + 32, 0);
+    file.swap(packed);
     return true;
 }
 

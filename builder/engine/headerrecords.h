@@ -24,9 +24,20 @@ DWORD GetSetupSettingsFlags(const CDataArray& project);
 void WriteSetupSettings(CPackWriter& writer, const CDataArray& project, int previewPage,
                         CStringArray& bitmaps);
 
-// A bitmap file that the package may carry: it opens, and IsCompleteBitmapFile accepts it.
-// The file's bytes are returned in data; false (and data empty) otherwise.
+// A bitmap file that the package may carry: it opens, IsCompleteBitmapFile accepts it and
+// CloseBitmapGap can place its pixels. The file's bytes, so placed, are returned in data; false
+// (and data empty) otherwise.
 bool ReadBitmapFile(const char* path, std::vector<BYTE>& data);
+
+// The installation program reads a bitmap's pixels right behind its colour table (or bit-field
+// masks; no table above 8 bits per pixel), where the builder's preview reads them at the offset
+// that the file header gives. A file accepted by IsCompleteBitmapFile whose pixels lie elsewhere
+// (a gap, or a colour table of more than 8 bits per pixel, which neither reader uses) is rewritten
+// as file header, information header, table or masks and pixels, with the offset and the file
+// size fixed and, above 8 bits per pixel, no colour table counted; a file already so laid out
+// stays as it is. False, and the file unchanged, when the stated offset lies inside the table or
+// the pixels do not fit behind it.
+bool CloseBitmapGap(std::vector<BYTE>& file);
 
 // The WizardBitmaps record of the bitmap list (each stored without its file header; a file that
 // is not a complete bitmap keeps offset 0).

@@ -7,6 +7,7 @@
 #include "build_strings.h"
 #include "codec.h"
 #include "custom_exception.h"
+#include "engine_strings.h"
 
 void PutU16(CFile& file, WORD value)
 {
@@ -56,6 +57,13 @@ void CPackWriter::PutHeader(uint16_t id, uint16_t flags, uint32_t size)
 
 int CPackWriter::Write(uint16_t id, const void* data, uint32_t size, uint32_t options)
 {
+    // The installation program refuses a body larger than this before allocating it, so a
+    // package that holds one could never be installed.
+    uint32_t unpacked = (options & kAlreadyPacked) && data && size >= kPackedBodyLengthSize
+                            ? LoadU32(data)
+                            : size;
+    if (unpacked > kMaxRecordBodySize)
+        ThrowBuildError(IDS_BUILD_RECORD_TOO_LARGE, (unsigned)unpacked, (unsigned)kMaxRecordBodySize);
     uint16_t flags = 0;
     if ((size >= 8 || (options & (kAlreadyPacked | kPackSmall))) && !(options & kNeverPack))
         flags |= kRecordFlagPacked;

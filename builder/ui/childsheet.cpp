@@ -30,7 +30,7 @@ BEGIN_MESSAGE_MAP(CEmbeddedOptPage, CPropertyPage)
 END_MESSAGE_MAP()
 
 CEmbeddedOptPage::CEmbeddedOptPage(UINT nIDTemplate)
-    : CPropertyPage(nIDTemplate), m_bInitialised(FALSE), m_nDialogId(nIDTemplate)
+    : CPropertyPage(nIDTemplate), m_bInitialised(FALSE)
 {
 }
 

@@ -14,7 +14,8 @@ public:
     explicit CEmbeddedOptPage(UINT nIDTemplate);
 
     virtual void UpdateFromData() {}
-    virtual UINT GetDialogId() { return m_nDialogId; }
+    // The page's dialog resource id (help contexts are built from it).
+    virtual UINT GetDialogId() { return m_nIDTemplate; }
     virtual BOOL OnInitPage() { return TRUE; }
     virtual CAnchorItem* GetAnchorTable() { return NULL; }
 
@@ -25,7 +26,6 @@ public:
 
     BOOL m_bInitialised;
     CAnchorLayout m_layout;
-    UINT m_nDialogId;
 
 protected:
     DECLARE_MESSAGE_MAP()

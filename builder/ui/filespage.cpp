@@ -424,8 +424,42 @@ void CFilesPage::OnDestroy()
     Default();
 }
 
+namespace {
+
+// The first source folder of the project that is not there, or empty.
+CString FindMissingSourceFolder(const CDataArray& project)
+{
+    for (INT_PTR v = 0; v < project.m_versions.GetSize(); v++) {
+        const CStringArray& folders = project.m_versions[v]->m_sourceFolders;
+        for (INT_PTR n = 0; n < folders.GetSize(); n++) {
+            if (folders[n].IsEmpty())
+                continue; // not chosen: nothing to find
+            DWORD attributes = GetFileAttributesA(folders[n]);
+            if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return folders[n];
+        }
+    }
+    return CString();
+}
+
+} // namespace
+
 void StartUnattendedBuild(CQuvSheet* pSheet, BOOL bBatch)
 {
+    CDataArray* pProject = pSheet->GetProject();
+    CString missing = bBatch && pProject ? FindMissingSourceFolder(*pProject) : CString();
+    if (!missing.IsEmpty()) {
+        // The rescan found none of its files: an installer built now would silently lack them
+        // all, so the unattended build is refused like one that fails validation.
+        CString text;
+        text.Format(LoadText(IDS_UNATTENDED_NO_SOURCE_FOLDER), (LPCSTR)missing);
+        AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+        if (CQuvApp* pApp = GetQuvApp())
+            pApp->EndUnattendedBuild(FALSE);
+        else if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_COMMAND, ID_APP_EXIT);
+        return;
+    }
     BOOL bWritten = pSheet->StartBuild();
     if (!bBatch)
         return;

@@ -42,7 +42,8 @@ public:
     CWizPage(CWizSheet* pSheet, UINT nDialogId);
 
     virtual BOOL IsPageShown() { return TRUE; }
-    virtual UINT GetDialogId() { return 0; }
+    // The dialog resource id that the page was made with (the navigation's page key).
+    virtual UINT GetDialogId() { return m_nIDTemplate; }
 
     BOOL OnInitDialog() override;
     LRESULT OnWizardNext() override;
@@ -74,7 +75,6 @@ class CWizWelcomePage : public CWizPage
 {
 public:
     explicit CWizWelcomePage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_WELCOME) {}
-    UINT GetDialogId() override { return IDD_NP_WELCOME; }
     BOOL OnSetActive() override;
     BOOL OnWizardFinish() override;
     void OnStopUsing();
@@ -87,7 +87,6 @@ class CWizSourceDirPage : public CWizPage
 {
 public:
     explicit CWizSourceDirPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_SOURCEDIR) {}
-    UINT GetDialogId() override { return IDD_NP_SOURCEDIR; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     LRESULT OnWizardBack() override { return 0; }
@@ -105,7 +104,6 @@ class CWizTitlePage : public CWizPage
 {
 public:
     explicit CWizTitlePage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_TITLE) {}
-    UINT GetDialogId() override { return IDD_NP_TITLE; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
@@ -124,7 +122,6 @@ class CWizTextPage : public CWizPage
 {
 public:
     CWizTextPage(CWizSheet* pSheet, UINT nDialogId, int nGroup, int nIndex, int nPageType);
-    UINT GetDialogId() override { return m_nDialogId; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     void OnTextChanged();
@@ -133,7 +130,6 @@ public:
 protected:
     CString GetText() const;
     void UpdatePreviewButton();
-    UINT m_nDialogId;
     int m_nGroup, m_nIndex, m_nPageType;
     BOOL m_bFilling;
     DECLARE_MESSAGE_MAP()
@@ -155,7 +151,6 @@ class CWizInstDirPage : public CWizPage
 {
 public:
     explicit CWizInstDirPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_INSTDIR) {}
-    UINT GetDialogId() override { return IDD_NP_INSTDIR; }
     BOOL OnSetActive() override;
     // Shows the version's installation folder (also after the title carried into it).
     void RefreshFolder();
@@ -175,7 +170,6 @@ class CWizShellPage : public CWizPage
 {
 public:
     explicit CWizShellPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_SHELL) {}
-    UINT GetDialogId() override { return IDD_NP_SHELL; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     LRESULT OnWizardNext() override;
@@ -197,7 +191,6 @@ class CWizEndOptionsPage : public CWizPage
 {
 public:
     explicit CWizEndOptionsPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_ENDOPTIONS) {}
-    UINT GetDialogId() override { return IDD_NP_ENDOPTIONS; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     LRESULT OnWizardNext() override;
@@ -216,7 +209,6 @@ class CWizUninstPage : public CWizPage
 {
 public:
     explicit CWizUninstPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_UNINST) {}
-    UINT GetDialogId() override { return IDD_NP_UNINST; }
     BOOL OnSetActive() override;
     void OnUninstaller();
 
@@ -228,7 +220,6 @@ class CWizEndPage : public CWizPage
 {
 public:
     explicit CWizEndPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_END) {}
-    UINT GetDialogId() override { return IDD_NP_END; }
     BOOL OnSetActive() override;
     BOOL OnWizardFinish() override;
 };
@@ -239,7 +230,6 @@ class CWizWindowPage : public CWizPage
 {
 public:
     explicit CWizWindowPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_WINDOW) {}
-    UINT GetDialogId() override { return IDD_NP_WINDOW; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     // Shows the project's background title (the title propagation calls it).
@@ -267,7 +257,6 @@ class CWizBitmapPage : public CWizPage
 {
 public:
     explicit CWizBitmapPage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_BITMAPS) {}
-    UINT GetDialogId() override { return IDD_NP_BITMAPS; }
     BOOL IsPageShown() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
@@ -289,7 +278,6 @@ class CWizTemplatePage : public CWizPage
 {
 public:
     explicit CWizTemplatePage(CWizSheet* pSheet) : CWizPage(pSheet, IDD_NP_TEMPLATE) {}
-    UINT GetDialogId() override { return IDD_NP_TEMPLATE; }
     BOOL IsPageShown() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;

@@ -211,7 +211,7 @@ BEGIN_MESSAGE_MAP(CWizTextPage, CWizPage)
 END_MESSAGE_MAP()
 
 CWizTextPage::CWizTextPage(CWizSheet* pSheet, UINT nDialogId, int nGroup, int nIndex, int nPageType)
-    : CWizPage(pSheet, nDialogId), m_nDialogId(nDialogId), m_nGroup(nGroup), m_nIndex(nIndex),
+    : CWizPage(pSheet, nDialogId), m_nGroup(nGroup), m_nIndex(nIndex),
       m_nPageType(nPageType), m_bFilling(FALSE)
 {
 }

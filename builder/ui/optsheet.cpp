@@ -161,8 +161,7 @@ BEGIN_MESSAGE_MAP(COptPage, CPropertyPage)
 END_MESSAGE_MAP()
 
 COptPage::COptPage(COptSheet* pSheet, UINT nIDTemplate)
-    : CPropertyPage(nIDTemplate), m_pSheet(pSheet), m_pOwner(pSheet ? pSheet->GetOwner() : NULL),
-      m_nDialogId(nIDTemplate)
+    : CPropertyPage(nIDTemplate), m_pSheet(pSheet), m_pOwner(pSheet ? pSheet->GetOwner() : NULL)
 {
 }
 

@@ -80,11 +80,12 @@ class COptPage : public CPropertyPage
 {
     DECLARE_DYNAMIC(COptPage)
 public:
-    COptPage() : m_pSheet(NULL), m_pOwner(NULL), m_nDialogId(0) {}
+    COptPage() : m_pSheet(NULL), m_pOwner(NULL) {}
     COptPage(COptSheet* pSheet, UINT nIDTemplate);
 
     virtual void UpdateFromSelection() {}
-    virtual UINT GetDialogId() { return m_nDialogId; }
+    // The page's dialog resource id (help contexts are built from it).
+    virtual UINT GetDialogId() { return m_nIDTemplate; }
 
     BOOL OnSetActive() override;
     BOOL OnHelpInfo(HELPINFO* pHelpInfo);
@@ -105,7 +106,6 @@ protected:
 
     COptSheet* m_pSheet;
     CQuvSheet* m_pOwner;
-    UINT m_nDialogId;
     DECLARE_MESSAGE_MAP()
 };
 

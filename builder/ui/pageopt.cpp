@@ -135,6 +135,10 @@ BOOL CPageOptDlg::OnInitDialog()
     ::SetWindowPos(m_preview.m_hWnd, NULL, x0 + (W - pw) / 2, y0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(NULL, x0 + (W - dw) / 2, y0 + ph + 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     m_preview.ShowWindow(SW_SHOWNA);
+    // The system keeps a window within the screen's size, so a wizard larger than the screen
+    // gets a smaller preview: only what the author changes of it is the wizard's change.
+    if (m_preview.m_hWnd)
+        ::GetClientRect(m_preview.m_hWnd, &m_rcOpenedPreview);
     return TRUE;
 }
 
@@ -218,10 +222,13 @@ void CPageOptDlg::OnOK()
     RECT rc = {0, 0, 0, 0};
     if (m_preview.m_hWnd)
         ::GetClientRect(m_preview.m_hWnd, &rc);
-    if (rc.right > 0 && rc.bottom > 0)
+    if (rc.right > 0 && rc.bottom > 0 && m_rcOpenedPreview.right > 0 && m_rcOpenedPreview.bottom > 0)
     {
-        m_template.m_nWidth = rc.right;
-        m_template.m_nHeight = rc.bottom;
+        // The wizard changes by as much as the author resized the preview: the pages' layouts
+        // were anchored by that change, and a preview that the screen made smaller than the
+        // wizard leaves the wizard's size as it was.
+        m_template.m_nWidth += rc.right - m_rcOpenedPreview.right;
+        m_template.m_nHeight += rc.bottom - m_rcOpenedPreview.bottom;
     }
     m_pProject->m_template = m_template;
     EndDialog(IDOK);

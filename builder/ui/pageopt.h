@@ -52,7 +52,8 @@ public:
     CPageOptPage() {}
     CPageOptPage(CPageOptDlg* pOwner, UINT nTemplate) : CPropertyPage(nTemplate), m_pOwner(pOwner) {}
     virtual void UpdateFromData() {}
-    virtual UINT GetDialogId() { return 0; }
+    // The page's dialog resource id (help contexts are built from it).
+    virtual UINT GetDialogId() { return m_nIDTemplate; }
     BOOL OnSetActive() override;
     BOOL OnHelpInfo(HELPINFO* pHelpInfo);
 
@@ -117,6 +118,8 @@ public:
     HFONT m_hFont = NULL;
     CInstWizTemplate m_template;
     CListBox m_list;
+    // The preview's client area once the dialog had opened (empty before).
+    RECT m_rcOpenedPreview = {0, 0, 0, 0};
 
 protected:
     // Page types of the selected list entries (at most 10 read).

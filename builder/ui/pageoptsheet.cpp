@@ -14,7 +14,6 @@ class CPageOptGlobalPage : public CPageOptPage
 {
 public:
     explicit CPageOptGlobalPage(CPageOptDlg* pOwner) : CPageOptPage(pOwner, IDD_PAGEOPT_GLOBAL) {}
-    UINT GetDialogId() override { return IDD_PAGEOPT_GLOBAL; }
     BOOL OnInitDialog() override
     {
         CPageOptPage::OnInitDialog();
@@ -63,7 +62,6 @@ class CPageOptMainPage : public CPageOptPage
 {
 public:
     explicit CPageOptMainPage(CPageOptDlg* pOwner) : CPageOptPage(pOwner, IDD_PAGEOPT_MAIN) {}
-    UINT GetDialogId() override { return IDD_PAGEOPT_MAIN; }
     BOOL OnInitDialog() override
     {
         CPageOptPage::OnInitDialog();
@@ -100,7 +98,6 @@ class CPageOptBitmapPage : public CPageOptPage
 {
 public:
     CPageOptBitmapPage(CPageOptDlg* pOwner, UINT nTemplate, BOOL bLeft) : CPageOptPage(pOwner, nTemplate), m_bLeft(bLeft) {}
-    UINT GetDialogId() override { return m_bLeft ? IDD_PAGEOPT_LEFT : IDD_PAGEOPT_TOP; }
 
     struct FlagBox
     {

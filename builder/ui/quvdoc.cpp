@@ -11,6 +11,8 @@
 #include "wiztexts_ids.h"
 #include "newproj.h"
 
+#include <stdio.h>
+
 namespace {
 
 CString g_strLastProjectFolder;
@@ -34,6 +36,17 @@ CString DriveOf(const CString& path)
 CString FileNameOf(const CString& path)
 {
     return path.Mid(path.ReverseFind('\\') + 1);
+}
+
+// One line per name on the standard error, formatted with the string.
+void WriteNamesToStandardError(UINT nFormat, const CStringArray& names)
+{
+    for (INT_PTR i = 0; i < names.GetSize(); i++) {
+        CString line;
+        line.Format(LoadText(nFormat), (LPCSTR)names[i]);
+        fprintf(stderr, "%s\n", (LPCSTR)line);
+    }
+    fflush(stderr);
 }
 
 
@@ -301,6 +314,12 @@ BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)
         if (g_pfnFilesChanged)
             g_pfnFilesChanged(added, removed);
         SetModifiedFlag(TRUE);
+    }
+    // Nobody sees the files-changed dialog of an unattended build: a job's log names the files
+    // that the installer gains or lacks since the project was saved.
+    if (IsUnattendedBuild()) {
+        WriteNamesToStandardError(IDS_UNATTENDED_FILE_ADDED, added);
+        WriteNamesToStandardError(IDS_UNATTENDED_FILE_REMOVED, removed);
     }
 
     int slash = path.ReverseFind('\\');

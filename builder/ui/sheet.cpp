@@ -17,7 +17,8 @@ BEGIN_MESSAGE_MAP(CBasePage, CPropertyPage)
     ON_WM_CREATE()     // int OnCreate(LPCREATESTRUCT)
 END_MESSAGE_MAP()
 
-CBasePage::CBasePage(CQuvSheet* pSheet, UINT nIDTemplate) : CPropertyPage(nIDTemplate), m_pQuvSheet(pSheet)
+CBasePage::CBasePage(CQuvSheet* pSheet, UINT nIDTemplate)
+    : CPropertyPage(nIDTemplate), m_bRefreshOnActivation(FALSE), m_pQuvSheet(pSheet)
 {
     SetRectEmpty(&m_rcInitialClient);
 }
@@ -35,6 +36,13 @@ BOOL CBasePage::OnInitDialog()
     m_layout.Init(this, GetAnchorTable());
     GetClientRect(&m_rcInitialClient);
     return bResult;
+}
+
+BOOL CBasePage::OnSetActive()
+{
+    if (m_bRefreshOnActivation)
+        UpdateFromData();
+    return CPropertyPage::OnSetActive();
 }
 
 void CBasePage::OnSize(UINT, int cx, int cy)
@@ -100,6 +108,10 @@ void CQuvSheet::AddPages(CQuvDoc* pDoc)
             m_pPages[i] = new CBuildPage(this);
         else
             m_pPages[i] = new CPendingPage(this, dialogs[i]);
+        // The Window, Options, Uninstaller and Build tabs show values that change while they are
+        // hidden (the Page Options dialog of the Wizard Texts tab edits the Window tab's bitmaps):
+        // they fill themselves again whenever they are shown.
+        m_pPages[i]->m_bRefreshOnActivation = i != PAGE_FILES && i != PAGE_WIZARD_TEXTS;
         AddPage(m_pPages[i]);
     }
 }

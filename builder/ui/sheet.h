@@ -33,9 +33,16 @@ public:
     CQuvSheet* GetQuvSheet() const { return m_pQuvSheet; }
 
     BOOL OnInitDialog() override;
+    // With the refresh on activation, fills the controls from the project before the usual
+    // activation: the project may have changed while another tab was active (the Page Options
+    // dialog opened from the Wizard Texts tab, say).
+    BOOL OnSetActive() override;
     void OnSize(UINT nType, int cx, int cy);
     BOOL OnHelpInfo(HELPINFO* pHelpInfo);
     int OnCreate(LPCREATESTRUCT lpcs);
+
+    // Set by the sheet for the tabs that show values other tabs can change.
+    BOOL m_bRefreshOnActivation;
 
 protected:
     CQuvSheet* m_pQuvSheet;

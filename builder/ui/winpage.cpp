@@ -82,7 +82,12 @@ void SetBitmapOn(CInstWizTemplate& tpl, const std::vector<int>& targets, BOOL bL
 
 void WarnIfInvalidIconFile(const char* pszPath)
 {
-    if (*pszPath && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES && !IsValidIconFile(pszPath))
+    // A folder exists too ("C:" and "C:\" while a path is typed key by key), but no folder can
+    // be opened as an icon: only a file is checked.
+    DWORD dwAttributes = *pszPath ? GetFileAttributesA(pszPath) : INVALID_FILE_ATTRIBUTES;
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (!IsValidIconFile(pszPath))
         AfxMessageBox(IDS_INVALID_ICON_FILE, MB_OK | MB_ICONSTOP);
 }
 
@@ -102,7 +107,8 @@ BEGIN_MESSAGE_MAP(CWinPage, CBasePage)
     ON_WM_SIZE() // void OnSize(UINT nType, int cx, int cy)
 END_MESSAGE_MAP()
 
-CWinPage::CWinPage(CQuvSheet* pSheet) : CBasePage(pSheet, IDD_WINDOW_ID), m_pOptSheet(NULL), m_hIcon(NULL)
+CWinPage::CWinPage(CQuvSheet* pSheet)
+    : CBasePage(pSheet, IDD_WINDOW_ID), m_pOptSheet(NULL), m_hIcon(NULL), m_bFilling(FALSE)
 {
 }
 
@@ -143,12 +149,13 @@ void CWinPage::UpdateFromData()
     CheckDlgButton(IDC_WIN_NORMAL, nMode == WINMODE_FULLSCREEN ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_WIN_MAXIMIZED, (dwFlags & WF_MAXIMISED) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_WIN_CAPTION, (dwFlags & WF_CAPTION) ? BST_CHECKED : BST_UNCHECKED);
+    // Filling the fields runs their change handlers, which must not write the fields back: the
+    // common bitmap of pages that differ only in letter case would replace their own paths.
+    m_bFilling = TRUE;
     ShowIcon(TRUE);
-    // The targets first: filling the fields runs their change handlers, which find them equal.
-    m_leftTargets = GetBitmapTargets(pProject->m_template, TRUE);
-    m_topTargets = GetBitmapTargets(pProject->m_template, FALSE);
     SetDlgItemText(IDC_WIN_LEFTBITMAP, GetCommonBitmap(pProject->m_template, TRUE));
     SetDlgItemText(IDC_WIN_TOPBITMAP, GetCommonBitmap(pProject->m_template, FALSE));
+    m_bFilling = FALSE;
     UpdateControls();
     if (m_pOptSheet)
         m_pOptSheet->RefreshActivePage();
@@ -261,7 +268,7 @@ void CWinPage::OnBrowseIcon()
 void CWinPage::OnChangeIcon()
 {
     CDataArray* pProject = m_pQuvSheet->GetProject();
-    if (!pProject || !m_pQuvSheet->GetCurrentData())
+    if (m_bFilling || !pProject || !m_pQuvSheet->GetCurrentData())
         return;
     CString strText = GetDlgItemText(IDC_WIN_ICONFILE);
     // Compared exactly: a change of the letter case alone is kept too.
@@ -278,15 +285,21 @@ void CWinPage::OnChangeIcon()
 void CWinPage::OnChangeBitmap(BOOL bLeft)
 {
     CDataArray* pProject = m_pQuvSheet->GetProject();
-    if (!pProject || !m_pQuvSheet->GetCurrentData())
+    if (m_bFilling || !pProject || !m_pQuvSheet->GetCurrentData())
         return;
     CString strText = GetDlgItemText(bLeft ? IDC_WIN_LEFTBITMAP : IDC_WIN_TOPBITMAP);
-    const std::vector<int>& targets = bLeft ? m_leftTargets : m_topTargets;
-    // The pages the field stood for when it was filled: a page that had no bitmap of its own
-    // while others had one keeps none, even when the field is emptied and typed again.
+    // The pages the field stands for are taken from the template as it is now, never from when
+    // the field was filled: the Page Options dialog may have changed them since. Pages whose
+    // bitmaps differ have no common one that the field could stand for: it changes none of them.
+    BOOL bAny, bAgree;
+    GetBitmapState(pProject->m_template, bLeft, bAny, bAgree);
+    if (!bAny || !bAgree)
+        return;
+    std::vector<int> targets = GetBitmapTargets(pProject->m_template, bLeft);
     bool changed = false;
     for (int i : targets) {
         CInstWizPageLayout* pLayout = pProject->m_template.m_pages.GetAt(i);
+        // Compared exactly: a change of the letter case alone is kept too.
         if (pLayout && BitmapOf(*pLayout, bLeft) != strText)
             changed = true;
     }
@@ -334,8 +347,11 @@ void CWinPage::OnBrowseTopBitmap()
 
 void CWinPage::OnEditTemplate()
 {
-    if (m_pQuvSheet->GetCurrentData() && RunPageLayoutEditor(0))
-        SetDocModified();
+    if (!m_pQuvSheet->GetCurrentData() || !RunPageLayoutEditor(0))
+        return;
+    SetDocModified();
+    // The dialog may have given the pages bitmaps of their own, or columns they had not.
+    UpdateFromData();
 }
 
 BOOL CWinPage::RunPageLayoutEditor(int nPage)

@@ -19,7 +19,8 @@ std::vector<int> GetBitmapTargets(const CInstWizTemplate& tpl, BOOL bLeft);
 // Gives the bitmap to the listed layouts.
 void SetBitmapOn(CInstWizTemplate& tpl, const std::vector<int>& targets, BOOL bLeft, const char* pszPath);
 
-// Shows the invalid-icon message when the file exists and is not a usable icon file.
+// Shows the invalid-icon message when the path names an existing file (not a folder) that is not
+// a usable icon file.
 void WarnIfInvalidIconFile(const char* pszPath);
 
 class CWinPage : public CBasePage
@@ -55,9 +56,8 @@ public:
     enum { IDD_WINDOW_ID = 404 };
     CWinOptSheet* m_pOptSheet;
     HICON m_hIcon;
-    // The layouts that the left and top bitmap fields edit, taken when the fields were filled.
-    std::vector<int> m_leftTargets;
-    std::vector<int> m_topTargets;
+    // Set while UpdateFromData fills the fields: their change notifications are ignored.
+    BOOL m_bFilling;
 
 protected:
     void SetWindowFlag(int nBox, DWORD dwFlag);

@@ -128,29 +128,107 @@ BOOL CDocument::OnOpenDocument(const char* pszPathName)
     return TRUE;
 }
 
+namespace
+{
+
+// A new empty file in the folder of the path, for a save to write first; FALSE with the reason
+// in *pError (naming the path) when none can be made.
+BOOL MakeFileBeside(const char* pszPathName, CString& tempName, CFileException* pError)
+{
+    CString folder = pszPathName;
+    int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
+    folder = slash >= 0 ? folder.Left(slash + 1) : CString(".");
+    char name[MAX_PATH] = "";
+    if (!::GetTempFileNameA(folder, "sav", 0, name))
+    {
+        LONG error = (LONG)::GetLastError();
+        pError->m_cause = CFileException::OsErrorToException(error);
+        pError->m_lOsError = error;
+        pError->m_strFileName = pszPathName;
+        return FALSE;
+    }
+    tempName = name;
+    return TRUE;
+}
+
+} // namespace
+
+CFile* CDocument::GetFile(const char* pszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    CFile* pFile = new CFile;
+    if (!pFile->Open(pszFileName, nOpenFlags, pError))
+    {
+        delete pFile;
+        return NULL;
+    }
+    return pFile;
+}
+
+void CDocument::ReleaseFile(CFile* pFile, BOOL bAbort)
+{
+    if (bAbort)
+        pFile->Abort();
+    else
+        pFile->Close();
+    delete pFile;
+}
+
 BOOL CDocument::OnSaveDocument(const char* pszPathName)
 {
-    CFile file;
+    // Writing over the old file would lose it to a full disk or a write error half-way: the
+    // document goes to a new file beside it (same folder, so the replacement is a rename on the
+    // same volume), and only a whole file takes the old one's place.
+    CString tempName;
     CFileException fe;
-    if (!file.Open(pszPathName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe))
+    // Writing over a read-only file is refused, as opening it for writing would be; a rename
+    // over it is not refused everywhere.
+    DWORD attributes = ::GetFileAttributesA(pszPathName);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     {
+        CFileException denied(CFileException::accessDenied, ERROR_ACCESS_DENIED, pszPathName);
+        ReportSaveLoadException(pszPathName, &denied, TRUE);
+        return FALSE;
+    }
+    if (!MakeFileBeside(pszPathName, tempName, &fe))
+    {
+        ReportSaveLoadException(pszPathName, &fe, TRUE);
+        return FALSE;
+    }
+    CFile* pFile = GetFile(tempName, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &fe);
+    if (!pFile)
+    {
+        ::DeleteFileA(tempName);
+        fe.m_strFileName = pszPathName; // the author knows the document, not the new file
         ReportSaveLoadException(pszPathName, &fe, TRUE);
         return FALSE;
     }
     try
     {
-        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
+        CArchive ar(pFile, CArchive::store | CArchive::bNoFlushOnDelete);
         Serialize(ar);
         ar.Close();
-        file.Close();
+        // On the disk before it replaces the old file, so that a crash cannot leave neither.
+        pFile->Flush();
+        pFile->Close();
     }
     catch (CException* e)
     {
-        file.Abort();
-        // A half-written file is no document: it goes.
-        ::DeleteFileA(pszPathName);
+        ReleaseFile(pFile, TRUE);
+        ::DeleteFileA(tempName);
+        if (e->IsKindOf(RUNTIME_CLASS(CFileException)))
+            static_cast<CFileException*>(e)->m_strFileName = pszPathName;
         ReportSaveLoadException(pszPathName, e, TRUE);
         e->Delete();
+        return FALSE;
+    }
+    ReleaseFile(pFile, FALSE);
+    if (!::MoveFileExA(tempName, pszPathName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        // A document that another program holds open stays as it was.
+        LONG error = (LONG)::GetLastError();
+        ::DeleteFileA(tempName);
+        CFileException replaceError(CFileException::OsErrorToException(error), error, pszPathName);
+        ReportSaveLoadException(pszPathName, &replaceError, TRUE);
         return FALSE;
     }
     SetModifiedFlag(FALSE);

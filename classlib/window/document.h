@@ -44,8 +44,15 @@ public:
     // Reads the file through Serialize; a failure is reported and gives FALSE (the data may be
     // partly read: the document is then marked modified).
     virtual BOOL OnOpenDocument(const char* pszPathName);
-    // Writes the file through Serialize; a failure is reported, the partial file deleted, FALSE.
+    // Writes the file through Serialize into a new file beside it, which replaces the old file
+    // only when the whole document was written. A failure is reported, the new file deleted and
+    // the old one left as it was; FALSE.
     virtual BOOL OnSaveDocument(const char* pszPathName);
+    // The file that a save writes to, opened with these flags; NULL with the reason in *pError
+    // when it cannot be opened. Tests give a file whose writes fail.
+    virtual CFile* GetFile(const char* pszFileName, UINT nOpenFlags, CFileException* pError);
+    // Closes (bAbort: without raising an error) and frees a file from GetFile.
+    virtual void ReleaseFile(CFile* pFile, BOOL bAbort);
     // Closes the frames of the views and deletes a document made by its template.
     virtual void OnCloseDocument();
     // With changes: asks "Save changes to <title>?" (Yes, No, Cancel); Yes saves. FALSE when the

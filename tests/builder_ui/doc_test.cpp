@@ -234,6 +234,152 @@ TEST_F(DocumentTest, BackupAnswers)
     EXPECT_STREQ((const char*)FindBackupName(path.c_str()), (m_root + "p.005").c_str());
 }
 
+// A file that takes this many bytes and then fails as a full disk does: the bytes that fit are
+// written, the rest raises the class library's file exception.
+class CFullDiskFile : public CFile
+{
+public:
+    explicit CFullDiskFile(UINT nRoom) : m_nRoom(nRoom) {}
+    void Write(const void* lpBuf, UINT nCount) override
+    {
+        UINT fits = nCount < m_nRoom ? nCount : m_nRoom;
+        CFile::Write(lpBuf, fits);
+        m_nRoom -= fits;
+        if (fits < nCount)
+            AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, GetFilePath());
+    }
+    UINT m_nRoom;
+};
+
+// The document whose saves write to a disk with this much room.
+class CFullDiskDoc : public CQuvDoc
+{
+public:
+    explicit CFullDiskDoc(UINT nRoom) : m_nRoom(nRoom) {}
+    CFile* GetFile(const char* pszFileName, UINT nOpenFlags, CFileException* pError) override
+    {
+        CFullDiskFile* pFile = new CFullDiskFile(m_nRoom);
+        if (!pFile->Open(pszFileName, nOpenFlags, pError)) {
+            delete pFile;
+            return NULL;
+        }
+        return pFile;
+    }
+    UINT m_nRoom;
+};
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+// A save that fails while the project is written, or when the new file cannot take the old one's
+// place, leaves the last good project file byte for byte, leaves no other file behind and names
+// the project file in its message.
+TEST_F(DocumentTest, FailedSaveKeepsThePreviousProjectFile)
+{
+    const std::string path = m_root + "kept.qpj";
+    CQuvDoc good;
+    good.OnNewDocument();
+    good.m_project.m_strBkdTitle = "Last good";
+    ASSERT_TRUE(good.OnSaveDocument(path.c_str()));
+    const std::vector<uint8_t> old = ReadFileBytes(path);
+    ASSERT_GT(old.size(), 100u);
+
+    struct Case
+    {
+        const char* what;
+        UINT room;
+    } cases[] = {
+        {"nothing written", 0},
+        {"part written", 100},
+        {"all but the last byte", (UINT)old.size() - 1},
+    };
+    for (const Case& c : cases) {
+        CFullDiskDoc doc(c.room);
+        doc.OnNewDocument();
+        // Not the same length as the old file: a save cut at the old length would still show.
+        doc.m_project.m_strBkdTitle = "Changed since then";
+        doc.SetModifiedFlag(TRUE);
+        Answers answers(IDOK);
+        EXPECT_FALSE(doc.OnSaveDocument(path.c_str())) << c.what;
+        EXPECT_EQ(ReadFileBytes(path), old) << c.what;
+        EXPECT_EQ(FilesIn(m_root), std::vector<std::string>{"kept.qpj"}) << c.what;
+        ASSERT_EQ(answers.Texts().size(), 1u) << c.what;
+        EXPECT_EQ(answers.Texts()[0], "The disk is full while accessing " + path + ".") << c.what;
+        EXPECT_TRUE(doc.IsModified()) << c.what;
+    }
+
+    // Room for the whole file: it replaces the old one and nothing else is left.
+    {
+        CFullDiskDoc doc(1u << 20);
+        doc.OnNewDocument();
+        doc.m_project.m_strBkdTitle = "Changed since then";
+        Answers answers(IDOK);
+        EXPECT_TRUE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_TRUE(answers.Texts().empty());
+        EXPECT_EQ(FilesIn(m_root), std::vector<std::string>{"kept.qpj"});
+        CDataArray loaded;
+        ASSERT_TRUE(LoadProjectFile(loaded, path.c_str()));
+        EXPECT_STREQ((const char*)loaded.m_strBkdTitle, "Changed since then");
+    }
+
+    // A read-only project file is not written over.
+    WriteFileBytes(path, old);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        CQuvDoc doc;
+        doc.OnNewDocument();
+        doc.m_project.m_strBkdTitle = "Changed since then";
+        Answers answers(IDOK);
+        EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(FilesIn(m_root), std::vector<std::string>{"kept.qpj"});
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_EQ(answers.Texts()[0], "Access to " + path + " was denied.");
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A project file that another program holds open cannot be replaced once the new file is
+    // written: the old one stays, and the new one goes.
+    {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                  OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        CQuvDoc doc;
+        doc.OnNewDocument();
+        doc.m_project.m_strBkdTitle = "Changed since then";
+        Answers answers(IDOK);
+        EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+        CloseHandle(held);
+        EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(FilesIn(m_root), std::vector<std::string>{"kept.qpj"});
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_EQ(answers.Texts()[0], "Access to " + path + " was denied.");
+    }
+
+    // A first save that fails leaves no file at all.
+    {
+        const std::string fresh = m_root + "fresh.qpj";
+        CFullDiskDoc doc(100);
+        doc.OnNewDocument();
+        Answers answers(IDOK);
+        EXPECT_FALSE(doc.OnSaveDocument(fresh.c_str()));
+        EXPECT_EQ(FilesIn(m_root), std::vector<std::string>{"kept.qpj"});
+        EXPECT_EQ(answers.Texts().size(), 1u);
+    }
+}
+
 TEST_F(DocumentTest, NewDocumentHoldsOneDefaultVersionUnmodified)
 {
     CQuvDoc doc;

@@ -245,15 +245,10 @@ struct DialogCloser
     {
         std::string t = title, text = typed ? typed : "";
         worker = std::thread([this, t, listA, listB, text, button, readTexts] {
-            HWND dlg = NULL;
-            for (int i = 0; i < 400 && !dlg; i++) {
-                dlg = FindWindowA("#32770", t.c_str());
-                if (!dlg)
-                    Sleep(25);
-            }
+            // Shown once its controls are filled (a dialog shows after its initialisation).
+            HWND dlg = guitest::WaitForWindow("#32770", t.c_str(), 10000);
             if (!dlg)
                 return;
-            Sleep(100);
             seen = true;
             if (listA) {
                 firstCount = ListCount(GetDlgItem(dlg, listA));
@@ -268,10 +263,11 @@ struct DialogCloser
             okEnabledAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
             if (!text.empty()) {
                 SetWindowTextA(GetDlgItem(dlg, IDC_MISSING_FOLDER), text.c_str());
-                Sleep(100);
             }
-            if (readTexts)
+            if (readTexts) {
+                guitest::WaitPainted(dlg);
                 guitest::SaveScreenshot(t == "Warning" ? "files_changed_dialog" : "missing_folder_dialog");
+            }
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
         });
     }
@@ -866,17 +862,80 @@ HWND FindTree(HWND dlg)
     return found;
 }
 
-std::string SelectedTreeText(HWND tree)
+std::string TreeItemText(HWND tree, HTREEITEM handle)
 {
     char text[MAX_PATH] = "";
     TVITEMA item = {};
     item.mask = TVIF_TEXT;
-    item.hItem = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    item.hItem = handle;
     item.pszText = text;
     item.cchTextMax = sizeof text;
     if (item.hItem)
         SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&item);
     return text;
+}
+
+std::vector<HTREEITEM> TreeChildren(HWND tree, HTREEITEM parent)
+{
+    std::vector<HTREEITEM> children;
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)parent);  // fills it when it was not yet
+    HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent);
+    for (; item; item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item))
+        children.push_back(item);
+    return children;
+}
+
+// Whether the tree item shows the folder name (a drive "C:" as "... (C:)").
+bool ShowsName(HWND tree, HTREEITEM item, const std::string& name)
+{
+    std::string text = TreeItemText(tree, item);
+    if (lstrcmpiA(text.c_str(), name.c_str()) == 0)
+        return true;
+    return name.size() == 2 && name[1] == ':' && text.find("(" + name + ")") != std::string::npos;
+}
+
+// The item of the folder below item, whose names (from item's child down) are names[i...].
+HTREEITEM FindBelow(HWND tree, HTREEITEM item, const std::vector<std::string>& names, size_t i)
+{
+    if (i == names.size())
+        return item;
+    for (HTREEITEM child : TreeChildren(tree, item))
+        if (ShowsName(tree, child, names[i]))
+            if (HTREEITEM found = FindBelow(tree, child, names, i + 1))
+                return found;
+    return NULL;
+}
+
+// The tree item of a folder, found by the names along its path: from an item starts the top of the
+// tree that shows one of them (the drive under the computer, or the user's folder on the desktop),
+// down through the children by name, each expanded on the way.
+HTREEITEM FindFolderItem(HWND tree, const std::string& path)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at < path.size();) {
+        size_t end = path.find('\\', at);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > at)
+            names.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<HTREEITEM> starts;
+    for (HTREEITEM top = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0); top;
+         top = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)top)) {
+        starts.push_back(top);
+        for (HTREEITEM child : TreeChildren(tree, top)) {
+            starts.push_back(child);
+            for (HTREEITEM grandchild : TreeChildren(tree, child))
+                starts.push_back(grandchild);
+        }
+    }
+    for (HTREEITEM start : starts)
+        for (size_t i = 0; i < names.size(); i++)
+            if (ShowsName(tree, start, names[i]))
+                if (HTREEITEM found = FindBelow(tree, start, names, i + 1))
+                    return found;
+    return NULL;
 }
 
 // What a driver saw of the shell's folder picker before answering it.
@@ -885,38 +944,39 @@ struct PickerSeen
     bool shown = false;
     bool okAtStart = false;
     bool titled = false;
+    bool found = false;  // the folder to choose was found in the tree
 };
 
-// Answers the folder picker: chooses the folder (selecting it in the tree) and confirms, or
-// cancels when folder is empty.
+// Answers the folder picker: chooses the folder and confirms, or cancels when folder is empty.
+// The driver finds the folder's tree item by name and selects it itself: it does not ask the picker
+// to select a path (BFFM_SETSELECTION). The shell looks such a path up among the item IDs it read
+// while filling the tree, comparing them byte for byte with IDs made anew, the folders' times
+// included, and quietly ignores a request it cannot match: reading a folder can change its access
+// time in between, and on a fresh prefix every such request was ignored (the one with which the
+// builder opens the picker at the row's folder too, so where the picker opens is not checked here).
 PickerSeen AnswerPicker(const std::string& folder, HWND except = NULL, const char* screenshot = NULL)
 {
     PickerSeen seen;
     HWND dlg = WaitForOwnWindow("#32770", NULL, 10000, except);
     if (!dlg)
         return seen;
-    Sleep(300);
+    // The picker has filled its tree and set OK before it shows.
+    HWND tree = FindTree(dlg);
     seen.shown = true;
     seen.okAtStart = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE;
     seen.titled = ShowsText(dlg, "Choose a source directory");
-    if (screenshot)
+    if (screenshot) {
+        guitest::WaitPainted(dlg);
         guitest::SaveScreenshot(screenshot);
+    }
     if (folder.empty()) {
         Press(dlg, IDCANCEL);
         return seen;
     }
-    std::string path = folder;
-    while (!path.empty() && path.back() == '\\')
-        path.pop_back();
-    // Select the folder and wait until the tree shows it, then confirm.
-    std::string name = path.substr(path.find_last_of('\\') + 1);
-    HWND tree = FindTree(dlg);
-    for (int i = 0; i < 200 && lstrcmpiA(SelectedTreeText(tree).c_str(), name.c_str()) != 0; i++) {
-        if (i % 10 == 0)  // asked again: a request while the tree is still being filled can get lost
-            SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, (LPARAM)path.c_str());
-        Sleep(50);
-    }
-    Press(dlg, IDOK);
+    // Selecting the item tells the picker at once (its change notice is sent, not posted).
+    HTREEITEM item = FindFolderItem(tree, folder);
+    seen.found = item && SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+    Press(dlg, seen.found ? IDOK : IDCANCEL);
     return seen;
 }
 
@@ -942,7 +1002,7 @@ TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
             dirs.OnBrowse();
         }
         EXPECT_TRUE(seen.shown);
-        EXPECT_TRUE(seen.okAtStart);  // the row's folder exists and is selected
+        EXPECT_TRUE(seen.okAtStart);  // the row's folder exists
         EXPECT_TRUE(seen.titled);
         EXPECT_STREQ(pData->m_sourceFolders[0], one.c_str());
 
@@ -952,6 +1012,7 @@ TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
             Driver d([&] { seen = AnswerPicker(two, NULL, "files_folder_picker"); });
             dirs.OnBrowse();
         }
+        ASSERT_TRUE(seen.found) << two << " not found in the picker's tree";
         ASSERT_EQ(pData->m_sourceFolders.GetSize(), 1);
         EXPECT_TRUE(SamePath((const char*)pData->m_sourceFolders[0], two)) << (const char*)pData->m_sourceFolders[0];
         EXPECT_EQ(CString(pData->m_sourceFolders[0]).Right(1), "\\");
@@ -978,8 +1039,7 @@ TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
             okBefore = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
             Press(prompt, IDC_MISSING_BROWSE);
             seen = AnswerPicker(two, prompt);
-            for (int i = 0; i < 100 && !IsWindowEnabled(GetDlgItem(prompt, IDOK)); i++)
-                Sleep(50);
+            guitest::WaitUntil([&] { return SamePath(guitest::GetText(GetDlgItem(prompt, IDC_MISSING_FOLDER)), two); });
             field = guitest::GetText(GetDlgItem(prompt, IDC_MISSING_FOLDER));
             okAfter = IsWindowEnabled(GetDlgItem(prompt, IDOK)) != FALSE;
             Press(prompt, IDOK);
@@ -989,6 +1049,7 @@ TEST(FilesPage, BrowseForASourceFolderAndInTheMissingFolderPrompt)
     EXPECT_FALSE(okBefore);
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.titled);
+    EXPECT_TRUE(seen.found) << two << " not found in the picker's tree";
     EXPECT_TRUE(SamePath(field, two)) << field;
     EXPECT_TRUE(okAfter);
     EXPECT_TRUE(answered);
@@ -1003,9 +1064,9 @@ std::string AnswerIconDialog(const std::string& path)
     HWND dlg = WaitForOwnWindow("#32770");
     if (!dlg)
         return "(no dialog)";
-    Sleep(200);
     char folder[MAX_PATH] = "";
-    SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
+    if (!guitest::WaitUntil([&] { return SendMessageA(dlg, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder) > 1; }))
+        return "(no folder)";
     if (path.empty()) {
         Press(dlg, IDCANCEL);
         return folder;

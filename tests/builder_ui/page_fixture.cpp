@@ -125,6 +125,17 @@ void PageTest::Type(HWND page, int id, const char* text)
     SetWindowTextA(GetDlgItem(page, id), text);
 }
 
+void PageTest::TypeKeys(HWND page, int id, const char* keys)
+{
+    HWND edit = GetDlgItem(page, id);
+    for (const char* k = keys; *k; ++k) {
+        int end = GetWindowTextLengthA(edit);
+        SendMessageA(edit, EM_SETSEL, (WPARAM)end, (LPARAM)end); // the caret at the end
+        SendMessageA(edit, WM_CHAR, (WPARAM)(unsigned char)*k, 1);
+        Pump();
+    }
+}
+
 void PageTest::Choose(HWND page, int id, int index)
 {
     HWND combo = GetDlgItem(page, id);

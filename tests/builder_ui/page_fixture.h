@@ -59,6 +59,9 @@ protected:
     HWND Control(HWND page, int id) { return GetDlgItem(page, id); }
     // Types into an edit box (its change notification follows).
     void Type(HWND page, int id, const char* text);
+    // Types the keys one by one at the end of an edit box's text, as an author does: every key
+    // changes the text and is followed by its own change notification.
+    void TypeKeys(HWND page, int id, const char* keys);
     // Selects a row of a drop-down list as the user does.
     void Choose(HWND page, int id, int index);
     // Sends a command to a window, as a menu does.

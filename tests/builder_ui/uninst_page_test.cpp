@@ -186,6 +186,16 @@ TEST_F(UninstPageTest, TextsEditedInTheirDisplayForm)
     CStringArray* usage = Version()->m_usageTexts.GetAt(kUninstallerGroup);
     ASSERT_NE(usage, nullptr);
     EXPECT_EQ(guitest::GetText(Control(texts, IDC_UNOPT_USAGE)), (const char*)usage->GetAt(0));
+    // The in-use question is listed last, like the other texts, with its default and its usage.
+    ASSERT_EQ(stored->GetSize(), 16);
+    EXPECT_EQ(RowText(list, 15), "Files are in use. Please close the application and retry.");
+    SelectRow(list, 15);
+    Pump();
+    EXPECT_EQ(guitest::GetText(Control(texts, IDC_UNOPT_USAGE)),
+              "This question is asked (with the buttons Retry and Cancel) when files to remove are being used by a "
+              "running application.");
+    SelectRow(list, 0);
+    Pump();
     guitest::SaveScreenshot("uninstaller_page_texts");
 
     struct Case

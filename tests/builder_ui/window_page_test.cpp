@@ -9,6 +9,7 @@
 #include "instwiz.h"
 #include "projectfile.h"
 #include "testio.h"
+#include "uninstpage_ids.h"
 #include "winpage.h"
 
 #include <thread>
@@ -118,28 +119,50 @@ TEST_F(WindowPageTest, EditOpensPageOptions)
     }
 }
 
-TEST_F(WindowPageTest, IconCheckedOnceItsExtensionIsComplete)
+// Both icon fields (the Window tab's and the Uninstaller tab's) typed key by key, as an author
+// types a path: the drive, the root and a folder named like an icon file that the path passes
+// through exist but are no files, so no box comes until the whole name of an existing file that
+// is no icon has been typed; that path is kept all the same.
+TEST_F(WindowPageTest, IconFieldsTypedKeyByKeyWarnOnlyAtAnExistingNonIconFile)
 {
-    HWND page = ShowPage(PAGE_WINDOW);
-    ASSERT_NE(page, nullptr);
-    std::string folder = Folder("window_page");
-    std::string notIcon = folder + "bad.ico";
+    std::string folder = Folder("icon_keys") + "set.ico\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+    std::string notIcon = folder + "plain.ico";
     WriteFileBytes(notIcon, "not an icon", 11);
-    std::string typed = notIcon.substr(0, notIcon.size() - 1); // "...bad.ic"
-    Type(page, IDC_WIN_ICONFILE, typed.c_str());
-    EXPECT_TRUE(BoxRecorder::Texts().empty());
-    Type(page, IDC_WIN_ICONFILE, notIcon.c_str());
-    ASSERT_EQ(BoxRecorder::Texts().size(), 1u);
     CString invalidIcon;
     ASSERT_TRUE(invalidIcon.LoadString(IDS_INVALID_ICON_FILE));
-    EXPECT_EQ(BoxRecorder::Texts()[0], std::string((LPCSTR)invalidIcon));
-    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, notIcon.c_str());
+    CDataArray* project = m_pSheet->GetProject();
+    const struct
+    {
+        int tab, field;
+        CString CDataArray::*icon;
+    } fields[] = {
+        {PAGE_WINDOW, IDC_WIN_ICONFILE, &CDataArray::m_strInstallerIcon},
+        {PAGE_UNINSTALLER, IDC_UNINST_ICONFILE, &CDataArray::m_strUninstallerIcon},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.tab == PAGE_WINDOW ? "Window tab" : "Uninstaller tab");
+        HWND page = ShowPage(f.tab);
+        ASSERT_NE(page, nullptr);
+        Type(page, f.field, "");
+        BoxRecorder::Texts().clear();
+        TypeKeys(page, f.field, notIcon.substr(0, notIcon.size() - 1).c_str());
+        EXPECT_EQ(BoxRecorder::Texts(), std::vector<std::string>());
+        TypeKeys(page, f.field, notIcon.substr(notIcon.size() - 1).c_str());
+        EXPECT_EQ(BoxRecorder::Texts(), std::vector<std::string>{std::string((LPCSTR)invalidIcon)});
+        EXPECT_EQ(std::string((LPCSTR)(project->*f.icon)), notIcon);
+        EXPECT_EQ(guitest::GetText(Control(page, f.field)), notIcon);
+    }
+    // An empty path shows the default icon.
+    HWND page = ShowPage(PAGE_WINDOW);
     Type(page, IDC_WIN_ICONFILE, "");
-    EXPECT_STREQ((const char*)m_pSheet->GetProject()->m_strInstallerIcon, "");
+    EXPECT_STREQ((const char*)project->m_strInstallerIcon, "");
     EXPECT_NE(SendMessageA(Control(page, IDC_WIN_ICON), STM_GETICON, 0, 0), 0);
 }
 
-TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
+// The field stands for the pages that share the common bitmap as the template holds them when
+// the author types, not when the field was filled.
+TEST_F(WindowPageTest, LeftBitmapFieldEditsThePagesThatShareItNow)
 {
     CInstWizTemplate& tpl = m_pSheet->GetProject()->m_template;
     SetLayouts(tpl, {{120, "side.bmp"}, {120, "side.bmp"}, {120, ""}, {0, ""}});
@@ -149,15 +172,27 @@ TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
     HWND left = Control(page, IDC_WIN_LEFTBITMAP);
     EXPECT_EQ(guitest::GetText(left), "side.bmp");
     EXPECT_TRUE(IsWindowEnabled(left));
-    // Emptied, then typed again: the third page still has none.
-    Type(page, IDC_WIN_LEFTBITMAP, "");
-    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"", "", "", ""}));
-    Type(page, IDC_WIN_LEFTBITMAP, "n");
+    EXPECT_FALSE(m_pDoc->IsModified());
+    // Key by key: the pages that share it follow every key; the page that had none keeps none.
+    TypeKeys(page, IDC_WIN_LEFTBITMAP, "2");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"side.bmp2", "side.bmp2", "", ""}));
     Type(page, IDC_WIN_LEFTBITMAP, "new.bmp");
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"new.bmp", "new.bmp", "", ""}));
     // A change of the letter case alone is stored.
     Type(page, IDC_WIN_LEFTBITMAP, "NEW.bmp");
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"NEW.bmp", "NEW.bmp", "", ""}));
+    EXPECT_TRUE(m_pDoc->IsModified());
+
+    // The template changes while the field still shows its text (as the Page Options dialog
+    // changes it): the third page gets the same bitmap, so the field now stands for it too.
+    tpl.m_pages.GetAt(2)->m_strLeftBitmap = "new.BMP";
+    Type(page, IDC_WIN_LEFTBITMAP, "third.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"third.bmp", "third.bmp", "third.bmp", ""}));
+    // The second page gets one of its own: the pages share none any more, and typing in the field
+    // changes none of them.
+    tpl.m_pages.GetAt(1)->m_strLeftBitmap = "own.bmp";
+    Type(page, IDC_WIN_LEFTBITMAP, "typed.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"third.bmp", "own.bmp", "third.bmp", ""}));
 
     // No page has one yet: every page with a left column receives it.
     SetLayouts(tpl, {{120, ""}, {0, ""}, {90, ""}});
@@ -172,6 +207,13 @@ TEST_F(WindowPageTest, LeftBitmapFieldKeepsPagesThatHadNone)
     EXPECT_FALSE(IsWindowEnabled(left));
     EXPECT_FALSE(IsWindowEnabled(Control(page, IDC_WIN_BROWSELEFT)));
     EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    // Filling the field from pages whose paths differ only in letter case changes none of them.
+    SetLayouts(tpl, {{120, "case.bmp"}, {120, "CASE.BMP"}});
+    m_pDoc->SetModifiedFlag(FALSE);
+    m_pSheet->GetBasePage(PAGE_WINDOW)->UpdateFromData();
+    EXPECT_EQ(guitest::GetText(left), "case.bmp");
+    EXPECT_EQ(LeftBitmaps(tpl), (std::vector<std::string>{"case.bmp", "CASE.BMP"}));
+    EXPECT_FALSE(m_pDoc->IsModified());
 }
 
 }  // namespace

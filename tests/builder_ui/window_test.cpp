@@ -483,20 +483,36 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     // A source file gone after the project was saved (no rescan, so the list keeps it).
     std::string gone = MakeSampleProject(m_work, "gone");
     DeleteFileA((m_work + "gone\\licence.txt").c_str());
+    // The source folder lost a file and gained one since the project was saved: the rescan
+    // builds without the one and with the other, and says so. (The work folder outlives a run:
+    // the file added by an earlier run must not be in the project.)
+    RemoveTree(m_work + "changed\\");
+    std::string changed = MakeSampleProject(m_work, "changed");
+    DeleteFileA((m_work + "changed\\readme.txt").c_str());
+    WriteFileBytes(m_work + "changed\\notes.txt", std::vector<uint8_t>(10, 'n'));
+    // The whole source folder gone: nothing to build from.
+    std::string vanished = MakeSampleProject(m_work, "vanished");
+    RemoveTree(m_work + "vanished\\");
 
     std::string output = m_work + "batch.exe";
     struct Case
     {
         std::string args;
         bool written;
-        const char* message;
+        std::vector<std::string> messages;
+        bool checkAgainstSample; // the package holds the sample project's files
     } cases[] = {
-        {"/B \"" + sample + "\" /O \"" + output + "\"", true, ""},
-        {"/O \"" + output + "\" /B \"" + sample + "\"", true, ""},
-        {"/B \"" + twice + "\" /O \"" + output + "\"", false, "Please fix the reported errors"},
-        {"/Z /B \"" + gone + "\" /O \"" + output + "\"", false, "licence.txt was not found"},
+        {"/B \"" + sample + "\" /O \"" + output + "\"", true, {}, true},
+        {"/O \"" + output + "\" /B \"" + sample + "\"", true, {}, true},
+        {"/B \"" + twice + "\" /O \"" + output + "\"", false, {"Please fix the reported errors"}, false},
+        {"/Z /B \"" + gone + "\" /O \"" + output + "\"", false, {"licence.txt was not found"}, false},
+        {"/B \"" + changed + "\" /O \"" + output + "\"", true,
+         {"File removed from the source directory: readme.txt\n",
+          "File added to the source directory: notes.txt\n"}, false},
+        {"/B \"" + vanished + "\" /O \"" + output + "\"", false,
+         {"Cannot build the install program: the source directory ", "vanished\\ is missing.\n"}, false},
         // A project that cannot be opened ends the run too, with the loader's message.
-        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", false, "missing.qpj"},
+        {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", false, {"missing.qpj"}, false},
     };
     for (const Case& c : cases) {
         DeleteFileA(output.c_str());
@@ -505,8 +521,14 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
         EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
         EXPECT_EQ(Exists(output), c.written) << c.args;
-        EXPECT_NE(b.Errors().find(c.message), std::string::npos) << c.args << "\n" << b.Errors();
-        if (c.written) {
+        std::string errors = b.Errors();
+        errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+        for (const std::string& message : c.messages)
+            EXPECT_NE(errors.find(message), std::string::npos) << c.args << "\n" << errors;
+        // Unchanged folders give no such lines.
+        if (c.messages.empty())
+            EXPECT_EQ(errors.find("source directory"), std::string::npos) << c.args << "\n" << errors;
+        if (c.checkAgainstSample) {
             EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + sample + "\""), 0u) << c.args;
         }
     }

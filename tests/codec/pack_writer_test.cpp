@@ -77,6 +77,35 @@ TEST(PackWriter, AlreadyPackedBodyIsCopiedAsItStands)
     EXPECT_EQ(0, memcmp(body, &bytes[8], 5));
 }
 
+TEST(PackWriter, ABodyLargerThanTheInstallerReadsIsRefused)
+{
+    // An already packed body states its unpacked length in its first u32.
+    struct Case {
+        uint32_t unpacked;
+        bool refused;
+    } cases[] = {{kMaxRecordBodySize, false}, {kMaxRecordBodySize + 1, true}, {0xFFFFFFFF, true}};
+    for (const Case& c : cases) {
+        uint8_t body[5] = {0, 0, 0, 0, kPackedZlib};
+        StoreU32(body, c.unpacked);
+        CMemFile file;
+        CPackWriter writer(&file);
+        std::string message;
+        try {
+            writer.Write(kRecordFileEntryList, body, 5, CPackWriter::kAlreadyPacked);
+        } catch (CException* e) {
+            char text[300] = "";
+            e->GetErrorMessage(text, sizeof text);
+            message = text;
+            e->Delete();
+        }
+        EXPECT_EQ(c.refused, !message.empty()) << c.unpacked;
+        EXPECT_EQ(c.refused ? 0u : 13u, MemFileBytes(file).size()) << "nothing written";
+        if (c.refused) {
+            EXPECT_EQ(0u, message.find("A record of the package's header is too large")) << message;
+        }
+    }
+}
+
 TEST(PackWriter, EmptyBodyWritesOnlyTheHeader)
 {
     CMemFile file;

@@ -416,7 +416,7 @@ const Case kCases[] = {
      [](fixture::Package& p, const std::string&, const std::string& t) {
          fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
          u.kind = kEntryKindUninstaller;
-         p.uninstallerImage = Text("MZ image");
+         p.uninstallerImage = fixture::UninstallerImage("image");
          fixture::Version v = harness::Version({u, FileEntry("a.txt", kA)});
          v.flags = kVersionAddToExisting;
          p.versions = {v};
@@ -445,7 +445,7 @@ const Case kCases[] = {
      [](fixture::Package& p, const std::string&, const std::string& t) {
          fixture::Entry u = FileEntry("Uninstal.exe", Text("TEXTS"));
          u.kind = kEntryKindUninstaller;
-         p.uninstallerImage = Text("MZ image");
+         p.uninstallerImage = fixture::UninstallerImage("image");
          fixture::Version v = harness::Version({u});
          v.flags = kVersionAddToExisting;
          p.versions = {v};
@@ -455,7 +455,9 @@ const Case kCases[] = {
      {}, 0, {0},
      [](const std::string&, const std::string& t, const harness::Result& r) {
          EXPECT_EQ("", r.uninstallerPath);
-         EXPECT_EQ(Text("MZ imageTEXTS"), ReadFileBytes(t + "Uninstal.exe"));
+         std::vector<uint8_t> expected = fixture::UninstallerImage("image"), texts = Text("TEXTS");
+         expected.insert(expected.end(), texts.begin(), texts.end());
+         EXPECT_EQ(expected, ReadFileBytes(t + "Uninstal.exe"));
      }},
     {"shared files are counted outside the install folder's own entries",
      [](fixture::Package& p, const std::string&, const std::string&) {
@@ -519,14 +521,15 @@ const Case kCases[] = {
      [](fixture::Package& p, const std::string&, const std::string&) {
          fixture::Entry u = FileEntry("Uninstal.exe", UninstallerTexts());
          u.kind = kEntryKindUninstaller;
-         p.uninstallerImage = Text("MZ uninstaller image");
+         p.uninstallerImage = fixture::UninstallerImage("uninstaller image");
          p.versions = {harness::Version({u, FileEntry("a.txt", kA)})};
      },
      {}, 0, {0, 25},
      [](const std::string&, const std::string& t, const harness::Result&) {
          // The image, the texts, then (once the installation finished) the lists of what was
          // installed over the texts' end record.
-         std::vector<uint8_t> start = Text("MZ uninstaller image"), texts = UninstallerTexts();
+         std::vector<uint8_t> start = fixture::UninstallerImage("uninstaller image"),
+                              texts = UninstallerTexts();
          start.insert(start.end(), texts.begin(), texts.end() - kRecordHeaderSize);
          std::vector<uint8_t> file = ReadFileBytes(t + "Uninstal.exe");
          ASSERT_GT(file.size(), start.size());

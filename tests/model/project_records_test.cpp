@@ -354,7 +354,7 @@ TEST(Data, DefaultsOfANewVersion)
     // Ten groups of texts with their usage notes, of the same shape.
     ASSERT_EQ(d.m_texts.GetSize(), 10);
     ASSERT_EQ(d.m_usageTexts.GetSize(), 10);
-    const int sizes[10] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 15};
+    const int sizes[10] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 16};
     for (int g = 0; g < 10; g++) {
         EXPECT_EQ(d.m_texts[g]->GetSize(), sizes[g]) << "group " << g;
         EXPECT_EQ(d.m_usageTexts[g]->GetSize(), sizes[g]) << "group " << g;

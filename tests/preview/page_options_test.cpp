@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app.h"
 #include "bitmap_files.h"
 #include "colorbutton.h"
 #include "guitest.h"
@@ -804,6 +805,85 @@ TEST_F(PageOptions, CancelLeavesTheTemplateAndOkReplacesIt)
     EXPECT_EQ(first.top + 4, moved.top);
 }
 
+// A wizard larger than the screen gets a preview that the system keeps within the screen: OK
+// stores the wizard's size unchanged, or changed by exactly as much as the author resized the
+// preview, never the size of the smaller window.
+TEST_F(PageOptions, WizardLargerThanTheScreenKeepsItsSize)
+{
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int wizardW = screenW + 276, wizardH = screenH + 132;
+    const struct
+    {
+        int dx, dy; // the author's change of the preview's window size
+    } cases[] = {{0, 0}, {-40, -24}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "preview resized by " << c.dx << ", " << c.dy);
+        project->m_template.m_nWidth = wizardW;
+        project->m_template.m_nHeight = wizardH;
+        Open(WIZPAGE_WELCOME);
+        SIZE shown = ClientSize(dlg->m_preview.m_hWnd);
+        // Else the case would not show the fault.
+        ASSERT_LT(shown.cx, wizardW);
+        ASSERT_LT(shown.cy, wizardH);
+        if (c.dx || c.dy)
+        {
+            RECT wr;
+            GetWindowRect(dlg->m_preview.m_hWnd, &wr);
+            SetWindowPos(dlg->m_preview.m_hWnd, NULL, 0, 0, wr.right - wr.left + c.dx, wr.bottom - wr.top + c.dy,
+                         SWP_NOMOVE | SWP_NOZORDER);
+            Redraw();
+            SIZE resized = ClientSize(dlg->m_preview.m_hWnd);
+            ASSERT_EQ(shown.cx + c.dx, resized.cx);
+            ASSERT_EQ(shown.cy + c.dy, resized.cy);
+        }
+        dlg->OnOK();
+        Pump();
+        EXPECT_EQ(wizardW + c.dx, project->m_template.m_nWidth);
+        EXPECT_EQ(wizardH + c.dy, project->m_template.m_nHeight);
+    }
+}
+
+// Records the help requests that reach the application.
+class HelpRecorder : public CWinApp
+{
+public:
+    using CWinApp::CWinApp;
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { requests.push_back({dwData, nCmd}); }
+    std::vector<std::pair<DWORD_PTR, UINT>> requests;
+};
+
+// F1 on a page of the option sheet, or on the sheet's tabs, asks for the help of that page.
+TEST_F(PageOptions, HelpOfEveryOptionPageNamesItsDialog)
+{
+    HelpRecorder app("page_options_test");
+    // Global Options, Main Pane, Left Column, Top Row.
+    const UINT dialogs[] = {3022, 439, 459, 460};
+    HWND tabs = (HWND)SendMessageA(dlg->m_pSheet->m_hWnd, PSM_GETTABCONTROL, 0, 0);
+    ASSERT_NE(nullptr, tabs);
+    for (int n = 0; n < 4; n++)
+    {
+        SCOPED_TRACE(n);
+        HWND page = SheetPage(n);
+        ASSERT_NE(nullptr, page);
+        HWND control = GetWindow(page, GW_CHILD);
+        ASSERT_NE(nullptr, control);
+        for (HWND target : {control, tabs})
+        {
+            app.requests.clear();
+            HELPINFO hi = {};
+            hi.cbSize = sizeof hi;
+            hi.iContextType = HELPINFO_WINDOW;
+            hi.iCtrlId = GetDlgCtrlID(target);
+            hi.hItemHandle = target;
+            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            ASSERT_EQ(1u, app.requests.size());
+            EXPECT_EQ((DWORD_PTR)(0x20000 + dialogs[n]), app.requests[0].first);
+            EXPECT_EQ((UINT)HELP_CONTEXT, app.requests[0].second);
+        }
+    }
+}
+
 // The modal dialog through its entry, driven from a second thread.
 TEST(PageOptionsModal, EditPageOptionsEndsWithOkOrCancel)
 {
@@ -847,24 +927,17 @@ uint32_t PlainLeftPixel(int, int y) { return y < 20 ? 0x11AA33u : 0x8833CCu; }
 uint32_t PlainTopPixel(int x, int) { return x < 10 ? 0xEE2211u : 0x2211EEu; }
 
 // The installation program built from a project edited here shows the page as the preview did:
-// the same colours and bitmap pixels at the same places of the wizard's client area.
-TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
+// the same colours and bitmap pixels at the same places of the wizard's client area. The pages
+// show the two bitmap files; the preview shows leftUpper at the top of the left column and topLeft
+// at the left of the top row's bitmap. name: the project's and the installer's.
+void ExpectTheInstallerToShowThePreviewedPage(const std::string& name, const std::string& leftBitmap,
+                                              const std::string& topBitmap, COLORREF leftUpper,
+                                              COLORREF topLeft)
 {
     LoadLibraryA("riched32.dll");
     const std::string product = WorkPath("product") + "\\";
     CreateDirectoryA(product.c_str(), NULL);
     ASSERT_TRUE(bmptest::WriteFileBytes(product + "readme.txt", "Read me.\r\n"));
-    // The package keeps a bitmap file as it is; these have no gap before their pixels.
-    bmptest::BmpSpec left;
-    left.width = 30;
-    left.height = 40;
-    left.pixel = PlainLeftPixel;
-    bmptest::BmpSpec top;
-    top.width = 20;
-    top.height = 10;
-    top.pixel = PlainTopPixel;
-    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plainleft.bmp"), bmptest::MakeBmp(left)));
-    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plaintop.bmp"), bmptest::MakeBmp(top)));
 
     std::unique_ptr<CDataArray> project = MakeProject();
     CData* v = project->GetCurrentData();
@@ -873,13 +946,14 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
     v->m_fileLists[0]->ScanFolder(product.c_str(), product.c_str(), TRUE);
     v->m_fileLists[0]->BuildIndex();
     v->m_strUninstallerName = "";
-    project->m_strOutputPath = WorkPath("agree\\Agree.exe").c_str();
+    const std::string output = WorkPath((name + "\\" + name + ".exe").c_str());
+    project->m_strOutputPath = output.c_str();
     for (int p = 0; p < kPages; p++)
     {
         CInstWizPageLayout* page = project->m_template.m_pages[p];
         if (page->m_nLeftWidth)
-            page->m_strLeftBitmap = WorkPath("plainleft.bmp").c_str();
-        page->m_strTopBitmap = WorkPath("plaintop.bmp").c_str();
+            page->m_strLeftBitmap = leftBitmap.c_str();
+        page->m_strTopBitmap = topBitmap.c_str();
     }
 
     // The author gives the first page's top row a colour and makes it 10 pixels taller.
@@ -922,17 +996,19 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
         Pump();
     }
     EXPECT_EQ(RGB(0x12, 0x34, 0x56), previewed[5]);
-    EXPECT_EQ(Ref(0x11AA33), previewed[0]);
-    ASSERT_TRUE(SaveProjectFile(*project, WorkPath("agree.qpj").c_str()));
-    ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", "\"" + WorkPath("agree.qpj") + "\""));
+    // The preview shows the bitmaps' own colours: the comparison below is with the right pixels.
+    EXPECT_EQ(leftUpper, previewed[0]);
+    EXPECT_EQ(topLeft, previewed[3]);
+    const std::string projectFile = WorkPath((name + ".qpj").c_str());
+    ASSERT_TRUE(SaveProjectFile(*project, projectFile.c_str()));
+    ASSERT_EQ(0u, guitest::RunProgram("buildproject.exe", "\"" + projectFile + "\""));
 
     walker::Walker run;
-    ASSERT_TRUE(run.Start(WorkPath("agree\\Agree.exe")));
+    ASSERT_TRUE(run.Start(output));
     walker::Page page;
     ASSERT_TRUE(run.WaitForPage(&page, 30000));
     HWND setupWizard = GetParent(page.body);
     SetWindowPos(setupWizard, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Sleep(500);
     SIZE setupClient = ClientSize(setupWizard);
     EXPECT_EQ(wizard.cx, setupClient.cx);
     EXPECT_EQ(wizard.cy, setupClient.cy);
@@ -940,19 +1016,43 @@ TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
     {
         POINT s = points[i];
         ClientToScreen(setupWizard, &s);
+        // The window comes to the top and paints when the screen server gets to it.
         COLORREF shown = guitest::ScreenPixel(s.x, s.y);
-        for (int k = 0; k < 40 && shown != previewed[i]; k++)
-        {
-            Sleep(50);
+        for (DWORD start = GetTickCount(); shown != previewed[i] && GetTickCount() - start < 10000; Sleep(20))
             shown = guitest::ScreenPixel(s.x, s.y);
-        }
         EXPECT_EQ(previewed[i], shown) << "at " << points[i].x << "," << points[i].y;
     }
-    run.Screenshot("page_options_installer_page");
+    run.Screenshot(("page_options_installer_" + name).c_str());
     run.PressBar(2);
     if (HWND box = run.WaitForMessageBox())
         run.Answer(box, IDYES);
     run.WaitForExit(20000);
+}
+
+TEST(PreviewAndSetup, TheInstallerShowsTheEditedPageAsThePreviewDid)
+{
+    // Pixels right behind the header: the layout the package has always read.
+    bmptest::BmpSpec left;
+    left.width = 30;
+    left.height = 40;
+    left.pixel = PlainLeftPixel;
+    bmptest::BmpSpec top;
+    top.width = 20;
+    top.height = 10;
+    top.pixel = PlainTopPixel;
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plainleft.bmp"), bmptest::MakeBmp(left)));
+    ASSERT_TRUE(bmptest::WriteFileBytes(WorkPath("plaintop.bmp"), bmptest::MakeBmp(top)));
+    ExpectTheInstallerToShowThePreviewedPage("agree", WorkPath("plainleft.bmp"), WorkPath("plaintop.bmp"),
+                                             Ref(0x11AA33), Ref(0xEE2211));
+}
+
+// Bitmaps with a gap between their table or masks and their pixels (a 24-bit one and a 16-bit one
+// with bit-field masks) show the same pixels in the installer as in the preview.
+TEST(PreviewAndSetup, BitmapsWithAGapBeforeTheirPixelsShowTheSame)
+{
+    WriteBitmaps();
+    ExpectTheInstallerToShowThePreviewedPage("gap", WorkPath("left.bmp"), WorkPath("top.bmp"), Ref(kLeftUpper),
+                                             RGB(255, 0, 0));
 }
 
 } // namespace

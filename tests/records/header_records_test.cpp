@@ -2,11 +2,14 @@
 // installation program's readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../preview/bitmap_files.h"
 #include "dataarray.h"
+#include "dib.h"
 #include "headerrecords.h"
 #include "package_records.h"
 #include "record_test_support.h"
@@ -384,6 +387,93 @@ TEST(Background, FullScreenWritesTitleStyleAndUsableBitmaps)
     EXPECT_EQ(large, bitmaps[1]->body);
     // Setup on a 1024 x 768 screen keeps the second bitmap.
     EXPECT_EQ(1, ChooseBackgroundBitmap(sizes.data(), (uint32_t)sizes.size(), 1024, 768));
+}
+
+uint32_t GapPixel(int x, int y)
+{
+    return (uint32_t)(x * 0x1F3A5 + y * 0x61C4B + 0x2D) & 0xFFFFFF;
+}
+
+// Bitmap files whose pixels do not follow their colour table directly (which the file format
+// allows, and the builder's preview honours) are stored with the pixels right behind the table,
+// where the installation program reads them: the wizard's copy and the background's whole file
+// give Setup's reader the file's own pixels. Files whose stated offset is impossible are left out.
+TEST(WizardBitmaps, PixelsAfterAGapAreStoredWhereSetupReadsThem)
+{
+    struct Case
+    {
+        const char* what;
+        bmptest::BmpSpec spec;
+        bool stored;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, uint16_t bits, uint32_t gap, bool stored) -> bmptest::BmpSpec& {
+        Case c{what, {}, stored};
+        c.spec.width = 5;
+        c.spec.height = 3;
+        c.spec.bits = bits;
+        c.spec.gap = gap;
+        c.spec.pixel = GapPixel;
+        cases.push_back(c);
+        return cases.back().spec;
+    };
+    add("24 bits, gap", 24, 6, true);
+    add("8 bits, 4 colours, gap", 8, 10, true).clrUsed = 4;
+    bmptest::BmpSpec& fields = add("16-bit fields, gap", 16, 2, true);
+    fields.compression = BI_BITFIELDS;
+    fields.masks = {0xF800, 0x07E0, 0x001F};
+    // A colour table above 8 bits per pixel is read by neither side: it goes with the gap.
+    add("24 bits, unused table", 24, 8, true).clrUsed = 2;
+    add("1 bit, no gap", 1, 0, true);
+    add("8 bits, offset inside the table", 8, 0, false).offsetDelta = -4;
+    add("24 bits, pixels past the end", 24, 0, false).offsetDelta = 8;
+
+    for (const Case& c : cases) {
+        const std::string file = bmptest::MakeBmp(c.spec);
+        const std::vector<uint8_t> bytes(file.begin(), file.end());
+        ASSERT_TRUE(IsCompleteBitmapFile(bytes.data(), (uint32_t)bytes.size())) << c.what;
+        const uint32_t rows = 3, stride = (5 * c.spec.bits + 31) / 32 * 4;
+        const uint32_t offset = LoadU32(&bytes[10]);
+        const std::vector<uint8_t> pixels(bytes.begin() + std::min<size_t>(offset, bytes.size()),
+                                          bytes.begin() + std::min<size_t>(offset + rows * stride, bytes.size()));
+        WriteFileBytes("gap.bmp", bytes);
+        std::unique_ptr<CDataArray> p = MakeProject();
+        CInstWizPageLayout& welcome = *p->m_template.m_pages.GetAt(0);
+        welcome.m_nLeftWidth = 164;
+        welcome.m_strLeftBitmap = "gap.bmp";
+        p->m_nWindowMode = WINMODE_FULLSCREEN;
+        p->m_bitmaps.Add(new CBkdBitmap("gap.bmp", 800, 600));
+        std::vector<ReadBackRecord> records = ProjectRecords(*p);
+        std::vector<const ReadBackRecord*> background = RecordsWithId(records, kRecordBackgroundBitmap);
+        const std::vector<uint8_t>& wb = OnlyRecord(records, kRecordWizardBitmaps).body;
+        uint32_t available = 0;
+        const uint8_t* wizard = GetWizardBitmap(wb.data(), (uint32_t)wb.size(), 1, &available);
+        if (!c.stored) {
+            EXPECT_EQ(nullptr, wizard) << c.what;
+            EXPECT_TRUE(background.empty()) << c.what;
+            continue;
+        }
+        ASSERT_NE(nullptr, wizard) << c.what;
+        const uint8_t* bits = GetDibBits(wizard, available);
+        ASSERT_NE(nullptr, bits) << c.what;
+        EXPECT_EQ(pixels, std::vector<uint8_t>(bits, bits + pixels.size())) << c.what;
+
+        ASSERT_EQ(1u, background.size()) << c.what;
+        const std::vector<uint8_t>& whole = background[0]->body;
+        ASSERT_GT(whole.size(), 14u) << c.what;
+        const uint8_t* shown = GetDibBits(whole.data() + 14, (uint32_t)whole.size() - 14);
+        ASSERT_NE(nullptr, shown) << c.what;
+        EXPECT_EQ(pixels, std::vector<uint8_t>(shown, shown + pixels.size())) << c.what;
+        // Still a bitmap file that says where its pixels are and how long it is.
+        EXPECT_EQ('B', whole[0]) << c.what;
+        EXPECT_EQ('M', whole[1]) << c.what;
+        EXPECT_EQ((uint32_t)(shown - whole.data()), LoadU32(&whole[10])) << c.what;
+        EXPECT_EQ((uint32_t)whole.size(), LoadU32(&whole[2])) << c.what;
+        EXPECT_EQ(0, memcmp(whole.data() + 14, wizard, shown - whole.data() - 14)) << c.what;
+        // A file laid out as Setup reads it is kept byte for byte.
+        if (c.spec.gap == 0)
+            EXPECT_EQ(bytes, whole) << c.what;
+    }
 }
 
 TEST(Background, OtherWindowModesAndUnusableBitmapsWriteNoBackgroundRecords)

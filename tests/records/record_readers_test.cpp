@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+
 #include <string>
 #include <vector>
 
@@ -353,6 +354,30 @@ TEST(FileEntries, ListIsWalkedByLengthAndCheckedAgainstTheRecord)
     AppendU32(none, 0);
     EXPECT_TRUE(CheckFileEntryList(none.data(), 4, &count, &first));
     EXPECT_EQ(nullptr, first);
+
+    // The entries fill the record exactly: a length raised beyond the entry's strings (the walk
+    // would take the next entry's first bytes for this one's), a byte behind the last entry, a
+    // count of 0 in front of entries, a count lowered below the entries.
+    std::vector<uint8_t> raised = list;
+    StoreU16(&raised[4], (uint16_t)(e1.size() + 1));
+    EXPECT_FALSE(CheckFileEntryList(raised.data(), (uint32_t)raised.size(), &count, &first));
+    std::vector<uint8_t> behind = list;
+    behind.push_back(0);
+    EXPECT_FALSE(CheckFileEntryList(behind.data(), (uint32_t)behind.size(), &count, &first));
+    std::vector<uint8_t> zero = list;
+    StoreU32(&zero[0], 0);
+    EXPECT_FALSE(CheckFileEntryList(zero.data(), (uint32_t)zero.size(), &count, &first));
+    std::vector<uint8_t> fewer = list;
+    StoreU32(&fewer[0], 1);
+    EXPECT_FALSE(CheckFileEntryList(fewer.data(), (uint32_t)fewer.size(), &count, &first));
+    // An entry whose strings end early and that pads its length with NULs is not the builder's.
+    std::vector<uint8_t> padded = e2;
+    padded.push_back(0);
+    StoreU16(&padded[0], (uint16_t)padded.size());
+    std::vector<uint8_t> one;
+    AppendU32(one, 1);
+    one.insert(one.end(), padded.begin(), padded.end());
+    EXPECT_FALSE(CheckFileEntryList(one.data(), (uint32_t)one.size(), &count, &first));
 }
 
 TEST(Images, PluginReservedWordAndUninstallDataOffset)
@@ -375,4 +400,66 @@ TEST(Images, PluginReservedWordAndUninstallDataOffset)
     EXPECT_FALSE(SetUninstallDataOffset(image.data(), 28, 40));   // no room for the u32
     std::vector<uint8_t> plain(40, 0x11);
     EXPECT_FALSE(SetUninstallDataOffset(plain.data(), 40, 40));
+}
+
+namespace {
+
+// A program image: DOS header with e_lfanew 64, the PE signature, filler, then the marker and
+// its slot holding the image's length.
+std::vector<uint8_t> ProgramImage(size_t filler)
+{
+    std::vector<uint8_t> image(64, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    StoreU32(&image[0x3C], 64);
+    image.push_back('P');
+    image.push_back('E');
+    image.push_back(0);
+    image.push_back(0);
+    image.resize(image.size() + filler, 0x11);
+    size_t marker = image.size();
+    image.resize(marker + 10);
+    StoreU16(&image[marker], kPackageMarkerWord);
+    StoreU32(&image[marker + 2], kPackageMarkerTag);
+    StoreU32(&image[marker + 6], (uint32_t)image.size());
+    return image;
+}
+
+}  // namespace
+
+TEST(Images, AnUninstallerImageIsAProgramWhoseSlotHoldsItsLength)
+{
+    std::vector<uint8_t> good = ProgramImage(100);
+    auto with = [&](size_t at, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> image = good;
+        for (size_t i = 0; i < bytes.size(); i++)
+            image[at + i] = bytes[i];
+        return image;
+    };
+    std::vector<uint8_t> slot(4);
+    StoreU32(slot.data(), (uint32_t)good.size() - 1);
+    std::vector<uint8_t> farHeader(4);
+    StoreU32(farHeader.data(), (uint32_t)good.size() - 3);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> packedLook = good;
+    packedLook.insert(packedLook.begin(), {0x10, 0x27, 0, 0, 1});   // a packed body read raw
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        bool expected;
+    } cases[] = {
+        {"the builder's image", good, true},
+        {"no MZ", with(0, {'Z', 'M'}), false},
+        {"no PE signature", with(64, {'P', 'F'}), false},
+        {"e_lfanew past the end", with(0x3C, farHeader), false},
+        {"slot not the image's length", with(good.size() - 4, slot), false},
+        {"a byte behind the image", longer, false},
+        {"a packed body taken as the image", packedLook, false},
+        {"no marker", std::vector<uint8_t>(good.begin(), good.end() - 10), false},
+        {"shorter than a DOS header", std::vector<uint8_t>(good.begin(), good.begin() + 20), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, IsUninstallerImage(c.image.data(), (uint32_t)c.image.size())) << c.what;
+    EXPECT_FALSE(IsUninstallerImage(nullptr, 0));
 }

@@ -194,6 +194,19 @@ TEST_F(UninstallData, CorruptedStreamsAreDataErrors)
     Bytes extNoEnd = Extensions({"tmp"});
     extNoEnd.pop_back();
     Bytes extItemCut = {'t', 'm', 'p'};
+    auto plus = [](Bytes b, uint8_t extra) {
+        b.push_back(extra);
+        return b;
+    };
+    // A registry path whose length was lowered from 57 to 51 (its "Uninstall" key): every field still lies inside the
+    // body, but the entry no longer ends where the record does.
+    Bytes regPathLowered = RegistryList(
+        {{kRegistryRootLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello"}});
+    StoreU16(&regPathLowered[8], 51);
+    // Two entries; the first one's path lowered to 8 ("Software").
+    Bytes regTwoLowered = RegistryList({{kRegistryRootLocalMachine, "Software\\Vendor\\App"},
+                                        {kRegistryRootCurrentUser, "Software\\Vendor\\App"}});
+    StoreU16(&regTwoLowered[8], 8);
 
     struct Case {
         const char* what;
@@ -227,6 +240,17 @@ TEST_F(UninstallData, CorruptedStreamsAreDataErrors)
         {"extensions without empty item", stream(kRecordExtensionList, extNoEnd), kUninstallLoadBadData},
         {"extension item cut", stream(kRecordExtensionList, extItemCut), kUninstallLoadBadData},
         {"packed extensions", stream(kRecordExtensionList, Extensions({"*"}), kRecordFlagPacked), kUninstallLoadBadData},
+        // Every list's entries fill their record exactly.
+        {"registry path length lowered", stream(kRecordRegistryList, regPathLowered), kUninstallLoadBadData},
+        {"first of two registry paths lowered", stream(kRecordRegistryList, regTwoLowered), kUninstallLoadBadData},
+        {"a byte behind the registry entries", stream(kRecordRegistryList, plus(RegistryList({{0, "Key"}}), 0)), kUninstallLoadBadData},
+        {"a byte behind the file entries", stream(kRecordFileList, plus(FileList({{".", "a", 0}}), 0)), kUninstallLoadBadData},
+        {"a byte behind the shortcut entries", stream(kRecordShortcutList, plus(ShortcutList(1, "C:\\M", "", "x.lnk"), 0)), kUninstallLoadBadData},
+        {"entries behind a count of 0", stream(kRecordFileList, plus(FileList({}), 0)), kUninstallLoadBadData},
+        {"a byte behind the texts", stream(kRecordTextList, plus(TextList({"a", "b"}), 0)), kUninstallLoadBadData},
+        {"a second text list cut", stream(kRecordTextList, plus(TextList({"a"}, 2), 1)), kUninstallLoadBadData},
+        {"a second text list whole", stream(kRecordTextList, plus(plus(TextList({"a"}, 2), 0), 0)), kUninstallLoadOk},
+        {"an item behind the empty extension item", stream(kRecordExtensionList, plus(plus(Extensions({"tmp"}), 'x'), 0)), kUninstallLoadBadData},
     };
     for (const Case& c : cases) {
         UninstallTables t;

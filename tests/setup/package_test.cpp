@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winternl.h>
 #include <string.h>
 
+#include "entry_lists.h"
 #include "messages.h"
 #include "package.h"
 #include "package_fixture.h"
@@ -27,6 +29,18 @@ fixture::Version NamedVersion(const char* title)
 {
     fixture::Version v;
     v.title = title;
+    return v;
+}
+
+// A version whose list starts with its uninstaller entry, carrying its texts as the builder's.
+fixture::Version UninstallerVersion()
+{
+    fixture::Version v = NamedVersion("Uninstaller");
+    fixture::Entry e;
+    e.strings[0] = "Uninstal.exe";
+    e.kind = kEntryKindUninstaller;
+    e.data = Bytes("texts");
+    v.entries.push_back(e);
     return v;
 }
 
@@ -71,7 +85,7 @@ TEST(ReadPackageHeader, ASmallPackageIsReadWholeAndItsVersionSelected)
     e.data = Bytes("hello");
     v.entries.push_back(e);
     p.versions.push_back(v);
-    p.uninstallerImage = Bytes("uninstaller image");
+    p.uninstallerImage = fixture::UninstallerImage("uninstaller image");
     std::string path = WorkDir() + "small.exe";
     ASSERT_TRUE(WriteAndRead(path, p));
     EXPECT_EQ(1026u, g_setup.packageStart);
@@ -82,8 +96,9 @@ TEST(ReadPackageHeader, ASmallPackageIsReadWholeAndItsVersionSelected)
     EXPECT_EQ(1u, g_setup.entryCount);
     EXPECT_STREQ("readme.txt", GetFileEntryString(g_setup.firstEntry, kEntryRelativePath));
     EXPECT_STREQ("C:\\Small", g_setup.installFolder);
-    EXPECT_EQ(17u, g_setup.uninstallerImage.length);
-    EXPECT_EQ(0, memcmp("uninstaller image", g_setup.uninstallerImage.data, 17));
+    ASSERT_EQ(p.uninstallerImage.size(), g_setup.uninstallerImage.length);
+    EXPECT_EQ(0, memcmp(p.uninstallerImage.data(), g_setup.uninstallerImage.data,
+                        p.uninstallerImage.size()));
     // The data area: its length behind the end record, then its bytes up to the end of the file.
     uint64_t size = ReadFileBytes(path).size();
     EXPECT_EQ(size, (uint64_t)g_setup.dataStart + 4 + g_setup.pieceLength);
@@ -229,6 +244,89 @@ TEST(ReadPackageHeader, PackagesThatBreakTheirOwnRulesAreInvalid)
              p.versions[0].fileList = false;
              p.extraRecords = {{kRecordFileEntryList, badList, true}};
          }},
+        {"a version without its file-entry list",
+         [](fixture::Package& p) {
+             p.versions.push_back(NamedVersion("One"));
+             p.versions.push_back(NamedVersion("Two"));
+             p.versions[1].fileList = false;
+         }},
+        {"a preview selector beside a file-entry list",
+         [](fixture::Package& p) {
+             p.versions.push_back(NamedVersion("One"));
+             p.extraRecords = {{kRecordPreviewSelector, {0xFF, 0xFF, 0, 0}}};
+         }},
+        {"a preview selector of 5 bytes",
+         [](fixture::Package& p) {
+             p.versions.push_back(NamedVersion("One"));
+             p.versions[0].fileList = false;
+             p.extraRecords = {{kRecordPreviewSelector, {0xFF, 0xFF, 0, 0, 0}}};
+         }},
+        {"a preview with a data area",
+         [](fixture::Package& p) {
+             p.versions.push_back(NamedVersion("One"));
+             p.preview = true;
+             p.extraData = Bytes("data");
+         }},
+        {"a preview with an uninstaller image",
+         [](fixture::Package& p) {
+             p.versions.push_back(NamedVersion("One"));
+             p.preview = true;
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"an uninstaller image that is not a program",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             p.uninstallerImage = Bytes("uninstaller image");
+         }},
+        {"an uninstaller image whose slot is not its length",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             p.uninstallerImage = fixture::UninstallerImage();
+             p.uninstallerImage.push_back(0);
+         }},
+        {"an uninstaller entry without an image",
+         [](fixture::Package& p) { p.versions.push_back(UninstallerVersion()); }},
+        {"an uninstaller entry behind another entry",
+         [](fixture::Package& p) {
+             fixture::Version v = UninstallerVersion();
+             fixture::Entry file;
+             file.strings[0] = "file.txt";
+             file.data = Bytes("file");
+             v.entries.insert(v.entries.begin(), file);
+             p.versions.push_back(v);
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"an entry whose data lies beyond the data area",
+         [](fixture::Package& p) {
+             fixture::Version v = NamedVersion("One");
+             fixture::Entry e;
+             e.strings[0] = "far.bin";
+             e.keepValues = true;
+             e.offset = 2;
+             e.packed = 9;
+             e.size = 1;
+             v.entries.push_back(e);
+             p.versions.push_back(v);
+             p.extraData = Bytes("ten bytes!");
+         }},
+        {"an INI entry list with a byte behind its entries",
+         [](fixture::Package& p) {
+             fixture::Version v = NamedVersion("One");
+             v.iniEntries = fixture::IniEntryListBody({{0, "a.ini", "S", "K", "V"}});
+             v.iniEntries.push_back(0);
+             p.versions.push_back(v);
+         }},
+        {"a registry entry list whose count is above its entries",
+         [](fixture::Package& p) {
+             fixture::Version v = NamedVersion("One");
+             v.registryEntries = fixture::RegistryEntryListBody({{1, 0, "Key", "N", "D"}});
+             UnscrambleEntryList(kRecordRegistryEntryList, v.registryEntries.data(),
+                                 (uint32_t)v.registryEntries.size());
+             StoreU16(v.registryEntries.data(), 2);
+             ScrambleEntryList(kRecordRegistryEntryList, v.registryEntries.data(),
+                               (uint32_t)v.registryEntries.size());
+             p.versions.push_back(v);
+         }},
         {"a preview of a version the package does not have",
          [](fixture::Package& p) {
              p.versions.push_back(NamedVersion("One"));
@@ -265,15 +363,157 @@ TEST(ReadPackageHeader, PackagesThatBreakTheirOwnRulesAreInvalid)
     EXPECT_EQ(15, g_setup.context.selectedVersion);
 }
 
+TEST(ReadPackageHeader, AnUninstallerEntryWithoutDataNeedsNoImage)
+{
+    // A version that only adds to an existing uninstaller: the builder writes its entry without
+    // data and, when no other version installs an uninstaller, no image.
+    ResetSetup();
+    fixture::Package p;
+    fixture::Version v = UninstallerVersion();
+    v.flags = kVersionAddToExisting;
+    v.entries[0].data.clear();
+    p.versions.push_back(v);
+    EXPECT_TRUE(WriteAndRead(WorkDir() + "adds.exe", p));
+    EXPECT_EQ(nullptr, g_setup.uninstallerImage.data);
+
+    // With data of its own, the entry needs the image to be written in front of it.
+    ResetSetup();
+    v.entries[0].data = Bytes("texts");
+    p.versions = {v};
+    BoxAnswerer boxes([](const Box&, size_t) { return IDOK; });
+    EXPECT_FALSE(WriteAndRead(WorkDir() + "adds.exe", p));
+    ResetSetup();
+    p.uninstallerImage = fixture::UninstallerImage();
+    EXPECT_TRUE(WriteAndRead(WorkDir() + "adds.exe", p));
+}
+
+// The end record and the data behind it, changed in the written program.
+TEST(ReadPackageHeader, TheProgramHoldsExactlyTheDataItsEndRecordStates)
+{
+    fixture::Package p;
+    fixture::Version v = NamedVersion("End");
+    fixture::Entry e;
+    e.strings[0] = "data.bin";
+    e.data = std::vector<uint8_t>(300, 7);
+    v.entries.push_back(e);
+    p.versions.push_back(v);
+    std::string path = WorkDir() + "end.exe";
+    fixture::Write(path, p);
+    const std::vector<uint8_t> written = ReadFileBytes(path);
+    // The end record's header lies 12 bytes before the data: header, then the u32 piece length.
+    uint32_t dataLength = 0;
+    size_t end = 0;
+    for (size_t at = 1026; at + 12 <= written.size(); at++)
+        if (LoadU16(&written[at]) == kRecordEnd && LoadU32(&written[at + 8]) ==
+                                                       written.size() - at - 12) {
+            end = at;
+            dataLength = LoadU32(&written[at + 4]);
+            break;
+        }
+    ASSERT_NE(0u, end);
+    ASSERT_GT(dataLength, 0u);
+
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+        bool valid;
+    } cases[] = {
+        {"as written", [](std::vector<uint8_t>&) {}, true},
+        {"a byte behind the data", [](std::vector<uint8_t>& b) { b.push_back(0); }, false},
+        {"the end record stating a byte less",
+         [&](std::vector<uint8_t>& b) { StoreU32(&b[end + 4], dataLength - 1); }, false},
+        {"the end record stating a byte more, which no entry's data needs",
+         [&](std::vector<uint8_t>& b) { StoreU32(&b[end + 4], dataLength + 1); }, false},
+        {"the piece stating a byte more than there is",
+         [&](std::vector<uint8_t>& b) { StoreU32(&b[end + 8], dataLength + 1); }, false},
+        {"the piece stating a byte less than there is",
+         [&](std::vector<uint8_t>& b) { StoreU32(&b[end + 8], dataLength - 1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSetup();
+        std::vector<uint8_t> bytes = written;
+        c.change(bytes);
+        WriteFileBytes(path, bytes);
+        lstrcpynA(g_setup.packagePath, path.c_str(), MAX_PATH);
+        BoxAnswerer boxes([](const Box&, size_t) { return IDOK; });
+        EXPECT_EQ(c.valid, ReadPackageHeader());
+        EXPECT_EQ(c.valid ? 0u : 1u, boxes.Boxes().size());
+    }
+}
+
+// The most address space the process has held. Wine commits memory only when it is touched, so
+// the working-set and page-file figures do not show a large block that is allocated and freed;
+// the address space it took does.
+SIZE_T PeakVirtualSize()
+{
+    typedef LONG(WINAPI * QueryProcess)(HANDLE, int, void*, ULONG, ULONG*);
+    const int kProcessVmCounters = 3;
+    QueryProcess query = reinterpret_cast<QueryProcess>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess"));
+    VM_COUNTERS counters = {};
+    if (!query || query(GetCurrentProcess(), kProcessVmCounters, &counters, sizeof counters,
+                        nullptr) != 0)
+        return 0;
+    return counters.PeakVirtualSize;
+}
+
+TEST(ReadPackageHeader, AStatedUnpackedLengthAboveTheBoundIsRefusedBeforeAllocating)
+{
+    fixture::Package p;
+    p.versions.push_back(NamedVersion("Big"));
+    std::string path = WorkDir() + "big.exe";
+    fixture::Write(path, p);
+    const std::vector<uint8_t> written = ReadFileBytes(path);
+    // The version record is packed: its body starts with the u32 unpacked length.
+    size_t record = 0;
+    for (size_t at = 1026; at + 8 <= written.size(); at += 8 + LoadU32(&written[at + 4])) {
+        if (LoadU16(&written[at]) == kRecordVersionRecord) {
+            record = at;
+            break;
+        }
+    }
+    ASSERT_NE(0u, record);
+    ASSERT_TRUE(LoadU16(&written[record + 2]) & kRecordFlagPacked);
+    uint32_t actual = LoadU32(&written[record + 8]);
+
+    // Each stated length above the bound is larger than the one before, so that a block allocated
+    // for it would raise the peak (under Wine the 4 GB block surely does: smaller ones may come
+    // from address space that Wine holds in reserve).
+    const struct {
+        uint32_t stated;
+        bool read;
+    } cases[] = {
+        {actual, true},
+        // Within the bound: allocated, then the stream unpacks to less than stated.
+        {actual + 1, false},
+        {kMaxRecordBodySize + 1, false},
+        {0x40000000, false},
+        {0xFFFFFFFF, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stated);
+        ResetSetup();
+        std::vector<uint8_t> bytes = written;
+        StoreU32(&bytes[record + 8], c.stated);
+        WriteFileBytes(path, bytes);
+        lstrcpynA(g_setup.packagePath, path.c_str(), MAX_PATH);
+        SIZE_T before = PeakVirtualSize();
+        EXPECT_EQ(c.read, ReadPackageHeader());
+        // Refused without a message (a record that cannot be read) and without taking memory.
+        EXPECT_LT(PeakVirtualSize() - before, (SIZE_T)64 << 20);
+    }
+}
+
 TEST(ReadPackageHeader, RecordsLandInTheSlotsOfTheirVersion)
 {
     ResetSetup();
     fixture::Package p;
     p.versions.push_back(NamedVersion("First"));
     fixture::Version second = NamedVersion("Second");
-    second.iniEntries = Bytes("ini entries");
-    second.registryEntries = Bytes("registry entries");
-    second.textFileEdits = Bytes("text edits");
+    second.iniEntries = fixture::IniEntryListBody({{0, "a.ini", "S", "K", "V"}});
+    second.registryEntries = fixture::RegistryEntryListBody({{1, 0, "Key", "N", "D"}});
+    second.textFileEdits = fixture::TextFileEditListBody({{0, 0, "f.txt", "x", ""}});
     second.uninstallData = Bytes("uninstall data");
     p.versions.push_back(second);
     p.pluginData = Bytes("plug-in data");
@@ -286,9 +526,10 @@ TEST(ReadPackageHeader, RecordsLandInTheSlotsOfTheirVersion)
 
     auto text = [](const RecordBlock& b) { return std::string((const char*)b.data, b.length); };
     EXPECT_EQ(nullptr, g_setup.versions[0].iniEntries.data);
-    EXPECT_EQ("ini entries", text(g_setup.versions[1].iniEntries));
-    EXPECT_EQ("registry entries", text(g_setup.versions[1].registryEntries));
-    EXPECT_EQ("text edits", text(g_setup.versions[1].textFileEdits));
+    auto stored = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(stored(second.iniEntries), text(g_setup.versions[1].iniEntries));
+    EXPECT_EQ(stored(second.registryEntries), text(g_setup.versions[1].registryEntries));
+    EXPECT_EQ(stored(second.textFileEdits), text(g_setup.versions[1].textFileEdits));
     EXPECT_EQ("uninstall data", text(g_setup.versions[1].uninstallData));
     EXPECT_EQ("plug-in data",
               std::string((const char*)g_setup.context.pluginData, g_setup.context.pluginDataLength));

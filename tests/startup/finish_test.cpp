@@ -81,6 +81,7 @@ protected:
             MakeEntry("shared.dll", 0x1401, 1),       // 23, in the Windows folder
         };
         version.entries[0].kind = kEntryKindUninstaller;
+        package.uninstallerImage = fixture::UninstallerImage();
         version.uninstallData = Record(kRecordUninstallSettings, 0, std::vector<uint8_t>(12, 0));
         std::vector<uint8_t> list =
             Record(kRecordRegistryList, 0, CountedList(kRegistryRootLocalMachine, kUninstallKey));

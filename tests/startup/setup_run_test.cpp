@@ -203,6 +203,7 @@ TEST_F(SetupRun, RemovesOtherVersionsOnlyThroughTheirOwnUninstaller)
         fixture::Entry uninstaller = FileEntry("Uninstal.exe", 'u');
         uninstaller.kind = kEntryKindUninstaller;
         package.versions[1].entries.push_back(uninstaller);
+        package.uninstallerImage = fixture::UninstallerImage();
         std::string path = FullPath("run\\others.exe");
         WriteInstaller(path, package);
         EXPECT_EQ(RunProgram(path, ""), 0u);
@@ -270,7 +271,7 @@ TEST_F(SetupRun, AnUninstallerThatCannotBeCompletedIsAnErrorWithoutUninstallKey)
 {
     const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Broken Uninstaller";
     fixture::Package package = SilentPackage(1);
-    package.uninstallerImage.assign(64, 'M');
+    package.uninstallerImage = fixture::UninstallerImage();
     fixture::Version& version = package.versions[0];
     version.title = "Broken Uninstaller";
     version.flags = kVersionInstalledProgramsEntry;

@@ -65,6 +65,79 @@ HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs)
     }
 }
 
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return condition();
+        Sleep(20);
+    }
+}
+
+namespace {
+
+// The pixels of a screen rectangle (empty when it cannot be read).
+std::vector<DWORD> ScreenArea(const RECT& r)
+{
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<DWORD> pixels;
+    if (w <= 0 || h <= 0)
+        return pixels;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const DWORD* px = static_cast<const DWORD*>(bits);
+        pixels.assign(px, px + static_cast<size_t>(w) * h);
+        SelectObject(mem, old);
+    }
+    if (dib)
+        DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+}  // namespace
+
+bool WaitPainted(HWND window, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    std::vector<DWORD> before;
+    for (;;) {
+        if (!IsWindow(window))
+            return false;
+        // The paints still pending are sent to the window's thread and done before this returns;
+        // the message after them lets that thread pass its picture on to the screen.
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+        Sleep(60);
+        RECT r = {};
+        GetWindowRect(window, &r);
+        std::vector<DWORD> now = ScreenArea(r);
+        if (!now.empty() && now == before)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        before = now;
+    }
+}
+
 HWND FindControl(HWND parent, int id)
 {
     HWND direct = GetDlgItem(parent, id);
@@ -149,40 +222,23 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned 
 std::string SaveScreenshot(const char* name)
 {
     int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    if (w <= 0 || h <= 0)
+    RECT whole = {0, 0, w, h};
+    std::vector<DWORD> pixels = ScreenArea(whole);
+    if (pixels.empty())
         return "";
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down rows
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
 
     // PNG rows: a filter byte (0) then RGB triples.
     std::vector<unsigned char> raw;
     raw.reserve(static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w)));
-    const unsigned char* px = static_cast<const unsigned char*>(bits);
     for (int y = 0; y < h; ++y) {
         raw.push_back(0);
-        const unsigned char* row = px + static_cast<size_t>(y) * w * 4;
+        const DWORD* row = pixels.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            raw.push_back(row[x * 4 + 2]);
-            raw.push_back(row[x * 4 + 1]);
-            raw.push_back(row[x * 4 + 0]);
+            raw.push_back(static_cast<unsigned char>(row[x] >> 16));
+            raw.push_back(static_cast<unsigned char>(row[x] >> 8));
+            raw.push_back(static_cast<unsigned char>(row[x]));
         }
     }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
 
     uLongf packedLen = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedLen);

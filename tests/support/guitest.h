@@ -2,6 +2,7 @@
 // click, read and set texts and check states, send keys, and save screenshots of the screen.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 
 namespace guitest {
@@ -13,13 +14,25 @@ std::string BinDir();
 HANDLE StartProgram(const std::string& exeName, const std::string& args = "");
 
 // Waits for a process to end; returns its exit code, or STILL_ACTIVE after the timeout.
-DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 5000);
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
 // Starts a program as StartProgram does and waits for it: its exit code, (DWORD)-1 when it did not
 // start, STILL_ACTIVE when it was still running after the wait.
 DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
 
-// Finds a top-level window by class and/or title (either may be null), waiting up to the timeout.
-HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 5000);
+// Finds a visible top-level window by class and/or title (either may be null), waiting up to the
+// timeout: a deadline for a busy machine (a program started under Wine may take seconds to show).
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 30000);
+
+// Checks the condition every 20 ms until it holds; false when it still does not after the timeout.
+// The timeout is a deadline for a machine that may be busy, not the time the state takes: wait for
+// the state a check needs, never for a fixed time.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+// Waits until the window shows on the screen what it has to paint: its pending paints are done
+// (through its own thread) and two reads of its screen area a moment apart agree. Before a
+// screenshot or a pixel sample; false when the picture did not settle before the timeout (a window
+// that keeps moving, such as a progress bar, is then taken as it is).
+bool WaitPainted(HWND window, DWORD timeoutMs = 3000);
 
 // Finds a control of a window by id, searching child windows at every depth.
 HWND FindControl(HWND parent, int id);

@@ -202,6 +202,23 @@ std::vector<uint8_t> StubWithMarker(uint32_t markerOffset, uint32_t totalLength)
     return bytes;
 }
 
+std::vector<uint8_t> UninstallerImage(const std::string& content)
+{
+    std::vector<uint8_t> image(64, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    StoreU32(image.data() + 0x3C, 64);
+    const uint8_t signature[] = {'P', 'E', 0, 0};
+    image.insert(image.end(), signature, signature + 4);
+    image.insert(image.end(), content.begin(), content.end());
+    size_t marker = image.size();
+    image.resize(marker + kPackageMarkerSize + 4);
+    StoreU16(image.data() + marker, kPackageMarkerWord);
+    StoreU32(image.data() + marker + 2, kPackageMarkerTag);
+    StoreU32(image.data() + marker + kPackageMarkerSize, (uint32_t)image.size());
+    return image;
+}
+
 uint32_t Write(const std::string& path, Package& p)
 {
     // The data area first: every entry's packed stream, in version and entry order.
@@ -266,7 +283,8 @@ uint32_t Write(const std::string& path, Package& p)
         Append(out, RecordBytes(kRecordPluginData, p.pluginData, pack));
     for (const Version& v : p.versions) {
         Append(out, RecordBytes(kRecordVersionRecord, VersionRecordBody(v), pack));
-        if (v.fileList)
+        // A preview, as the builder writes it, holds no files.
+        if (v.fileList && !p.preview)
             Append(out, RecordBytes(kRecordFileEntryList, FileEntryListBody(v.entries), pack));
         const std::pair<uint16_t, const std::vector<uint8_t>*> lists[] = {
             {kRecordVersionUninstallData, &v.uninstallData},

@@ -50,7 +50,7 @@ struct Version {
     std::vector<std::string> texts[13];
     uint32_t writtenGroups = 0x3FF;  // bit g: group g is written (groups 0 to 9 by default)
     std::vector<Entry> entries;
-    bool fileList = true;                // write a FileEntryList
+    bool fileList = true;                // write a FileEntryList (never in a preview)
     std::vector<uint8_t> uninstallData;  // VersionUninstallData body, none when empty
     // 0x1440, 0x1441, 0x1442 as stored (scrambled): made by the ...ListBody writers below.
     std::vector<uint8_t> iniEntries, registryEntries, textFileEdits;
@@ -131,6 +131,11 @@ std::vector<uint8_t> RecordBytes(uint16_t id, const std::vector<uint8_t>& body, 
 // Writes the program and its volume files; returns the data area's length. The entries'
 // computed values are written back into the package (offsets, lengths, checksums).
 uint32_t Write(const std::string& path, Package& package);
+
+// An uninstaller image as the builder stores it, of the least the installation program accepts:
+// a DOS header whose e_lfanew leads to a "PE" signature, the content bytes, then the package
+// marker and its UninstallDataOffset slot holding the image's length.
+std::vector<uint8_t> UninstallerImage(const std::string& content = "uninstaller");
 
 // Bytes of a program that holds the package marker at markerOffset followed by the records
 // (no data area): for marker-search tests.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,53 @@ TEST(EntryLists, StoredScrambledAndReadBackEntryByEntry)
     EXPECT_STREQ(t.file, "f.txt");
     EXPECT_STREQ(t.text, "new");
     EXPECT_EQ(std::string((const char*)t.search, t.searchLength), std::string("ab", 2));
+}
+
+TEST(EntryLists, AListIsTakenOnlyWhenItsEntriesFillTheRecord)
+{
+    struct List {
+        uint16_t id;
+        std::vector<uint8_t> stored;
+    } lists[] = {
+        {kRecordIniEntryList, fixture::IniEntryListBody({{0, "a.ini", "S", "K", "V"},
+                                                         {1, "b.ini", "S", "K", ""}})},
+        {kRecordRegistryEntryList, fixture::RegistryEntryListBody({{2, 0, "Key", "N", "1"},
+                                                                   {1, 4, "Key\\Sub", "", ""}})},
+        {kRecordTextFileEditList,
+         fixture::TextFileEditListBody({{0, kTextAppend, "f.txt", "x", ""},
+                                        {kTextBehindSearch, 0, "g.txt", "y", "find"}})},
+    };
+    // Changes the unscrambled body and stores it scrambled again.
+    auto changed = [](uint16_t id, std::vector<uint8_t> body,
+                      const std::function<void(std::vector<uint8_t>&)>& change) {
+        UnscrambleEntryList(id, body.data(), (uint32_t)body.size());
+        change(body);
+        ScrambleEntryList(id, body.data(), (uint32_t)body.size());
+        return body;
+    };
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.id);
+        std::vector<uint8_t> body = l.stored;
+        EXPECT_TRUE(EntryListFillsBody(l.id, body.data(), (uint32_t)body.size()));
+        EXPECT_EQ(body, l.stored) << "the check leaves the stored bytes as they were";
+        const struct {
+            const char* what;
+            std::function<void(std::vector<uint8_t>&)> change;
+        } faults[] = {
+            {"a byte behind the entries", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+            {"the count lowered", [](std::vector<uint8_t>& b) { StoreU16(b.data(), 1); }},
+            {"the count raised", [](std::vector<uint8_t>& b) { StoreU16(b.data(), 3); }},
+            {"the last entry cut", [](std::vector<uint8_t>& b) { b.pop_back(); }},
+        };
+        for (const auto& f : faults) {
+            std::vector<uint8_t> bad = changed(l.id, l.stored, f.change);
+            EXPECT_FALSE(EntryListFillsBody(l.id, bad.data(), (uint32_t)bad.size())) << f.what;
+        }
+    }
+    std::vector<uint8_t> empty = {0, 0};
+    ScrambleEntryList(kRecordIniEntryList, empty.data(), 2);
+    EXPECT_TRUE(EntryListFillsBody(kRecordIniEntryList, empty.data(), 2));
+    EXPECT_FALSE(EntryListFillsBody(kRecordIniEntryList, empty.data(), 1));
 }
 
 class Entries : public systest::FolderTest {

@@ -42,7 +42,8 @@ TEST(VersionTexts, ExportedFileBytes)
     EXPECT_EQ(0u, bytes.find("#04#\r\n*0000*\r\nWelcome\r\n\r\n*0001*\r\n \r\n\r\n*0002*\r\n<b>"));
     EXPECT_NE(std::string::npos, bytes.find("\r\n\r\n*0102*\r\nline 1\r\n\r\nline 3\r\n\r\n*0103*\r\n"));
     EXPECT_NE(std::string::npos, bytes.find("\r\n\r\n*0603*\r\n\r\n*0604*\r\n\r\n*0605*\r\n"));
-    const std::string end = "*0914*\r\nRemoving registry keys...\r\n\r\n";
+    const std::string end = "*0914*\r\nRemoving registry keys...\r\n\r\n"
+                            "*0915*\r\nFiles are in use. Please close the application and retry.\r\n\r\n";
     ASSERT_GE(bytes.size(), end.size());
     EXPECT_EQ(end, bytes.substr(bytes.size() - end.size()));
     // Written anew: a longer file of the same name leaves nothing behind.

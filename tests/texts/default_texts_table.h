@@ -209,4 +209,6 @@ const ExpectedDefaultText kExpectedDefaultTexts[] = {
      "This text is displayed in the uninstaller progress window."},
     {9, 14, "Removing registry keys...",
      "This text is displayed in the uninstaller progress window."},
+    {9, 15, "Files are in use. Please close the application and retry.",
+     "This question is asked (with the buttons Retry and Cancel) when files to remove are being used by a running application."},
 };

@@ -716,6 +716,9 @@ TEST(ProjectFile, VersionTextRemapping)
         {0x10009, 1, 4, 1, {0, 1, 2, 3}},
         {0x1000A, 2, 6, 2, {0, 1, 2, 3, 4, 5}},
         {0x1000E, 3, 12, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, -1, -1, -1}},
+        // Projects saved before the uninstaller's in-use question had a text of its own: their
+        // fifteen texts are kept and the sixteenth is the default.
+        {0x1000E, 9, 15, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     };
     TextGroupList defaults, usage;
     LoadDefaultTextGroups(defaults, usage);
@@ -748,6 +751,8 @@ TEST(ProjectFile, VersionTextRemapping)
     };
     for (const auto& r : rows)
         check(r.schema, r.storedGroup, r.count, r.targetGroup, r.targets);
+    ASSERT_EQ(16u, defaults[9].size());
+    EXPECT_EQ("Files are in use. Please close the application and retry.", defaults[9][15]);
     // Messages: one was added before message 32.
     check(0x10008, 6, 33, 7, messages);
     check(0x1000A, 7, 33, 7, messages);

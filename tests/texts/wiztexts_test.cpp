@@ -22,7 +22,7 @@ std::string Str(const CString& s)
 
 TEST(DefaultTexts, GroupSizes)
 {
-    const int expected[kTextGroupCount] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 15};
+    const int expected[kTextGroupCount] = {6, 4, 6, 9, 6, 4, 10, 33, 7, 16};
     for (int g = 0; g < kTextGroupCount; ++g)
         EXPECT_EQ(expected[g], GetDefaultTextCount(g)) << "group " << g;
     EXPECT_EQ(0, GetDefaultTextCount(-1));

@@ -120,4 +120,18 @@ bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
     return true;
 }
 
+bool HeldFile::Hold(const std::string& path)
+{
+    Release();
+    handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+}
+
+void HeldFile::Release()
+{
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace driver

@@ -33,4 +33,18 @@ void Answer(const char* caption, int button, const std::string& text);
 // True once the path is gone; false when it is still there after the timeout.
 bool WaitUntilGone(const std::string& path, DWORD timeoutMs);
 
+// An open handle that nobody else may share: the file is in use from Hold (or the construction
+// with its path) until Release.
+struct HeldFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    HeldFile() {}
+    explicit HeldFile(const std::string& path) { Hold(path); }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    // False when the file cannot be opened.
+    bool Hold(const std::string& path);
+    void Release();
+};
+
 }  // namespace driver

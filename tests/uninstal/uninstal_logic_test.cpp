@@ -11,6 +11,7 @@
 #include "load.h"
 #include "progress.h"
 #include "protected_folders.h"
+#include "protected_keys.h"
 #include "remove_files.h"
 #include "remove_registry.h"
 #include "self_delete.h"
@@ -320,6 +321,94 @@ TEST(UninstalProtection, Folders)
     for (char& ch : upper)
         ch = (char)toupper((unsigned char)ch);
     EXPECT_TRUE(IsProtectedFolder(upper.c_str())) << upper;
+}
+
+TEST(UninstalProtection, RegistryKeys)
+{
+    const uint32_t kCR = kRegistryRootClasses, kCU = kRegistryRootCurrentUser,
+                   kLM = kRegistryRootLocalMachine, kU = kRegistryRootUsers;
+    const char kCV[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+    struct Case {
+        uint32_t root;
+        std::string path;
+        bool protect;
+    } cases[] = {
+        // The roots and the hives.
+        {kLM, "", true},
+        {kLM, "\\", true},
+        {kCU, "", true},
+        {kCR, "", true},
+        {kU, "", true},
+        {kLM, "SAM", true},
+        {kLM, "Hardware", true},
+        {kU, ".DEFAULT", true},
+        {kU, "S-1-5-21-1-2-3-1000", true},
+        // The software keys and the keys above the protected ones.
+        {kLM, "Software", true},
+        {kLM, "software\\", true},
+        {kLM, "\\Software", true},
+        {kCU, "Software", true},
+        {kLM, "Software\\Microsoft", true},
+        {kLM, "Software\\Microsoft\\Windows", true},
+        {kLM, kCV, true},
+        {kLM, std::string(kCV) + "\\Uninstall", true},
+        {kLM, std::string(kCV) + "\\\\Uninstall\\", true},
+        {kCU, std::string(kCV) + "\\UNINSTALL", true},
+        {kLM, std::string(kCV) + "\\Run", true},
+        {kCU, std::string(kCV) + "\\RunOnce", true},
+        {kLM, std::string(kCV) + "\\SharedDLLs", true},
+        {kLM, "Software\\Microsoft\\Windows NT\\CurrentVersion", true},
+        {kLM, "Software\\Classes", true},
+        {kCU, "Software\\Classes", true},
+        {kLM, "Software\\Classes\\CLSID", true},
+        {kLM, "Software\\Wow6432Node", true},
+        {kLM, "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true},
+        {kLM, "Software\\Policies", true},
+        {kCU, "Control Panel", true},
+        {kCU, "Environment", true},
+        {kU, "S-1-5-21-1-2-3-1000\\Software", true},
+        {kU, ".DEFAULT\\" + std::string(kCV) + "\\Run", true},
+        // The system's control sets.
+        {kLM, "System", true},
+        {kLM, "System\\CurrentControlSet", true},
+        {kLM, "System\\ControlSet001", true},
+        {kLM, "System\\ControlSet002\\Services", true},
+        {kLM, "System\\CurrentControlSet\\Control", true},
+        // The classes that every program shares.
+        {kCR, "CLSID", true},
+        {kCR, "clsid\\", true},
+        {kCR, "Interface", true},
+        {kCR, "TypeLib", true},
+        {kCR, "*", true},
+        {kCR, ".exe", true},
+        {kCR, "Wow6432Node\\CLSID", true},
+        {kU, "S-1-5-21-1-2-3-1000_Classes", true},
+        {kU, "S-1-5-21-1-2-3-1000_Classes\\CLSID", true},
+        // An author's own keys, even directly under Software, and entries below the lists.
+        {kLM, "Software\\Vendor", false},
+        {kCU, "Software\\Hello Sample", false},
+        {kLM, "Software\\Microsoft\\Vendor Add-in", false},
+        {kLM, std::string(kCV) + "\\Uninstall\\Hello Sample", false},
+        {kLM, std::string(kCV) + "\\App Paths\\hello.exe", false},
+        {kLM, std::string(kCV) + "\\Explorer\\Hello", false},
+        {kLM, "Software\\Wow6432Node\\Vendor", false},
+        {kLM, "Software\\Classes\\.hello", false},
+        {kLM, "Software\\Classes\\CLSID\\{00000000-1111-2222-3333-444444444444}", false},
+        {kCR, ".hello", false},
+        {kCR, "Hello.Document", false},
+        {kCR, "CLSID\\{00000000-1111-2222-3333-444444444444}", false},
+        {kLM, "System\\CurrentControlSet\\Services\\HelloService", false},
+        {kLM, "System\\ControlSetX", false},
+        {kLM, "System\\ControlSet", false},
+        {kCU, "Hello Sample", false},
+        {kU, "S-1-5-21-1-2-3-1000\\Software\\Vendor", false},
+        // No predefined root: nothing to open, nothing to protect.
+        {0, "Software", false},
+        {0x80000005, "Software", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.protect, IsProtectedRegistryKey(c.root, c.path.c_str()))
+            << std::hex << c.root << " " << c.path;
 }
 
 TEST(UninstalSelfDelete, BatchText)

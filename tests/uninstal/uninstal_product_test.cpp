@@ -161,8 +161,12 @@ int PrintBox(const char* text, UINT)
     return IDOK;
 }
 
-// The sample with more to remove: a font, a shared library in the System folder and a key that
-// the product writes when it runs, named for removal.
+// The item's bit that its file entry keeps: the file is checked for use before it is replaced,
+// and the uninstaller checks it before the removal starts.
+const DWORD kItemCheckInUse = 0x1;
+
+// The sample with more to remove: a font, a shared library in the System folder, a key that
+// the product writes when it runs, named for removal, and the program checked for use.
 void AddExtras(const std::string& project)
 {
     AfxSetMessageBoxHook(PrintBox);
@@ -172,10 +176,12 @@ void AddExtras(const std::string& project)
     int folder;
     CFileItem* font = version.FindFile("fixture.ttf", folder);
     CFileItem* shared = version.FindFile("hello_shared.dll", folder);
-    ASSERT_TRUE(font && shared);
+    CFileItem* program = version.FindFile("hello.exe", folder);
+    ASSERT_TRUE(font && shared && program);
     font->SetDestination(FDEST_FONTS);
     shared->SetDestination(FDEST_SYSTEM);
     EXPECT_TRUE(shared->m_dwFlags & FIO_SHAREDCOUNT);
+    program->m_dwFlags |= kItemCheckInUse;
     version.m_removeKeys.Add(CString("HKEY_CURRENT_USER\\") + kSettingsKey);
     ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
 }
@@ -192,7 +198,7 @@ bool HasKey(HKEY root, const char* key)
 TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
 {
     for (bool extras : {false, true}) {
-        SCOPED_TRACE(extras ? "with a font, a shared library and a key to remove" : "the sample");
+        SCOPED_TRACE(extras ? "with a font, a shared library, a key to remove and a file in use" : "the sample");
         std::string work = WorkDir() + "sample\\";
         RemoveTree(work);
         CreateDirectoryA(work.c_str(), nullptr);
@@ -252,11 +258,24 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
         printf("installed:\n%s", added.c_str());
 
+        // The program runs (its file is held open) when the removal starts: the uninstaller asks
+        // with the builder's default text until it has been closed.
+        HeldFile running;
+        if (extras) {
+            ASSERT_TRUE(running.Hold(folder + "\\hello.exe"));
+        }
         HANDLE run = Start(uninstaller, "");
         ASSERT_NE(nullptr, run);
         Answer("Uninstall", IDOK,
                "This program will uninstall Hello Sample from your hard drive. Click OK to continue.");
         if (extras) {
+            HWND inUse = WaitForBox("Uninstall", IDRETRY);
+            ASSERT_NE(nullptr, inUse);
+            EXPECT_EQ("Files are in use. Please close the application and retry.", TextOf(inUse, kMessageText));
+            EXPECT_NE(nullptr, GetDlgItem(inUse, IDCANCEL));
+            EXPECT_FALSE(guitest::SaveScreenshot("uninstal_product_in_use").empty());
+            running.Release();
+            Press(inUse, IDRETRY);
             HWND shared = WaitForBox("Uninstall", IDYES);
             ASSERT_NE(nullptr, shared);
             std::string text = TextOf(shared, kMessageText);

@@ -67,20 +67,6 @@ void MakeReadOnly(const std::string& path)
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
-// An open handle that nobody else may share: the file is in use while it lives.
-struct HeldFile {
-    HANDLE handle;
-    explicit HeldFile(const std::string& path)
-        : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    void Release()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-    ~HeldFile() { Release(); }
-};
-
 void SetShared(const std::string& path, DWORD count)
 {
     HKEY key;

@@ -1,0 +1,456 @@
+// Damaged copies of the sample product's real installation program and of its real installed
+// uninstaller, as a bad download, a failing disk or a careless copy would give them, run under
+// Wine with a user's file, another product's entry in the list of installed programs and another
+// vendor's keys in place. A damaged installation program is refused with a non-zero exit code and
+// changes nothing; damaged uninstall data removes nothing that is not the product's.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classlib.h"
+#include "dataarray.h"
+#include "guitest.h"
+#include "package_format.h"
+#include "projectfile.h"
+#include "silent_package.h"
+#include "testio.h"
+#include "uninstal_driver.h"
+#include "uninstall_data.h"
+#include "uninstall_writer.h"
+
+using namespace driver;
+
+namespace {
+
+const char kTitle[] = "Hello Sample";
+const char kUninstallList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+const char kForeignEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Foreign Product";
+const char kForeignVendor[] = "Software\\Foreign Vendor";
+// The product's own key, directly under Software, which the project names for removal.
+const char kOwnKey[] = "Software\\Hello Vendor";
+const char kUserText[] = "the user's own notes, not the product's";
+
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+DWORD RunTool(const std::string& program, const std::string& args)
+{
+    HANDLE process = guitest::StartProgram(program, args);
+    if (!process)
+        return 0xDEADBEEF;
+    DWORD code = guitest::WaitForExit(process, 120000);
+    CloseHandle(process);
+    return code;
+}
+
+bool HasKey(HKEY root, const char* key)
+{
+    HKEY h;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+std::string ReadValue(HKEY root, const char* key, const char* name)
+{
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    if (RegGetValueA(root, key, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "";
+    return value;
+}
+
+void SetValue(HKEY root, const char* key, const char* name, const char* value)
+{
+    HKEY h;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                             nullptr));
+    RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1);
+    RegCloseKey(h);
+}
+
+// The uninstaller named by the product's Uninstall key, without its quotes; "" when none.
+std::string InstalledUninstaller()
+{
+    std::string path = ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString");
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+int PrintBox(const char* text, UINT)
+{
+    printf("message: %s\n", text);
+    return IDOK;
+}
+
+// The sample, naming its own key under Software for removal.
+void AddOwnKey(const std::string& project)
+{
+    AfxSetMessageBoxHook(PrintBox);
+    CDataArray data;
+    ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+    data.m_versions[0]->m_removeKeys.Add(CString("HKEY_CURRENT_USER\\") + kOwnKey);
+    ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+}
+
+// One record of a package or of uninstall data: where its header starts, and the header.
+struct Record {
+    size_t at;
+    PackageRecordHeader header;
+};
+
+// The package's records from the first one to the end record.
+std::vector<Record> PackageRecords(const std::vector<uint8_t>& bytes)
+{
+    std::vector<Record> records;
+    const uint8_t* marker = FindPackageMarker(bytes.data() + 1020,
+                                              (uint32_t)(bytes.size() - 1020), kPackageMarkerTag);
+    if (!marker)
+        return records;
+    size_t at = (size_t)(marker - bytes.data()) + kPackageMarkerSize;
+    while (at + kRecordHeaderSize <= bytes.size()) {
+        Record r = {at, DecodeRecordHeader(bytes.data() + at)};
+        records.push_back(r);
+        if (r.header.id == kRecordEnd)
+            break;
+        at += kRecordHeaderSize + r.header.size;
+    }
+    return records;
+}
+
+// The header of the first record with the id, for changing in place.
+uint8_t* HeaderOf(std::vector<uint8_t>& bytes, uint16_t id)
+{
+    for (const Record& r : PackageRecords(bytes))
+        if (r.header.id == id)
+            return bytes.data() + r.at;
+    return nullptr;
+}
+
+// The uninstall data's records, each as its id, flags and body.
+struct DataRecord {
+    uint16_t id, flags;
+    Bytes body;
+};
+bool UninstallRecords(const std::vector<uint8_t>& file, size_t* offset,
+                      std::vector<DataRecord>* records)
+{
+    const uint8_t* marker =
+        FindPackageMarker(file.data(), (uint32_t)file.size(), kPackageMarkerTag);
+    if (!marker)
+        return false;
+    *offset = LoadU32(marker + kPackageMarkerSize);
+    size_t at = *offset;
+    while (at + kRecordHeaderSize <= file.size()) {
+        PackageRecordHeader h = DecodeRecordHeader(file.data() + at);
+        at += kRecordHeaderSize;
+        if (at + h.size > file.size())
+            return false;
+        records->push_back({h.id, h.flags, Bytes(file.begin() + at, file.begin() + at + h.size)});
+        at += h.size;
+        if (h.id == kRecordEnd)
+            return true;
+    }
+    return false;
+}
+
+class DamagedProduct : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        work_ = WorkDir() + "damaged\\";
+        RemoveTree(work_);
+        CreateDirectoryA(work_.c_str(), nullptr);
+        folder_ = work_ + "Program Files\\Hello Sample";
+        userFolder_ = work_ + "User";
+        std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
+        std::string project = work_ + "Sample.qpj", built = work_ + "HelloSetup.exe";
+        silent_ = work_ + "HelloSilent.exe";
+        ASSERT_EQ(0u, RunTool("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
+        AddOwnKey(project);
+        ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(built)));
+        std::string error;
+        ASSERT_TRUE(WriteSilentInstaller(built, silent_, folder_, &error)) << error;
+        installer_ = ReadFileBytes(silent_);
+        ASSERT_FALSE(installer_.empty());
+        RemoveProduct();
+        PlantForeign();
+    }
+
+    void TearDown() override
+    {
+        RemoveProduct();
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kForeignEntry);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kForeignVendor);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kForeignVendor);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kOwnKey);
+    }
+
+    // What belongs to no installation: another product's entry in the list of installed
+    // programs, another vendor's keys, the user's files.
+    void PlantForeign()
+    {
+        SetValue(HKEY_LOCAL_MACHINE, kForeignEntry, "DisplayName", "Foreign Product");
+        SetValue(HKEY_LOCAL_MACHINE, kForeignVendor, "Setting", "kept");
+        SetValue(HKEY_CURRENT_USER, kForeignVendor, "Setting", "kept");
+        CreateDirectoryA(userFolder_.c_str(), nullptr);
+        WriteFileBytes(userFolder_ + "\\letter.txt", kUserText, strlen(kUserText));
+    }
+
+    void ExpectForeignKept()
+    {
+        EXPECT_EQ("Foreign Product", ReadValue(HKEY_LOCAL_MACHINE, kForeignEntry, "DisplayName"));
+        EXPECT_EQ("kept", ReadValue(HKEY_LOCAL_MACHINE, kForeignVendor, "Setting"));
+        EXPECT_EQ("kept", ReadValue(HKEY_CURRENT_USER, kForeignVendor, "Setting"));
+        EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, kUninstallList));
+        EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+        EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, "Software\\Classes"));
+        std::vector<uint8_t> letter = ReadFileBytes(userFolder_ + "\\letter.txt");
+        EXPECT_EQ(std::string(kUserText), std::string(letter.begin(), letter.end()));
+    }
+
+    // Removes an installation of the product, through its own uninstaller when it is there.
+    void RemoveProduct()
+    {
+        std::string uninstaller = InstalledUninstaller();
+        if (!uninstaller.empty() && Exists(uninstaller)) {
+            HANDLE run = Start(uninstaller, "/Q");
+            if (run)
+                Finish(run, 60000);
+            WaitUntilGone(uninstaller, 30000);
+        }
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kUninstallKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kOwnKey);
+        RemoveTree(ShellFolder(CSIDL_PROGRAMS) + "\\" + kTitle);
+        std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\";
+        DeleteFileA((desktop + kTitle + ".lnk").c_str());
+        RemoveTree(work_ + "Program Files");
+    }
+
+    // Installs the undamaged product and plants the user's file in its folder and the key that
+    // the product writes when it runs.
+    void Install()
+    {
+        ASSERT_EQ(0u, Finish(Start(silent_, ""), 60000));
+        ASSERT_TRUE(Exists(folder_ + "\\hello.exe"));
+        WriteFileBytes(folder_ + "\\notes.txt", kUserText, strlen(kUserText));
+        SetValue(HKEY_CURRENT_USER, kOwnKey, "Greeting", "hello");
+    }
+
+    std::string work_, folder_, userFolder_, silent_;
+    std::vector<uint8_t> installer_;
+};
+
+TEST_F(DamagedProduct, DamagedInstallersAreRefusedAndChangeNothing)
+{
+    using Change = std::function<bool(std::vector<uint8_t>&)>;
+    auto setId = [](uint16_t id, uint16_t to) -> Change {
+        return [=](std::vector<uint8_t>& b) {
+            uint8_t* h = HeaderOf(b, id);
+            return h && (StoreU16(h, to), true);
+        };
+    };
+    // The silent copy stores its rewritten settings and version records unpacked; the file-entry
+    // list stays packed as the builder wrote it.
+    auto statedLength = [](uint32_t length) -> Change {
+        return [=](std::vector<uint8_t>& b) {
+            uint8_t* h = HeaderOf(b, kRecordFileEntryList);
+            if (!h || !(LoadU16(h + 2) & kRecordFlagPacked))
+                return false;
+            StoreU32(h + kRecordHeaderSize, length);
+            return true;
+        };
+    };
+    auto endSize = [](int delta) -> Change {
+        return [=](std::vector<uint8_t>& b) {
+            uint8_t* h = HeaderOf(b, kRecordEnd);
+            return h && (StoreU32(h + 4, LoadU32(h + 4) + delta), true);
+        };
+    };
+    struct Case {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"the file-entry list read as a preview selector",
+         setId(kRecordFileEntryList, kRecordPreviewSelector)},
+        {"the file-entry list read as an unknown record", setId(kRecordFileEntryList, 0x143C)},
+        {"the uninstaller image's id changed", setId(kRecordUninstallerImage, 0x1443)},
+        {"the uninstaller image's packed flag cleared",
+         [](std::vector<uint8_t>& b) {
+             uint8_t* h = HeaderOf(b, kRecordUninstallerImage);
+             return h && (LoadU16(h + 2) & kRecordFlagPacked) &&
+                    (StoreU16(h + 2, LoadU16(h + 2) & ~kRecordFlagPacked), true);
+         }},
+        {"the end record met one record early",
+         [](std::vector<uint8_t>& b) {
+             std::vector<Record> records = PackageRecords(b);
+             if (records.size() < 2 || records.back().header.id != kRecordEnd)
+                 return false;
+             StoreU16(b.data() + records[records.size() - 2].at, kRecordEnd);
+             return true;
+         }},
+        {"an end record stating one byte less", endSize(-1)},
+        {"an end record stating one byte more", endSize(1)},
+        {"a byte behind the data area",
+         [](std::vector<uint8_t>& b) {
+             b.push_back(0);
+             return true;
+         }},
+        {"a stated unpacked size of 0xFFFFFFFF", statedLength(0xFFFFFFFF)},
+        {"a stated unpacked size of 0x40000000", statedLength(0x40000000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The user's file where the product would put its readme.
+        CreateDirectoryA((work_ + "Program Files").c_str(), nullptr);
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        WriteFileBytes(folder_ + "\\readme.txt", kUserText, strlen(kUserText));
+        std::vector<uint8_t> damaged = installer_;
+        ASSERT_TRUE(c.change(damaged)) << "the sample's package has no such record";
+        std::string path = work_ + "Damaged.exe";
+        WriteFileBytes(path, damaged);
+        DWORD code = Finish(Start(path, ""), 60000);
+        EXPECT_NE(0u, code);
+        EXPECT_NE(STILL_ACTIVE, code);
+        EXPECT_FALSE(Exists(folder_ + "\\hello.exe"));
+        EXPECT_FALSE(Exists(folder_ + "\\Uninstal.exe"));
+        std::vector<uint8_t> readme = ReadFileBytes(folder_ + "\\readme.txt");
+        EXPECT_EQ(std::string(kUserText), std::string(readme.begin(), readme.end()));
+        EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kUninstallKey));
+        EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kUninstallKey));
+        ExpectForeignKept();
+        // A copy that was installed after all is removed, so that the next case starts afresh.
+        RemoveProduct();
+    }
+    // The undamaged copy installs as the product asks.
+    Install();
+    EXPECT_FALSE(InstalledUninstaller().empty());
+}
+
+TEST_F(DamagedProduct, DamagedUninstallDataRemovesNothingThatIsNotTheProducts)
+{
+    // Lowers the length of the registry entry whose path is path, in place: the record keeps
+    // its size, so its entries no longer fill it.
+    auto lowerPath = [](const char* path, uint16_t length) {
+        return [=](std::vector<DataRecord>& records) {
+            for (DataRecord& r : records) {
+                if (r.id != kRecordRegistryList)
+                    continue;
+                size_t at = 4;
+                for (uint32_t i = 0; i < LoadU32(r.body.data()); ++i) {
+                    uint16_t n = LoadU16(&r.body[at + 4]);
+                    std::string p(r.body.begin() + at + 6, r.body.begin() + at + 6 + n);
+                    if (p == path) {
+                        StoreU16(&r.body[at + 4], length);
+                        return true;
+                    }
+                    at += 6 + n;
+                }
+            }
+            return false;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(std::vector<DataRecord>&)> change;
+        bool refused;   // the data is invalid: nothing at all is removed
+    } cases[] = {
+        {"the Uninstall key's path lowered to its list",
+         lowerPath(kUninstallKey, (uint16_t)strlen(kUninstallList)), true},
+        {"the product's own key lowered to Software", lowerPath(kOwnKey, 8), true},
+        {"a file entry's folder lengthened into its name",
+         [](std::vector<DataRecord>& records) {
+             for (DataRecord& r : records)
+                 if (r.id == kRecordFileList && r.body.size() > 6) {
+                     StoreU16(&r.body[4], LoadU16(&r.body[4]) + 1);
+                     return true;
+                 }
+             return false;
+         },
+         true},
+        {"a byte behind the registry entries",
+         [](std::vector<DataRecord>& records) {
+             for (DataRecord& r : records)
+                 if (r.id == kRecordRegistryList) {
+                     r.body.push_back(0);
+                     return true;
+                 }
+             return false;
+         },
+         true},
+        // Whole entries, well formed, that name the system's own keys beside the product's.
+        {"entries naming roots and the system's keys",
+         [](std::vector<DataRecord>& records) {
+             for (DataRecord& r : records)
+                 if (r.id == kRecordRegistryList) {
+                     r.body = RegistryList({{kRegistryRootLocalMachine, "Software"},
+                                            {kRegistryRootLocalMachine, kUninstallList},
+                                            {kRegistryRootLocalMachine, ""},
+                                            {kRegistryRootCurrentUser, "Software\\"},
+                                            {kRegistryRootLocalMachine, "Software\\Classes"},
+                                            {kRegistryRootCurrentUser, kOwnKey},
+                                            {kRegistryRootLocalMachine, kUninstallKey}});
+                     return true;
+                 }
+             return false;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        std::string uninstaller = InstalledUninstaller();
+        ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+        std::vector<uint8_t> original = ReadFileBytes(uninstaller);
+        size_t offset = 0;
+        std::vector<DataRecord> records;
+        ASSERT_TRUE(UninstallRecords(original, &offset, &records));
+        ASSERT_TRUE(c.change(records)) << "the installed data has no such record";
+        std::vector<uint8_t> damaged(original.begin(), original.begin() + offset);
+        for (const DataRecord& r : records)
+            PutRecord(damaged, r.id, r.body, r.flags);
+        WriteFileBytes(uninstaller, damaged);
+
+        HANDLE run = Start(uninstaller, "/Q");
+        ASSERT_NE(nullptr, run);
+        if (c.refused)
+            Answer("Uninstall", IDOK,
+                   "Invalid uninstall info. This program cannot uninstall Hello Sample.");
+        DWORD code = Finish(run, 60000);
+        ExpectForeignKept();
+        std::vector<uint8_t> notes = ReadFileBytes(folder_ + "\\notes.txt");
+        EXPECT_EQ(std::string(kUserText), std::string(notes.begin(), notes.end()));
+        if (c.refused) {
+            EXPECT_EQ(0xFFFFFFFFu, code);
+            // Nothing was removed: the product is still whole and still listed.
+            EXPECT_TRUE(Exists(folder_ + "\\hello.exe"));
+            EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, kUninstallKey));
+            EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, kOwnKey));
+            // The undamaged uninstaller still removes it.
+            WriteFileBytes(uninstaller, original);
+        } else {
+            EXPECT_EQ(0u, code);
+            // The product's own entries are still removed, its key directly under Software too.
+            EXPECT_FALSE(Exists(folder_ + "\\hello.exe"));
+            EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kUninstallKey));
+            EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kOwnKey));
+            EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, "Software"));
+            EXPECT_TRUE(WaitUntilGone(uninstaller, 30000));
+        }
+        RemoveProduct();
+        EXPECT_FALSE(Exists(folder_ + "\\hello.exe"));
+    }
+}
+
+}  // namespace
