@@ -103,7 +103,9 @@ HANDLE OpenNextVolume()
     g_setup.bytesRemaining = 0;
     char extension[16];
     FormatVolumeExtension(extension, g_setup.volumeNumber);
-    ReplaceExtension(g_setup.volumePath, extension);
+    // A package path too long to take the volume's extension names no volume.
+    if (!ReplaceExtension(g_setup.volumePath, extension))
+        return INVALID_HANDLE_VALUE;
     for (;;) {
         HANDLE h = TryOpenVolume();
         if (h != INVALID_HANDLE_VALUE) {

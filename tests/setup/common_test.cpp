@@ -65,6 +65,32 @@ TEST(PathHelpers, BackslashesAndExtensions)
     }
 }
 
+TEST(Paths, ReplaceExtensionNeverWritesPastThePathBuffer)
+{
+    // Paths of the longest lengths "/S" can give, whose last part has no dot: the extension is
+    // appended only when the result fits 260 bytes.
+    const struct {
+        size_t length;
+        bool fits;
+    } cases[] = {{255, true}, {256, false}, {257, false}, {259, false}};
+    for (const auto& c : cases) {
+        char buffer[MAX_PATH + 64];
+        memset(buffer, 0x5A, sizeof buffer);
+        std::string path = "C:\\" + std::string(c.length - 3, 'p');
+        memcpy(buffer, path.c_str(), path.size() + 1);
+        EXPECT_EQ(c.fits, ReplaceExtension(buffer, ".D01")) << c.length;
+        EXPECT_EQ(c.fits ? path + ".D01" : path, std::string(buffer)) << c.length;
+        for (size_t i = MAX_PATH; i < sizeof buffer; ++i)
+            ASSERT_EQ(0x5A, uint8_t(buffer[i])) << "written past the buffer at " << i;
+    }
+    // A dot in the last part is replaced: the same length stays in bounds.
+    char buffer[MAX_PATH];
+    std::string path = "C:\\" + std::string(251, 'p') + ".exe";   // 258 characters
+    strcpy(buffer, path.c_str());
+    EXPECT_TRUE(ReplaceExtension(buffer, ".D01"));
+    EXPECT_EQ(path.substr(0, 254) + ".D01", std::string(buffer));
+}
+
 TEST(CreateFolderPath, CreatesEveryLevelUpToTheLastBackslash)
 {
     std::string root = FreshFolder("folders");
