@@ -38,14 +38,16 @@ const char* FileNamePart(const char* path)
     return slash ? slash + 1 : path;
 }
 
-void ReplaceExtension(char* path, const char* extension)
+bool ReplaceExtension(char* path, const char* extension)
 {
     char* dot = strrchr(path, '.');
     const char* slash = strrchr(path, '\\');
-    if (dot && (!slash || dot > slash))
-        strcpy(dot, extension);
-    else
-        strcat(path, extension);
+    char* at = dot && (!slash || dot > slash) ? dot : path + strlen(path);
+    // The result must fit the path buffer; otherwise the path stays as it was.
+    if (size_t(at - path) + strlen(extension) >= MAX_PATH)
+        return false;
+    strcpy(at, extension);
+    return true;
 }
 
 namespace {

@@ -9,8 +9,9 @@ void AddBackslash(char* path);
 // Removes a trailing backslash from a path longer than 3 characters (C:\ keeps its backslash).
 void RemoveBackslash(char* path);
 // When the last dot of the path lies in its last component, everything from that dot is
-// replaced by extension (given with its dot); otherwise extension is appended.
-void ReplaceExtension(char* path, const char* extension);
+// replaced by extension (given with its dot); otherwise extension is appended. The path is a
+// buffer of MAX_PATH bytes: a result that would not fit leaves it unchanged and gives false.
+bool ReplaceExtension(char* path, const char* extension);
 // Creates every missing folder of the path up to and including its last backslash (a file name
 // behind it is ignored). kFolderOk when every level exists in the end, kFolderFailed when one
 // could not be made (deeper levels are still tried), kFolderNoMemory without working memory.

@@ -92,26 +92,19 @@ bool IsProcessRunning(HANDLE process)
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
 }
 
-void WaitPumpingMessages(HANDLE object)
+void WaitPeekingMessages(HANDLE object)
 {
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT) ==
-           WAIT_OBJECT_0 + 1) {
+    // Posted messages (a click, a repaint) stay queued for the caller's loop; a message that
+    // another thread sends is answered by the peek, so that a program or component that sends
+    // to this thread's windows while we wait cannot hang both of us.
+    const DWORD kPeekIntervalMs = 100;
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &object, FALSE, kPeekIntervalMs, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
+            return;
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = true;
-                quitCode = msg.wParam;
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
-    // A quit request that arrived during the wait is for the caller's loop.
-    if (quit)
-        PostQuitMessage((int)quitCode);
 }
 
 bool RunProgram(const char* path, const char* arguments, bool wait, DWORD* exitCode)
@@ -120,7 +113,7 @@ bool RunProgram(const char* path, const char* arguments, bool wait, DWORD* exitC
     if (!StartProgram(path, arguments, &process))
         return false;
     if (wait) {
-        WaitPumpingMessages(process);
+        WaitPeekingMessages(process);
         if (exitCode && !GetExitCodeProcess(process, exitCode))
             *exitCode = STILL_ACTIVE;
     }

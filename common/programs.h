@@ -21,11 +21,13 @@ bool StartProgram(const char* path, const char* arguments, HANDLE* process);
 // is an ended process all the same: the handle's signalled state decides.
 bool IsProcessRunning(HANDLE process);
 
-// StartProgram; false when that fails. With wait, returns once the process has ended, handling
-// the thread's window messages meanwhile (no busy loop), and gives its exit code through
-// exitCode when that is not null. true.
+// StartProgram; false when that fails. With wait, returns once the process has ended (waiting as
+// WaitPeekingMessages does), and gives its exit code through exitCode when that is not null.
+// true.
 bool RunProgram(const char* path, const char* arguments, bool wait, DWORD* exitCode = nullptr);
 
-// Waits until the object is signalled, handling the thread's window messages meanwhile; a quit
-// request that arrives meanwhile is posted again for the caller's loop.
-void WaitPumpingMessages(HANDLE object);
+// Waits until the object is signalled (a process or a thread ends), peeking at the thread's
+// message queue in each round without removing anything: no window procedure of this thread runs
+// meanwhile (so no Cancel can act while an installation step waits, and windows are not
+// repainted), except for messages that another thread sends, which are answered.
+void WaitPeekingMessages(HANDLE object);

@@ -124,7 +124,7 @@ void FillGradient(HDC dc, const uint8_t* settings, const RECT& client, const REC
 void DrawBackgroundBitmap(HDC dc, const BITMAPINFOHEADER* dib, const RECT& client,
                           uint32_t flags)
 {
-    const uint8_t* bits = (const uint8_t*)dib + dib->biSize + DibTableSize(dib);
+    const uint8_t* bits = (const uint8_t*)dib + dib->biSize + size_t(DibTableSize(dib));
     const BITMAPINFO* info = (const BITMAPINFO*)dib;
     int32_t width = dib->biWidth, height = DibHeight(dib);
     if (flags & kSetupTiled) {

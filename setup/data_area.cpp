@@ -103,7 +103,9 @@ HANDLE OpenNextVolume()
     g_setup.bytesRemaining = 0;
     char extension[16];
     FormatVolumeExtension(extension, g_setup.volumeNumber);
-    ReplaceExtension(g_setup.volumePath, extension);
+    // A package path too long to take the volume's extension names no volume.
+    if (!ReplaceExtension(g_setup.volumePath, extension))
+        return INVALID_HANDLE_VALUE;
     for (;;) {
         HANDLE h = TryOpenVolume();
         if (h != INVALID_HANDLE_VALUE) {
@@ -165,7 +167,7 @@ int ReadPackageData(PackageSource source, void* buffer, uint32_t count)
     if (!source.dataArea) {
         int r = ReadFileBytes(source.file, buffer, count) == kFileOk ? kReadOk : kReadFailed;
         CountForPump(count);
-        return r;
+        return g_setup.pageResult == kPageCancel ? kReadFailed : r;
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint32_t total = count;
@@ -188,7 +190,9 @@ int ReadPackageData(PackageSource source, void* buffer, uint32_t count)
             return kReadFailed;
     }
     CountForPump(total);
-    return kReadOk;
+    // A Cancel confirmed while the messages were handled stops the file being unpacked; the
+    // engine sees the page result and discards it.
+    return g_setup.pageResult == kPageCancel ? kReadFailed : kReadOk;
 }
 
 int UnpackErrorToState(int unpackResult, const char* name, const char* secondName)

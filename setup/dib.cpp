@@ -9,9 +9,11 @@ uint32_t DibColourCount(const BITMAPINFOHEADER* dib)
     return dib->biClrUsed ? dib->biClrUsed : 1u << dib->biBitCount;
 }
 
-uint32_t DibTableSize(const BITMAPINFOHEADER* dib)
+uint64_t DibTableSize(const BITMAPINFOHEADER* dib)
 {
-    return dib->biCompression == BI_BITFIELDS ? 12 : DibColourCount(dib) * 4;
+    // In 64 bits: a colour count from the package can be anything, and a product that wraps
+    // would let a table far larger than its record pass the size check.
+    return dib->biCompression == BI_BITFIELDS ? 12 : uint64_t(DibColourCount(dib)) * 4;
 }
 
 int32_t DibHeight(const BITMAPINFOHEADER* dib)

@@ -9,7 +9,7 @@
 // none above 8 bits per pixel.
 uint32_t DibColourCount(const BITMAPINFOHEADER* dib);
 // Bytes between the header and the pixels: the colour table, or the three masks of BI_BITFIELDS.
-uint32_t DibTableSize(const BITMAPINFOHEADER* dib);
+uint64_t DibTableSize(const BITMAPINFOHEADER* dib);
 // The pixels after the header and colour table, or null when the header is not a 40-byte
 // header with a positive width and a height, or the table and pixels do not fit in available.
 const uint8_t* GetDibBits(const void* dib, uint32_t available);

@@ -114,17 +114,17 @@ void SetStringValue(HKEY key, const char* name, const char* value)
 // Step 3 of the finish: the uninstaller completed, and the product registered with it.
 void RegisterUninstaller()
 {
-    PluginContext& context = g_setup.context;
     const char* path = g_setup.uninstallerPath;
     if (path[0] == 0) {
         CreateAllShortcuts(INVALID_HANDLE_VALUE);
         return;
     }
+    // An uninstaller that cannot be opened gets nothing appended; the shortcuts are still made
+    // (unrecorded) and the rest of finishing runs. Only the Uninstall key is left out: it would
+    // name an uninstaller that does not work.
     HANDLE file = OpenFileHandle(path, kOpenReadWrite);
     if (file == INVALID_HANDLE_VALUE) {
         CreateAllShortcuts(INVALID_HANDLE_VALUE);
-        context.errorState = kStateCannotWrite;
-        lstrcpynA(g_setup.errorArgument, path, kPathSize);
         return;
     }
     // The product's entry in the list of installed programs.
@@ -151,10 +151,6 @@ void RegisterUninstaller()
         RegCloseKey(opened);
         if (!ok && created)
             RegDeleteKeyA(root, key);
-    }
-    if (!ok) {
-        context.errorState = kStateCannotWrite;
-        lstrcpynA(g_setup.errorArgument, path, kPathSize);
     }
 }
 
@@ -250,11 +246,15 @@ bool CompleteUninstaller(HANDLE file, const char* uninstallKey, HKEY root)
         SeekFileFromStart(file, static_cast<int32_t>(size - kRecordHeaderSize)) !=
             size - kRecordHeaderSize ||
         ReadFileBytes(file, tail, kRecordHeaderSize) != kFileOk ||
-        DecodeRecordHeader(tail).id != kRecordEnd)
+        DecodeRecordHeader(tail).id != kRecordEnd) {
+        CreateAllShortcuts(INVALID_HANDLE_VALUE);   // made all the same, only not recorded
         return false;
+    }
     SeekFileFromStart(file, static_cast<int32_t>(size - kRecordHeaderSize));
-    if (!WriteFileList(file))
+    if (!WriteFileList(file)) {
+        CreateAllShortcuts(INVALID_HANDLE_VALUE);
         return false;
+    }
     CreateAllShortcuts(file);
     if (!WriteVersionUninstallData(file, uninstallKey, root))
         return false;
@@ -266,10 +266,21 @@ bool CompleteUninstaller(HANDLE file, const char* uninstallKey, HKEY root)
 void FinishInstall()
 {
     PluginContext& context = g_setup.context;
+    // A cancelled installation is aborted, not finished: no uninstall data, no Uninstall key, no
+    // entries, no programs. The Cancel may come during the last file or between two kept-back
+    // files (CommitDelayedFiles handles the messages there).
+    if (IsInstallCancelled()) {
+        AbortInstall();
+        return;
+    }
     if (context.errorState != 0 || !g_setup.installing)
         DeleteDelayedFiles();
     else
         CommitDelayedFiles();
+    if (IsInstallCancelled()) {
+        AbortInstall();
+        return;
+    }
     CloseDataArea();
     // Hook 4 hears how the installation ended: the error state here, -1 after an abort.
     CallPluginHook(kHookAbort, reinterpret_cast<void*>(static_cast<intptr_t>(context.errorState)), 0);

@@ -9,8 +9,10 @@
 #include <stdint.h>
 
 // Completes the installation (called when InstallNextFile returned 0, never after AbortInstall
-// alone). When the uninstaller cannot be completed, the error state is 19 with its path, and no
-// Uninstall key is written.
+// alone). An installation that the user cancelled (IsInstallCancelled, also during the
+// kept-back files) is aborted instead. When the uninstaller cannot be opened or completed, no
+// Uninstall key is written and the rest of finishing runs (no error state: the product is
+// installed).
 void FinishInstall();
 
 // Writes the FileList entry of the target path (g_setup.targetPath): its folder (relative to the
@@ -24,7 +26,8 @@ int WriteUninstallFileEntry(HANDLE file, uint8_t flags);
 // version's prepared uninstall records and a final end record (flags 2). uninstallKey (may be
 // null) is the key of the system's list of installed programs, and root the predefined key it
 // was written under: the copied RegistryList names that root for it. false when the file does
-// not end with an end record or a write fails.
+// not end with an end record or a write fails. The shortcuts are made in every case (recorded
+// only behind a written FileList).
 bool CompleteUninstaller(HANDLE file, const char* uninstallKey, HKEY root);
 
 // Runs the uninstallers ("/X") of the package's other versions that are installed.

@@ -317,8 +317,15 @@ bool IsRecordedStatus(uint16_t status)
            status == kStatusAtRestart || status == kStatusUnchanged;
 }
 
+bool IsInstallCancelled()
+{
+    return g_setup.pageResult == kPageCancel && g_setup.context.errorState == kStateNone;
+}
+
 int InstallNextFile()
 {
+    if (IsInstallCancelled())
+        return 0;
     if (g_setup.downloadPass) {
         int r = FetchNextDownload();
         if (r >= 0)
@@ -413,8 +420,10 @@ int InstallNextFile()
 
     if (g_setup.context.errorState == kStateNone) {
         g_setup.tempPath[0] = 0;
-        if (kind & kEntryKindUninstaller)
+        if (kind & kEntryKindUninstaller) {
+            g_setup.uninstallerWritten = !unchanged;
             SetEntryStatus(entry, kStatusNotProcessed);
+        }
         if (!RunAfterActions(entry)) {
             SetError(kStateAccessDenied, g_setup.targetPath);
             return 0;
@@ -492,6 +501,11 @@ void AbortInstall()
         CallPluginHook(kHookAbort, reinterpret_cast<void*>(intptr_t(-1)), 0);
     CloseInternet();
     DeleteDelayedFiles();
+    // The uninstaller that this installation wrote never gets the lists of what was installed:
+    // it would remove the product's registry keys and nothing else. It goes.
+    if (g_setup.uninstallerWritten && g_setup.uninstallerPath[0])
+        DeleteFileA(g_setup.uninstallerPath);
+    g_setup.uninstallerWritten = 0;
     g_setup.installing = 0;
 }
 

@@ -53,10 +53,16 @@ int BeginInstall();
 // Handles the next entry (or the next queued download): 1 when one step was done, 0 when the
 // version is finished, the installation failed (error state set) or was cancelled.
 int InstallNextFile();
-// A whole installation without the wizard: BeginInstall, then InstallNextFile until it returns 0
-// with pending messages dispatched between calls, then FinishInstall. When BeginInstall fails the
-// error state stays for the exit code and FinishInstall does not run.
+// A whole installation without the Installing page: BeginInstall, then InstallNextFile until it
+// returns 0 with pending messages dispatched between calls, then FinishInstall (which aborts an
+// installation that the user cancelled meanwhile). When BeginInstall fails the error state stays
+// for the exit code and FinishInstall does not run.
 void InstallSilently();
+// The user confirmed Cancel while the installation runs: the page result is Cancel and no error
+// state is set. The engine then starts no further file (the one being unpacked stops and is
+// discarded; one that was registering or waiting for a program is finished first), and the
+// installation is aborted (AbortInstall), never finished: nothing is registered for it.
+bool IsInstallCancelled();
 // Stops an installation (Cancel on the Installing page): closes the data area, tells the plug-in
 // (hook 4 with -1), closes the internet connection, discards the kept-back files and clears the
 // installing flag.

@@ -8,6 +8,7 @@
 #include "file_io.h"
 #include "install_steps.h"
 #include "package_records.h"
+#include "pump.h"
 #include "seams.h"
 #include "state.h"
 #include "target.h"
@@ -64,10 +65,15 @@ void CommitDelayedFiles()
         char* name = g_setup.keptBack[i];
         if (!name)
             continue;
-        bool placed = g_setup.context.errorState == kStateNone && CommitOne(entry, name);
+        bool placed = g_setup.context.errorState == kStateNone && !IsInstallCancelled() &&
+                      CommitOne(entry, name);
         if (!placed)
             DeleteFileA(name);
         FreeBlock(&g_setup.keptBack[i]);
+        // Between two files the wizard's messages are handled, as between the files of the main
+        // loop: a Cancel pressed while this one registered acts now, and the rest is discarded.
+        if (placed)
+            PumpMessages();
     }
 }
 

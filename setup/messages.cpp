@@ -54,9 +54,10 @@ int ShowInstallerMessage(uint32_t n, const char* defaultText, const char* argume
 {
     char text[1024];
     FormatMessageText(text, sizeof text, GetInstallerMessage(n, defaultText), argument, number);
-    const char* title = g_setup.currentRecord
-                            ? RecordStringField(g_setup.currentRecord, g_setup.currentRecordLength,
-                                                kVersionTitle)
-                            : nullptr;
-    return MessageBoxA(g_setup.context.mainWindow, text, title ? title : "Setup", type);
+    // Like every other message of the wizard: captioned with message 0 (the program title) and
+    // owned by the wizard dialog, so that the wizard cannot be clicked while the question is
+    // open (in full-screen mode it is a window of its own above the background).
+    HWND owner = g_setup.context.wizardDialog ? g_setup.context.wizardDialog
+                                              : g_setup.context.mainWindow;
+    return MessageBoxA(owner, text, GetInstallerMessage(0, "Setup"), type);
 }

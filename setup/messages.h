@@ -15,6 +15,7 @@ void FormatMessageText(char* out, uint32_t size, const char* text, const char* a
                        int number);
 
 // Shows message n (default text as above) formatted with argument and number, in a message box
-// of the given MB_ type over the main window; the box's answer (IDOK, IDCANCEL, ...).
+// of the given MB_ type captioned with message 0 and owned by the wizard dialog (the background
+// window when there is none); the box's answer (IDOK, IDCANCEL, ...).
 int ShowInstallerMessage(uint32_t n, const char* defaultText, const char* argument, int number,
                          unsigned type);

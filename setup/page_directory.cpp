@@ -179,7 +179,8 @@ int PrepareInstallFolder()
     DWORD n = GetFullPathNameA(folder, sizeof full, full, nullptr);
     if (n > 0 && n < sizeof full)
         lstrcpynA(folder, full, kPathSize);
-    intptr_t answer = CallPluginHook(kHookInstallFolder, folder, 0);
+    // The plug-in reads the folder through its context block; the argument is 0.
+    intptr_t answer = CallPluginHook(kHookInstallFolder, nullptr, 0);
     if (answer != 0)
         return int(answer);
     if (!FolderExists(folder)) {

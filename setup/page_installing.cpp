@@ -1,5 +1,6 @@
 // The Installing page: starts the engine and keeps it going from the page loop (one file per
-// pass, wizard.cpp) with the progress display attached; Cancel stops it at the next file.
+// pass, wizard.cpp) with the progress display attached; a confirmed Cancel stops it after the
+// current file and aborts it.
 #include "pages.h"
 
 #include "install.h"
@@ -41,9 +42,10 @@ bool OnCancel(HWND page)
 {
     if (IsSinglePagePreview() || g_setup.cancelPassthrough)
         return false;
+    // The engine may be in the middle of a file (this runs from the messages that the data
+    // reader handles): it stops at the end of that file, and the page loop aborts then.
     if (ConfirmMessage(kMessageCancelQuestion, kStateCancelled)) {
         g_setup.pageResult = kPageCancel;
-        AbortInstall();
         g_setup.aborted = 1;
     }
     KeepPage(page);

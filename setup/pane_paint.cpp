@@ -31,7 +31,7 @@ void PaintPaneBitmap(HDC dc, const BITMAPINFOHEADER* bitmap, const RECT* bitmapR
                 RealizePalette(dc);
             }
         }
-        const uint8_t* bits = (const uint8_t*)bitmap + bitmap->biSize + DibTableSize(bitmap);
+        const uint8_t* bits = (const uint8_t*)bitmap + bitmap->biSize + size_t(DibTableSize(bitmap));
         int32_t height = DibHeight(bitmap);
         SetDIBitsToDevice(dc, bitmapRect->left, bitmapRect->top, bitmap->biWidth, height, 0, 0, 0,
                           height, bits, (const BITMAPINFO*)bitmap, DIB_RGB_COLORS);

@@ -47,15 +47,15 @@ bool SystemProgramPath(char* path, const char* name, bool windowsFolder)
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Runs a system program with "<switch> "<path>"" and waits; true when it ended with 0.
-bool RunRegistrationTool(const char* program, const char* option, const char* path)
+// Runs a system program with "<switch> "<path>"" and waits for it. How it ends is its own
+// affair: a component that does not register does not stop the installation.
+void RunRegistrationTool(const char* program, const char* option, const char* path)
 {
     char arguments[kPathSize + 8];
     if (strlen(option) + strlen(path) + 4 > sizeof arguments)
-        return false;
+        return;
     wsprintfA(arguments, "%s \"%s\"", option, path);
-    DWORD code = 1;
-    return RunProgram(program, arguments, true, &code) && code == 0;
+    RunProgram(program, arguments, true);
 }
 
 // A registry script starts with the registry editor's header (plain or UTF-16 text).
@@ -80,11 +80,12 @@ bool IsRegistryScript(const char* path)
     return false;
 }
 
-bool ImportRegistryScript(const char* path)
+// The registry editor imports the script; a file that is no registry script is not handed to it.
+void ImportRegistryScript(const char* path)
 {
     char program[kPathSize];
-    return IsRegistryScript(path) && SystemProgramPath(program, "regedit.exe", true) &&
-           RunRegistrationTool(program, "-s", path);
+    if (IsRegistryScript(path) && SystemProgramPath(program, "regedit.exe", true))
+        RunRegistrationTool(program, "-s", path);
 }
 
 typedef HRESULT(WINAPI* LoadTypeLibExProc)(LPCOLESTR, REGKIND, ITypeLib**);
@@ -126,7 +127,10 @@ bool StoreRestartRegistration(const char* command)
 }
 
 // One call of a registration entry point on a thread of its own. An exception that the library
-// does not handle itself reaches the process's top-level filter, which ends that thread alone.
+// does not handle itself reaches the process's top-level filter, which ends that thread alone:
+// this compiler has no structured exception handling to catch it on the calling thread, and a
+// raising component must not end the installation. The thread is the program's only one; while it
+// runs, the installation waits without dispatching messages (a Cancel acts after the file).
 struct GuardedCall {
     FARPROC entry;
     DWORD thread;
@@ -166,7 +170,7 @@ bool CallGuarded(FARPROC entry)
     bool ok = false;
     if (thread) {
         ResumeThread(thread);
-        WaitPumpingMessages(thread);
+        WaitPeekingMessages(thread);
         DWORD code = kRaisedExitCode;
         ok = GetExitCodeThread(thread, &code) && !call.raised &&
              SUCCEEDED(static_cast<HRESULT>(code));
@@ -201,17 +205,23 @@ bool RegisterInstalledFile(const uint8_t* entry)
     uint32_t second = LoadU32(entry + kEntrySecondFlags);
     bool atRestart = status == kStatusAtRestart;
     const char* source = atRestart ? PendingFile(entry) : g_setup.targetPath;
-    if (second & kEntryRegistryScript)
-        return ImportRegistryScript(source);
+    // A registration that fails or raises counts as done: the installation must not fail on a
+    // machine where one component does not register. Only a registration for the restart that
+    // cannot be stored is a failure (the component would never be registered).
+    if (second & kEntryRegistryScript) {
+        ImportRegistryScript(source);
+        return true;
+    }
     if (second & kEntryTypeLibrary) {
         if (RegisterTypeLibrary(source, g_setup.targetPath))
             return true;
         if (atRestart)
             return StoreRestartRegistration(kRestartRegisterTypeLibrary);
         char program[kPathSize];
-        return (SystemProgramPath(program, "regtlib.exe", false) ||
-                SystemProgramPath(program, "regtlib.exe", true)) &&
-               RunRegistrationTool(program, "-q", g_setup.targetPath);
+        if (SystemProgramPath(program, "regtlib.exe", false) ||
+            SystemProgramPath(program, "regtlib.exe", true))
+            RunRegistrationTool(program, "-q", g_setup.targetPath);
+        return true;
     }
     if (atRestart) {
         if (!StoreRestartRegistration(kRestartRegisterLibrary))
@@ -221,6 +231,6 @@ bool RegisterInstalledFile(const uint8_t* entry)
         return true;
     }
     if (status == kStatusReplaced || status == kStatusInstalledNew || status == kStatusUnchanged)
-        return CallDllRegisterServer(1);
+        CallDllRegisterServer(1);
     return true;
 }

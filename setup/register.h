@@ -8,10 +8,10 @@
 
 // Registers the entry's installed file by its EntryStatus (23 or 25 placed, 500 placed at the
 // restart, 501 unchanged when "/F" asks to register again); the target path is
-// g_setup.targetPath. false when the registration failed: the entry point answered with a
-// failure, raised an exception or could not be called, the script was not a registry script or
-// was refused, the type library could not be registered, or a registration for the restart could
-// not be stored.
+// g_setup.targetPath. false only when a registration for the restart could not be stored: a
+// component whose entry point answers with a failure or raises, a script that the registry
+// editor refuses (or that is no registry script), a type library that neither the automation
+// library nor "regtlib" registers, all count as registered.
 bool RegisterInstalledFile(const uint8_t* entry);
 
 // Registers (1) or unregisters (0) the library at the target path through its own entry point,

@@ -9,6 +9,7 @@
 #include "package_records.h"
 #include "paths.h"
 #include "state.h"
+#include "target_rules.h"
 #include "target.h"
 
 namespace {
@@ -174,6 +175,9 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
                    const char* arguments, const char* iconFile, int iconIndex, int showState,
                    bool allUsers, HANDLE uninstallerFile)
 {
+    // The name comes from the package: like a file's name it must stay inside its folder.
+    if (!name || !IsSafeEntryName(name))
+        return false;
     ShortcutLocation where = ChooseShortcutLocation(folderText);
     char folder[kPathSize];
     if (!LocationFolder(where, allUsers && g_setup.isNT, folder))
@@ -283,6 +287,9 @@ void CreateAllShortcuts(HANDLE uninstallerFile)
         if (!menuName[0] && !desktopName[0])
             continue;
         ResolveTargetPath(entry);
+        // No target (refused, or left empty by a plug-in): nothing for a shortcut to start.
+        if (!g_setup.targetPath[0])
+            continue;
         lstrcpynA(target, g_setup.targetPath, kPathSize);
         if (uninstallerFile != INVALID_HANDLE_VALUE && !record.started) {
             record.headerPosition = GetFilePosition(uninstallerFile);

@@ -14,7 +14,8 @@ void CreateAllShortcuts(HANDLE uninstallerFile);
 
 // Places one shortcut in the folder that folderText names (created when missing) and, with an
 // uninstaller file, writes its ShortcutList entry there. allUsers asks for the all-users folder
-// (used on the NT family only). false when the folder cannot be made or the shell refuses.
+// (used on the NT family only). false when the folder cannot be made or the shell refuses, and
+// for a name that would leave the folder (checked like a file entry's name: IsSafeEntryName).
 bool PlaceShortcut(const char* target, const char* folderText, const char* name,
                    const char* arguments, const char* iconFile, int iconIndex, int showState,
                    bool allUsers, HANDLE uninstallerFile);

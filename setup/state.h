@@ -179,6 +179,7 @@ struct SetupState {
     char tempPath[kPathSize];        // the temporary file being written, empty when none
     char uninstallerPath[kPathSize]; // target of the version's uninstaller entry, or empty
     char uninstallerFolder[kPathSize]; // that path up to and including its last backslash
+    int uninstallerWritten;          // this installation wrote the uninstaller program there
     int installing;                  // set by BeginInstall, cleared by FinishInstall, AbortInstall
     int requiredFileChecked;         // the required file was found
     int folderSpaceChecked;          // install folder, free space and files in use were checked

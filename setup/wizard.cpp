@@ -461,14 +461,18 @@ int32_t RunWizardPage(DLGPROC pageProc)
     bool firstPass = true;
     while (g_setup.pageResult == kPageNone) {
         PumpMessages(!g_setup.installing);
-        if (!g_setup.installing || g_setup.pageResult != kPageNone)
-            continue;
-        if (firstPass && g_wizard.pageBody)
-            RedrawWindow(g_wizard.pageBody, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        firstPass = false;
-        if (InstallNextFile() == 0)
-            FinishInstall();
+        if (g_setup.installing && g_setup.pageResult == kPageNone) {
+            if (firstPass && g_wizard.pageBody)
+                RedrawWindow(g_wizard.pageBody, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            firstPass = false;
+            if (InstallNextFile() == 0)
+                FinishInstall();
+        }
+        // A Cancel confirmed between two files, or while one was unpacked, ends the installation
+        // here, with the engine between files.
+        if (g_setup.installing && IsInstallCancelled())
+            AbortInstall();
     }
     DestroyWindow(body);
     return g_setup.pageResult != kPageNone ? g_setup.pageResult : kPageCancel;
@@ -516,13 +520,20 @@ uint16_t RunWizard()
             break;
         if (result == kPageNext) {
             step = 1;
-            ++g_setup.context.pagePosition;
-            uint8_t next = SequenceAt(g_setup.context.pagePosition);
+            uint32_t position = ++g_setup.context.pagePosition;
+            uint8_t next = SequenceAt(int32_t(position));
             if (next == kPageSequenceEnd)
                 break;
             if (next == kPageEnd && type != kPageInstalling &&
-                (versionFlags & kPageFlagInstallingHidden) && g_setup.context.errorState == 0)
+                (versionFlags & kPageFlagInstallingHidden) && g_setup.context.errorState == 0) {
+                // Installed without the Installing page; the wizard stays at the End page, which
+                // reports a failure like any other (finishing moves the position only for the
+                // Installing page). A Cancel from the button bar meanwhile ends the wizard.
                 InstallSilently();
+                g_setup.context.pagePosition = position;
+                if (g_setup.pageResult == kPageCancel)
+                    break;
+            }
             if (next == kPageEnd && (versionFlags & kPageFlagStopBeforeEnd) &&
                 g_setup.context.errorState == 0)
                 break;

@@ -174,6 +174,41 @@ TEST(Questions, ChecksumMismatchIsAsked)
     }
 }
 
+TEST(Questions, AreOwnedByTheWizardAndCaptionedWithTheProgramTitle)
+{
+    // Two top-level windows as the background window and the (full-screen) wizard dialog: the
+    // question must keep the wizard from being clicked while it is open.
+    HWND background = CreateWindowExA(0, "STATIC", "background", WS_POPUP, 0, 0, 50, 50, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND wizard = CreateWindowExA(0, "STATIC", "wizard", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(background && wizard);
+    std::string f = setuptest::FreshFolder("question_owner");
+    std::vector<uint8_t> data = Bytes(100, 5);
+    fixture::Package p;
+    fixture::Version v = harness::Version(
+        {harness::StoredEntry("bad.bin", data, 100, RotateAddChecksum(0, data.data(), 100) + 1, p)});
+    v.title = "Product title";
+    v.texts[kTextGroupMessages][0] = "Program title";
+    p.versions = {v};
+    ASSERT_TRUE(harness::LoadPackage(p, f, {}));
+    g_setup.context.mainWindow = background;
+    g_setup.context.wizardDialog = wizard;
+    std::vector<setuptest::Box> boxes;
+    {
+        setuptest::BoxAnswerer answerer([](const setuptest::Box&, size_t) { return IDNO; });
+        InstallSilently();
+        boxes = answerer.Boxes();
+    }
+    g_setup.context.mainWindow = g_setup.context.wizardDialog = nullptr;
+    harness::UnloadPackage();
+    DestroyWindow(wizard);
+    DestroyWindow(background);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Program title", boxes[0].title);
+    EXPECT_EQ(wizard, boxes[0].owner);
+}
+
 }  // namespace
 
 namespace {

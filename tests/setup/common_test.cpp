@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 
 #include "alloc.h"
 #include "file_io.h"
@@ -62,6 +63,32 @@ TEST(PathHelpers, BackslashesAndExtensions)
             ReplaceExtension(buffer, c.extension);
         EXPECT_STREQ(c.expected, buffer) << c.routine << " " << c.path;
     }
+}
+
+TEST(Paths, ReplaceExtensionNeverWritesPastThePathBuffer)
+{
+    // Paths of the longest lengths "/S" can give, whose last part has no dot: the extension is
+    // appended only when the result fits 260 bytes.
+    const struct {
+        size_t length;
+        bool fits;
+    } cases[] = {{255, true}, {256, false}, {257, false}, {259, false}};
+    for (const auto& c : cases) {
+        char buffer[MAX_PATH + 64];
+        memset(buffer, 0x5A, sizeof buffer);
+        std::string path = "C:\\" + std::string(c.length - 3, 'p');
+        memcpy(buffer, path.c_str(), path.size() + 1);
+        EXPECT_EQ(c.fits, ReplaceExtension(buffer, ".D01")) << c.length;
+        EXPECT_EQ(c.fits ? path + ".D01" : path, std::string(buffer)) << c.length;
+        for (size_t i = MAX_PATH; i < sizeof buffer; ++i)
+            ASSERT_EQ(0x5A, uint8_t(buffer[i])) << "written past the buffer at " << i;
+    }
+    // A dot in the last part is replaced: the same length stays in bounds.
+    char buffer[MAX_PATH];
+    std::string path = "C:\\" + std::string(251, 'p') + ".exe";   // 258 characters
+    strcpy(buffer, path.c_str());
+    EXPECT_TRUE(ReplaceExtension(buffer, ".D01"));
+    EXPECT_EQ(path.substr(0, 254) + ".D01", std::string(buffer));
 }
 
 TEST(CreateFolderPath, CreatesEveryLevelUpToTheLastBackslash)
@@ -289,11 +316,13 @@ std::string ProbeOutput(const std::string& file)
     return "";
 }
 
-LONG g_handled;
+LONG g_posted, g_sent;
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
-    if (message == WM_TIMER)
-        g_handled++;
+    if (message == WM_APP)
+        g_posted++;
+    if (message == WM_APP + 1)
+        g_sent++;
     return DefWindowProcA(window, message, w, l);
 }
 
@@ -308,9 +337,13 @@ TEST(Programs, AnExitCodeOf259IsAnEndedProcess)
     EXPECT_EQ(259u, code);
     EXPECT_FALSE(IsProcessRunning(process));
     CloseHandle(process);
+}
 
-    // Waiting returns once the program has ended, though its exit code reads as running; the
-    // thread's windows get their messages meanwhile.
+TEST(Programs, WaitingLeavesPostedMessagesQueuedAndAnswersSentOnes)
+{
+    // Waiting returns once the program has ended, though its exit code reads as running. What
+    // is posted to the thread's windows (a click on Cancel) waits for the caller's own loop; what
+    // another thread sends is answered, so that neither side hangs.
     WNDCLASSA wc = {};
     wc.lpfnWndProc = CountingProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -318,15 +351,26 @@ TEST(Programs, AnExitCodeOf259IsAnEndedProcess)
     RegisterClassA(&wc);
     HWND window = CreateWindowA("BorvaneWaitTest", "", 0, 0, 0, 10, 10, nullptr, nullptr,
                                 wc.hInstance, nullptr);
-    g_handled = 0;
-    SetTimer(window, 1, 50, nullptr);
+    g_posted = g_sent = 0;
+    PostMessageA(window, WM_APP, 0, 0);
+    bool answered = false;
+    std::thread sender([&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(window, WM_APP + 1, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+    });
     DWORD start = GetTickCount();
     EXPECT_TRUE(RunProgram(ProbePath().c_str(), "exit 259 400", true));
     DWORD waited = GetTickCount() - start;
+    LONG postedDuringWait = g_posted;
+    sender.join();
     EXPECT_GE(waited, 350u);
     EXPECT_LT(waited, 10000u);
-    EXPECT_GE(g_handled, 2);
-    KillTimer(window, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(1, g_sent);
+    EXPECT_EQ(0, postedDuringWait);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, window, WM_APP, WM_APP, PM_REMOVE))
+        << "the posted message is still queued";
     DestroyWindow(window);
 
     EXPECT_FALSE(RunProgram((WorkDir() + "no such program.exe").c_str(), nullptr, true));

@@ -173,6 +173,7 @@ TEST(ReadPackageHeader, ShortDataAreaIsInvalidWithMessage31UnlessSilent)
         p.settingsFlags |= c.silent ? 0x4000 : 0;
         fixture::Version v = NamedVersion("Cut");
         v.texts[7].resize(32);
+        v.texts[7][0] = "Cut Setup";   // the program title captions the message
         v.texts[7][31] = c.message;
         fixture::Entry e;
         e.strings[0] = "data.bin";
@@ -192,7 +193,7 @@ TEST(ReadPackageHeader, ShortDataAreaIsInvalidWithMessage31UnlessSilent)
         if (c.expected) {
             ASSERT_EQ(1u, shown.size());
             EXPECT_EQ(c.expected, shown[0].text);
-            EXPECT_EQ("Cut", shown[0].title);
+            EXPECT_EQ("Cut Setup", shown[0].title);
         } else {
             EXPECT_TRUE(shown.empty());
         }

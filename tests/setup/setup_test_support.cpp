@@ -104,6 +104,7 @@ DWORD WINAPI BoxAnswerer::Run(void* param)
         box.text = text;
         GetWindowTextA(s.found, text, sizeof text);
         box.title = text;
+        box.owner = GetWindow(s.found, GW_OWNER);
         EnterCriticalSection(&self->lock_);
         self->boxes_.push_back(box);
         size_t index = self->boxes_.size() - 1;

@@ -28,6 +28,7 @@ bool WriteAndRead(const std::string& path, fixture::Package& package);
 struct Box {
     std::string text;
     std::string title;
+    HWND owner;
 };
 
 // Answers message boxes of this process from a thread of its own while it exists: each box is

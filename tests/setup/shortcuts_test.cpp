@@ -277,6 +277,36 @@ TEST_F(Shortcuts, AllUsersShortcutsOnTheNtFamilyOnly)
     }
 }
 
+TEST_F(Shortcuts, NamesThatLeaveTheirFolderAndEntriesWithoutTargetMakeNone)
+{
+    std::string escaped = Folder(CSIDL_STARTMENU) + "\\Borvane Escaped.lnk";
+    DeleteFileA(escaped.c_str());
+    fixture::Package p;
+    fixture::Version v;
+    fixture::Entry escape;
+    escape.strings[0] = "app.exe";
+    escape.strings[1] = "Borvane Product";
+    escape.strings[2] = "..\\..\\Borvane Escaped.lnk";   // two levels up: the Start menu itself
+    fixture::Entry noTarget;
+    noTarget.strings[0] = "..\\outside.exe";   // refused as a target: it would leave the folder
+    noTarget.strings[1] = "Borvane Product";
+    noTarget.strings[2] = "Borvane Empty.lnk";
+    fixture::Entry good;
+    good.strings[0] = "tool.exe";
+    good.strings[1] = "Borvane Product";
+    good.strings[2] = "Borvane Tool.lnk";
+    v.entries = {escape, noTarget, good};
+    p.versions.push_back(v);
+    std::vector<uint8_t> bytes = MakeShortcuts(p);
+    std::string product = Folder(CSIDL_PROGRAMS) + "\\Borvane Product\\";
+    EXPECT_EQ(install + "tool.exe", ReadLink(product + "Borvane Tool.lnk").target);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(escaped.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((product + "Borvane Empty.lnk").c_str()));
+    ASSERT_GT(bytes.size(), 18u);
+    EXPECT_EQ(1u, LoadU32(bytes.data() + 14)) << "only the good shortcut is recorded";
+    DeleteFileA(escaped.c_str());
+}
+
 TEST_F(Shortcuts, NoShortcutNamesWriteNoRecord)
 {
     fixture::Package p;

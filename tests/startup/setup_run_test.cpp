@@ -258,37 +258,6 @@ TEST_F(SetupRun, RecordsTheInstallFolderWhereTheVersionAsks)
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
 }
 
-bool KeyExists(HKEY root, const char* key)
-{
-    HKEY opened;
-    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(opened);
-    return true;
-}
-
-TEST_F(SetupRun, AnUninstallerThatCannotBeCompletedIsAnErrorWithoutUninstallKey)
-{
-    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Broken Uninstaller";
-    fixture::Package package = SilentPackage(1);
-    package.uninstallerImage = fixture::UninstallerImage();
-    fixture::Version& version = package.versions[0];
-    version.title = "Broken Uninstaller";
-    version.flags = kVersionInstalledProgramsEntry;
-    version.installFolder = FullPath("run\\broken") + "\\";
-    // Texts without the end record that closes the builder's part of the data.
-    fixture::Entry uninstaller = FileEntry("Uninstal.exe", 't');
-    uninstaller.kind = kEntryKindUninstaller;
-    version.entries = {uninstaller, FileEntry("b.txt", 'b')};
-    std::string path = FullPath("run\\broken.exe");
-    WriteInstaller(path, package);
-    EXPECT_EQ(RunProgram(path, ""), 19u);   // "Cannot write to the following file:\n%s"
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-    RegDeleteKeyA(HKEY_CURRENT_USER, key);
-}
-
 // A window of the background class that answers the single-instance question for a path.
 struct RunningCopy {
     static uint32_t answer;

@@ -11,6 +11,7 @@
 #include "install.h"
 #include "install_harness.h"
 #include "integration.h"
+#include "pages.h"
 #include "plugin.h"
 #include "setup_test_support.h"
 #include "state.h"
@@ -105,7 +106,11 @@ TEST_F(Plugin, ReceivesEveryHookWithItsArguments)
     EXPECT_NE(g_setup.pluginModule, nullptr);
     std::string temporary = g_setup.pluginPath;
     EXPECT_TRUE(systest::Exists(temporary)) << "written to a temporary file";
-    EXPECT_EQ(CallPluginHook(kHookInstallFolder, nullptr, 0), 42);
+    // The install-folder check of the Directory page (and of BeginInstall) asks hook 9, whose
+    // answer is the message number; the folder is left as the check found it.
+    std::string installFolder = g_setup.installFolder;
+    EXPECT_EQ(PrepareInstallFolder(), 42);
+    lstrcpynA(g_setup.installFolder, installFolder.c_str(), MAX_PATH);
     // The folder counts as checked, as after the Directory page: the installation does not ask
     // the folder hook again (its 42 would stop it as a message number).
     g_setup.folderSpaceChecked = 1;

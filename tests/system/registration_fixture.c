@@ -1,7 +1,9 @@
 /* Self-registering libraries for the registration tests. Each one records under
    HKEY_CURRENT_USER\Software\Borvane Tests\Registration, as a value named by its own path, what
    was last asked of it: "registered", "unregistered" or, before it fails, "attempted".
-   REGISTRATION_FAILS answers E_FAIL; REGISTRATION_RAISES raises an access violation. */
+   REGISTRATION_FAILS answers E_FAIL; REGISTRATION_RAISES raises an access violation.
+   REGISTRATION_WAITS records "attempted", then, when the environment names a hold file
+   (BORVANE_HOLD), waits until "<hold file>.release" exists before it records "registered". */
 #include <windows.h>
 
 static HINSTANCE g_instance;
@@ -31,6 +33,17 @@ __declspec(dllexport) HRESULT WINAPI DllRegisterServer(void)
     }
     return S_OK;
 #else
+#if defined(REGISTRATION_WAITS)
+    {
+        char hold[MAX_PATH];
+        Record("attempted");
+        if (GetEnvironmentVariableA("BORVANE_HOLD", hold, MAX_PATH - 16) > 0) {
+            lstrcatA(hold, ".release");
+            while (GetFileAttributesA(hold) == INVALID_FILE_ATTRIBUTES)
+                Sleep(20);
+        }
+    }
+#endif
     Record("registered");
     return S_OK;
 #endif

@@ -96,24 +96,27 @@ protected:
 
 TEST_F(Registration, LibrariesByTheirOwnEntryPoint)
 {
+    // A component whose entry point fails or raises counts as registered: the installation
+    // goes on and completes (the file after it is installed too).
     struct {
         const char* fixture;
-        int errorState;
         const char* record;
     } cases[] = {
-        {"sysfx_regok.dll", 0, "registered"},
-        {"sysfx_regfail.dll", 22, "attempted"},
-        {"sysfx_regraise.dll", 22, "attempted"},
+        {"sysfx_regok.dll", "registered"},
+        {"sysfx_regfail.dll", "attempted"},
+        {"sysfx_regraise.dll", "attempted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         std::string target = target_ + c.fixture;
-        harness::Result r = Install({Component(c.fixture, FixtureBytes(c.fixture))});
+        std::string after = std::string("after ") + c.fixture + ".txt";
+        harness::Result r = Install({Component(c.fixture, FixtureBytes(c.fixture)),
+                                     harness::FileEntry(after, {'a'})});
         EXPECT_EQ(RegistrationRecord(target), c.record);
-        EXPECT_EQ(r.errorState, c.errorState) << "a failing registration is not a success";
-        if (c.errorState) {
-            EXPECT_EQ(r.errorArgument, target);
-        }
+        EXPECT_EQ(r.errorState, 0) << r.errorArgument;
+        EXPECT_EQ(r.status, (std::vector<uint16_t>{25, 25}));
+        EXPECT_EQ(FixtureBytes(c.fixture), ReadFileBytes(target));
+        EXPECT_TRUE(systest::Exists(target_ + after));
     }
 }
 
@@ -132,16 +135,26 @@ TEST_F(Registration, ScriptsAndTypeLibraries)
     EXPECT_EQ(TypeLibPath(), target_ + "types.tlb");
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 
-    // Files that are not what their flags say fail their registration.
+    // Files that are not what their flags say are installed unregistered: a script that is no
+    // registry script is not imported; a type library that cannot be loaded is handed to the
+    // registration tool, which the system does not have.
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    std::string notScript = "[HKEY_CURRENT_USER\\" + key + "]\r\n\"Imported\"=\"yes\"\r\n";
     struct {
         const char* name;
+        std::vector<uint8_t> data;
         uint32_t secondFlags;
-    } failing[] = {{"not a script.reg", kEntryRegistryScript}, {"not a library.tlb", kEntryTypeLibrary}};
+    } failing[] = {{"not a script.reg", std::vector<uint8_t>(notScript.begin(), notScript.end()),
+                    kEntryRegistryScript},
+                   {"not a library.tlb", {'n', 'o', 'p', 'e'}, kEntryTypeLibrary}};
     for (const auto& c : failing) {
-        harness::Result f = Install({Component(c.name, {'n', 'o', 'p', 'e'}, c.secondFlags)});
-        EXPECT_EQ(f.errorState, 22) << c.name;
-        EXPECT_EQ(f.errorArgument, target_ + c.name);
+        SCOPED_TRACE(c.name);
+        harness::Result f = Install({Component(c.name, c.data, c.secondFlags)});
+        EXPECT_EQ(f.errorState, 0) << f.errorArgument;
+        EXPECT_EQ(f.status, (std::vector<uint16_t>{25}));
+        EXPECT_EQ(c.data, ReadFileBytes(target_ + c.name));
     }
+    EXPECT_EQ(RegValue(HKEY_CURRENT_USER, key, "Imported"), "<missing>");
 }
 
 TEST_F(Registration, InUseComponentsRegisterAfterTheRestartUnderTheirFinalNames)

@@ -335,6 +335,8 @@ const DibCase kDibCases[] = {
     {"top-down", 2, -2, 24, BI_RGB, 0, 40, 0, 40},
     {"8 bits, full table", 3, 1, 8, BI_RGB, 0, 40, 0, 40 + 1024},
     {"8 bits, two colours used", 3, 1, 8, BI_RGB, 2, 40, 0, 40 + 8},
+    // 4 times this count wraps to 4 in 32 bits: the table would seem to fit a 4-byte gap.
+    {"8 bits, a colour count whose table size wraps", 3, 1, 8, BI_RGB, 0x40000001, 40, 0, -1},
     {"16 bits with masks", 2, 1, 16, BI_BITFIELDS, 0, 40, 0, 40 + 12},
     {"an old 12-byte header", 2, 2, 24, BI_RGB, 0, 12, 0, -1},
     {"no width", 0, 2, 24, BI_RGB, 0, 40, 0, -1},
