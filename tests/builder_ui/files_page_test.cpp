@@ -1120,8 +1120,9 @@ TEST(FilesPage, IconBrowseTakesOnlyFilesInASourceFolder)
                 PumpFor(60);
             }
             // An empty field starts the dialog in the first source folder.
-            if (start.empty())
+            if (start.empty()) {
                 EXPECT_TRUE(SamePath(folder, one)) << folder;
+            }
             EXPECT_EQ(guitest::GetText(GetDlgItem(page, c.field)), c.expected);
             const CString& value = c.page == 0 ? s.Item("app.exe")->m_strIconFile : s.Item("app.exe")->m_strDesktopIcon;
             EXPECT_STREQ(value, c.expected);

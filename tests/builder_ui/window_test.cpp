@@ -526,8 +526,9 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         for (const std::string& message : c.messages)
             EXPECT_NE(errors.find(message), std::string::npos) << c.args << "\n" << errors;
         // Unchanged folders give no such lines.
-        if (c.messages.empty())
+        if (c.messages.empty()) {
             EXPECT_EQ(errors.find("source directory"), std::string::npos) << c.args << "\n" << errors;
+        }
         if (c.checkAgainstSample) {
             EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + sample + "\""), 0u) << c.args;
         }

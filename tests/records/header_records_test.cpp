@@ -471,8 +471,9 @@ TEST(WizardBitmaps, PixelsAfterAGapAreStoredWhereSetupReadsThem)
         EXPECT_EQ((uint32_t)whole.size(), LoadU32(&whole[2])) << c.what;
         EXPECT_EQ(0, memcmp(whole.data() + 14, wizard, shown - whole.data() - 14)) << c.what;
         // A file laid out as Setup reads it is kept byte for byte.
-        if (c.spec.gap == 0)
+        if (c.spec.gap == 0) {
             EXPECT_EQ(bytes, whole) << c.what;
+        }
     }
 }
 
