@@ -33,8 +33,9 @@ using namespace hostile;
 namespace {
 
 // What one hostile input may cost at most. Before these readers were bounded the same inputs
-// took from tens of seconds to many minutes, and up to gigabytes.
-const double kSecondsAllowed = 5.0;
+// took from tens of seconds to many minutes, and up to gigabytes. The time is generous (a
+// bounded reader takes well under a second here) so that a busy machine does not fail it.
+const double kSecondsAllowed = 30.0;
 const SIZE_T kMemoryAllowed = 64u << 20;
 
 SIZE_T PeakMemory()

@@ -129,7 +129,7 @@ TEST_F(Programs, ArgumentsWaitsAndDeletion)
 {
     CopyFileA(recorder_.c_str(), (folder_ + "once.exe").c_str(), FALSE);
     Load({
-        Program("recorder.exe", Moment(1), "N1", "600 0"),
+        Program("recorder.exe", Moment(1), "N1", "hold 0"),
         Program("recorder.exe", Moment(1) | kEntryWait, "W1", "300 7"),
         Program("recorder.exe", Moment(1) | kEntryWait, "W2", "0 0 #InstallDir#"),
         Program("once.exe", Moment(1) | kEntryWait | kEntryDeleteAfterRun, "D"),
@@ -137,14 +137,21 @@ TEST_F(Programs, ArgumentsWaitsAndDeletion)
     EXPECT_EQ(RunPrograms(1, kProgramsBoth, 1), 4u);
     std::string log = ReadText(log_);
     std::string folder = target_.substr(0, target_.size() - 1);
-    // W1 is waited for before W2 starts; N1 is not waited for.
+    // W1 is waited for before W2 starts; N1 is not waited for: it is still held when all is done.
     EXPECT_LT(log.find("exit W1 7"), log.find("start W2"));
-    EXPECT_LT(log.find("start W2 0 0 " + folder + "\n"), log.find("exit N1"))
+    EXPECT_NE(log.find("start W2 0 0 " + folder + "\n"), std::string::npos)
         << "arguments with the install folder expanded\n" << log;
+    EXPECT_NE(log.find("start N1 hold 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("exit N1"), std::string::npos) << log;
     EXPECT_NE(log.find("exit D 0"), std::string::npos);
     EXPECT_FALSE(systest::Exists(folder_ + "once.exe")) << "deleted after it ran";
-    Sleep(800);
-    EXPECT_NE(ReadText(log_).find("exit N1 0"), std::string::npos);
+    // Released, it ends by itself.
+    systest::WriteText(log_ + ".release", "");
+    bool ended = false;
+    for (ULONGLONG deadline = GetTickCount64() + 60000; !ended && GetTickCount64() < deadline; Sleep(20))
+        ended = ReadText(log_).find("exit N1 0") != std::string::npos;
+    EXPECT_TRUE(ended) << ReadText(log_);
+    DeleteFileA((log_ + ".release").c_str());
 }
 
 TEST_F(Programs, AskedFirstWhenTheEntrySaysSo)
