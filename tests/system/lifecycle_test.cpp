@@ -143,7 +143,7 @@ fixture::Package WizardPackage(const fixture::Version& version)
 {
     fixture::Package p;
     p.settingsBody = PageSettings();
-    p.uninstallerImage.assign(512, 'U');
+    p.uninstallerImage = fixture::UninstallerImage();
     p.versions = {version};
     return p;
 }
