@@ -36,21 +36,6 @@ const char kForeignVendor[] = "Software\\Foreign Vendor";
 const char kOwnKey[] = "Software\\Hello Vendor";
 const char kUserText[] = "the user's own notes, not the product's";
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
-DWORD RunTool(const std::string& program, const std::string& args)
-{
-    HANDLE process = guitest::StartProgram(program, args);
-    if (!process)
-        return 0xDEADBEEF;
-    DWORD code = guitest::WaitForExit(process, 120000);
-    CloseHandle(process);
-    return code;
-}
-
 bool HasKey(HKEY root, const char* key)
 {
     HKEY h;

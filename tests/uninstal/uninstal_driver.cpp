@@ -10,6 +10,21 @@
 
 namespace driver {
 
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+DWORD RunTool(const std::string& program, const std::string& args)
+{
+    HANDLE process = guitest::StartProgram(program, args);
+    if (!process)
+        return 0xDEADBEEF;
+    DWORD code = guitest::WaitForExit(process, 120000);
+    CloseHandle(process);
+    return code;
+}
+
 std::string WorkDir()
 {
     char path[MAX_PATH];

@@ -16,6 +16,12 @@ bool Exists(const std::string& path);
 // The shell folder of a CSIDL (created when missing); "" when there is none.
 std::string ShellFolder(int csidl);
 
+// The text between double quotes, for a command line.
+std::string Quoted(const std::string& s);
+// Runs a program of the build (found as guitest finds it) and waits up to two minutes; its exit
+// code, or 0xDEADBEEF when it could not start.
+DWORD RunTool(const std::string& program, const std::string& args);
+
 // Starts the program with the arguments in the folder (the test's own when empty); the process
 // handle, or null.
 HANDLE Start(const std::string& exe, const std::string& args, const std::string& folder = "");

@@ -27,21 +27,6 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kSettingsKey[] = "Software\\Hello Sample";
 const char kFontSource[] = "Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSerif-Italic.ttf";
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
-DWORD RunTool(const std::string& program, const std::string& args)
-{
-    HANDLE process = guitest::StartProgram(program, args);
-    if (!process)
-        return 0xDEADBEEF;
-    DWORD code = guitest::WaitForExit(process, 120000);
-    CloseHandle(process);
-    return code;
-}
-
 void ListFiles(const std::string& folder, std::set<std::string>& out)
 {
     WIN32_FIND_DATAA found;
