@@ -487,7 +487,7 @@ TEST_F(LayoutEditor, ContextMenuGreysByTheNumberSelected)
 // and presses the button.
 void AnswerProperties(std::vector<std::pair<int, bool>> boxes, int align, int button)
 {
-    HWND dlg = guitest::WaitForWindow(NULL, "Properties", 5000);
+    HWND dlg = guitest::WaitForWindow(NULL, "Properties", 30000);
     if (!dlg)
         return;
     for (auto& b : boxes)

@@ -92,10 +92,10 @@ struct WizardWindow
     void Click(int id) const { guitest::Click(Control(id)); }
 };
 
-// A screenshot once the page has painted what a click or a typed text changed.
-void Shot(const char* name)
+// A screenshot once the window has painted what a click or a typed text changed.
+void Shot(HWND window, const char* name)
 {
-    Sleep(300);
+    guitest::WaitPainted(window);
     guitest::SaveScreenshot(name);
 }
 
@@ -143,34 +143,34 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     WizardWindow w = {b.Wizard(15000)};
     ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
     ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
-    Shot("newproj_01_welcome");
+    Shot(w.sheet, "newproj_01_welcome");
 
     ASSERT_EQ(w.Next("Directory"), "Directory");
     w.Type(IDC_NP_FOLDER, m_product);
-    Shot("newproj_02_directory");
+    Shot(w.sheet, "newproj_02_directory");
     ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
     w.Type(IDC_NP_TITLE, title);
-    Shot("newproj_03_title");
+    Shot(w.sheet, "newproj_03_title");
     ASSERT_EQ(w.Next("Window"), "Window");
     w.Click(IDC_NP_FULLSCREEN);
     EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_BKDTITLE)), title);  // the background text followed the title
-    Shot("newproj_04_window");
+    Shot(w.sheet, "newproj_04_window");
     ASSERT_EQ(w.Next("Bitmaps"), "Bitmaps");
-    Shot("newproj_05_bitmaps");
+    Shot(w.sheet, "newproj_05_bitmaps");
     ASSERT_EQ(w.Next("Wizard Template"), "Wizard Template");
     // The built-in template has no left column and no top row: nothing to give a picture.
     EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_LEFTBITMAP)));
     EXPECT_FALSE(IsWindowEnabled(w.Control(IDC_NP_TOPBITMAP)));
-    Shot("newproj_06_template");
+    Shot(w.sheet, "newproj_06_template");
     ASSERT_EQ(w.Next("Information"), "Information");
     w.TypeLines(IDC_NP_TEXT, info);
-    Shot("newproj_07_information");
+    Shot(w.sheet, "newproj_07_information");
     ASSERT_EQ(w.Next("License"), "License");
     w.TypeLines(IDC_NP_TEXT, licence);
-    Shot("newproj_08_license");
+    Shot(w.sheet, "newproj_08_license");
     ASSERT_EQ(w.Next("Installation directory"), "Installation directory");
     EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_INSTDIR)), "#Program Files#\\" + title);
-    Shot("newproj_09_installation_directory");
+    Shot(w.sheet, "newproj_09_installation_directory");
     // Back keeps what was typed.
     w.Press(ID_BACK);
     ASSERT_EQ(w.WaitForPage("License"), "License");
@@ -180,23 +180,23 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     w.Type(IDC_NP_PROGRAM, m_product + "hello.exe");
     w.Type(IDC_NP_SHORTCUT, "Hello");
     w.Click(IDC_NP_CHECK);  // desktop shortcut
-    Shot("newproj_10_shell");
+    Shot(w.sheet, "newproj_10_shell");
     ASSERT_EQ(w.Next("End page options"), "End page options");
     w.Type(IDC_NP_VIEWFILE, m_product + "readme.txt");
     w.Type(IDC_NP_RUNFILE, m_product + "hello.exe");
-    Shot("newproj_11_end_page_options");
+    Shot(w.sheet, "newproj_11_end_page_options");
     ASSERT_EQ(w.Next("Uninstallation"), "Uninstallation");
     EXPECT_TRUE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));
-    Shot("newproj_12_uninstallation");
+    Shot(w.sheet, "newproj_12_uninstallation");
     ASSERT_EQ(w.Next("End"), "End");
     w.Click(IDC_NP_CHECK);  // do not build now: the test builds the saved project itself
-    Shot("newproj_13_end");
+    Shot(w.sheet, "newproj_13_end");
     ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
     w.Press(ID_FINISH);
     for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && IsWindow(w.sheet); Sleep(50)) {
     }
     ASSERT_FALSE(IsWindow(w.sheet));
-    Shot("newproj_14_project_after_finish");
+    Shot(b.Frame(), "newproj_14_project_after_finish");
 
     // The project in the window, saved and read back.
     ASSERT_TRUE(SaveAs(b, frame, project));

@@ -30,6 +30,12 @@ int RecordMessage(const char* pszText, UINT)
     return IDOK;
 }
 
+bool HasMessages()
+{
+    std::lock_guard<std::mutex> lock(g_messagesLock);
+    return !g_messages.empty();
+}
+
 std::vector<std::string> TakeMessages()
 {
     std::lock_guard<std::mutex> lock(g_messagesLock);
@@ -90,6 +96,15 @@ struct Wizard
     }
     void ClickControl(int id) const { guitest::Click(Control(id)); }
 };
+
+// After Next or Finish was pressed on the page with the caption: waits until the page has answered
+// (a message, another page or the wizard gone), then until the sheet has done handling the press.
+void WaitForAnswer(const Wizard& w, const std::string& caption)
+{
+    guitest::WaitUntil([&] { return HasMessages() || !IsWindow(w.sheet) || w.Caption() != caption; });
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(w.sheet, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+}
 
 // Runs the wizard until it ends; drive runs on a second thread once the sheet exists.
 INT_PTR RunWizard(CWizSheet& sheet, const std::function<void(Wizard&)>& drive)
@@ -299,7 +314,7 @@ TEST_F(NewProjectWizard, FilesOutsideTheSourceFolderAreRefusedAndBackKeepsTexts)
         // Outside the source folder: the message, and the page stays.
         TakeMessages();
         w.Next();
-        Sleep(300);
+        WaitForAnswer(w, "Shell");
         EXPECT_EQ(w.Caption(), "Shell");
         shellMessages = TakeMessages();
         // Inside, with the desktop icon typed as a full path in a sub-folder the scan does not
@@ -311,7 +326,7 @@ TEST_F(NewProjectWizard, FilesOutsideTheSourceFolderAreRefusedAndBackKeepsTexts)
         w.Type(IDC_NP_ICON, (m_root + "src\\icons\\app.ico").c_str());
         Version().m_bIncludeSubFolders = 0;
         w.Next();
-        Sleep(300);
+        WaitForAnswer(w, "Shell");
         EXPECT_EQ(w.Caption(), "Shell");
         shellMessages.push_back(TakeMessages().empty() ? "" : "refused");
         Version().m_bIncludeSubFolders = 1;
@@ -326,7 +341,7 @@ TEST_F(NewProjectWizard, FilesOutsideTheSourceFolderAreRefusedAndBackKeepsTexts)
         w.Type(IDC_NP_RUNFILE, (m_root + "elsewhere\\tool.exe").c_str());
         EXPECT_TRUE(w.WaitEnabled(ID_NEXT, true));
         w.Next();
-        Sleep(300);
+        WaitForAnswer(w, "End page options");
         EXPECT_EQ(w.Caption(), "End page options");
         endMessages = TakeMessages();
         w.Type(IDC_NP_RUNFILE, (m_root + "src\\app.exe").c_str());
@@ -337,7 +352,7 @@ TEST_F(NewProjectWizard, FilesOutsideTheSourceFolderAreRefusedAndBackKeepsTexts)
         // The source folder changed behind the chosen files: Finish names the problem and stays.
         Version().m_sourceFolders.SetAt(0, CString((m_root + "elsewhere\\").c_str()));
         w.Press(ID_FINISH);
-        Sleep(300);
+        WaitForAnswer(w, "End");
         EXPECT_TRUE(IsWindow(w.sheet));
         finishMessages = TakeMessages();
         Version().m_sourceFolders.SetAt(0, CString((m_root + "src\\").c_str()));
@@ -428,13 +443,13 @@ TEST_F(NewProjectWizard, MiniPreviewShowsTheWindowMode)
         ToTitle(w);
         w.Next();
         ASSERT_EQ(w.WaitForPage("Window"), "Window");
-        Sleep(300);
+        guitest::WaitPainted(w.sheet);
         GetWindowRect(w.Control(IDC_NP_MINIAREA), &r);
         desktop = guitest::ScreenPixel(r.left + 2, r.top + 2);
         taskBarTop = guitest::ScreenPixel(r.left + 2, r.bottom - 5);
         taskBar = guitest::ScreenPixel(r.left + 2, r.bottom - 2);
         w.ClickControl(IDC_NP_FULLSCREEN);
-        Sleep(300);
+        guitest::WaitPainted(w.sheet);
         top = guitest::ScreenPixel(r.left + 2, r.top + 1);
         middle = guitest::ScreenPixel(r.left + 2, (r.top + r.bottom) / 2);
         bottom = guitest::ScreenPixel(r.left + 2, r.bottom - 2);

@@ -209,7 +209,13 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
 
     // Every toolbar command reaches a handler that leaves it enabled.
     const UINT buttons[] = {57600, 57601, 57603, 32797, 32798, 57670};
-    Sleep(300);
+    // The frame sets the buttons' states when it is idle.
+    guitest::WaitUntil([&] {
+        for (UINT id : buttons)
+            if (!SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0))
+                return false;
+        return true;
+    });
     for (UINT id : buttons)
         EXPECT_NE(SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0), 0) << id;
 
@@ -223,8 +229,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
         EXPECT_EQ(guitest::GetText(page), captions[i]);
     }
     SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
-    UpdateWindow(frame);
-    Sleep(300);
+    guitest::WaitPainted(frame);
     guitest::SaveScreenshot("builder_frame");
 
     // Start-up's registry values and association.
@@ -249,7 +254,10 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     HWND page = ActivePage(sheet);
     RECT frame0 = WindowRect(frame), sheet0 = WindowRect(sheet), tab0 = WindowRect(tab), page0 = WindowRect(page);
     SetWindowPos(frame, NULL, 0, 0, Width(frame0) + 120, Height(frame0) + 80, SWP_NOMOVE | SWP_NOZORDER);
-    Sleep(200);
+    // The frame may lay its bars and view out again a moment later.
+    guitest::WaitUntil([&] {
+        return Width(WindowRect(page)) - Width(page0) == 120 && Height(WindowRect(page)) - Height(page0) == 80;
+    });
     RECT sheet1 = WindowRect(sheet), tab1 = WindowRect(tab), page1 = WindowRect(page);
     EXPECT_EQ(Width(sheet1) - Width(sheet0), 120);
     EXPECT_EQ(Height(sheet1) - Height(sheet0), 80);
@@ -259,7 +267,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     EXPECT_EQ(Height(page1) - Height(page0), 80);
     // Shrinking it below the sheet's first size: the frame grows back, the sheet keeps its size.
     SetWindowPos(frame, NULL, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER);
-    Sleep(200);
+    guitest::WaitUntil([&] { return Width(WindowRect(frame)) >= Width(sheet0); });
     EXPECT_GE(Width(WindowRect(sheet)), Width(sheet0));
     EXPECT_GE(Height(WindowRect(sheet)), Height(sheet0));
     EXPECT_GE(Width(WindowRect(frame)), Width(sheet0));
@@ -267,7 +275,10 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     SendMessageA(frame, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
 
     SetWindowPos(frame, NULL, 40, 30, Width(frame0) + 60, Height(frame0) + 50, SWP_NOZORDER);
-    Sleep(200);
+    guitest::WaitUntil([&] {
+        RECT r = WindowRect(frame);
+        return r.left == 40 && r.top == 30 && Width(r) == Width(frame0) + 60 && Height(r) == Height(frame0) + 50;
+    });
     RECT closed = WindowRect(frame);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u) << b.Errors();
@@ -282,7 +293,10 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     Builder again("");
     HWND frame2 = again.Frame();
     ASSERT_NE(frame2, nullptr);
-    Sleep(300);
+    guitest::WaitUntil([&] {
+        RECT r = WindowRect(frame2);
+        return EqualRect(&r, &closed) != FALSE;
+    });
     RECT reopened = WindowRect(frame2);
     EXPECT_TRUE(EqualRect(&reopened, &closed)) << reopened.left << "," << reopened.top << "," << reopened.right << ","
                                                << reopened.bottom;
@@ -451,7 +465,7 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     EXPECT_NE(wizard, nullptr);
     std::string caption = wizard ? guitest::GetText(wizard) : "";
     EXPECT_NE(caption.find("Hello Sample"), std::string::npos) << caption;
-    Sleep(1000);
+    guitest::WaitPainted(wizard);
     guitest::SaveScreenshot("builder_test_wizard");
     EndProcess(pid);
     PostMessageA(frame, WM_CLOSE, 0, 0);

@@ -271,7 +271,7 @@ TEST(ToolbarKit, ToolbarContextMenuIsTheFramesAndRunsItsCommands)
         PostMessageA(w.toolbar, WM_CONTEXTMENU, (WPARAM)w.toolbar, MAKELPARAM(30, 40));
         EXPECT_EQ(g_kitLog.WaitFor("toolbarmenu"), "30,40");
         // The frame shows the toolbar menu there; its first item hides the toolbar.
-        HWND menu = guitest::WaitForWindow("#32768", NULL, 5000);
+        HWND menu = guitest::WaitForWindow("#32768", NULL, 30000);
         ASSERT_NE(menu, nullptr);
         RECT rc;
         GetWindowRect(menu, &rc);
@@ -316,7 +316,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
         for (const Case& c : cases)
         {
             PostMessageA(button, BM_CLICK, 0, 0);
-            HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+            HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 30000);
             ASSERT_NE(popup, nullptr) << c.what;
             if (count == 0)
                 guitest::SaveScreenshot("toolkit_color_palette");
@@ -330,10 +330,10 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 
         // "Other" opens the colour dialog on the current colour; its OK sends that colour.
         PostMessageA(button, BM_CLICK, 0, 0);
-        HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+        HWND popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 30000);
         ASSERT_NE(popup, nullptr);
         clickAt(popup, layout.OtherRect());
-        HWND dialog = guitest::WaitForWindow("#32770", "Color", 5000);
+        HWND dialog = guitest::WaitForWindow("#32770", "Color", 30000);
         ASSERT_NE(dialog, nullptr);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
         for (int i = 0; i < 250 && g_kitLog.Get("colorcount") != std::to_string(count + 1); ++i)
@@ -343,7 +343,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 
         // Escape closes the palette without a command.
         PostMessageA(button, BM_CLICK, 0, 0);
-        popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 5000);
+        popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 30000);
         ASSERT_NE(popup, nullptr);
         guitest::SendKey(popup, VK_ESCAPE);
         for (int i = 0; i < 250 && IsWindow(popup); ++i)
@@ -529,7 +529,7 @@ TEST(ToolbarKit, CustomizingDialogShowsHidesLabelsAddsButtonsAndEditsTools)
         HMENU view = GetSubMenu(GetMenu(w.frame), 1);
         HMENU toolbars = GetSubMenu(view, 0);
         PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
-        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 30000);
         ASSERT_NE(dialog, nullptr);
         // Modeless, one at a time.
         PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
@@ -709,7 +709,7 @@ namespace {
 HWND OpenKeyboardPage(const KitWindows& w, const char* command)
 {
     PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
-    HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+    HWND dialog = guitest::WaitForWindow("#32770", "Customize", 30000);
     if (!dialog)
         return NULL;
     ShowCustomizePage(dialog, 2);
@@ -829,7 +829,7 @@ TEST(ToolbarKit, UserImagesAreGivenToButtonsAndKept)
         EXPECT_EQ(ImageList_GetImageCount(images), 6);
         EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);
         PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
-        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 30000);
         ASSERT_NE(dialog, nullptr);
         ShowCustomizePage(dialog, 1);
         SelectRow(dialog, BCG_CUSTOMIZE_COMMANDS, "Tool A");
@@ -845,7 +845,7 @@ TEST(ToolbarKit, UserImagesAreGivenToButtonsAndKept)
         EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 5);
         // Reset gives the button its own image again.
         PostMessageA(w.frame, WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
-        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 5000);
+        HWND dialog = guitest::WaitForWindow("#32770", "Customize", 30000);
         ASSERT_NE(dialog, nullptr);
         guitest::Click(GetDlgItem(dialog, BCG_CUSTOMIZE_RESET));
         EXPECT_EQ(ButtonImage(w.toolbar, ID_TOOL_A), 1);

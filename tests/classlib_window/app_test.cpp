@@ -426,7 +426,7 @@ TEST(WindowLayerApp, WizardWalksBackNextAndFinish)
         press(PSBTN_NEXT);
         EXPECT_EQ(GetDlgItem(page(), IDC_STEPNAME), nullptr);
         EXPECT_EQ(buttonsBecome("B-F"), "B-F");
-        Sleep(300); // painted before the picture is taken
+        guitest::WaitPainted(sheet);
         guitest::SaveScreenshot("classlib_window_wizard");
         press(PSBTN_FINISH);
         EXPECT_EQ(g_log.WaitFor("wizard"), std::to_string(ID_WIZFINISH) + "|Walker");
@@ -455,7 +455,7 @@ TEST(WindowLayerApp, ContextMenuCommandReachesTheView)
         GetWindowRect(view, &rc);
         PostMessageA(view, WM_CONTEXTMENU, (WPARAM)view, MAKELPARAM(rc.left + 40, rc.top + 40));
         ASSERT_EQ(g_log.WaitFor("context.shown"), "1");
-        HWND menu = guitest::WaitForWindow("#32768", NULL, 5000);
+        HWND menu = guitest::WaitForWindow("#32768", NULL, 30000);
         ASSERT_NE(menu, nullptr);
         guitest::SaveScreenshot("classlib_window_context_menu");
         guitest::SendKey(menu, VK_DOWN);

@@ -30,7 +30,7 @@ TEST(GuiHelpers, DriveSkeletonWindow)
 
     // The client area is painted red; sample a pixel below the controls.
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(200);
+    EXPECT_TRUE(WaitPainted(main));
     POINT p = { 250, 150 };
     ClientToScreen(main, &p);
     EXPECT_EQ(ScreenPixel(p.x, p.y), RGB(255, 0, 0));

@@ -873,7 +873,9 @@ private:
         }
         if (!dlg)
             return 0;
-        Sleep(200); // let the dialog fill its controls
+        // A dialog shows once it has filled its controls.
+        for (DWORD start = GetTickCount(); !IsWindowVisible(dlg) && GetTickCount() - start < 10000;)
+            Sleep(20);
         self->found = true;
         HWND name = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
         char buf[MAX_PATH] = "";

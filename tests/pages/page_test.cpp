@@ -297,7 +297,7 @@ TEST_F(Pages, LicenseNextOnlyWhileAgreed)
         } steps[] = {{1002, true}, {1003, false}, {1002, true}};
         for (const Step& s : steps) {
             walk.Press(walk.Control(s.radio));
-            Sleep(200);
+            guitest::WaitUntil([&] { return (IsWindowEnabled(walk.Control(kNext)) != FALSE) == s.nextEnabled; });
             EXPECT_EQ(s.nextEnabled, IsWindowEnabled(walk.Control(kNext)) != FALSE) << s.radio;
         }
         walk.PressBar(kNext);
@@ -345,7 +345,7 @@ TEST_F(Pages, VersionPageSwitchesTextsKeepsTypedFoldersAndInstallsOnlyTheChosenV
         EXPECT_TRUE(guitest::IsChecked(walk.Control(1021)));
         EXPECT_EQ("Text 2 of page 10A", walk.Text(1000));
         walk.Press(walk.Control(1022));
-        Sleep(300);
+        guitest::WaitUntil([&] { return guitest::IsChecked(walk.Control(1022)) && walk.Text(1000) == "Text 2 of page 10B"; });
         EXPECT_EQ("Text 2 of page 10B", walk.Text(1000)) << "the page shows B's texts at once";
         EXPECT_EQ("Title 10B", TopTitle());
         walk.PressBar(kNext);
@@ -356,14 +356,14 @@ TEST_F(Pages, VersionPageSwitchesTextsKeepsTypedFoldersAndInstallsOnlyTheChosenV
         EXPECT_PAGE(walk, page, PageKind::kVersion);
         EXPECT_TRUE(guitest::IsChecked(walk.Control(1022)));
         walk.Press(walk.Control(1023));
-        Sleep(200);
+        guitest::WaitUntil([&] { return guitest::IsChecked(walk.Control(1023)); });
         walk.PressBar(kNext);
         EXPECT_PAGE(walk, page, PageKind::kDirectory);
         EXPECT_EQ(root + "\\defaultC", walk.Text(1004));
         walk.PressBar(kBack);
         EXPECT_PAGE(walk, page, PageKind::kVersion);
         walk.Press(walk.Control(1022));
-        Sleep(200);
+        guitest::WaitUntil([&] { return guitest::IsChecked(walk.Control(1022)); });
         walk.PressBar(kNext);
         EXPECT_PAGE(walk, page, PageKind::kDirectory);
         EXPECT_EQ(typed, walk.Text(1004)) << "the folder typed for B is kept";
@@ -678,11 +678,11 @@ TEST_F(Pages, EndPageOffersViewAndLaunch)
                 EXPECT_EQ(c.launchMoved, box.top == view.top) << c.name;
                 EXPECT_EQ(c.launchMoved ? "Text 4" : c.text3, walk.Text(1001)) << c.name;
                 walk.Press(walk.Control(1015));
-                Sleep(200);
+                guitest::WaitUntil([&] { return !guitest::IsChecked(walk.Control(1015)); });
             }
             if (c.viewShown) {
                 walk.Press(walk.Control(1014));
-                Sleep(200);
+                guitest::WaitUntil([&] { return ProgramCalls().size() == 3; });
             }
             walk.PressBar(kCancel);
         });
@@ -744,7 +744,7 @@ TEST_F(Pages, RestartQuestionShowsItsTextsAndTellsTheAnswer)
     ASSERT_TRUE(Show(package));
     for (int button : {IDOK, IDCANCEL}) {
         std::thread driver([&] {
-            HWND dialog = guitest::WaitForWindow("#32770", "Test Setup", 5000);
+            HWND dialog = guitest::WaitForWindow("#32770", "Test Setup", 30000);
             ASSERT_NE(nullptr, dialog);
             EXPECT_EQ("&Restart", guitest::GetText(GetDlgItem(dialog, IDOK)));
             EXPECT_EQ("E&xit", guitest::GetText(GetDlgItem(dialog, IDCANCEL)));

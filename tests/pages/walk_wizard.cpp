@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "guitest.h"
 #include "wizard_walker.h"
 
 namespace {
@@ -53,8 +54,7 @@ int Install(const std::string& installer, const std::string& folder, const std::
         switch (page.kind) {
         case walker::PageKind::kLicense:
             walk.Press(walk.Control(kAgree));
-            Sleep(200);
-            if (!IsWindowEnabled(walk.Control(kNext)))
+            if (!guitest::WaitUntil([&] { return IsWindowEnabled(walk.Control(kNext)) != FALSE; }))
                 return Fail("Next stays disabled after the licence was accepted");
             printf("  licence accepted\n");
             walk.PressBar(kNext);

@@ -111,8 +111,7 @@ TEST(SampleWizard, WalkedLikeAPersonInstallsTheSampleAndItsUninstallerRemovesIt)
     walk.PressBar(kNext);
     NextPage(walk, &page, PageKind::kLicense, &number);
     walk.Press(walk.Control(1002));
-    Sleep(200);
-    EXPECT_TRUE(IsWindowEnabled(walk.Control(kNext)));
+    EXPECT_TRUE(guitest::WaitUntil([&] { return IsWindowEnabled(walk.Control(kNext)) != FALSE; }));
     walk.PressBar(kNext);
 
     NextPage(walk, &page, PageKind::kDirectory, &number);

@@ -292,7 +292,8 @@ TEST_F(Installed, InteractiveRunRemovesEverythingAndItself)
     RECT r;
     GetWindowRect(progress, &r);
     SetWindowPos(question, nullptr, r.left, r.bottom + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    Sleep(300);
+    guitest::WaitPainted(progress);
+    guitest::WaitPainted(question);
     EXPECT_FALSE(guitest::SaveScreenshot("uninstal_progress_and_write_protected").empty());
     Press(question, IDYES);
 

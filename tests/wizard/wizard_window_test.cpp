@@ -151,17 +151,14 @@ HWND BarButton(int id)
     return g_wizard.buttonBar ? GetDlgItem(g_wizard.buttonBar, id) : nullptr;
 }
 
-// Waits until the wizard has shown count pages and painted; false after five seconds.
+// Waits until the wizard has shown count pages and painted them; false when it has not after the
+// deadline.
 bool WaitForVisits(size_t count)
 {
-    for (int i = 0; i < 250; ++i) {
-        if (VisitCount() >= count) {
-            Sleep(150);
-            return true;
-        }
-        Sleep(20);
-    }
-    return false;
+    if (!guitest::WaitUntil([&] { return VisitCount() >= count; }, 15000))
+        return false;
+    guitest::WaitPainted(g_setup.context.wizardDialog);
+    return true;
 }
 
 // Clicks a button of the button bar as the user would: the click arrives as a posted message.
@@ -175,7 +172,7 @@ void ClickButton(int id)
 // Finds the message box with the caption and presses one of its buttons.
 bool AnswerMessageBoxTitled(const char* caption, int answer)
 {
-    HWND box = guitest::WaitForWindow("#32770", caption, 5000);
+    HWND box = guitest::WaitForWindow("#32770", caption, 30000);
     if (!box)
         return false;
     HWND button = GetDlgItem(box, answer);
@@ -600,10 +597,10 @@ TEST_F(WizardWindow, TheInstallingPageShowsPercentAndAShortenedFileName)
         ClickButton(kButtonNext);
         ASSERT_TRUE(WaitForVisits(2));
         g_showProgress = true;
-        for (int i = 0; i < 100 && g_showProgress; ++i)
-            Sleep(20);
-        Sleep(100);
         HWND page = g_wizard.pageBody;
+        EXPECT_TRUE(guitest::WaitUntil([&] {
+            return !g_showProgress && guitest::GetText(GetDlgItem(page, kProgressPercent)) == "100%";
+        })) << "the progress was not shown";
         EXPECT_EQ("100%", guitest::GetText(GetDlgItem(page, kProgressPercent)));
         EXPECT_EQ(100, SendMessageA(GetDlgItem(page, kProgressBar), PBM_GETPOS, 0, 0));
         EXPECT_EQ(100, SendMessageA(GetDlgItem(page, kProgressBar), PBM_GETRANGE, FALSE, 0));
@@ -971,7 +968,7 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
         HWND nextButton = guitest::FindControl(dialog, kButtonNext);
         ASSERT_NE(nullptr, nextButton);
         EXPECT_EQ(next, guitest::GetText(nextButton));
-        Sleep(300);
+        guitest::WaitPainted(dialog);
         guitest::SaveScreenshot("sample_setup_program");
         PostMessageA(guitest::FindControl(dialog, kButtonCancel), BM_CLICK, 0, 0);
         if (asks) {
