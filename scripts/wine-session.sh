@@ -1,69 +1,98 @@
 #!/usr/bin/env bash
-# Starts or stops the Wine session of a test run:
-#   wine-session.sh start|stop SESSION_DIR
-# start: a private prefix in SESSION_DIR/prefix (created once), an Xvfb display when none is set,
-#        and a persistent wineserver, so each test program starts in a fraction of a second.
-# stop:  ends exactly what start started (the wineserver of that prefix, the Xvfb by its pid).
+# Starts or stops the Wine sessions of a test run:
+#   wine-session.sh start|stop SESSION_DIR [SCREENS]
+# start: the run's session in SESSION_DIR and, for the tests that drive windows, SCREENS more
+#        (none by default) in SESSION_DIR/screen1 ... screenN. Each is a private prefix (created
+#        once), an Xvfb display and a persistent wineserver, so that each test program starts in a
+#        fraction of a second. A window test runs alone in the screen session that ctest gives it
+#        (see tests/CMakeLists.txt and wine-run.sh). The run's session uses DISPLAY when it is set;
+#        a screen session always has an Xvfb of its own, so that no other window shows on it.
+# stop:  ends exactly what start started (the wineserver of each prefix, each Xvfb by its pid).
 set -euo pipefail
-action=$1 session=$2
+action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
-. "$(dirname "$0")/wine-env.sh"
+scripts=$(cd "$(dirname "$0")" && pwd)
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
 
+# start_display DIR shared|own: writes the display of the session into DIR/display.
 start_display() {
-  if [ -n "${DISPLAY:-}" ]; then echo "$DISPLAY" > "$session/display"; return; fi
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$session/xvfb.log" 2>&1 &
-    local pid=$!
-    for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 $pid 2>/dev/null || break
-      sleep 0.05
-    done
-    if kill -0 $pid 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      echo $pid > "$session/xvfb.pid"
-      echo ":$n" > "$session/display"
-      return
+  local dir=$1
+  if [ "$2" = shared ] && [ -n "${DISPLAY:-}" ]; then echo "$DISPLAY" > "$dir/display"; return; fi
+  # Xvfb takes the first free display number itself and writes it once it accepts clients, so that
+  # sessions started side by side (or by other runs on the machine) never pick the same one.
+  rm -f "$dir/display.number"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.number" </dev/null >"$dir/xvfb.log" 2>&1 &
+  local pid=$! deadline=$((SECONDS + 60))
+  until [ -s "$dir/display.number" ]; do
+    if ! kill -0 $pid 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      kill $pid 2>/dev/null || true
+      echo "wine-session: could not start Xvfb for $dir (see $dir/xvfb.log)" >&2
+      return 1
     fi
+    sleep 0.05
   done
-  echo "wine-session: could not start Xvfb" >&2
-  exit 1
+  echo $pid > "$dir/xvfb.pid"
+  echo ":$(head -n1 "$dir/display.number")" > "$dir/display"
 }
+
+# start_session DIR shared|own
+start_session() (
+  session=$1
+  mkdir -p "$session"
+  . "$scripts/wine-env.sh"
+  start_display "$session" "$2"
+  export DISPLAY=$(cat "$session/display")
+  mkdir -p "$WINEPREFIX"
+  # Detached from our output, so that whoever runs this script does not wait for the server.
+  $wineserver -p </dev/null >"$session/wineserver.log" 2>&1
+  if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
+    /usr/lib/wine/wine64 wineboot -i </dev/null >"$session/wineboot.log" 2>&1
+    touch "$WINEPREFIX/.borvane-ready"
+  else
+    # Start Wine's system processes now, detached from our output: when a test program started
+    # them, they would hold its output open until the session ends.
+    /usr/lib/wine/wine64 wineboot </dev/null >"$session/wineboot.log" 2>&1
+  fi
+  # Dialogs and wizards name the face "Arial": let Wine find it as Liberation Sans, which has
+  # the same metrics, so that dialog units convert to the same pixels as on Windows.
+  if [ ! -f "$WINEPREFIX/.borvane-fonts" ]; then
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f \
+      </dev/null >>"$session/wineboot.log" 2>&1
+    touch "$WINEPREFIX/.borvane-fonts"
+  fi
+)
+
+# stop_session DIR
+stop_session() (
+  session=$1
+  . "$scripts/wine-env.sh"
+  $wineserver -k 2>/dev/null || true
+  if [ -f "$session/xvfb.pid" ]; then
+    kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
+    rm -f "$session/xvfb.pid"
+  fi
+  rm -f "$session/display" "$session/display.number"
+)
 
 case $action in
   start)
-    start_display
-    export DISPLAY=$(cat "$session/display")
-    mkdir -p "$WINEPREFIX"
-    # Detached from our output, so that whoever runs this script does not wait for the server.
-    $wineserver -p </dev/null >"$session/wineserver.log" 2>&1
-    if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
-      /usr/lib/wine/wine64 wineboot -i </dev/null >"$session/wineboot.log" 2>&1
-      touch "$WINEPREFIX/.borvane-ready"
-    else
-      # Start Wine's system processes now, detached from our output: when a test program started
-      # them, they would hold its output open until the session ends.
-      /usr/lib/wine/wine64 wineboot </dev/null >"$session/wineboot.log" 2>&1
-    fi
-    # Dialogs and wizards name the face "Arial": let Wine find it as Liberation Sans, which has
-    # the same metrics, so that dialog units convert to the same pixels as on Windows.
-    if [ ! -f "$WINEPREFIX/.borvane-fonts" ]; then
-      /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f \
-        </dev/null >>"$session/wineboot.log" 2>&1
-      touch "$WINEPREFIX/.borvane-fonts"
-    fi
+    # Side by side: a new prefix takes a while to create.
+    pids=()
+    start_session "$session" shared & pids+=($!)
+    for n in $(seq 1 "$screens"); do
+      start_session "$session/screen$n" own & pids+=($!)
+    done
+    status=0
+    for p in "${pids[@]}"; do wait "$p" || status=1; done
+    exit $status
     ;;
   stop)
-    $wineserver -k 2>/dev/null || true
-    if [ -f "$session/xvfb.pid" ]; then
-      kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
-      rm -f "$session/xvfb.pid"
-    fi
-    rm -f "$session/display"
+    stop_session "$session"
+    for dir in "$session"/screen*/; do
+      [ -d "$dir" ] && stop_session "${dir%/}"
+    done
     ;;
-  *) echo "usage: wine-session.sh start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: wine-session.sh start|stop DIR [SCREENS]" >&2; exit 2 ;;
 esac
