@@ -12,29 +12,39 @@ set -euo pipefail
 action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
+session_root=$session
 scripts=$(cd "$(dirname "$0")" && pwd)
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
 
 # start_display DIR shared|own: writes the display of the session into DIR/display.
 start_display() {
-  local dir=$1
+  local dir=$1 n
   if [ "$2" = shared ] && [ -n "${DISPLAY:-}" ]; then echo "$DISPLAY" > "$dir/display"; return; fi
-  # Xvfb takes the first free display number itself and writes it once it accepts clients, so that
-  # sessions started side by side (or by other runs on the machine) never pick the same one.
-  rm -f "$dir/display.number"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.number" </dev/null >"$dir/xvfb.log" 2>&1 &
-  local pid=$! deadline=$((SECONDS + 60))
-  until [ -s "$dir/display.number" ]; do
-    if ! kill -0 $pid 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+  # One session at a time looks for a free number, so that sessions started side by side never try
+  # the same one; a number another Xvfb holds (also one that is not visible in /tmp) fails to start
+  # and the next is tried.
+  (
+    flock 8
+    for n in $(seq 90 190); do
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 8>&- &
+      local pid=$!
+      for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      if kill -0 $pid 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+        echo $pid > "$dir/xvfb.pid"
+        echo ":$n" > "$dir/display"
+        exit 0
+      fi
       kill $pid 2>/dev/null || true
-      echo "wine-session: could not start Xvfb for $dir (see $dir/xvfb.log)" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-  echo $pid > "$dir/xvfb.pid"
-  echo ":$(head -n1 "$dir/display.number")" > "$dir/display"
+    done
+    echo "wine-session: could not start Xvfb for $dir" >&2
+    exit 1
+  ) 8>"$session_root/display.lock"
 }
 
 # start_session DIR shared|own
@@ -73,7 +83,7 @@ stop_session() (
     kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     rm -f "$session/xvfb.pid"
   fi
-  rm -f "$session/display" "$session/display.number"
+  rm -f "$session/display"
 )
 
 case $action in

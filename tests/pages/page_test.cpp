@@ -255,6 +255,18 @@ protected:
         EXPECT_STREQ(walker::KindName(expected), walker::KindName((page).kind)); \
     } while (0)
 
+// From the Confirmation page through the installation to the End page.
+void InstallToEndPage(walker::Walker& walk, walker::Page* page)
+{
+    EXPECT_PAGE(walk, *page, PageKind::kText);
+    walk.PressBar(kNext);
+    ASSERT_TRUE(walk.WaitForPage(page));
+    if (page->kind == PageKind::kInstalling) {
+        ASSERT_TRUE(walk.WaitForPage(page));
+    }
+    EXPECT_STREQ("end", walker::KindName(page->kind));
+}
+
 // Cancel on a page whose Cancel asks: Yes to the question, OK to the notice that follows.
 void ExitWizard(walker::Walker& walk, const char* question = "Exit the wizard?")
 {
@@ -372,9 +384,7 @@ TEST_F(Pages, VersionPageSwitchesTextsKeepsTypedFoldersAndInstallsOnlyTheChosenV
         ASSERT_NE(nullptr, box);
         EXPECT_EQ("Create the folder?", walk.MessageText(box));
         walk.Answer(box, IDYES);
-        EXPECT_PAGE(walk, page, PageKind::kText);
-        walk.PressBar(kNext);
-        EXPECT_PAGE(walk, page, PageKind::kEnd);
+        InstallToEndPage(walk, &page);
         EXPECT_EQ("DoneB", walk.Text(1000));
         walk.PressBar(kCancel);
     });
@@ -560,18 +570,6 @@ TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
 }
 
 // ---- End ---------------------------------------------------------------------------------------
-
-// From the Confirmation page through the installation to the End page.
-void InstallToEndPage(walker::Walker& walk, walker::Page* page)
-{
-    EXPECT_PAGE(walk, *page, PageKind::kText);
-    walk.PressBar(kNext);
-    ASSERT_TRUE(walk.WaitForPage(page));
-    if (page->kind == PageKind::kInstalling) {
-        ASSERT_TRUE(walk.WaitForPage(page));
-    }
-    EXPECT_STREQ("end", walker::KindName(page->kind));
-}
 
 TEST_F(Pages, EndPageReportsTheSystemTextOfTheKeptErrorCode)
 {

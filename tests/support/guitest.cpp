@@ -121,11 +121,15 @@ bool WaitPainted(HWND window, DWORD timeoutMs)
     for (;;) {
         if (!IsWindow(window))
             return false;
-        // The paints still pending are sent to the window's thread and done before this returns;
-        // the message after them lets that thread pass its picture on to the screen.
-        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+        // A window of this thread paints now. Another thread's window paints when its thread
+        // gets back to its message loop, which the message (with a time limit: that thread may be
+        // busy waiting for this one) waits for; its picture reaches the screen soon after.
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+            RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        } else {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+        }
         Sleep(60);
         RECT r = {};
         GetWindowRect(window, &r);

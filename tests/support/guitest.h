@@ -28,8 +28,8 @@ HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 3
 // the state a check needs, never for a fixed time.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
-// Waits until the window shows on the screen what it has to paint: its pending paints are done
-// (through its own thread) and two reads of its screen area a moment apart agree. Before a
+// Waits until the window shows on the screen what it has to paint: its thread is back at its
+// messages (never waiting long for a busy one) and two reads of its screen area a moment apart agree. Before a
 // screenshot or a pixel sample; false when the picture did not settle before the timeout (a window
 // that keeps moving, such as a progress bar, is then taken as it is).
 bool WaitPainted(HWND window, DWORD timeoutMs = 3000);

@@ -274,12 +274,10 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
         EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
         EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kSettingsKey));
-        // The batch deletes itself last: wait until the prefix is as it was (or the deadline).
-        std::set<std::string> after;
-        guitest::WaitUntil([&] {
-            after = Snapshot();
-            return Difference(after, before).empty() && Difference(before, after).empty();
-        }, 20000);
+        // The batch deletes itself last.
+        Sleep(2000);
+
+        std::set<std::string> after = Snapshot();
         EXPECT_EQ("", Difference(after, before)) << "left behind";
         EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
     }
