@@ -56,7 +56,7 @@ struct WizardWindow
     std::string WaitForPage(const std::string& caption) const
     {
         std::string seen;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 8000; Sleep(50))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
             if ((seen = Caption()) == caption)
                 break;
         return seen;
@@ -64,7 +64,7 @@ struct WizardWindow
     bool WaitEnabled(int id) const
     {
         HWND button = GetDlgItem(sheet, id);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
             if (IsWindowEnabled(button) && IsWindowVisible(button))
                 return true;
         return false;

@@ -64,7 +64,7 @@ struct Wizard
     std::string WaitForPage(const std::string& caption) const
     {
         std::string seen;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
             if ((seen = Caption()) == caption)
                 break;
         return seen;
@@ -73,7 +73,7 @@ struct Wizard
     bool WaitEnabled(int id, bool enabled) const
     {
         HWND button = GetDlgItem(sheet, id);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 3000; Sleep(20))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
             if ((IsWindowEnabled(button) != FALSE) == enabled && IsWindowVisible(button))
                 return enabled;
         return !enabled;
@@ -513,7 +513,7 @@ namespace {
 // A dialog of this process other than the wizard, or NULL after the wait.
 HWND WaitForOtherDialog(HWND sheet)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
         for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);

@@ -38,7 +38,7 @@ int BoxRecorder::Record(const char* text, UINT)
 
 void AnswerDialog(const char* caption, std::function<void(HWND)> answer, std::string& outcome)
 {
-    HWND dlg = guitest::WaitForWindow("#32770", caption, 10000);
+    HWND dlg = guitest::WaitForWindow("#32770", caption);
     if (!dlg) {
         outcome = std::string("no \"") + caption + "\" dialog";
         return;

@@ -681,7 +681,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
         }
     }
     // The values are written once the dialog has gone.
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(50))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
         if (ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu)
             break;
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 1u);

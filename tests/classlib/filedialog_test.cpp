@@ -24,7 +24,7 @@ TEST(FileDialogTest, SaveWithFilterDefaultExtensionAndInitialFolder)
     int filterCount = -1;
     std::string firstFilter;
     std::thread answer([&] {
-        HWND dlg = guitest::WaitForWindow("#32770", "Save As", 10000);
+        HWND dlg = guitest::WaitForWindow("#32770", "Save As");
         if (!dlg)
             return;
         HWND types = guitest::FindControl(dlg, cmb1);
@@ -55,7 +55,7 @@ TEST(FileDialogTest, SaveWithFilterDefaultExtensionAndInitialFolder)
 TEST(FileDialogTest, CancelledOpen)
 {
     std::thread answer([] {
-        HWND dlg = guitest::WaitForWindow("#32770", "Open", 10000);
+        HWND dlg = guitest::WaitForWindow("#32770", "Open");
         if (dlg)
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDCANCEL));
     });

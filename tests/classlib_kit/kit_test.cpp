@@ -1,6 +1,7 @@
 // The toolbar kit's frame driven from a second thread: toolbar and menu commands, a disabled
 // command, the status bar, the saved bar state, user tools and the toolbar's context menu.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include "guitest.h"
@@ -43,13 +44,33 @@ void RunKit(const std::function<void(const KitWindows&)>& driver)
     drive.join();
 }
 
-// Lets the frame's idle processing run: a posted message behind the ones sent so far, then the
-// time the queue needs to become empty.
+// Set when the frame's thread takes the marker of Idle from its queue.
+std::atomic<bool> g_markerTaken{false};
+const WPARAM kIdleMarker = 0x1D1E;
+
+LRESULT CALLBACK WatchForMarker(int code, WPARAM removal, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_NULL && msg->wParam == kIdleMarker)
+        g_markerTaken = true;
+    return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// Lets the frame's thread handle what was posted to it so far and run its idle processing: a
+// marker posted behind those messages, taken from the queue when they are done; then two sent
+// messages. The loop answers the first when it next looks at its queue, finds it empty and runs
+// the idle processing; it answers the second when it looks again, after that processing.
 void Idle(HWND frame)
 {
-    PostMessageA(frame, WM_NULL, 0, 0);
+    g_markerTaken = false;
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, WatchForMarker, nullptr,
+                                   GetWindowThreadProcessId(frame, nullptr));
+    ASSERT_NE(hook, nullptr);
+    PostMessageA(frame, WM_NULL, kIdleMarker, 0);
+    EXPECT_TRUE(guitest::WaitUntil([] { return g_markerTaken.load(); }, 30000));
+    UnhookWindowsHookEx(hook);
     SendMessageA(frame, WM_NULL, 0, 0);
-    Sleep(150);
+    SendMessageA(frame, WM_NULL, 0, 0);
 }
 
 // Clicks a toolbar button with the mouse, as the user does.
@@ -279,8 +300,7 @@ TEST(ToolbarKit, ToolbarContextMenuIsTheFramesAndRunsItsCommands)
         EXPECT_EQ(rc.top, 40);
         guitest::SendKey(menu, VK_DOWN);
         guitest::SendKey(menu, VK_RETURN);
-        for (int i = 0; i < 250 && IsWindowVisible(w.toolbar); ++i)
-            Sleep(20);
+        guitest::WaitUntil([&] { return !IsWindowVisible(w.toolbar); }, 30000);
         EXPECT_FALSE(IsWindowVisible(w.toolbar));
     });
     DeleteProfile(); // the next start shows the toolbar again
@@ -322,8 +342,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
                 guitest::SaveScreenshot("toolkit_color_palette");
             clickAt(popup, c.where);
             ++count;
-            for (int i = 0; i < 250 && g_kitLog.Get("colorcount") != std::to_string(count); ++i)
-                Sleep(20);
+            guitest::WaitUntil([&] { return g_kitLog.Get("colorcount") == std::to_string(count); }, 30000);
             EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count)) << c.what;
             EXPECT_EQ(g_kitLog.Get("color"), c.color) << c.what;
         }
@@ -336,8 +355,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
         HWND dialog = guitest::WaitForWindow("#32770", "Color", 30000);
         ASSERT_NE(dialog, nullptr);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
-        for (int i = 0; i < 250 && g_kitLog.Get("colorcount") != std::to_string(count + 1); ++i)
-            Sleep(20);
+        guitest::WaitUntil([&] { return g_kitLog.Get("colorcount") == std::to_string(count + 1); }, 30000);
         EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
         EXPECT_EQ(g_kitLog.Get("color"), "0");
 
@@ -346,8 +364,7 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
         popup = guitest::WaitForWindow(BCG_COLOR_POPUP_CLASS, NULL, 30000);
         ASSERT_NE(popup, nullptr);
         guitest::SendKey(popup, VK_ESCAPE);
-        for (int i = 0; i < 250 && IsWindow(popup); ++i)
-            Sleep(20);
+        guitest::WaitUntil([&] { return !IsWindow(popup); }, 30000);
         EXPECT_FALSE(IsWindow(popup));
         EXPECT_EQ(g_kitLog.Get("colorcount"), std::to_string(count + 1));
     });

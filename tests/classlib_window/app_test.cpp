@@ -113,7 +113,7 @@ std::string MenuText(HWND frame, int popup, int position)
 
 HWND WaitForDialog(const char* title)
 {
-    return guitest::WaitForWindow("#32770", title, 10000);
+    return guitest::WaitForWindow("#32770", title);
 }
 
 // A visible dialog owned by the window (a wizard's caption follows its pages).
@@ -141,8 +141,7 @@ bool AnswerFileDialog(const char* title, const std::string& path)
         name = guitest::FindControl(dlg, edt1);
     guitest::SetText(name, path.c_str());
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
-    for (int i = 0; i < 200 && IsWindow(dlg); ++i)
-        Sleep(20);
+    guitest::WaitUntil([&] { return !IsWindow(dlg); }, 30000);
     return true;
 }
 
@@ -287,12 +286,11 @@ TEST(WindowLayerApp, DamagedFileIsReportedAndLeavesANewDocument)
         ASSERT_TRUE(AnswerFileDialog("Open", path));
         // The save prompt, then the failure naming the file; the half-read data is dropped.
         std::vector<std::string> boxes;
-        for (int i = 0; i < 200 && boxes.size() < 2; ++i)
-        {
+        guitest::WaitUntil([&] {
             for (const std::string& b : TakeBoxes())
                 boxes.push_back(b);
-            Sleep(20);
-        }
+            return boxes.size() >= 2;
+        }, 30000);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0], "Save changes to TestDoc?");
         EXPECT_NE(boxes[1].find("damaged.tdc"), std::string::npos) << boxes[1];

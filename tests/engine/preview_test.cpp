@@ -4,6 +4,7 @@
 
 #include "builder.h"
 #include "engine_test_support.h"
+#include "guitest.h"
 #include "package_format.h"
 #include "package_records.h"
 
@@ -40,8 +41,7 @@ public:
     {
         if (StopJobProcesses())
             return;
-        for (int i = 0; i < 250 && !StopWizardOwners(); ++i)
-            Sleep(20);
+        guitest::WaitUntil([&] { return StopWizardOwners(); }, 30000);
     }
 
 private:

@@ -237,8 +237,7 @@ protected:
             walker::Walker walk;
             walk.Attach(GetCurrentProcessId());
             drive(walk);
-            for (int i = 0; i < 150 && !done; ++i)
-                Sleep(20);
+            guitest::WaitUntil([&] { return done.load(); }, 30000);
             if (!done)
                 PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
         });

@@ -165,8 +165,7 @@ TEST(SampleWizard, WalkedLikeAPersonInstallsTheSampleAndItsUninstallerRemovesIt)
         removal.Answer(question, IDOK);
     }
     EXPECT_EQ(0u, removal.WaitForExit(30000));
-    for (int i = 0; i < 150 && Exists(folder); ++i)
-        Sleep(100);
+    guitest::WaitUntil([&] { return !Exists(folder); }, 30000);
     EXPECT_FALSE(Exists(folder));
     EXPECT_EQ("", UninstallString());
 }

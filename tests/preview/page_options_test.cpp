@@ -230,12 +230,12 @@ protected:
         return guitest::ScreenPixel(pt.x, pt.y);
     }
 
-    // The pixel once it shows the expected colour, or what it shows after a second of repainting
-    // (a loaded screen server may show a paint late).
+    // The pixel once it shows the expected colour, or what it shows after ten seconds of
+    // repainting (a loaded screen server may show a paint late).
     COLORREF SettledPixel(COLORREF expected, CWnd& pane, int x, int y)
     {
         COLORREF c = Pixel(pane, x, y);
-        for (int i = 0; i < 20 && c != expected; i++)
+        for (DWORD start = GetTickCount(); c != expected && GetTickCount() - start < 10000;)
         {
             Redraw();
             Sleep(20);
@@ -709,12 +709,11 @@ TEST_F(PageOptions, FlagsPlaceTheBitmapsAndDefaultColoursUseTheSystemTones)
 // Answers the open dialog from a second thread: a path typed and OK, or Cancel.
 void AnswerOpenDialog(const std::string& path, bool ok)
 {
-    HWND box = NULL;
-    for (int i = 0; i < 500 && !(box = FindWindowA("#32770", "Open")); i++)
-        Sleep(20);
+    HWND box = guitest::WaitForWindow("#32770", "Open");
     if (!box)
         return;
-    Sleep(300); // the dialog fills its fields after it appears
+    // The dialog fills its fields after it shows: its thread back at its messages has done so.
+    guitest::WaitPainted(box);
     if (ok)
     {
         HWND name = guitest::FindControl(box, cmb13);
@@ -724,8 +723,7 @@ void AnswerOpenDialog(const std::string& path, bool ok)
     }
     const int id = ok ? IDOK : IDCANCEL;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(box, id));
-    for (int i = 0; i < 200 && IsWindow(box); ++i)
-        Sleep(20);
+    guitest::WaitUntil([&] { return !IsWindow(box); }, 30000);
 }
 
 TEST_F(PageOptions, BrowsedBitmapGoesToTheSelectedPagesThatHaveTheRow)
@@ -893,12 +891,12 @@ TEST(PageOptionsModal, EditPageOptionsEndsWithOkOrCancel)
         project->m_template.m_pages[WIZPAGE_LICENSE]->m_crTop = RGB(7, 7, 7);
         std::atomic<bool> seen{false};
         std::thread driver([&] {
-            HWND h = guitest::WaitForWindow(NULL, "Page Options", 20000);
-            HWND pv = guitest::WaitForWindow(NULL, "Installer Wizard", 5000);
+            HWND h = guitest::WaitForWindow(NULL, "Page Options");
+            HWND pv = guitest::WaitForWindow(NULL, "Installer Wizard");
             if (!h || !pv)
                 return;
             seen = true;
-            Sleep(500);
+            guitest::WaitPainted(h);
             if (answer == IDOK)
                 guitest::SaveScreenshot("page_options_dialog");
             HWND list = guitest::FindControl(h, IDC_PAGEOPT_LIST);

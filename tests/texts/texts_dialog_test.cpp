@@ -16,7 +16,7 @@ namespace {
 // path is null).
 void AnswerFileDialog(const char* title, const char* path, std::string* proposed)
 {
-    HWND dlg = guitest::WaitForWindow("#32770", title, 10000);
+    HWND dlg = guitest::WaitForWindow("#32770", title);
     if (!dlg)
         return;
     HWND name = guitest::FindControl(dlg, cmb13);

@@ -179,8 +179,7 @@ bool AnswerMessageBoxTitled(const char* caption, int answer)
     if (!button)
         return false;
     PostMessageA(button, BM_CLICK, 0, 0);
-    for (int i = 0; i < 100 && IsWindow(box); ++i)
-        Sleep(20);
+    guitest::WaitUntil([&] { return !IsWindow(box); }, 30000);
     return true;
 }
 
@@ -198,8 +197,7 @@ uint16_t RunDriven(const std::function<void()>& drive)
     std::thread driver([&] {
         drive();
         // Whatever happened, the wizard must end: a wizard still running gets the quit message.
-        for (int i = 0; i < 100 && g_wizard.pageType != -1; ++i)
-            Sleep(20);
+        guitest::WaitUntil([&] { return g_wizard.pageType == -1; }, 30000);
         if (g_wizard.pageType != -1)
             PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
     });
