@@ -12,7 +12,6 @@ set -euo pipefail
 action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
-session_root=$session
 scripts=$(cd "$(dirname "$0")" && pwd)
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
@@ -21,30 +20,30 @@ wineserver=/usr/lib/wine/wineserver64
 start_display() {
   local dir=$1 n
   if [ "$2" = shared ] && [ -n "${DISPLAY:-}" ]; then echo "$DISPLAY" > "$dir/display"; return; fi
-  # One session at a time looks for a free number, so that sessions started side by side never try
-  # the same one; a number another Xvfb holds (also one that is not visible in /tmp) fails to start
-  # and the next is tried.
+  # One session at a time, of this run or of any other on the machine, looks for a free number;
+  # a number that another server holds (also one that is not visible in /tmp) fails to start, and
+  # the next is tried. The display is ours once its lock file names our server.
   (
     flock 8
     for n in $(seq 90 190); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
       Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 8>&- &
       local pid=$!
-      for _ in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
+      # A deadline for a busy machine: the server usually starts in a fraction of a second.
+      for _ in $(seq 1 1200); do
         kill -0 $pid 2>/dev/null || break
+        if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+          echo $pid > "$dir/xvfb.pid"
+          echo ":$n" > "$dir/display"
+          exit 0
+        fi
         sleep 0.05
       done
-      if kill -0 $pid 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-        echo $pid > "$dir/xvfb.pid"
-        echo ":$n" > "$dir/display"
-        exit 0
-      fi
       kill $pid 2>/dev/null || true
     done
     echo "wine-session: could not start Xvfb for $dir" >&2
     exit 1
-  ) 8>"$session_root/display.lock"
+  ) 8>"${TMPDIR:-/tmp}/borvane-xvfb.lock"
 }
 
 # start_session DIR shared|own
