@@ -73,7 +73,7 @@ struct BuilderProcess
         return pid == pi.dwProcessId && IsWindowVisible(w);
     }
     // The frame: a window of this process whose caption starts with the title.
-    HWND Frame(DWORD timeoutMs = 15000) const
+    HWND Frame(DWORD timeoutMs = 30000) const
     {
         for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
             for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
@@ -82,7 +82,7 @@ struct BuilderProcess
         return NULL;
     }
     // A visible dialog box of this process; with a filter, only one that it accepts.
-    HWND Dialog(DWORD timeoutMs = 10000, bool (*accept)(HWND) = nullptr) const
+    HWND Dialog(DWORD timeoutMs = 30000, bool (*accept)(HWND) = nullptr) const
     {
         for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
             for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))

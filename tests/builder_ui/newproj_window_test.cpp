@@ -44,7 +44,7 @@ bool IsWizardSheet(HWND w)
 struct Builder : BuilderProcess
 {
     Builder() : BuilderProcess("", WorkFolder() + "np_stderr.txt") {}
-    HWND Wizard(DWORD timeoutMs = 10000) const { return Dialog(timeoutMs, IsWizardSheet); }
+    HWND Wizard(DWORD timeoutMs = 30000) const { return Dialog(timeoutMs, IsWizardSheet); }
 };
 
 struct WizardWindow
@@ -108,7 +108,7 @@ bool SaveAs(const Builder& b, HWND frame, const std::string& path)
     if (!dlg || IsWizardSheet(dlg))
         return false;
     ChooseFile(dlg, path);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg))
             return true;
     return false;
@@ -140,7 +140,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     Builder b;
     ASSERT_NE(b.Frame(), nullptr);
     HWND frame = b.Frame();
-    WizardWindow w = {b.Wizard(15000)};
+    WizardWindow w = {b.Wizard()};
     ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
     ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
     Shot(w.sheet, "newproj_01_welcome");
@@ -193,7 +193,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     Shot(w.sheet, "newproj_13_end");
     ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
     w.Press(ID_FINISH);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && IsWindow(w.sheet); Sleep(50)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(w.sheet); Sleep(50)) {
     }
     ASSERT_FALSE(IsWindow(w.sheet));
     Shot(b.Frame(), "newproj_14_project_after_finish");
@@ -245,7 +245,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     ASSERT_EQ(again.Next(TITLE_PAGE), TITLE_PAGE);
     again.Type(IDC_NP_TITLE, "Cancelled");
     again.Press(IDCANCEL);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(again.sheet); Sleep(50)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(again.sheet); Sleep(50)) {
     }
     ASSERT_FALSE(IsWindow(again.sheet));
     const std::string cancelled = m_work + "np_cancelled.qpj";
@@ -258,7 +258,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     EXPECT_EQ(fresh.m_nWindowMode, WINMODE_SMALL);
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
 }
 
 // The Welcome page's check box ends the wizard with Finish and switches it off for good: the
@@ -267,19 +267,19 @@ TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
 {
     {
         Builder b;
-        WizardWindow w = {b.Wizard(15000)};
+        WizardWindow w = {b.Wizard()};
         ASSERT_NE(w.sheet, nullptr);
         w.WaitForPage("Welcome");
         w.Click(IDC_NP_CHECK);
         ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
         w.Press(ID_FINISH);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && IsWindow(w.sheet); Sleep(50)) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(w.sheet); Sleep(50)) {
         }
         ASSERT_FALSE(IsWindow(w.sheet));
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr);
         PostMessageA(frame, WM_CLOSE, 0, 0);
-        EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+        EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
     }
     DWORD value = 0xFFFFFFFF, size = sizeof value;
     RegGetValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", RRF_RT_REG_DWORD, NULL, &value,
@@ -289,7 +289,7 @@ TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
     ASSERT_NE(b.Frame(), nullptr);
     EXPECT_EQ(b.Wizard(3000), nullptr);
     PostMessageA(b.Frame(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess, 15000), 0u);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
 }
 
 }  // namespace

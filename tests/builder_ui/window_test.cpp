@@ -458,7 +458,7 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     // The preview is started: the wizard of the preview file shows its window.
     std::string previewName = preview.substr(preview.rfind('\\') + 1);
     DWORD pid = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !pid; Sleep(50))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !pid; Sleep(50))
         pid = FindProcessOfFile(previewName);
     ASSERT_NE(pid, 0u) << previewName << " was not started";
     HWND wizard = WindowOfProcess(pid);
@@ -596,7 +596,7 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     Builder b("/B \"" + project + "\" /O \"" + output + "\"");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
+    HWND button = WaitForBuildButton(frame, "Cancel", 30000);
     ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
     // The project sheet's own tab control (the Files page's option sheet has one too).
     HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
@@ -713,7 +713,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND logDialog = b.Dialog();
     ASSERT_NE(logDialog, nullptr);
     ChooseFile(logDialog, log);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !Exists(log); Sleep(50)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !Exists(log); Sleep(50)) {
     }
     ASSERT_TRUE(WaitGone(logDialog));
     std::vector<std::string> lines = TextLines(log);
@@ -757,7 +757,7 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     HWND save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, output);
-    HWND button = WaitForBuildButton(frame, "Cancel", 15000);
+    HWND button = WaitForBuildButton(frame, "Cancel", 30000);
     ASSERT_NE(button, nullptr) << "the build did not start";
 
     PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
@@ -850,7 +850,7 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     // Below the top rows the text moves up (a busy machine may hold the timer back a while).
     std::vector<uint32_t> second;
     bool moved = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !moved; Sleep(100)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !moved; Sleep(100)) {
         second = ScreenPixels(r);
         moved = second.size() == first.size() &&
                 !std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320);

@@ -27,6 +27,30 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kSettingsKey[] = "Software\\Hello Sample";
 const char kFontSource[] = "Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSerif-Italic.ttf";
 
+// A copy of the font under a family of its own. Wine registers the fonts it finds on the host
+// under their names in the same key: a product font of the same name would replace that value,
+// its removal would delete it, and Wine writes it again when some program next loads its fonts.
+bool CopyFontRenamed(const std::string& to)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(kFontSource);
+    if (bytes.empty())
+        return false;
+    // The names in the font's name table, in one-byte and in two-byte (big-endian) characters.
+    const std::string from = "Liberation", family = "Samplefont";
+    for (size_t width : {1, 2}) {
+        std::string pattern, replacement;
+        for (size_t i = 0; i < from.size(); i++) {
+            pattern += std::string(width - 1, '\0') + from[i];
+            replacement += std::string(width - 1, '\0') + family[i];
+        }
+        for (auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+             at != bytes.end(); at = std::search(at, bytes.end(), pattern.begin(), pattern.end()))
+            at = std::copy(replacement.begin(), replacement.end(), at);
+    }
+    WriteFileBytes(to, bytes);
+    return Exists(to);
+}
+
 void ListFiles(const std::string& folder, std::set<std::string>& out)
 {
     WIN32_FIND_DATAA found;
@@ -191,7 +215,7 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         if (extras) {
             CopyProduct(product, work + "product");
             product = work + "product";
-            ASSERT_TRUE(CopyFileA(kFontSource, (product + "\\fixture.ttf").c_str(), FALSE));
+            ASSERT_TRUE(CopyFontRenamed(product + "\\fixture.ttf"));
             ASSERT_TRUE(CopyFileA((product + "\\greet.dll").c_str(),
                                   (product + "\\hello_shared.dll").c_str(), FALSE));
         }
@@ -241,6 +265,8 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         std::set<std::string> installed = Snapshot();
         std::string added = Difference(installed, before);
         EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
+        if (extras)
+            EXPECT_NE(std::string::npos, added.find("\\Fonts : Samplefont Serif Italic (TrueType)\n")) << added;
         printf("installed:\n%s", added.c_str());
 
         // The program runs (its file is held open) when the removal starts: the uninstaller asks
@@ -275,9 +301,11 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
         EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kSettingsKey));
         // The batch deletes itself last.
-        Sleep(2000);
-
-        std::set<std::string> after = Snapshot();
+        std::set<std::string> after;
+        guitest::WaitUntil([&] {
+            after = Snapshot();
+            return Difference(after, before).empty() && Difference(before, after).empty();
+        }, 30000);
         EXPECT_EQ("", Difference(after, before)) << "left behind";
         EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
     }
