@@ -100,7 +100,7 @@ case $action in
   stop)
     stop_session "$session"
     for dir in "$session"/screen*/; do
-      [ -d "$dir" ] && stop_session "${dir%/}"
+      if [ -d "$dir" ]; then stop_session "${dir%/}"; fi
     done
     ;;
   *) echo "usage: wine-session.sh start|stop DIR [SCREENS]" >&2; exit 2 ;;

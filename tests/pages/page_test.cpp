@@ -514,6 +514,22 @@ std::vector<uint8_t> NoiseBytes(size_t n, uint32_t seed)
     return b;
 }
 
+// The number of files in the folder that carry their final ".bin" name.
+int InstalledFiles(const std::string& folder)
+{
+    int count = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        std::string name = found.cFileName;
+        count += name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
+
 TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
 {
     const std::string folder = WorkFolder("cancelled");
@@ -544,6 +560,8 @@ TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
         walker::Page now;
         ASSERT_TRUE(walk.CurrentPage(&now));
         EXPECT_EQ(page.body, now.body);
+        // The installation goes on: a first file arrives under its own name.
+        EXPECT_TRUE(guitest::WaitUntil([&] { return InstalledFiles(folder) > 0; }, 30000));
         ExitWizard(walk, "Stop installing?");
     });
     EXPECT_EQ(1, g_setup.aborted);
