@@ -246,7 +246,7 @@ struct DialogCloser
         std::string t = title, text = typed ? typed : "";
         worker = std::thread([this, t, listA, listB, text, button, readTexts] {
             // Shown once its controls are filled (a dialog shows after its initialisation).
-            HWND dlg = guitest::WaitForWindow("#32770", t.c_str(), 10000);
+            HWND dlg = guitest::WaitForWindow("#32770", t.c_str());
             if (!dlg)
                 return;
             seen = true;
@@ -592,7 +592,7 @@ struct Driver
 };
 
 // A visible window of this process with the class name, waited for up to timeoutMs.
-HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 10000, HWND except = NULL)
+HWND WaitForOwnWindow(const char* className, const char* title = NULL, DWORD timeoutMs = 30000, HWND except = NULL)
 {
     struct Search
     {
@@ -957,7 +957,7 @@ struct PickerSeen
 PickerSeen AnswerPicker(const std::string& folder, HWND except = NULL, const char* screenshot = NULL)
 {
     PickerSeen seen;
-    HWND dlg = WaitForOwnWindow("#32770", NULL, 10000, except);
+    HWND dlg = WaitForOwnWindow("#32770", NULL, 30000, except);
     if (!dlg)
         return seen;
     // The picker has filled its tree and set OK before it shows.

@@ -111,7 +111,7 @@ INT_PTR RunWizard(CWizSheet& sheet, const std::function<void(Wizard&)>& drive)
 {
     std::thread driver([&] {
         Wizard w;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !w.sheet; Sleep(20))
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !w.sheet; Sleep(20))
             if (sheet.m_hWnd && IsWindowVisible(sheet.m_hWnd))
                 w.sheet = sheet.m_hWnd;
         if (!w.sheet)

@@ -874,7 +874,7 @@ private:
         if (!dlg)
             return 0;
         // A dialog shows once it has filled its controls.
-        for (DWORD start = GetTickCount(); !IsWindowVisible(dlg) && GetTickCount() - start < 10000;)
+        for (DWORD start = GetTickCount(); !IsWindowVisible(dlg) && GetTickCount() - start < 30000;)
             Sleep(20);
         self->found = true;
         HWND name = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);

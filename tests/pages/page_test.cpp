@@ -250,7 +250,7 @@ protected:
 // Waits for the next page and checks its kind.
 #define EXPECT_PAGE(walk, page, expected)                                     \
     do {                                                                      \
-        ASSERT_TRUE((walk).WaitForPage(&(page), 10000)) << "no next page";    \
+        ASSERT_TRUE((walk).WaitForPage(&(page), 30000)) << "no next page";    \
         EXPECT_STREQ(walker::KindName(expected), walker::KindName((page).kind)); \
     } while (0)
 

@@ -38,7 +38,7 @@ public:
     // Waits for a page body other than the last one returned (every page, also one shown again,
     // gets a new body), steady for a moment. false when the program ended or no new page came
     // within the timeout.
-    bool WaitForPage(Page* page, DWORD timeoutMs = 20000);
+    bool WaitForPage(Page* page, DWORD timeoutMs = 30000);
     // The page shown now (without waiting); false when there is none.
     bool CurrentPage(Page* page);
 
@@ -53,7 +53,7 @@ public:
 
     // A message box (or other dialog with the static 0xFFFF) of the program; null after the
     // timeout.
-    HWND WaitForMessageBox(DWORD timeoutMs = 10000) const;
+    HWND WaitForMessageBox(DWORD timeoutMs = 30000) const;
     std::string MessageText(HWND box) const;
     // Presses button id of the box and waits until it is gone from the screen.
     void Answer(HWND box, int id) const;

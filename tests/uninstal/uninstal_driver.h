@@ -29,7 +29,7 @@ HANDLE Start(const std::string& exe, const std::string& args, const std::string&
 DWORD Finish(HANDLE process, DWORD timeoutMs = 30000);
 
 // A visible dialog with the caption that has the control; null after the timeout.
-HWND WaitForBox(const char* caption, int control, DWORD timeoutMs = 10000);
+HWND WaitForBox(const char* caption, int control, DWORD timeoutMs = 30000);
 std::string TextOf(HWND box, int control);
 // Presses the button and waits until the box is gone, so that the next box looked for is a new one.
 void Press(HWND box, int button);

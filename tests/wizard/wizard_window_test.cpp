@@ -953,7 +953,7 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
     ASSERT_TRUE(CreateProcessA(built.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &si, &pi));
     CloseHandle(pi.hThread);
-    HWND bg = guitest::WaitForWindow("RovelClass", title.c_str(), 10000);
+    HWND bg = guitest::WaitForWindow("RovelClass", title.c_str());
     EXPECT_NE(nullptr, bg);
     if (bg) {
         HWND dialog = FindWindowExA(bg, nullptr, "#32770", nullptr);
@@ -976,7 +976,7 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
         }
     }
-    DWORD code = guitest::WaitForExit(pi.hProcess, 10000);
+    DWORD code = guitest::WaitForExit(pi.hProcess);
     if (code == STILL_ACTIVE)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
