@@ -265,8 +265,9 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         std::set<std::string> installed = Snapshot();
         std::string added = Difference(installed, before);
         EXPECT_NE(std::string::npos, added.find(folder + "\\hello.exe")) << added;
-        if (extras)
+        if (extras) {
             EXPECT_NE(std::string::npos, added.find("\\Fonts : Samplefont Serif Italic (TrueType)\n")) << added;
+        }
         printf("installed:\n%s", added.c_str());
 
         // The program runs (its file is held open) when the removal starts: the uninstaller asks
