@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <dlgs.h>
+#include <string.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "guitest.h"
@@ -72,23 +74,34 @@ struct BuilderProcess
         GetWindowThreadProcessId(w, &pid);
         return pid == pi.dwProcessId && IsWindowVisible(w);
     }
+    // A visible top-level window of this process that the test accepts, waiting up to the timeout.
+    HWND Find(DWORD timeoutMs, const std::function<bool(HWND)>& accept) const
+    {
+        HWND found = NULL;
+        guitest::WaitUntil([&] {
+            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
+                if (Mine(w) && accept(w)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        }, timeoutMs);
+        return found;
+    }
+    static bool IsDialog(HWND w)
+    {
+        char name[16] = "";
+        return GetClassNameA(w, name, sizeof name) && strcmp(name, "#32770") == 0;
+    }
     // The frame: a window of this process whose caption starts with the title.
     HWND Frame(DWORD timeoutMs = 30000) const
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-            for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT))
-                if (Mine(w) && guitest::GetText(w).rfind(BUILDER_FRAME_TITLE, 0) == 0)
-                    return w;
-        return NULL;
+        return Find(timeoutMs, [&](HWND w) { return guitest::GetText(w).rfind(BUILDER_FRAME_TITLE, 0) == 0; });
     }
     // A visible dialog box of this process; with a filter, only one that it accepts.
     HWND Dialog(DWORD timeoutMs = 30000, bool (*accept)(HWND) = nullptr) const
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-            for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))
-                if (Mine(w) && (!accept || accept(w)))
-                    return w;
-        return NULL;
+        return Find(timeoutMs, [&](HWND w) { return IsDialog(w) && (!accept || accept(w)); });
     }
 };
 

@@ -1155,12 +1155,7 @@ TEST(FilesPage, HelpOfTheOptionPagesNamesThePage)
         ASSERT_NE(control, nullptr);
         for (HWND target : {control, tabs}) {
             g_help.clear();
-            HELPINFO hi = {};
-            hi.cbSize = sizeof hi;
-            hi.iContextType = HELPINFO_WINDOW;
-            hi.iCtrlId = GetDlgCtrlID(target);
-            hi.hItemHandle = target;
-            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            guitest::SendHelp(target);
             ASSERT_EQ(g_help.size(), 1u);
             EXPECT_EQ(g_help[0].context, (DWORD_PTR)(0x20000 + pageIds[n]));
             EXPECT_EQ(g_help[0].command, (UINT)HELP_CONTEXT);

@@ -56,18 +56,13 @@ struct WizardWindow
     std::string WaitForPage(const std::string& caption) const
     {
         std::string seen;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
-            if ((seen = Caption()) == caption)
-                break;
+        guitest::WaitUntil([&] { return (seen = Caption()) == caption; }, 30000);
         return seen;
     }
     bool WaitEnabled(int id) const
     {
         HWND button = GetDlgItem(sheet, id);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
-            if (IsWindowEnabled(button) && IsWindowVisible(button))
-                return true;
-        return false;
+        return guitest::WaitUntil([&] { return IsWindowEnabled(button) && IsWindowVisible(button); }, 30000);
     }
     void Press(int id) const
     {
@@ -108,10 +103,8 @@ bool SaveAs(const Builder& b, HWND frame, const std::string& path)
     if (!dlg || IsWizardSheet(dlg))
         return false;
     ChooseFile(dlg, path);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg))
-            return true;
-    return false;
+    return guitest::WaitUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg); },
+                              30000);
 }
 
 class NewProjectWindow : public ::testing::Test
@@ -193,9 +186,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     Shot(w.sheet, "newproj_13_end");
     ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
     w.Press(ID_FINISH);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(w.sheet); Sleep(50)) {
-    }
-    ASSERT_FALSE(IsWindow(w.sheet));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 30000));
     Shot(b.Frame(), "newproj_14_project_after_finish");
 
     // The project in the window, saved and read back.
@@ -245,9 +236,7 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     ASSERT_EQ(again.Next(TITLE_PAGE), TITLE_PAGE);
     again.Type(IDC_NP_TITLE, "Cancelled");
     again.Press(IDCANCEL);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(again.sheet); Sleep(50)) {
-    }
-    ASSERT_FALSE(IsWindow(again.sheet));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(again.sheet); }, 30000));
     const std::string cancelled = m_work + "np_cancelled.qpj";
     ASSERT_TRUE(SaveAs(b, frame, cancelled));
     CDataArray fresh;
@@ -273,9 +262,7 @@ TEST_F(NewProjectWindow, StopUsingTheWizardSwitchesItOff)
         w.Click(IDC_NP_CHECK);
         ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
         w.Press(ID_FINISH);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && IsWindow(w.sheet); Sleep(50)) {
-        }
-        ASSERT_FALSE(IsWindow(w.sheet));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 30000));
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr);
         PostMessageA(frame, WM_CLOSE, 0, 0);

@@ -64,19 +64,16 @@ struct Wizard
     std::string WaitForPage(const std::string& caption) const
     {
         std::string seen;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
-            if ((seen = Caption()) == caption)
-                break;
+        guitest::WaitUntil([&] { return (seen = Caption()) == caption; }, 30000);
         return seen;
     }
     // The buttons are posted: waits until the sheet's button has the state, returns the state.
     bool WaitEnabled(int id, bool enabled) const
     {
         HWND button = GetDlgItem(sheet, id);
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
-            if ((IsWindowEnabled(button) != FALSE) == enabled && IsWindowVisible(button))
-                return enabled;
-        return !enabled;
+        bool reached = guitest::WaitUntil(
+            [&] { return (IsWindowEnabled(button) != FALSE) == enabled && IsWindowVisible(button); }, 30000);
+        return reached ? enabled : !enabled;
     }
     void Press(int id) const { PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(sheet, id)); }
     // Next as the author presses it: only when the button is enabled.
@@ -111,17 +108,13 @@ INT_PTR RunWizard(CWizSheet& sheet, const std::function<void(Wizard&)>& drive)
 {
     std::thread driver([&] {
         Wizard w;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !w.sheet; Sleep(20))
-            if (sheet.m_hWnd && IsWindowVisible(sheet.m_hWnd))
-                w.sheet = sheet.m_hWnd;
-        if (!w.sheet)
+        if (!guitest::WaitUntil([&] { return sheet.m_hWnd && IsWindowVisible(sheet.m_hWnd); }, 30000))
             return;
+        w.sheet = sheet.m_hWnd;
         w.WaitForPage("Welcome");
         drive(w);
         // Whatever the steps left open ends now.
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && IsWindow(w.sheet); Sleep(50)) {
-        }
-        if (IsWindow(w.sheet))
+        if (!guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 5000))
             w.Press(IDCANCEL);
     });
     INT_PTR result = sheet.DoModal();
@@ -167,8 +160,7 @@ protected:
         for (int i = 0; i < 14 && w.Caption() != caption; i++) {
             std::string before = w.Caption();
             w.Next();
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 3000 && w.Caption() == before; Sleep(20)) {
-            }
+            guitest::WaitUntil([&] { return w.Caption() != before; }, 3000);
         }
     }
     std::string m_root;
@@ -265,8 +257,7 @@ TEST_F(NewProjectWizard, TitleFollowsOnlyIntoTheDefaultFolder)
         for (int i = 0; i < 6 && w.Caption() != "Setting your program\x92s title"; i++) {
             std::string before = w.Caption();
             w.Back();
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 3000 && w.Caption() == before; Sleep(20)) {
-            }
+            guitest::WaitUntil([&] { return w.Caption() != before; }, 3000);
         }
         ASSERT_EQ(w.Caption(), "Setting your program\x92s title");
         EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_TITLE)), "Tool");
@@ -513,14 +504,19 @@ namespace {
 // A dialog of this process other than the wizard, or NULL after the wait.
 HWND WaitForOtherDialog(HWND sheet)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
+    HWND found = NULL;
+    guitest::WaitUntil([&] {
         for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            if (w != sheet && pid == GetCurrentProcessId() && IsWindowVisible(w))
-                return w;
+            if (w != sheet && pid == GetCurrentProcessId() && IsWindowVisible(w)) {
+                found = w;
+                return true;
+            }
         }
-    return NULL;
+        return false;
+    }, 30000);
+    return found;
 }
 
 // The installation folder: a macro is appended to the typed text; the registry value that holds
@@ -546,8 +542,7 @@ TEST_F(NewProjectWizard, InstallationFolderMacroAndRegistryValue)
             guitest::SetText(value, "Folder");
             // No focus change: OK pressed while a field still has the focus takes what it holds.
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(dlg, answer));
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && IsWindow(dlg); Sleep(20)) {
-            }
+            guitest::WaitUntil([&] { return !IsWindow(dlg); }, 5000);
             if (answer == IDCANCEL) {
                 EXPECT_TRUE(Version().m_strFolderKey.IsEmpty());
             }

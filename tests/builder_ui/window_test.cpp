@@ -72,9 +72,7 @@ struct Builder : BuilderProcess
 std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 10000)
 {
     std::string got;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-        if ((got = guitest::GetText(w)) == want)
-            break;
+    guitest::WaitUntil([&] { return (got = guitest::GetText(w)) == want; }, timeoutMs);
     return got;
 }
 
@@ -129,14 +127,19 @@ DWORD FindProcessOfFile(const std::string& fileName)
 // A visible top-level window of the process, waiting up to the timeout.
 HWND WindowOfProcess(DWORD pid, DWORD timeoutMs = 15000)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+    HWND found = NULL;
+    guitest::WaitUntil([&] {
         for (HWND w = GetTopWindow(NULL); w; w = GetWindow(w, GW_HWNDNEXT)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (owner == pid && IsWindowVisible(w))
-                return w;
+            if (owner == pid && IsWindowVisible(w)) {
+                found = w;
+                return true;
+            }
         }
-    return NULL;
+        return false;
+    }, timeoutMs);
+    return found;
 }
 
 void EndProcess(DWORD pid)
@@ -458,8 +461,7 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     // The preview is started: the wizard of the preview file shows its window.
     std::string previewName = preview.substr(preview.rfind('\\') + 1);
     DWORD pid = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !pid; Sleep(50))
-        pid = FindProcessOfFile(previewName);
+    guitest::WaitUntil([&] { return (pid = FindProcessOfFile(previewName)) != 0; }, 30000);
     ASSERT_NE(pid, 0u) << previewName << " was not started";
     HWND wizard = WindowOfProcess(pid);
     EXPECT_NE(wizard, nullptr);
@@ -577,12 +579,12 @@ std::string MakeBigProject(const std::string& work, int files)
 // The Build page's button while it reads the text; NULL after the timeout.
 HWND WaitForBuildButton(HWND frame, const char* text, DWORD timeoutMs)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
-        HWND candidate = guitest::FindControl(frame, 1035);
-        if (candidate && guitest::GetText(candidate) == text)
-            return candidate;
-    }
-    return NULL;
+    HWND candidate = NULL;
+    bool shown = guitest::WaitUntil([&] {
+        candidate = guitest::FindControl(frame, 1035);
+        return candidate && guitest::GetText(candidate) == text;
+    }, timeoutMs);
+    return shown ? candidate : NULL;
 }
 
 // The window is locked while a build runs, and a close request stops it (the unattended run
@@ -623,10 +625,7 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 
 bool WaitGone(HWND w, DWORD timeoutMs = 10000)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-        if (!IsWindow(w) || !IsWindowVisible(w))
-            return true;
-    return false;
+    return guitest::WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, timeoutMs);
 }
 
 std::vector<std::string> TextLines(const std::string& path)
@@ -681,9 +680,8 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
         }
     }
     // The values are written once the dialog has gone.
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
-        if (ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu)
-            break;
+    guitest::WaitUntil(
+        [&] { return ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu; }, 30000);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 1u);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0u);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize"), 1u);
@@ -693,12 +691,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, output);
-    HWND button = NULL;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50)) {
-        button = guitest::FindControl(frame, 1035);
-        if (Exists(output) && button && guitest::GetText(button) == "&Build")
-            break;
-    }
+    guitest::WaitUntil([&] { return Exists(output) && WaitForBuildButton(frame, "&Build", 0); }, 30000);
     ASSERT_TRUE(Exists(output)) << b.Errors();
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
     HWND list = guitest::FindControl(frame, 1036);
@@ -713,8 +706,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND logDialog = b.Dialog();
     ASSERT_NE(logDialog, nullptr);
     ChooseFile(logDialog, log);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !Exists(log); Sleep(50)) {
-    }
+    guitest::WaitUntil([&] { return Exists(log); }, 30000);
     ASSERT_TRUE(WaitGone(logDialog));
     std::vector<std::string> lines = TextLines(log);
     EXPECT_EQ((LRESULT)lines.size(), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
@@ -841,20 +833,18 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     };
     // The credits start below the bottom edge: wait for the first black text to come up.
     std::vector<uint32_t> first;
-    bool appeared = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !appeared; Sleep(100)) {
+    bool appeared = guitest::WaitUntil([&] {
         first = ScreenPixels(r);
-        appeared = first.size() == 320u * 240u && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
-    }
+        return first.size() == 320u * 240u && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
+    }, 20000);
     ASSERT_TRUE(appeared) << "no credits text appeared over the bitmap";
     // Below the top rows the text moves up (a busy machine may hold the timer back a while).
     std::vector<uint32_t> second;
-    bool moved = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && !moved; Sleep(100)) {
+    bool moved = guitest::WaitUntil([&] {
         second = ScreenPixels(r);
-        moved = second.size() == first.size() &&
-                !std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320);
-    }
+        return second.size() == first.size() &&
+               !std::equal(first.begin() + fixedRows * 320, first.end(), second.begin() + fixedRows * 320);
+    }, 30000);
     ASSERT_EQ(second.size(), first.size());
     EXPECT_TRUE(moved) << "the credits did not scroll";
     // The top rows are the same in both frames.
@@ -863,11 +853,10 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
 
     // Once the first line reaches the fixed rows it passes under them: they keep the bitmap.
     std::vector<uint32_t> later;
-    bool reached = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 40000 && !reached; Sleep(100)) {
+    bool reached = guitest::WaitUntil([&] {
         later = ScreenPixels(r);
-        reached = later.size() == first.size() && blackIn(later, fixedRows, fixedRows + 4);
-    }
+        return later.size() == first.size() && blackIn(later, fixedRows, fixedRows + 4);
+    }, 40000);
     ASSERT_TRUE(reached) << "the credits did not reach the top rows";
     Sleep(1500);
     later = ScreenPixels(r);

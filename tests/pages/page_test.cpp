@@ -48,7 +48,6 @@ namespace {
 
 using walker::PageKind;
 
-const int kW = 480, kH = 360, kBar = 48;
 const int kNext = 1, kCancel = 2, kBack = 1045;
 
 std::vector<std::string> ProgramCalls()
@@ -72,12 +71,7 @@ FixtureControl Button(int id, uint32_t style, int top)
 // Layouts of every page type the tests use, one plain control per text.
 FixtureSettings PageSettings()
 {
-    FixtureSettings s;
-    s.width = kW;
-    s.height = kH;
-    s.barHeight = kBar;
-    s.font = ArialFont(-13);
-    s.bar = StandardButtonBar(kW, kBar);
+    FixtureSettings s = StandardSettings();
     auto page = [](std::vector<FixtureControl> controls) {
         FixturePage p;
         p.main = controls;
@@ -107,7 +101,7 @@ FixtureSettings PageSettings()
                                 Button(1022, BS_AUTORADIOBUTTON, 65),
                                 Button(1023, BS_AUTORADIOBUTTON, 90)});
     version.topHeight = 60;
-    version.top = StandardTopRow(kW);
+    version.top = StandardTopRow(StandardSettings().width);
     s.pages[10] = version;
     return s;
 }

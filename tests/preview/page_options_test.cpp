@@ -869,12 +869,7 @@ TEST_F(PageOptions, HelpOfEveryOptionPageNamesItsDialog)
         for (HWND target : {control, tabs})
         {
             app.requests.clear();
-            HELPINFO hi = {};
-            hi.cbSize = sizeof hi;
-            hi.iContextType = HELPINFO_WINDOW;
-            hi.iCtrlId = GetDlgCtrlID(target);
-            hi.hItemHandle = target;
-            SendMessageA(target, WM_HELP, 0, (LPARAM)&hi);
+            guitest::SendHelp(target);
             ASSERT_EQ(1u, app.requests.size());
             EXPECT_EQ((DWORD_PTR)(0x20000 + dialogs[n]), app.requests[0].first);
             EXPECT_EQ((UINT)HELP_CONTEXT, app.requests[0].second);

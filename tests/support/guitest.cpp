@@ -52,19 +52,6 @@ DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD time
     return code;
 }
 
-HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        HWND w = FindWindowA(className, title);
-        if (w && IsWindowVisible(w))
-            return w;
-        if (GetTickCount() - start >= timeoutMs)
-            return nullptr;
-        Sleep(20);
-    }
-}
-
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
@@ -75,6 +62,16 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
             return condition();
         Sleep(20);
     }
+}
+
+HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs)
+{
+    HWND w = nullptr;
+    bool shown = WaitUntil([&] {
+        w = FindWindowA(className, title);
+        return w && IsWindowVisible(w);
+    }, timeoutMs);
+    return shown ? w : nullptr;
 }
 
 namespace {
@@ -162,6 +159,16 @@ HWND FindControl(HWND parent, int id)
 void Click(HWND button)
 {
     SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+void SendHelp(HWND control)
+{
+    HELPINFO hi = {};
+    hi.cbSize = sizeof hi;
+    hi.iContextType = HELPINFO_WINDOW;
+    hi.iCtrlId = GetDlgCtrlID(control);
+    hi.hItemHandle = control;
+    SendMessageA(control, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
 }
 
 std::string GetText(HWND window)

@@ -44,6 +44,8 @@ bool IsChecked(HWND button);
 void SetChecked(HWND button, bool checked);
 // Posts a key press (down and up) to a window.
 void SendKey(HWND window, UINT virtualKey);
+// Asks for help on a control as F1 does: WM_HELP with the control's HELPINFO.
+void SendHelp(HWND control);
 
 // Colour of one screen pixel (COLORREF).
 COLORREF ScreenPixel(int x, int y);

@@ -28,7 +28,6 @@ namespace {
 
 using walker::PageKind;
 
-const int kW = 480, kH = 360, kBar = 48;
 const int kNext = 1, kCancel = 2;
 const char kLifecycleKey[] = "Software\\Borvane Tests\\Lifecycle";
 const char kUninstallPrefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -41,12 +40,7 @@ FixtureControl Static(int id, int top, int bottom)
 // Layouts of the Confirmation, Installing and End pages, one plain control per text.
 std::vector<uint8_t> PageSettings()
 {
-    FixtureSettings s;
-    s.width = kW;
-    s.height = kH;
-    s.barHeight = kBar;
-    s.font = ArialFont(-13);
-    s.bar = StandardButtonBar(kW, kBar);
+    FixtureSettings s = StandardSettings();
     FixturePage confirmation, installing, end;
     confirmation.main = {Static(1000, 10, 30), Static(1001, 40, 80), Static(1002, 90, 110),
                          Static(1003, 120, 140)};

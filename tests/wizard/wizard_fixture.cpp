@@ -61,6 +61,14 @@ LOGFONTA ArialFont(int32_t height)
     return f;
 }
 
+FixtureSettings StandardSettings()
+{
+    FixtureSettings s;
+    s.font = ArialFont(-13);
+    s.bar = StandardButtonBar(s.width, s.barHeight);
+    return s;
+}
+
 std::vector<uint8_t> BuildSettings(const FixtureSettings& s)
 {
     std::vector<uint8_t> b(kSetupSettingsHeadSize, 0);

@@ -57,6 +57,8 @@ struct FixtureSettings {
 std::vector<FixtureControl> StandardButtonBar(int32_t width, int32_t height);
 std::vector<FixtureControl> StandardTopRow(int32_t width);
 LOGFONTA ArialFont(int32_t height);
+// Settings of the default size with Arial at 13 pixels and the standard button bar, no pages.
+FixtureSettings StandardSettings();
 
 std::vector<uint8_t> BuildSettings(const FixtureSettings& settings);
 

@@ -132,12 +132,7 @@ fixture::Version TestVersion(std::vector<uint8_t> sequence, uint32_t pageFlags =
 // Settings with a plain layout for every page type listed: one static text 1000, no panes.
 FixtureSettings PlainSettings(std::vector<int> types)
 {
-    FixtureSettings s;
-    s.width = kW;
-    s.height = kH;
-    s.barHeight = kBar;
-    s.font = ArialFont(-13);
-    s.bar = StandardButtonBar(kW, kBar);
+    FixtureSettings s = StandardSettings();
     for (int t : types) {
         FixturePage p;
         p.main = {{1, 1000, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, 400, 30}};
