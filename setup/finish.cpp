@@ -6,6 +6,7 @@
 #include "data_area.h"
 #include "file_io.h"
 #include "install.h"
+#include "install_steps.h"
 #include "package.h"
 #include "integration.h"
 #include "package_format.h"
@@ -111,19 +112,58 @@ void SetStringValue(HKEY key, const char* name, const char* value)
                    static_cast<DWORD>(strlen(value) + 1));
 }
 
-// Step 3 of the finish: the uninstaller completed, and the product registered with it.
+// The complete uninstaller that this installation adds to (or left as it was) is completed on a
+// copy under a temporary name, so that a write that fails halfway never damages it.
+bool CopyExistingUninstaller()
+{
+    lstrcpynA(g_setup.targetPath, g_setup.uninstallerPath, kPathSize);
+    bool copied = MakeTemporaryPath() && CopyFileA(g_setup.uninstallerPath, g_setup.tempPath, TRUE);
+    if (copied) {
+        SetReadOnly(g_setup.tempPath, false);
+        lstrcpynA(g_setup.uninstallerTemp, g_setup.tempPath, kPathSize);
+    }
+    g_setup.tempPath[0] = 0;
+    return copied;
+}
+
+// Puts the completed uninstaller in the place of the earlier one: at once, or at the next
+// restart when the earlier one is in use (it keeps working until then). false when neither can
+// be done: the earlier one stays, and the completed one is left for the caller to delete.
+bool ReplaceUninstaller()
+{
+    uint8_t* entry = MutableEntry(g_setup.uninstallerEntry);
+    lstrcpynA(g_setup.targetPath, g_setup.uninstallerPath, kPathSize);
+    ReplaceTargetFile(entry, g_setup.uninstallerTemp);
+    bool placed = GetEntryStatus(entry) != kStatusAccessDenied;
+    // The uninstaller is never recorded in its own lists.
+    SetEntryStatus(entry, kStatusNotProcessed);
+    if (placed)
+        g_setup.uninstallerTemp[0] = 0;
+    return placed;
+}
+
+// Step 3 of the finish: the uninstaller completed and put in place, and the product registered
+// with it.
 void RegisterUninstaller()
 {
     const char* path = g_setup.uninstallerPath;
-    if (path[0] == 0) {
+    // An uninstaller that cannot be opened, completed or put in place gets no Uninstall key (it
+    // would name an uninstaller that does not work, or an earlier product's); the shortcuts are
+    // still made (unrecorded) and the rest of finishing runs.
+    if (path[0] == 0 || !g_setup.uninstallerEntry ||
+        (!g_setup.uninstallerTemp[0] && !CopyExistingUninstaller())) {
         CreateAllShortcuts(INVALID_HANDLE_VALUE);
         return;
     }
-    // An uninstaller that cannot be opened gets nothing appended; the shortcuts are still made
-    // (unrecorded) and the rest of finishing runs. Only the Uninstall key is left out: it would
-    // name an uninstaller that does not work.
-    HANDLE file = OpenFileHandle(path, kOpenReadWrite);
+    // Where no file stands yet there is no earlier uninstaller to keep: the new one goes there
+    // first, so that a shortcut to it is made to a file that exists.
+    bool inPlace = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+                   MoveFileA(g_setup.uninstallerTemp, path);
+    if (inPlace)
+        g_setup.uninstallerTemp[0] = 0;
+    HANDLE file = OpenFileHandle(inPlace ? path : g_setup.uninstallerTemp, kOpenReadWrite);
     if (file == INVALID_HANDLE_VALUE) {
+        DiscardUninstallerTemp();
         CreateAllShortcuts(INVALID_HANDLE_VALUE);
         return;
     }
@@ -140,6 +180,9 @@ void RegisterUninstaller()
 
     bool ok = CompleteUninstaller(file, opened ? key : nullptr, root);
     CloseFileHandle(file);
+    if (ok && !inPlace)
+        ok = ReplaceUninstaller();
+    DiscardUninstallerTemp();
     if (opened) {
         if (ok) {
             // Quoted, so that a path with blanks names exactly this program.
@@ -152,6 +195,19 @@ void RegisterUninstaller()
         if (!ok && created)
             RegDeleteKeyA(root, key);
     }
+}
+
+// After a failure: the uninstaller that this installation wrote stays where no file stood, like
+// every file that was already installed; it never takes the place of an earlier uninstaller,
+// which goes on removing the earlier product with its Uninstall key.
+void KeepUninstallerOfFailure()
+{
+    const char* path = g_setup.uninstallerPath;
+    if (g_setup.uninstallerTemp[0] && path[0] &&
+        GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+        MoveFileA(g_setup.uninstallerTemp, path))
+        g_setup.uninstallerTemp[0] = 0;
+    DiscardUninstallerTemp();
 }
 
 // Step 4: the install folder recorded in the registry and an INI file, then the version's entries.
@@ -287,6 +343,8 @@ void FinishInstall()
     CloseInternet();
     if (context.errorState == 0)
         RegisterUninstaller();
+    else
+        KeepUninstallerOfFailure();
     if (context.errorState == 0) {
         if (!context.preview)
             RecordInstallFolder();

@@ -10,9 +10,18 @@
 
 // Completes the installation (called when InstallNextFile returned 0, never after AbortInstall
 // alone). An installation that the user cancelled (IsInstallCancelled, also during the
-// kept-back files) is aborted instead. When the uninstaller cannot be opened or completed, no
-// Uninstall key is written and the rest of finishing runs (no error state: the product is
-// installed).
+// kept-back files) is aborted instead.
+//
+// The uninstaller: the one that this installation wrote waits under its temporary name
+// (g_setup.uninstallerTemp); one that it adds to (or left unchanged) is copied to a temporary
+// name first. After a successful installation that file is completed and then takes the
+// uninstaller's place: at once, or, when the earlier uninstaller there is in use, at the next
+// restart (the restart is then needed); where no file stood it is put in place first and
+// completed there. The Uninstall key is written only for an uninstaller that was completed and
+// put in place or scheduled; otherwise none is written (a key that this installation created is
+// deleted again, an earlier one keeps naming the earlier uninstaller, which stays) and the rest
+// of finishing runs (no error state: the product is installed). After a failure the new
+// uninstaller stays only where no file stood; an earlier uninstaller is never touched.
 void FinishInstall();
 
 // Writes the FileList entry of the target path (g_setup.targetPath): its folder (relative to the

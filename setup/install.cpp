@@ -39,27 +39,6 @@ bool IsCancelled()
     return g_setup.pageResult == kPageCancel || g_setup.abortPending;
 }
 
-// The temporary name beside the target: its extension replaced by ".$$A", the last letter
-// increased while the name is taken. false when every name up to ".$$Z" is taken.
-bool MakeTemporaryPath()
-{
-    char* temp = g_setup.tempPath;
-    if (strlen(g_setup.targetPath) + 4 >= kPathSize)
-        return false;
-    lstrcpynA(temp, g_setup.targetPath, kPathSize);
-    ReplaceExtension(temp, ".$$A");
-    for (;;) {
-        HANDLE h = OpenFileHandle(temp, kOpenRead);
-        if (h == INVALID_HANDLE_VALUE && GetFileAttributesA(temp) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        CloseFileHandle(h);
-        if (!NextTemporaryName(temp)) {
-            temp[0] = 0;
-            return false;
-        }
-    }
-}
-
 bool CanOpenTarget()
 {
     HANDLE h = OpenFileHandle(g_setup.targetPath, kOpenRead);
@@ -358,6 +337,7 @@ int InstallNextFile()
             return 0;
         }
         if (kind & kEntryKindUninstaller) {
+            g_setup.uninstallerEntry = entry;
             lstrcpynA(g_setup.uninstallerPath, g_setup.targetPath, kPathSize);
             lstrcpynA(g_setup.uninstallerFolder, g_setup.targetPath, kPathSize);
             char* slash = FindLastBackslash(g_setup.uninstallerFolder);
@@ -411,7 +391,13 @@ int InstallNextFile()
             RemoveFont(g_setup.targetPath);
             inUse = IsFileInUse(g_setup.targetPath);
         }
-        if (!written || !PlaceEntryFile(index, entry, inUse)) {
+        // The uninstaller that gets the lists of what is installed waits under its temporary
+        // name: until this installation has succeeded, the uninstaller of an earlier one keeps
+        // its place and goes on removing that product (FinishInstall puts the new one there).
+        if (written && (kind & kEntryKindUninstaller) && g_setup.uninstallerPath[0]) {
+            lstrcpynA(g_setup.uninstallerTemp, g_setup.tempPath, kPathSize);
+            g_setup.tempPath[0] = 0;
+        } else if (!written || !PlaceEntryFile(index, entry, inUse)) {
             DeleteFileA(g_setup.tempPath);
             g_setup.tempPath[0] = 0;
             return 0;
@@ -420,10 +406,8 @@ int InstallNextFile()
 
     if (g_setup.context.errorState == kStateNone) {
         g_setup.tempPath[0] = 0;
-        if (kind & kEntryKindUninstaller) {
-            g_setup.uninstallerWritten = !unchanged;
+        if (kind & kEntryKindUninstaller)
             SetEntryStatus(entry, kStatusNotProcessed);
-        }
         if (!RunAfterActions(entry)) {
             SetError(kStateAccessDenied, g_setup.targetPath);
             return 0;
@@ -440,6 +424,32 @@ int InstallNextFile()
         g_setup.tempPath[0] = 0;
     }
     return result;
+}
+
+bool MakeTemporaryPath()
+{
+    char* temp = g_setup.tempPath;
+    if (strlen(g_setup.targetPath) + 4 >= kPathSize)
+        return false;
+    lstrcpynA(temp, g_setup.targetPath, kPathSize);
+    ReplaceExtension(temp, ".$$A");
+    for (;;) {
+        HANDLE h = OpenFileHandle(temp, kOpenRead);
+        if (h == INVALID_HANDLE_VALUE && GetFileAttributesA(temp) == INVALID_FILE_ATTRIBUTES)
+            return true;
+        CloseFileHandle(h);
+        if (!NextTemporaryName(temp)) {
+            temp[0] = 0;
+            return false;
+        }
+    }
+}
+
+void DiscardUninstallerTemp()
+{
+    if (g_setup.uninstallerTemp[0])
+        DeleteFileA(g_setup.uninstallerTemp);
+    g_setup.uninstallerTemp[0] = 0;
 }
 
 bool RunAfterActions(const uint8_t* entry)
@@ -501,11 +511,9 @@ void AbortInstall()
         CallPluginHook(kHookAbort, reinterpret_cast<void*>(intptr_t(-1)), 0);
     CloseInternet();
     DeleteDelayedFiles();
-    // The uninstaller that this installation wrote never gets the lists of what was installed:
-    // it would remove the product's registry keys and nothing else. It goes.
-    if (g_setup.uninstallerWritten && g_setup.uninstallerPath[0])
-        DeleteFileA(g_setup.uninstallerPath);
-    g_setup.uninstallerWritten = 0;
+    // The uninstaller that this installation wrote never gets the lists of what was installed
+    // and never took an earlier uninstaller's place: it goes, and the earlier one stays.
+    DiscardUninstallerTemp();
     g_setup.installing = 0;
 }
 

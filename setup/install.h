@@ -11,7 +11,10 @@
 // replaced by ".$$A", the last letter increased while that name is taken), checked against the
 // size and RotateAddChecksum of its entry, and only then put in the target's place: at once, or
 // at the next restart when the target is in use. An old target is never lost: when it cannot be
-// replaced it stays as it was and the entry gets status 27 (error state 22).
+// replaced it stays as it was and the entry gets status 27 (error state 22). The uninstaller that
+// receives the lists of what was installed stays under its temporary name until FinishInstall
+// (finish.h), so that an earlier installation's uninstaller keeps its place, and keeps removing
+// that product, until this installation has succeeded.
 //
 // Results: the error state (g_setup.context.errorState: a message number of InstallerMessages,
 // 0 = none; the names are in state.h) and its argument (g_setup.errorArgument); in a silent
@@ -64,8 +67,9 @@ void InstallSilently();
 // installation is aborted (AbortInstall), never finished: nothing is registered for it.
 bool IsInstallCancelled();
 // Stops an installation (Cancel on the Installing page): closes the data area, tells the plug-in
-// (hook 4 with -1), closes the internet connection, discards the kept-back files and clears the
-// installing flag.
+// (hook 4 with -1), closes the internet connection, discards the kept-back files and the
+// uninstaller waiting under its temporary name (an earlier uninstaller stays as it was) and
+// clears the installing flag.
 void AbortInstall();
 
 // The SetupSettings required file exists (a file search, wildcards allowed), or none is named.

@@ -246,7 +246,8 @@ int BeginInstall()
     g_setup.volumeNumber = 0;
     g_setup.abortPending = 0;
     g_setup.uninstallerPath[0] = g_setup.uninstallerFolder[0] = 0;
-    g_setup.uninstallerWritten = 0;
+    g_setup.uninstallerEntry = nullptr;
+    DiscardUninstallerTemp();
     if (g_setup.installCount &&
         !CallocRetry(g_setup.installCount * sizeof(char*), &g_setup.keptBack)) {
         SetError(kStateNoMemory, nullptr);

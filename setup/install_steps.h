@@ -20,6 +20,15 @@ int SetError(int state, const char* argument);
 // when the entry carries them.
 void ApplyEntryTimes(const uint8_t* entry, HANDLE file);
 
+// The temporary name of the target path (g_setup.targetPath) into g_setup.tempPath: its
+// extension replaced by ".$$A", the last letter increased while the name is taken. false (the
+// name empty) when every name up to ".$$Z" is taken or the name does not fit.
+bool MakeTemporaryPath();
+
+// Deletes the uninstaller that waits under its temporary name (g_setup.uninstallerTemp), if any,
+// and forgets it.
+void DiscardUninstallerTemp();
+
 // Sets or clears the read-only attribute of an existing file.
 void SetReadOnly(const char* path, bool readOnly);
 

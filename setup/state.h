@@ -179,7 +179,9 @@ struct SetupState {
     char tempPath[kPathSize];        // the temporary file being written, empty when none
     char uninstallerPath[kPathSize]; // target of the version's uninstaller entry, or empty
     char uninstallerFolder[kPathSize]; // that path up to and including its last backslash
-    int uninstallerWritten;          // this installation wrote the uninstaller program there
+    const uint8_t* uninstallerEntry; // the version's uninstaller entry, or null
+    char uninstallerTemp[kPathSize]; // the uninstaller being completed, under its temporary name
+                                     // until FinishInstall puts it in place; empty when none
     int installing;                  // set by BeginInstall, cleared by FinishInstall, AbortInstall
     int requiredFileChecked;         // the required file was found
     int folderSpaceChecked;          // install folder, free space and files in use were checked

@@ -134,10 +134,9 @@ struct Case {
 const std::vector<uint8_t> kA = Bytes(70000, 1), kB = Bytes(5000, 2), kOld = Text("old contents");
 HANDLE g_held = INVALID_HANDLE_VALUE;
 
-void Hold(const std::string& path, DWORD share)
+void Hold(const std::string& path, DWORD share, DWORD access = GENERIC_READ | GENERIC_WRITE)
 {
-    g_held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+    g_held = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, g_held) << path;
 }
 
@@ -209,6 +208,93 @@ std::string Lower(std::string s)
     for (char& c : s)
         c = (char)tolower((unsigned char)c);
     return s;
+}
+
+// ---- Reinstallations and the uninstaller ---------------------------------------------------
+
+const char kFixtureUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Engine fixture";
+
+// An uninstaller that an earlier installation completed: a program, its data and the final end
+// record.
+std::vector<uint8_t> EarlierUninstaller()
+{
+    std::vector<uint8_t> done = Text("MZ earlier uninstaller with its data");
+    done.resize(done.size() + kRecordHeaderSize);
+    EncodeRecordHeader({kRecordEnd, kRecordFlagFinalUninstall, 0},
+                       done.data() + done.size() - kRecordHeaderSize);
+    return done;
+}
+
+// What this package's uninstaller entry writes: its image and the builder's data behind it.
+std::vector<uint8_t> NewUninstaller(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> file = fixture::UninstallerImage("new image");
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// A version that installs an uninstaller with the given data, a.txt and the further entries,
+// and enters the product in the list of installed programs.
+fixture::Version UninstallerVersion(fixture::Package& p, const std::vector<uint8_t>& data,
+                                    const std::vector<fixture::Entry>& more)
+{
+    fixture::Entry u = FileEntry("Uninstal.exe", data);
+    u.kind = kEntryKindUninstaller;
+    p.uninstallerImage = fixture::UninstallerImage("new image");
+    std::vector<fixture::Entry> entries = {u, FileEntry("a.txt", kA)};
+    entries.insert(entries.end(), more.begin(), more.end());
+    fixture::Version v = harness::Version(entries);
+    v.flags |= kVersionInstalledProgramsEntry;
+    return v;
+}
+
+// The earlier installation: its completed uninstaller in the install folder and, when command is
+// not empty, its Uninstall key naming it.
+void EarlierInstallation(const std::string& target, const char* command)
+{
+    CreateDirectoryA(target.c_str(), nullptr);
+    WriteFileBytes(target + "Uninstal.exe", EarlierUninstaller());
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kFixtureUninstallKey);
+    if (*command)
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kFixtureUninstallKey, "UninstallString", REG_SZ,
+                        command, (DWORD)strlen(command) + 1);
+}
+
+// The UninstallString of the product's key ("" when there is none); the key is removed.
+std::string TakeUninstallString()
+{
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kFixtureUninstallKey, "UninstallString", RRF_RT_REG_SZ,
+                     nullptr, value, &size) != ERROR_SUCCESS)
+        value[0] = 0;
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kFixtureUninstallKey);
+    return value;
+}
+
+// The uninstaller is the only file of its name: nothing waits under a temporary name and
+// nothing was set aside.
+bool OnlyTheUninstaller(const std::string& target)
+{
+    return FilesLike(target, "Uninstal.") == std::vector<std::string>{"Uninstal.exe"};
+}
+
+// The file starts with start and ends with the final end record of completed uninstall data.
+bool IsCompletedFrom(const std::vector<uint8_t>& file, const std::vector<uint8_t>& start)
+{
+    if (file.size() < start.size() + 2 * kRecordHeaderSize ||
+        !std::equal(start.begin(), start.end(), file.begin()))
+        return false;
+    PackageRecordHeader last = DecodeRecordHeader(file.data() + file.size() - kRecordHeaderSize);
+    return last.id == kRecordEnd && last.flags == kRecordFlagFinalUninstall &&
+           DecodeRecordHeader(file.data() + start.size()).id == kRecordFileList;
+}
+
+// The bytes before the end record that closes them.
+std::vector<uint8_t> WithoutEnd(const std::vector<uint8_t>& bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end() - kRecordHeaderSize);
 }
 
 const Case kCases[] = {
@@ -459,6 +545,90 @@ const Case kCases[] = {
          expected.insert(expected.end(), texts.begin(), texts.end());
          EXPECT_EQ(expected, ReadFileBytes(t + "Uninstal.exe"));
      }},
+    {"a reinstallation puts the completed new uninstaller in the earlier one's place",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {UninstallerVersion(p, UninstallerTexts(), {})};
+         EarlierInstallation(t, "earlier");
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_FALSE(r.rebootNeeded);
+         EXPECT_TRUE(IsCompletedFrom(ReadFileBytes(t + "Uninstal.exe"),
+                                     WithoutEnd(NewUninstaller(UninstallerTexts()))));
+         EXPECT_TRUE(OnlyTheUninstaller(t));
+         EXPECT_EQ("\"" + t + "Uninstal.exe\"", TakeUninstallString());
+     }},
+    {"a failed reinstallation leaves the earlier uninstaller and its Uninstall key alone",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {UninstallerVersion(p, UninstallerTexts(), {FileEntry("..\\evil.txt", kB)})};
+         EarlierInstallation(t, "earlier");
+     },
+     {}, kStateInvalidData, {0, 25, 0},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(EarlierUninstaller(), ReadFileBytes(t + "Uninstal.exe"));
+         EXPECT_TRUE(OnlyTheUninstaller(t));
+         EXPECT_EQ("earlier", TakeUninstallString());
+     }},
+    {"a failed first installation leaves the uninstaller it wrote, without lists or key",
+     [](fixture::Package& p, const std::string&, const std::string&) {
+         p.versions = {UninstallerVersion(p, UninstallerTexts(), {FileEntry("..\\evil.txt", kB)})};
+         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kFixtureUninstallKey);
+     },
+     {}, kStateInvalidData, {0, 25, 0},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(NewUninstaller(UninstallerTexts()), ReadFileBytes(t + "Uninstal.exe"));
+         EXPECT_TRUE(OnlyTheUninstaller(t));
+         EXPECT_EQ("", TakeUninstallString());
+     }},
+    {"an uninstaller that cannot be completed leaves the earlier one and its key alone",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         // Data without the end record that the lists are written over.
+         std::vector<uint8_t> texts = WithoutEnd(UninstallerTexts());
+         p.versions = {UninstallerVersion(p, texts, {})};
+         EarlierInstallation(t, "earlier");
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         EXPECT_EQ(EarlierUninstaller(), ReadFileBytes(t + "Uninstal.exe"));
+         EXPECT_TRUE(OnlyTheUninstaller(t));
+         EXPECT_EQ("earlier", TakeUninstallString());
+     }},
+    {"an earlier uninstaller in use is replaced by the completed new one at the restart",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         p.versions = {UninstallerVersion(p, UninstallerTexts(), {})};
+         EarlierInstallation(t, "");
+         Hold(t + "Uninstal.exe", FILE_SHARE_READ | FILE_SHARE_WRITE);
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         Release();
+         EXPECT_TRUE(r.rebootNeeded);
+         EXPECT_EQ(EarlierUninstaller(), ReadFileBytes(t + "Uninstal.exe"))
+             << "the earlier one works on until the restart";
+         EXPECT_TRUE(IsCompletedFrom(ReadFileBytes(t + "Uninstal.$$A"),
+                                     WithoutEnd(NewUninstaller(UninstallerTexts()))));
+         EXPECT_NE(std::string::npos, Lower(PendingRenames()).find("uninstal.$$a"))
+             << PendingRenames();
+         EXPECT_EQ("\"" + t + "Uninstal.exe\"", TakeUninstallString());
+     }},
+    {"adding to a complete uninstaller in use: the completed copy replaces it at the restart",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         fixture::Version v = UninstallerVersion(p, Text("TEXTS"), {});
+         v.flags |= kVersionAddToExisting;
+         p.versions = {v};
+         EarlierInstallation(t, "");
+         // Running: read by its program, never written.
+         Hold(t + "Uninstal.exe", FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ);
+     },
+     {}, 0, {0, 25},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         Release();
+         EXPECT_TRUE(r.rebootNeeded);
+         EXPECT_EQ(EarlierUninstaller(), ReadFileBytes(t + "Uninstal.exe"));
+         EXPECT_TRUE(IsCompletedFrom(ReadFileBytes(t + "Uninstal.$$A"),
+                                     WithoutEnd(EarlierUninstaller())));
+         EXPECT_EQ("\"" + t + "Uninstal.exe\"", TakeUninstallString());
+     }},
     {"shared files are counted outside the install folder's own entries",
      [](fixture::Package& p, const std::string&, const std::string&) {
          fixture::Entry counted = FileEntry("counted.dll", kB, 0xFE000 | kEntrySharedCount);
@@ -623,6 +793,37 @@ TEST(Installations, FixturePackages)
         if (c.check)
             c.check(folder, target, r);
         Release();
+    }
+}
+
+TEST(Uninstaller, AnAbortedInstallationLeavesTheEarlierOneAsItWas)
+{
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "a reinstallation" : "a first installation");
+        std::string f = setuptest::FreshFolder(earlier ? "abort_again" : "abort_first");
+        fixture::Package p;
+        p.versions = {UninstallerVersion(p, UninstallerTexts(), {})};
+        ASSERT_TRUE(harness::LoadPackage(p, f, {}));
+        std::string t = harness::InstallFolder();
+        if (earlier)
+            EarlierInstallation(t, "earlier");
+        ASSERT_TRUE(BeginInstall());
+        ASSERT_EQ(1, InstallNextFile());
+        std::string waiting = g_setup.uninstallerTemp;
+        EXPECT_EQ(t + "Uninstal.$$A", waiting);
+        EXPECT_EQ(NewUninstaller(UninstallerTexts()), ReadFileBytes(waiting));
+        ASSERT_EQ(1, InstallNextFile());
+        EXPECT_EQ(kA, ReadFileBytes(t + "a.txt"));
+        AbortInstall();
+        EXPECT_FALSE(Exists(waiting));
+        if (earlier) {
+            EXPECT_EQ(EarlierUninstaller(), ReadFileBytes(t + "Uninstal.exe"));
+            EXPECT_TRUE(OnlyTheUninstaller(t));
+            EXPECT_EQ("earlier", TakeUninstallString());
+        } else {
+            EXPECT_TRUE(FilesLike(t, "Uninstal.").empty());
+        }
+        harness::UnloadPackage();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <string.h>
 
+#include <set>
 #include <vector>
 
 #include "guitest.h"
@@ -124,6 +125,92 @@ void Answer(const char* caption, int button, const std::string& text)
     Press(box, button);
 }
 
+namespace {
+
+void ListFiles(const std::string& folder, std::set<std::string>& out)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        out.insert(path);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            ListFiles(path, out);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+void ListKeys(HKEY root, const std::string& prefix, const std::string& path,
+              std::set<std::string>& out)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    out.insert(prefix + path);
+    char name[1024];
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumValueA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        out.insert(prefix + path + " : " + name);
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(key);
+    for (const std::string& s : subkeys)
+        ListKeys(root, prefix, path + "\\" + s, out);
+}
+
+// Things that change in a Wine prefix while any program runs, whatever it does.
+bool IsWineNoise(const std::string& item)
+{
+    static const char* const kNoise[] = {
+        "HKCU\\Software\\Wine\\",
+        "HKLM\\Software\\Wine\\",
+    };
+    for (const char* n : kNoise) {
+        if (item.compare(0, strlen(n), n) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::set<std::string> Snapshot()
+{
+    std::set<std::string> all;
+    ListFiles("C:", all);
+    // The desktop is a link to a folder outside the prefix.
+    char desktop[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    ListFiles(desktop, all);
+    ListKeys(HKEY_LOCAL_MACHINE, "HKLM\\", "Software", all);
+    ListKeys(HKEY_CURRENT_USER, "HKCU\\", "Software", all);
+    return all;
+}
+
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::string out;
+    for (const std::string& item : a) {
+        if (!b.count(item) && !IsWineNoise(item))
+            out += "  " + item + "\n";
+    }
+    return out;
+}
+
 bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
@@ -135,10 +222,10 @@ bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
     return true;
 }
 
-bool HeldFile::Hold(const std::string& path)
+bool HeldFile::Hold(const std::string& path, DWORD sharing)
 {
     Release();
-    handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    handle = CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
     return handle != INVALID_HANDLE_VALUE;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 namespace driver {
@@ -36,11 +37,18 @@ void Press(HWND box, int button);
 // Waits for a message box with the caption and the button, checks its text and presses the button.
 void Answer(const char* caption, int button, const std::string& text);
 
+// What an installation can touch: every file and folder of drive C: and of the desktop, and every
+// key and value under the registry's software keys (HKLM\..., HKCU\...).
+std::set<std::string> Snapshot();
+// The items of a that b lacks, one a line, leaving out what changes in a Wine prefix whatever
+// program runs; "" when there are none.
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b);
+
 // True once the path is gone; false when it is still there after the timeout.
 bool WaitUntilGone(const std::string& path, DWORD timeoutMs);
 
-// An open handle that nobody else may share: the file is in use from Hold (or the construction
-// with its path) until Release.
+// An open handle that nobody else may share (unless Hold is given the sharing): the file is in
+// use from Hold (or the construction with its path) until Release.
 struct HeldFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     HeldFile() {}
@@ -49,7 +57,7 @@ struct HeldFile {
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     // False when the file cannot be opened.
-    bool Hold(const std::string& path);
+    bool Hold(const std::string& path, DWORD sharing = 0);
     void Release();
 };
 
