@@ -451,19 +451,23 @@ TEST_F(Lifecycle, CancelWhileRegisteringActsWhenTheFileIsDone)
 
 // ---- Finishing -----------------------------------------------------------------------------------
 
-TEST_F(Lifecycle, AnUninstallerThatCannotBeWrittenLeavesOutOnlyTheUninstallKey)
+TEST_F(Lifecycle, FinishingRunsWhenTheUninstallerCannotBeCompletedOrIsHeldOpen)
 {
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
         bool held;
+        DWORD exitCode;
+        bool key;
     };
     const Case cases[] = {
-        // Data without the end record that closes the builder's part.
-        {"cannot be completed", {'t', 't', 't'}, false},
+        // Data without the end record that closes the builder's part: no key names an
+        // uninstaller that does not work.
+        {"cannot be completed", {'t', 't', 't'}, false, 0, false},
         // An uninstaller that is there already (installed only if missing) and that another
-        // program holds open for reading: it cannot be opened for writing.
-        {"cannot be opened", UninstallerData(), true},
+        // program holds open for reading: it is completed on a copy, which takes its place at
+        // the restart (-2: needed), and the key names it.
+        {"held open", UninstallerData(), true, 0xFFFFFFFE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,10 +495,10 @@ TEST_F(Lifecycle, AnUninstallerThatCannotBeWrittenLeavesOutOnlyTheUninstallKey)
         package.settingsBody.clear();
         runsupport::WriteInstaller(installer_, package);
 
-        EXPECT_EQ(0u, runsupport::RunProgram(installer_, "")) << "the product is installed";
+        EXPECT_EQ(c.exitCode, runsupport::RunProgram(installer_, "")) << "the product is installed";
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        EXPECT_FALSE(finished.UninstallKey()) << "no key names an uninstaller that does not work";
+        EXPECT_EQ(c.key, finished.UninstallKey());
         EXPECT_EQ(target_.substr(0, target_.size() - 1), finished.FolderRecord());
         EXPECT_EQ(target_.substr(0, target_.size() - 1), finished.Ini("folder.ini", "Paths", "Home"));
         EXPECT_EQ("value", finished.Ini("entries.ini", "Section", "Key"));
