@@ -97,14 +97,6 @@ const uint8_t* BackgroundTitleStyle()
     return style.length >= kBackgroundTitleStyleSize ? style.data : nullptr;
 }
 
-void PostCancel()
-{
-    if (g_wizard.buttonBar)
-        PostMessageA(g_wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
-    else
-        g_setup.pageResult = kPageCancel;
-}
-
 }  // namespace
 
 void FillGradient(HDC dc, const uint8_t* settings, const RECT& client, const RECT& paint)
@@ -247,22 +239,23 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
             PostMessageA(g_setup.context.wizardDialog, WM_NCACTIVATE, wParam, 0);
         break;
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_MAXIMIZE:
-        case SC_RESTORE:
+        // The close box comes back as WM_CLOSE.
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE)
             if (g_setup.context.wizardDialog)
                 ShowWindow(g_setup.context.wizardDialog, SW_SHOWNORMAL);
-            break;
-        case SC_CLOSE:
-            PostCancel();
-            return 0;
-        }
         break;
+    case WM_CLOSE:
+        // Never the default (destroying the window under the running wizard).
+        CancelOnClose();
+        return 0;
     case kChecksumQuery:
         if (wParam == 1 && lParam == 2)
             return LRESULT(g_setup.pathChecksum);
         break;
     case WM_NCDESTROY:
+        // The end of the run does not wait for a window that is gone.
+        if (window == g_setup.context.mainWindow)
+            g_setup.context.mainWindow = nullptr;
         PostQuitMessage(0);
         break;
     }

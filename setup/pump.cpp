@@ -9,7 +9,11 @@ void PumpMessages(bool wait)
     MSG msg;
     while (wait || PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
         if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            // Cancel; an installation that it stops counts as cancelled, so that nothing is run
+            // at exit as after a completed one.
             g_setup.pageResult = kPageCancel;
+            if (g_setup.installing)
+                g_setup.aborted = 1;
             wait = false;
             continue;
         }

@@ -6,5 +6,5 @@
 // the wizard dialog, the page body, the button bar, the top row and the left column, in that
 // order, else translated and dispatched. With wait, blocks until the page result is set; always
 // returns as soon as no message is pending once the page result is set or waiting was not asked.
-// The quit message counts as Cancel (page result 2).
+// The quit message counts as Cancel (page result 2), during an installation as a confirmed one.
 void PumpMessages(bool wait = false);

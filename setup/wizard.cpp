@@ -196,6 +196,20 @@ void OnWizardButton(HWND bar, int id)
 
 }  // namespace
 
+void CancelOnClose()
+{
+    // A question or another modal window open over the wizard has disabled its top-level window;
+    // taskkill sends a close to each of the program's windows, and the first one asks already.
+    HWND wizard = g_setup.context.wizardDialog;
+    if (wizard && !IsWindowEnabled(GetAncestor(wizard, GA_ROOT)))
+        return;
+    // Sent, not posted: the question is open before the next close is looked at.
+    if (g_wizard.buttonBar)
+        SendMessageA(g_wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
+    else
+        g_setup.pageResult = kPageCancel;
+}
+
 // Puts the title and subtitle of the page type into the top row.
 void FillTopRow(int32_t type)
 {
@@ -273,19 +287,13 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
             PostMessageA(g_wizard.buttonBar, WM_COMMAND, wParam, lParam);
         return TRUE;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        // The close box comes back here as WM_CLOSE.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE)
             ShowWindow(g_setup.context.mainWindow, SW_MINIMIZE);
-            return FALSE;
-        }
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            if (g_wizard.buttonBar)
-                PostMessageA(g_wizard.buttonBar, WM_COMMAND, kButtonCancel, 0);
-            else
-                g_setup.pageResult = kPageCancel;
-            SetWindowLongPtrA(window, DWLP_MSGRESULT, 0);
-            return TRUE;
-        }
         return FALSE;
+    case WM_CLOSE:
+        CancelOnClose();
+        return TRUE;
     case WM_DESTROY:
         if (g_wizardFont)
             DeleteObject(g_wizardFont);

@@ -70,6 +70,11 @@ int GoToPageType(int32_t type);
 // Answers a button command forwarded to a page as handled; returns TRUE.
 BOOL KeepPage(HWND page);
 
+// A request to close the background window or the wizard dialog (their close box, the task
+// list's End task, taskkill) is the wizard's Cancel, with Cancel's question; while a modal window
+// is open over the wizard it is left alone.
+void CancelOnClose();
+
 // Puts the title (bold unless it starts with a tag) and subtitle of the page type into the top
 // row (also when a page changes the selected version).
 void FillTopRow(int32_t type);

@@ -1,6 +1,7 @@
 // Borvane.exe itself under Wine: the frame with its bars and six tabs, the registry values and
-// the file association of start-up, the preview file, the caption, New/Open/Save/Save As and the
-// save prompt, the recent-file list, resizing, and the command line with the unattended build.
+// the file association of start-up, the preview file and the preview asked to close, the caption,
+// New/Open/Save/Save As and the save prompt, the recent-file list, resizing, and the command line
+// with the unattended build.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "fileitem.h"
 #include "projectfile.h"
 #include "testio.h"
+#include "wizard_walker.h"
 
 namespace {
 
@@ -470,6 +472,67 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     guitest::WaitPainted(wizard);
     guitest::SaveScreenshot("builder_test_wizard");
     EndProcess(pid);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// A preview asked to close (taskkill without /F, or WM_CLOSE posted to its windows as taskkill
+// does) asks Cancel's question and ends; Test Install Wizard then starts a new preview, which
+// it does not while the last one still runs.
+TEST_F(BuilderWindow, AClosedPreviewEndsAndTheNextPreviewStarts)
+{
+    std::string project = MakeSampleProject(m_work, "closed");
+    std::set<std::string> before = TempFiles();
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - closed.qpj"), "Vantorel Parcelon - closed.qpj");
+    std::string preview;
+    for (const std::string& f : TempFiles())
+        if (!before.count(f))
+            preview = f;
+    ASSERT_FALSE(preview.empty());
+    const std::string previewName = preview.substr(preview.rfind('\\') + 1);
+    DWORD last = 0;
+    for (bool taskkill : {true, false}) {
+        SCOPED_TRACE(taskkill ? "taskkill" : "posted WM_CLOSE");
+        Command(frame, 32797);
+        DWORD pid = 0;
+        ASSERT_TRUE(guitest::WaitUntil([&] {
+            pid = FindProcessOfFile(previewName);
+            return pid != 0 && pid != last;
+        }, 30000)) << "Test Install Wizard started no new preview";
+        last = pid;
+        // Ended here should the test stop early.
+        struct Running {
+            HANDLE h;
+            ~Running()
+            {
+                if (h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT)
+                    TerminateProcess(h, 1);
+                if (h)
+                    CloseHandle(h);
+            }
+        } process{OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid)};
+        ASSERT_NE(process.h, nullptr);
+        walker::Walker walk;
+        walk.Attach(pid);
+        walker::Page page;
+        ASSERT_TRUE(walk.WaitForPage(&page)) << "the preview shows its first page";
+        if (taskkill)
+            EXPECT_EQ(guitest::Taskkill(previewName), 0u);
+        else
+            EXPECT_GT(guitest::PostCloseToProcess(pid), 0);
+        HWND box = walk.WaitForMessageBox();
+        ASSERT_NE(box, nullptr) << "a close asks Cancel's question";
+        EXPECT_EQ(walk.MessageText(box), "Install has not completed. Are you sure you want to exit?");
+        walk.Answer(box, IDYES);
+        box = walk.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(walk.MessageText(box), "The Install wizard did not complete the installation successfully.");
+        walk.Answer(box, IDOK);
+        EXPECT_EQ(guitest::WaitForExit(process.h, 30000), 0u) << "the preview ends";
+    }
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);
 }

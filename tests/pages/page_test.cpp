@@ -580,6 +580,36 @@ TEST_F(Pages, CancelWhileInstallingStopsAtTheNextFileAndKeepsNothingHalfWritten)
     EXPECT_LT(installed, kFiles) << "the installation stopped";
 }
 
+// The quit message while files are being installed ends the page as Cancel does and stops the
+// installation as a confirmed Cancel: it counts as aborted, so that nothing is run at exit as
+// after a completed installation.
+TEST_F(Pages, CancelByTheQuitMessageWhileInstallingCountsAsAborted)
+{
+    const std::string folder = WorkFolder("quit");
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const int kFiles = 40;
+    fixture::Package package;
+    package.versions = {PageVersion({4, 5, 6}, folder)};
+    for (int i = 0; i < kFiles; ++i)
+        package.versions[0].entries.push_back(
+            FileEntry("file" + std::to_string(i) + ".bin", NoiseBytes(512 * 1024, uint32_t(i))));
+    ASSERT_TRUE(Show(package));
+    const DWORD uiThread = GetCurrentThreadId();
+    RunWalked([&](walker::Walker& walk) {
+        walker::Page page;
+        EXPECT_PAGE(walk, page, PageKind::kText);
+        walk.PressBar(kNext);
+        EXPECT_PAGE(walk, page, PageKind::kInstalling);
+        EXPECT_TRUE(guitest::WaitUntil([&] { return InstalledFiles(folder) > 0; }, 30000));
+        PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
+    });
+    EXPECT_EQ(kPageCancel, g_setup.pageResult);
+    EXPECT_EQ(1, g_setup.aborted);
+    EXPECT_EQ(0, g_setup.installing);
+    EXPECT_LT(InstalledFiles(folder), kFiles) << "the installation stopped";
+}
+
 // ---- End ---------------------------------------------------------------------------------------
 
 TEST_F(Pages, EndPageReportsTheSystemTextOfTheKeptErrorCode)

@@ -66,6 +66,7 @@ public:
     DWORD WaitForExit(DWORD timeoutMs = 30000);
     // The program runs (an attached process always counts as running).
     bool Running() const;
+    DWORD ProcessId() const { return processId_; }
 
 private:
     HWND FindBar() const;

@@ -52,6 +52,53 @@ DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD time
     return code;
 }
 
+namespace {
+
+struct CloseRequest {
+    DWORD processId;
+    int windows;
+};
+
+BOOL CALLBACK PostClose(HWND window, LPARAM data)
+{
+    CloseRequest* request = reinterpret_cast<CloseRequest*>(data);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == request->processId && PostMessageA(window, WM_CLOSE, 0, 0))
+        ++request->windows;
+    return TRUE;
+}
+
+}  // namespace
+
+int PostCloseToProcess(DWORD processId)
+{
+    CloseRequest request = {processId, 0};
+    EnumWindows(PostClose, reinterpret_cast<LPARAM>(&request));
+    return request.windows;
+}
+
+DWORD Taskkill(const std::string& imageName, DWORD timeoutMs)
+{
+    char system[MAX_PATH];
+    UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return (DWORD)-1;
+    std::string exe = std::string(system, n) + "\\taskkill.exe";
+    std::string cmd = "\"" + exe + "\" /im \"" + imageName + "\"";
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return (DWORD)-1;
+    CloseHandle(pi.hThread);
+    DWORD code = WaitForExit(pi.hProcess, timeoutMs);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();

@@ -19,6 +19,13 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
 // start, STILL_ACTIVE when it was still running after the wait.
 DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
 
+// Asks a process to close as taskkill without /F does (Windows' End task sends the same):
+// WM_CLOSE posted to each of its top-level windows, hidden ones included. The number of windows.
+int PostCloseToProcess(DWORD processId);
+// Runs the system's taskkill without /F for an image name (a program's file name): its exit code,
+// (DWORD)-1 when it did not start, STILL_ACTIVE when it did not end within the timeout.
+DWORD Taskkill(const std::string& imageName, DWORD timeoutMs = 30000);
+
 // Finds a visible top-level window by class and/or title (either may be null), waiting up to the
 // timeout: a deadline for a busy machine (a program started under Wine may take seconds to show).
 HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 30000);

@@ -1,7 +1,8 @@
 // The installation program's life as a process, walked like a person: the Installing page
 // hidden, Cancel while a file unpacks, while a component registers and while a registration tool
-// runs, an uninstaller that cannot be written, and the background window's icon. The installers
-// are the built Setup stub with packages written by the builder's record writer and encoders.
+// runs, a request to close (taskkill's) on a page and while installing, an uninstaller that cannot
+// be written, and the background window's icon. The installers are the built Setup stub with
+// packages written by the builder's record writer and encoders.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "guitest.h"
 #include "icons.h"
 #include "package_fixture.h"
 #include "package_records.h"
@@ -37,10 +39,13 @@ FixtureControl Static(int id, int top, int bottom)
     return {1, uint16_t(id), WS_CHILD | WS_VISIBLE, 0, 0, 10, top, 440, bottom};
 }
 
-// Layouts of the Confirmation, Installing and End pages, one plain control per text.
-std::vector<uint8_t> PageSettings()
+// Layouts of the Confirmation, Installing and End pages, one plain control per text; the small
+// window, or the full-screen background with the wizard over it.
+std::vector<uint8_t> PageSettings(bool fullScreen)
 {
     FixtureSettings s = StandardSettings();
+    if (fullScreen)
+        s.flags |= kSetupFullScreen;
     FixturePage confirmation, installing, end;
     confirmation.main = {Static(1000, 10, 30), Static(1001, 40, 80), Static(1002, 90, 110),
                          Static(1003, 120, 140)};
@@ -133,10 +138,10 @@ fixture::Version LifecycleVersion(const std::string& title, const std::string& f
     return v;
 }
 
-fixture::Package WizardPackage(const fixture::Version& version)
+fixture::Package WizardPackage(const fixture::Version& version, bool fullScreen = false)
 {
     fixture::Package p;
-    p.settingsBody = PageSettings();
+    p.settingsBody = PageSettings(fullScreen);
     p.uninstallerImage = fixture::UninstallerImage();
     p.versions = {version};
     return p;
@@ -447,6 +452,131 @@ TEST_F(Lifecycle, CancelWhileRegisteringActsWhenTheFileIsDone)
         finished.Remove();
     }
     DeleteFileA(regtlib.c_str());
+}
+
+// ---- A request to close ------------------------------------------------------------------------
+
+// How the test asks the running program to close: the system's taskkill without /F (Windows'
+// End task sends the same), or WM_CLOSE posted to each top-level window of the process as
+// taskkill does.
+enum class CloseBy { kTaskkill, kPostedClose };
+
+void RequestClose(const walker::Walker& walk, CloseBy by, const std::string& program)
+{
+    if (by == CloseBy::kTaskkill) {
+        std::string image = program.substr(program.rfind('\\') + 1);
+        EXPECT_EQ(0u, guitest::Taskkill(image)) << "taskkill found no window of " << image;
+    } else {
+        EXPECT_GT(guitest::PostCloseToProcess(walk.ProcessId()), 0);
+    }
+}
+
+// The files that have arrived under their own names.
+int ArrivedFiles(const std::string& folder, int count)
+{
+    int arrived = 0;
+    for (int i = 0; i < count; ++i)
+        arrived += Exists(folder + "big" + std::to_string(i) + ".bin");
+    return arrived;
+}
+
+// A close on a wizard page is its Cancel: Cancel's question once per close (in full-screen mode
+// the background window and the wizard dialog both receive it), No keeps the page and the
+// window, Yes ends the process with the exit code of a cancelled run and nothing installed.
+TEST_F(Lifecycle, CloseOnAWizardPageIsCancelAndTheProgramEnds)
+{
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        CloseBy first, second;
+    };
+    const Case cases[] = {
+        {"small window", false, CloseBy::kTaskkill, CloseBy::kPostedClose},
+        {"full screen", true, CloseBy::kPostedClose, CloseBy::kTaskkill},
+    };
+    const std::string program = folder_ + "closing.exe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Finished finished = Expect("Borvane Lifecycle Close");
+        fixture::Version v = LifecycleVersion(finished.title, folder_, target_);
+        v.entries.push_back(FileEntry("data.bin", {'d'}));
+        fixture::Package package = WizardPackage(v, c.fullScreen);
+        runsupport::WriteInstaller(program, package);
+
+        walker::Walker walk;
+        ASSERT_TRUE(walk.Start(program));
+        walker::Page page;
+        ASSERT_TRUE(walk.WaitForPage(&page));
+        RequestClose(walk, c.first, program);
+        HWND box = walk.WaitForMessageBox();
+        ASSERT_NE(nullptr, box) << "a close asks Cancel's question";
+        EXPECT_EQ("Exit the wizard?", walk.MessageText(box));
+        walk.Answer(box, IDNO);
+        // Time for a second question, which must not come.
+        EXPECT_EQ(nullptr, walk.WaitForMessageBox(1000)) << "one close, one question";
+        walker::Page now;
+        ASSERT_TRUE(walk.CurrentPage(&now)) << "No keeps the wizard";
+        EXPECT_EQ(page.body, now.body);
+
+        RequestClose(walk, c.second, program);
+        box = walk.WaitForMessageBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ("Exit the wizard?", walk.MessageText(box));
+        walk.Answer(box, IDYES);
+        box = walk.WaitForMessageBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ("Not completed.", walk.MessageText(box));
+        walk.Answer(box, IDOK);
+        EXPECT_EQ(0u, walk.WaitForExit()) << "the program ends as a cancelled run";
+        EXPECT_FALSE(Exists(target_ + "data.bin"));
+        EXPECT_FALSE(finished.UninstallKey());
+    }
+}
+
+// A close while files are being installed asks the Installing page's question: No lets the
+// installation go on, Yes stops it as Cancel does, and the program ends. (The closes are posted
+// as taskkill posts them: taskkill itself may take longer to start than the installation lasts.)
+TEST_F(Lifecycle, CloseWhileInstallingAsksAndNoLetsTheInstallationGoOn)
+{
+    std::string log = folder_ + "programs.log";
+    Finished finished = Expect("Borvane Lifecycle Close Installing");
+    fixture::Version v = LifecycleVersion(finished.title, folder_, target_);
+    const int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i)
+        v.entries.push_back(FileEntry("big" + std::to_string(i) + ".bin",
+                                      RepeatedNoise(16 * 1024 * 1024, uint32_t(i + 1))));
+    v.entries.push_back(AfterFilesProgram(log));
+    const std::string program = folder_ + "closing.exe";
+    fixture::Package package = WizardPackage(v, true);
+    runsupport::WriteInstaller(program, package);
+
+    walker::Walker walk;
+    ASSERT_TRUE(walk.Start(program));
+    walker::Page page;
+    ASSERT_TRUE(walk.WaitForPage(&page));
+    walk.PressBar(kNext);
+    ASSERT_TRUE(WaitForFile(walk, target_ + "big0.$$A"));
+    RequestClose(walk, CloseBy::kPostedClose, program);
+    HWND box = walk.WaitForMessageBox();
+    ASSERT_NE(nullptr, box) << "a close asks Cancel's question";
+    EXPECT_EQ("Stop installing?", walk.MessageText(box));
+    // The engine waits while the question is open.
+    int arrived = ArrivedFiles(target_, kFiles);
+    EXPECT_LT(arrived, kFiles);
+    walk.Answer(box, IDNO);
+    EXPECT_EQ(nullptr, walk.WaitForMessageBox(1000)) << "one close, one question";
+    EXPECT_TRUE(guitest::WaitUntil([&] { return ArrivedFiles(target_, kFiles) > arrived; }, 60000))
+        << "No lets the installation go on";
+
+    RequestClose(walk, CloseBy::kPostedClose, program);
+    ConfirmCancel(walk, walk.WaitForMessageBox());
+    EXPECT_EQ(0u, walk.WaitForExit()) << "the program ends as a cancelled run";
+    ExpectNothingRegistered(finished, log);
+    EXPECT_LT(ArrivedFiles(target_, kFiles), kFiles) << "the installation stopped";
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_FALSE(Exists(target_ + "big" + std::to_string(i) + ".$$A"))
+            << "no temporary file is left";
+    finished.Remove();
 }
 
 // ---- Finishing -----------------------------------------------------------------------------------
