@@ -534,6 +534,10 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
 
 TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
 {
+    // The new-project wizard on, as at a first start: a build job must end whatever the
+    // preferences say (a new project made after a failed open would show it).
+    DWORD on = 1;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &on, sizeof on);
     std::string sample = MakeSampleProject(m_work, "product");
     ASSERT_TRUE(Exists(sample));
     // The same file name in two source folders is a validation error.
