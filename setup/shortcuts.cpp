@@ -73,6 +73,43 @@ void RecordShortcut(HANDLE file, uint8_t levels, const char* folder, const char*
     WriteCountedString(file, name);
 }
 
+// The length of the outermost folder of the path that does not exist yet: the folders from there
+// down are the ones that creating the path makes.
+size_t MissingFolderLength(const char* folder)
+{
+    char part[kPathSize];
+    lstrcpynA(part, folder, kPathSize);
+    size_t top = strlen(part);
+    for (char* slash; (slash = strrchr(part, '\\')) != nullptr && slash - part > 2;) {
+        *slash = 0;
+        if (GetFileAttributesA(part) != INVALID_FILE_ATTRIBUTES)
+            break;
+        top = strlen(part);
+    }
+    return top;
+}
+
+// Removes the folders that placing a shortcut made: the folder and those above it down to the
+// outermost one made (whose path has top characters), each only when empty. Cuts folder.
+void RemoveMadeFolders(char* folder, size_t top)
+{
+    // The current folder cannot be removed: go above the outermost one first.
+    char above[kPathSize];
+    lstrcpynA(above, folder, (int)(top + 1));
+    char* slash = strrchr(above, '\\');
+    if (slash) {
+        slash[slash - above == 2 ? 1 : 0] = 0; // a drive's root keeps its backslash
+        SetCurrentDirectoryA(above);
+    }
+    while (strlen(folder) >= top) {
+        RemoveDirectoryA(folder);
+        slash = strrchr(folder, '\\');
+        if (!slash)
+            break;
+        *slash = 0;
+    }
+}
+
 } // namespace
 
 ShortcutLocation ChooseShortcutLocation(const char* text)
@@ -188,20 +225,28 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
     if (where.subFolder[0] && (!AppendPath(folder, "\\") || !AppendPath(folder, where.subFolder)))
         return false;
     RemoveBackslash(folder);
+    size_t made = 0; // the length of the outermost folder made here; 0: none was made
     if (!SetCurrentDirectoryA(folder)) {
+        made = MissingFolderLength(folder);
         char withSlash[kPathSize + 1];
         strcpy(withSlash, folder);
         AddBackslash(withSlash);
         CreateFolderPath(withSlash);
-        if (!SetCurrentDirectoryA(folder))
+        if (!SetCurrentDirectoryA(folder)) {
+            RemoveMadeFolders(folder, made);
             return false;
+        }
     }
     char path[kPathSize], saved[kPathSize];
     strcpy(path, folder);
-    if (!AppendPath(path, "\\") || !AppendPath(path, name))
+    if (!AppendPath(path, "\\") || !AppendPath(path, name) ||
+        FAILED(CreateShortcut(saved, path, target, arguments, iconFile, iconIndex, showState))) {
+        // A shortcut that cannot be placed (its path too long, say) is not recorded: a folder
+        // made for it would stay empty in the Start menu after the uninstallation.
+        if (made)
+            RemoveMadeFolders(folder, made);
         return false;
-    if (FAILED(CreateShortcut(saved, path, target, arguments, iconFile, iconIndex, showState)))
-        return false;
+    }
     if (uninstallerFile == INVALID_HANDLE_VALUE)
         return true;
 

@@ -38,6 +38,9 @@
 #define IDS_BUILD_UNINST_TEXT_COUNT   1911
 #define IDS_BUILD_ENTRY_TOO_LONG      1912
 #define IDS_BUILD_RECORD_TOO_LARGE    1913
+#define IDS_BUILD_TITLE_TOO_LONG      1917
+// A shortcut whose path may not fit on the end user's computer.
+#define IDS_BUILD_SHORTCUT_TOO_LONG   1918
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

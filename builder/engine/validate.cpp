@@ -3,6 +3,7 @@
 #include "build_log.h"
 #include "engine_strings.h"
 #include "dataarray.h"
+#include "titlemacro.h"
 #include "versionrecords.h"
 
 namespace {
@@ -23,6 +24,98 @@ void LogText(CBuildLog* log, const char* text)
 {
     if (log)
         log->AddLine(text);
+}
+
+// A text of several lines (a message box's text) as one log line per line: a line break inside
+// a line of the build log shows as a box.
+void LogLines(CBuildLog* log, const CString& text)
+{
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int end = text.Find('\n', start);
+        if (end < 0)
+            end = text.GetLength();
+        CString line = text.Mid(start, end - start);
+        line.TrimRight("\r");
+        LogText(log, line);
+        start = end + 1;
+    }
+}
+
+// Where an installation program places a shortcut, and how long that folder's path is on a
+// usual computer. The bound is the per-user folder of Windows Vista and later for a user name of
+// 20 characters, the longest that Windows accepts: the longest of the usual locations (the
+// folders for all users, and those of Windows XP, are shorter), so that a shortcut that fits
+// there fits for every user. For the Programs folder:
+// C:\Users\<20 characters>\AppData\Roaming\Microsoft\Windows\Start Menu\Programs.
+struct ShortcutPlace
+{
+    const char* prefix;
+    BOOL whole;    // the prefix is the whole folder text (no sub-folder behind it)
+    int length;    // characters of the location's folder
+};
+const ShortcutPlace kShortcutPlaces[] = {
+    {"#Start Menu#", FALSE, 74},
+    {"#Startup#", TRUE, 91},
+    {"#QuickLaunch#", TRUE, 86},
+    {"#Desktop#", FALSE, 37},
+};
+const int kProgramsFolderLength = 83;
+// The longest path that a shortcut file can have (a path buffer holds MAX_PATH characters with
+// its terminating zero).
+const int kShortcutPathLimit = MAX_PATH - 1;
+
+// The length that the path of a shortcut file can reach on the end user's computer, as the
+// installation program forms it: the location's folder, the sub-folder, the name and ".lnk".
+int ShortcutPathLength(const CString& folderText, const CString& name)
+{
+    int base = kProgramsFolderLength;
+    CString sub = folderText;
+    for (const ShortcutPlace& place : kShortcutPlaces) {
+        int n = lstrlenA(place.prefix);
+        if (place.whole ? folderText.CompareNoCase(place.prefix) == 0
+                        : folderText.Left(n).CompareNoCase(place.prefix) == 0) {
+            base = place.length;
+            sub = folderText.Mid(n);
+            if (!sub.IsEmpty() && sub[0] == '\\')
+                sub = sub.Mid(1);
+            break;
+        }
+    }
+    sub.TrimRight("\\");
+    return base + (sub.IsEmpty() ? 0 : 1 + sub.GetLength()) + 1 + name.GetLength() + 4;
+}
+
+// Adds a warning line for each folder of the list (separated by ";", as the installation program
+// reads it) in which the shortcut's path may be too long. Title macros are expanded first, as
+// the build does.
+void CheckShortcutPaths(CStringArray& warnings, const CData& version, CString folders, CString name)
+{
+    ExpandTitleMacro(folders, version.m_strTitle);
+    ExpandTitleMacro(name, version.m_strTitle);
+    int start = 0;
+    for (;;) {
+        int end = folders.Find(';', start);
+        if (end < 0 && start == folders.GetLength() && start > 0)
+            break; // an empty last part ends the list
+        CString folder = end < 0 ? folders.Mid(start) : folders.Mid(start, end - start);
+        int length = ShortcutPathLength(folder, name);
+        if (length > kShortcutPathLimit) {
+            CString shown = folder.IsEmpty() ? name : folder + "\\" + name;
+            CString format, line;
+            format.LoadString(IDS_BUILD_SHORTCUT_TOO_LONG);
+            line.Format(format, (LPCSTR)shown, length, kShortcutPathLimit);
+            // Once, however many versions or files name the same shortcut.
+            BOOL known = FALSE;
+            for (INT_PTR i = 0; i < warnings.GetSize() && !known; i++)
+                known = warnings[i] == line;
+            if (!known)
+                warnings.Add(line);
+        }
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
 }
 
 // Shows message id formatted with the text when the text holds a forbidden character.
@@ -127,8 +220,8 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
     for (INT_PTR v = 0; v < versions.GetSize(); v++) {
         CString overlong;
         if (FindOverlongRegistryKey(*versions[v], overlong)) {
-            CString message = OverlongRegistryKeyMessage(overlong);
-            LogText(log, message);
+            CString message = OverlongRegistryKeyMessage(*versions[v], overlong);
+            LogLines(log, message);
             AfxMessageBox(message, MB_OK | MB_ICONSTOP);
             return FALSE;
         }
@@ -138,6 +231,7 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
     BOOL uninstFolderEmpty = FALSE, foldersDiffer = FALSE, uninstFolderDiffers = FALSE;
     BOOL haveFirstFolder = FALSE;
     CString firstFolder;
+    CStringArray longShortcuts;
     for (INT_PTR v = 0; v < versions.GetSize(); v++) {
         const CData& version = *versions[v];
         BOOL uninstShortcut =
@@ -150,11 +244,15 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
             else if (RefuseText(version.m_strUninstallerFolder, kFolderForbidden,
                                 IDS_BUILD_BAD_ICON_FOLDER))
                 return FALSE;
+            CheckShortcutPaths(longShortcuts, version, version.m_strUninstallerFolder,
+                               version.m_strUninstallerShortcut);
         }
         for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++) {
             const CFileItemArray& list = *version.m_fileLists[n];
             for (INT_PTR i = 0; i < list.GetSize(); i++) {
                 const CFileItem& item = *list[i];
+                if (!item.m_strDesktopName.IsEmpty())
+                    CheckShortcutPaths(longShortcuts, version, "#Desktop#", item.m_strDesktopName);
                 if (item.m_strMenuName.IsEmpty())
                     continue;
                 if (RefuseText(item.m_strMenuName, kNameForbidden, IDS_BUILD_BAD_ICON_NAME))
@@ -162,6 +260,7 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
                 if (!item.m_strMenuFolder.IsEmpty() &&
                     RefuseText(item.m_strMenuFolder, kFolderForbidden, IDS_BUILD_BAD_ICON_FOLDER))
                     return FALSE;
+                CheckShortcutPaths(longShortcuts, version, item.m_strMenuFolder, item.m_strMenuName);
                 if (!IsCountedFolder(item.m_strMenuFolder))
                     continue;
                 if (!haveFirstFolder) {
@@ -184,7 +283,11 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
         LogString(log, IDS_BUILD_FOLDERS_DIFFER);
     if (uninstFolderDiffers)
         LogString(log, IDS_BUILD_UNINST_FOLDER_DIFF);
-    if (uninstFolderEmpty || foldersDiffer || uninstFolderDiffers)
+    // The installation program skips a shortcut that it cannot make, and says nothing: the
+    // author hears of it here.
+    for (INT_PTR i = 0; i < longShortcuts.GetSize(); i++)
+        LogText(log, longShortcuts[i]);
+    if (uninstFolderEmpty || foldersDiffer || uninstFolderDiffers || longShortcuts.GetSize())
         return AfxMessageBox(IDS_BUILD_WARNINGS_CONTINUE, MB_YESNO | MB_ICONQUESTION) == IDYES;
     return TRUE;
 }

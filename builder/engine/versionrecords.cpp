@@ -218,6 +218,9 @@ std::vector<BYTE> GetUninstallSettingsBody(const CData& version, const CInstWizT
     return body;
 }
 
+// The key of the list of installed programs; the entry of a version is named by its title.
+static const char kInstalledProgramsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
 static void ListRegistryEntries(const CData& version, CDWordArray& roots, CStringArray& paths)
 {
     static const struct {
@@ -251,7 +254,7 @@ static void ListRegistryEntries(const CData& version, CDWordArray& roots, CStrin
     }
     if ((version.m_dwFlags & VF_CONTROLPANEL) && !version.m_strTitle.IsEmpty()) {
         roots.Add(kRegistryRootLocalMachine);
-        paths.Add("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + version.m_strTitle);
+        paths.Add(kInstalledProgramsKey + version.m_strTitle);
     }
 }
 
@@ -269,9 +272,18 @@ BOOL FindOverlongRegistryKey(const CData& version, CString& path)
     return FALSE;
 }
 
-CString OverlongRegistryKeyMessage(const CString& path)
+CString OverlongRegistryKeyMessage(const CData& version, const CString& path)
 {
     CString format, message;
+    // The entry in the list of installed programs is the author's title, not a key they typed:
+    // the message speaks of the title.
+    if ((version.m_dwFlags & VF_CONTROLPANEL) && !version.m_strTitle.IsEmpty() &&
+        path == kInstalledProgramsKey + version.m_strTitle) {
+        format.LoadString(IDS_BUILD_TITLE_TOO_LONG);
+        int room = (int)kUninstallMaxString - 1 - lstrlenA(kInstalledProgramsKey);
+        message.Format(format, version.m_strTitle.GetLength(), room, (LPCSTR)version.m_strTitle);
+        return message;
+    }
     format.LoadString(IDS_BUILD_KEY_TOO_LONG);
     message.Format(format, path.GetLength(), (int)kUninstallMaxString - 1, (LPCSTR)path);
     return message;
@@ -282,7 +294,7 @@ void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArr
     CString overlong;
     if (FindOverlongRegistryKey(version, overlong)) {
         cCustomException* e = new cCustomException(0);
-        e->m_strText = OverlongRegistryKeyMessage(overlong);
+        e->m_strText = OverlongRegistryKeyMessage(version, overlong);
         throw e;
     }
     ListRegistryEntries(version, roots, paths);

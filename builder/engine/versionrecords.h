@@ -31,8 +31,9 @@ void GetRegistryListEntries(const CData& version, CDWordArray& roots, CStringArr
 // The first RegistryList path of the version that the uninstaller would refuse (260 characters
 // or more, as the Uninstall entry made from a long title); FALSE when there is none.
 BOOL FindOverlongRegistryKey(const CData& version, CString& path);
-// The message that refuses such a path.
-CString OverlongRegistryKeyMessage(const CString& path);
+// The message that refuses such a path of the version; for the entry made from the title, one
+// that speaks of the title. Its line break separates the explanation from the text in question.
+CString OverlongRegistryKeyMessage(const CData& version, const CString& path);
 
 // The VersionUninstallData record: an unpacked UninstallSettings record and, when there are keys
 // to remove, an unpacked RegistryList record, stored together as one record.

@@ -18,6 +18,28 @@ BOOL IsEscapeDown()
 ScanStatusProc g_pfnStatus = NULL;
 ScanCancelProc g_pfnCancel = IsEscapeDown;
 BOOL g_bNoRescan = FALSE;
+// The edited project file: its full long path, and the name behind its last backslash.
+CString g_strProjectFile;
+CString g_strProjectName;
+
+// The full path with long names, or the path as it is when the system cannot tell.
+CString LongFullPath(const char* pszPath)
+{
+    char full[MAX_PATH], longPath[MAX_PATH];
+    DWORD n = GetFullPathNameA(pszPath, sizeof full, full, NULL);
+    if (!n || n >= sizeof full)
+        return pszPath;
+    n = GetLongPathNameA(full, longPath, sizeof longPath);
+    return n && n < sizeof longPath ? longPath : full;
+}
+
+// Whether the file found in the folder (which ends with a backslash) is the edited project file.
+BOOL IsEditedProjectFile(const CString& folder, const char* pszName)
+{
+    if (g_strProjectName.IsEmpty() || g_strProjectName.CompareNoCase(pszName) != 0)
+        return FALSE;
+    return LongFullPath(folder + pszName).CompareNoCase(g_strProjectFile) == 0;
+}
 
 // The status text from the string table and a blank, built once for the life of the program.
 CString LoadStatusPrefix()
@@ -103,6 +125,22 @@ BOOL IsNoRescan()
     return g_bNoRescan;
 }
 
+void SetEditedProjectFile(const char* pszPath)
+{
+    if (!pszPath || !pszPath[0]) {
+        g_strProjectFile.Empty();
+        g_strProjectName.Empty();
+        return;
+    }
+    g_strProjectFile = LongFullPath(pszPath);
+    g_strProjectName = g_strProjectFile.Mid(g_strProjectFile.ReverseFind('\\') + 1);
+}
+
+const char* GetEditedProjectFile()
+{
+    return g_strProjectFile;
+}
+
 void CFileItemArray::ScanFolder(const char* pszRoot, const char* pszFolder, BOOL bSubFolders)
 {
     // The index serves as the duplicate test: it holds the list's items and every item added.
@@ -123,6 +161,8 @@ void CFileItemArray::ScanFolder(const char* pszRoot, const char* pszFolder, BOOL
                 ScanFolder(pszRoot, path + "\\", bSubFolders);
             continue;
         }
+        if (IsEditedProjectFile(folder, found.cFileName))
+            continue;
         CString relative = path.Mid(rootLength);
         CString key = relative;
         key.MakeUpper();

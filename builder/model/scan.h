@@ -21,3 +21,8 @@ ScanCancelProc SetScanCancelProc(ScanCancelProc pfn);
 // The "/Z" switch of this run: while set, RescanSourceDirectories leaves versions unchanged.
 void SetNoRescan(BOOL bNoRescan);
 BOOL IsNoRescan();
+
+// The project file being edited (NULL or empty: none). Scans never list it, so that a project
+// saved inside one of its own source folders does not ship itself.
+void SetEditedProjectFile(const char* pszPath);
+const char* GetEditedProjectFile();

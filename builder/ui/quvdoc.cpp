@@ -180,15 +180,18 @@ void CQuvDoc::OnPreferences()
         pView->OnPreferencesChanged();
 }
 
-CQuvDoc::CQuvDoc() {}
+CQuvDoc::CQuvDoc() : m_pLoading(NULL) {}
 
 CQuvDoc::~CQuvDoc() {}
 
 void CQuvDoc::Serialize(CArchive& ar)
 {
+    // An open reads into a project of its own, which becomes the document's only when the whole
+    // file was read.
+    CDataArray& project = ar.IsLoading() && m_pLoading ? *m_pLoading : m_project;
     if (ar.IsLoading())
-        m_project.Reset();
-    m_project.Serialize(ar);
+        project.Reset();
+    project.Serialize(ar);
 }
 
 BOOL CQuvDoc::IsModified()
@@ -215,10 +218,11 @@ BOOL CQuvDoc::OnNewDocument()
         return FALSE;
     m_project.Reset();
     m_project.m_versions.Add(new CData);
+    SetEditedProjectFile(NULL);
     // The first document of the run is made before the main window exists: it never runs the
-    // wizard.
+    // wizard. Nor does an unattended build, where nobody could answer it.
     CWnd* pMain = AfxGetMainWnd();
-    if (pMain && pMain->m_hWnd && g_generalPrefs.GetInt(PREF_WIZARD))
+    if (pMain && pMain->m_hWnd && g_generalPrefs.GetInt(PREF_WIZARD) && !IsUnattendedBuild())
         RunNewProjectWizard(pMain);
     if (CQuvView* pView = GetFirstView())
         pView->RefreshPages();
@@ -265,11 +269,23 @@ void CQuvDoc::RunNewProjectWizard(CWnd* pMain)
 
 BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)
 {
+    // A file that cannot be read leaves the author where they were: the project that was open
+    // stays, untouched and as modified as it was, and nothing else (a new project, the
+    // new-project wizard) takes its place.
+    CDataArray loading;
+    loading.m_bBatch = m_project.m_bBatch;
+    m_pLoading = &loading;
     BOOL bOpened = CDocument::OnOpenDocument(pszPathName);
+    m_pLoading = NULL;
+    if (!bOpened) {
+        SetModifiedFlag(FALSE); // the template then restores the flag the document had
+        return FALSE;
+    }
+    m_project = loading;
     // Whatever the load left, the project holds a usable version.
     RepairProject(m_project);
-    if (!bOpened)
-        return FALSE;
+    // The file being opened is never listed as a file of its own source folders.
+    SetEditedProjectFile(pszPathName);
 
     CQuvApp* pApp = GetQuvApp();
     BOOL bCommandLine = pApp && pApp->m_bCommandLineProject;
@@ -330,6 +346,60 @@ BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)
     if (CQuvView* pView = GetFirstView())
         pView->RefreshPages();
     return TRUE;
+}
+
+CString ProposeProjectFolder(const CDataArray& project, const char* pszStart)
+{
+    CString folder = pszStart;
+    if (folder.IsEmpty())
+        return folder;
+    if (folder[folder.GetLength() - 1] != '\\')
+        folder += "\\";
+    for (;;) {
+        BOOL inside = FALSE;
+        for (INT_PTR v = 0; v < project.m_versions.GetSize() && !inside; v++) {
+            const CData& version = *project.m_versions[v];
+            for (INT_PTR n = 0; n < version.m_sourceFolders.GetSize() && !inside; n++) {
+                CString source = version.m_sourceFolders[n];
+                if (source.IsEmpty())
+                    continue;
+                if (source[source.GetLength() - 1] != '\\')
+                    source += "\\";
+                inside = folder.GetLength() >= source.GetLength() &&
+                         folder.Left(source.GetLength()).CompareNoCase(source) == 0;
+            }
+        }
+        if (!inside)
+            return folder;
+        // Up to the parent folder; a drive's root has none.
+        int slash = folder.Left(folder.GetLength() - 1).ReverseFind('\\');
+        if (slash < 0)
+            return CString();
+        folder = folder.Left(slash + 1);
+    }
+}
+
+BOOL CQuvDoc::DoSave(const char* pszPathName, BOOL bReplace)
+{
+    if (pszPathName || !m_strPathName.IsEmpty())
+        return CDocument::DoSave(pszPathName, bReplace);
+    // The first Save As starts where the file dialog would (the current folder, which the
+    // new-project wizard and the Files page leave in a source folder), but never inside a source
+    // folder: a project file there would be listed as one of the product's files.
+    char current[MAX_PATH] = "";
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    CString name = (n && n < sizeof current ? ProposeProjectFolder(m_project, current) : CString()) + m_strTitle;
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp || !pApp->DoPromptFileName(name, "Save As", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                                         FALSE, m_pDocTemplate))
+        return FALSE;
+    return CDocument::DoSave(name, bReplace);
+}
+
+void CQuvDoc::SetPathName(const char* pszPathName, BOOL bAddToMRU)
+{
+    CDocument::SetPathName(pszPathName, bAddToMRU);
+    SetEditedProjectFile(GetPathName());
 }
 
 BOOL CQuvDoc::OnSaveDocument(const char* pszPathName)

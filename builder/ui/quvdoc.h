@@ -22,6 +22,11 @@ public:
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const char* pszPathName) override;
     BOOL OnSaveDocument(const char* pszPathName) override;
+    // The path becomes the document's and the project file that source-folder scans leave out.
+    void SetPathName(const char* pszPathName, BOOL bAddToMRU = TRUE) override;
+    // Save As of a project that has no file yet proposes its title in a folder outside every
+    // source folder (ProposeProjectFolder); otherwise as the base.
+    BOOL DoSave(const char* pszPathName, BOOL bReplace = TRUE) override;
 
     // The first view of the document, or NULL.
     CQuvView* GetFirstView() const;
@@ -40,6 +45,9 @@ protected:
     // document's, rescanned, with the wizard's pending choices applied.
     void RunNewProjectWizard(CWnd* pMain);
 
+    // While a file is opened: the project that Serialize reads into (NULL otherwise).
+    CDataArray* m_pLoading;
+
 public:
 
 protected:
@@ -56,6 +64,11 @@ void ReplaceFileExtension(CString& path, const char* pszExtension);
 // The name under which an older project file is kept before it is overwritten: the path with the
 // extension ".001" to ".999", the first that names no file that can be opened; ".999" when all do.
 CString FindBackupName(const char* pszPath);
+
+// The folder that a project's first Save As proposes: the start folder, or the nearest folder above
+// it that lies in no source folder of any version (each with its trailing backslash); empty when
+// even the drive's root lies in one.
+CString ProposeProjectFolder(const CDataArray& project, const char* pszStart);
 
 // Whether saving over the file offers a backup: it holds at least four bytes and its first u32 is
 // at most 0x20003 (the layouts from before the file magic).

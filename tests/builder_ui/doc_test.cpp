@@ -2,6 +2,7 @@
 // before an older project file is overwritten, the new-project wizard's pending choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "fileitem.h"
@@ -67,6 +68,7 @@ protected:
         SetMissingFolderProc(NULL);
         SetFilesChangedProc(NULL);
         SetNoRescan(FALSE);
+        SetEditedProjectFile(NULL);
     }
     // Saves a one-version project with these source folders.
     std::string SaveProject(const char* name, const std::vector<std::string>& folders)
@@ -389,6 +391,116 @@ TEST_F(DocumentTest, NewDocumentHoldsOneDefaultVersionUnmodified)
     EXPECT_EQ(doc.m_project.m_versions.GetSize(), 1);
     EXPECT_NE(doc.m_project.GetCurrentData(), nullptr);
     EXPECT_FALSE(doc.IsModified());
+}
+
+// A file that is not a whole project leaves the open project as it was: its data, its modified
+// flag (the template restores it when the document reports no change) and its file's place
+// among the scanned files. Only the read message is shown.
+TEST_F(DocumentTest, AFileThatCannotBeReadLeavesTheOpenProject)
+{
+    std::string src = m_root + "src\\";
+    CreateDirectoryA(src.c_str(), NULL);
+    WriteFileBytes(src + "readme.txt", "hello", 5);
+    std::string good = SaveProject("good.qpj", {src});
+    std::vector<uint8_t> bytes = ReadFileBytes(good);
+    ASSERT_GT(bytes.size(), 100u);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> content;
+    } cases[] = {
+        {"cut.qpj", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)},
+        {"empty.qpj", {}},
+        {"hello.qpj", {'h', 'e', 'l', 'l', 'o', '\n'}},
+    };
+    CQuvDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(good.c_str()));
+    doc.m_project.m_strBkdTitle = "Changed since the save";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = m_root + c.name;
+        WriteFileBytes(path, c.content);
+        Answers answers(IDOK);
+        EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(answers.Texts().size(), 1u);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_STREQ((const char*)doc.m_project.m_strBkdTitle, "Changed since the save");
+        ASSERT_EQ(doc.m_project.m_versions.GetSize(), 1);
+        CData* pData = doc.m_project.GetCurrentData();
+        ASSERT_NE(pData, nullptr);
+        EXPECT_STREQ((const char*)pData->m_sourceFolders[0], src.c_str());
+        ASSERT_EQ(pData->m_fileLists[0]->GetSize(), 1);
+        EXPECT_STREQ((const char*)GetEditedProjectFile(), good.c_str());
+    }
+}
+
+// A project saved inside its own source folder is not one of its files when it is opened again;
+// another project file there is.
+TEST_F(DocumentTest, AProjectInItsSourceFolderIsNotOneOfItsFiles)
+{
+    std::string src = m_root + "product\\";
+    CreateDirectoryA(src.c_str(), NULL);
+    WriteFileBytes(src + "readme.txt", "hello", 5);
+    std::string inside = SaveProject("product\\Install.qpj", {src});
+    ASSERT_TRUE(CopyFileA(inside.c_str(), (src + "Other.qpj").c_str(), FALSE));
+    g_added.clear();
+    g_changedCalls = 0;
+    SetFilesChangedProc(FilesChanged);
+    CQuvDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(inside.c_str()));
+    std::sort(g_added.begin(), g_added.end());
+    EXPECT_EQ(g_added, (std::vector<std::string>{"Other.qpj", "readme.txt"}));
+    CData* pData = doc.m_project.GetCurrentData();
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(pData->m_fileLists[0]->Find("Install.qpj"), nullptr);
+    EXPECT_NE(pData->m_fileLists[0]->Find("Other.qpj"), nullptr);
+
+    // Saved under the other name, that file is the project: the next scan leaves it out and
+    // lists the first one again.
+    ASSERT_TRUE(doc.OnSaveDocument((src + "Other.qpj").c_str()));
+    doc.SetPathName((src + "Other.qpj").c_str(), FALSE);
+    CStringArray folders;
+    folders.Add(src.c_str());
+    pData->RescanSourceDirectories(folders, pData->m_fileLists, NULL, NULL);
+    EXPECT_NE(pData->m_fileLists[0]->Find("Install.qpj"), nullptr);
+    EXPECT_EQ(pData->m_fileLists[0]->Find("Other.qpj"), nullptr);
+    // A new project has no file: nothing is left out.
+    doc.OnNewDocument();
+    EXPECT_STREQ(GetEditedProjectFile(), "");
+}
+
+TEST(ProposeProjectFolder, NearestFolderOutsideEverySourceFolder)
+{
+    CDataArray project;
+    project.Reset();
+    CData* first = project.m_versions.AddNew();
+    first->m_sourceFolders.RemoveAll();
+    first->m_sourceFolders.Add("C:\\work\\product\\");
+    first->m_sourceFolders.Add("D:\\data");  // no backslash at the end
+    first->m_sourceFolders.Add("");
+    CData* second = project.m_versions.AddNew();
+    second->m_sourceFolders.RemoveAll();
+    second->m_sourceFolders.Add("C:\\Work\\Other\\sub\\");
+    struct Case
+    {
+        const char* start;
+        const char* proposed;
+    } cases[] = {
+        {"C:\\work\\product", "C:\\work\\"},
+        {"C:\\work\\product\\bin\\", "C:\\work\\"},
+        {"c:\\WORK\\PRODUCT", "c:\\WORK\\"},
+        {"C:\\work\\productivity", "C:\\work\\productivity\\"},  // a longer name is another folder
+        {"C:\\work\\other\\sub\\deep", "C:\\work\\other\\"},  // a source folder of the second version
+        {"D:\\data", "D:\\"},
+        {"E:\\", "E:\\"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ((const char*)ProposeProjectFolder(project, c.start), c.proposed) << c.start;
+    // A whole drive as a source folder leaves no folder to propose on it.
+    first->m_sourceFolders.Add("C:\\");
+    EXPECT_STREQ((const char*)ProposeProjectFolder(project, "C:\\work\\product"), "");
+    EXPECT_STREQ((const char*)ProposeProjectFolder(project, "E:\\x"), "E:\\x\\");
 }
 
 TEST(WizardChoices, ShortcutsViewRunAndUninstaller)

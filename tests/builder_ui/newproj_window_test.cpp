@@ -127,8 +127,10 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     const std::string title = "Hello Wizard";
     const std::string info = "Hello Wizard 2.0 greets in three languages.";
     const std::string licence = "You may use Hello Wizard on any number of computers.";
-    const std::string project = m_work + "np_walk.qpj", output = m_work + "np_walk.exe";
+    // The name that the first Save As proposes, in the folder above the source folder.
+    const std::string project = m_work + "Install.qpj", output = m_work + "np_walk.exe";
     DeleteFileA(output.c_str());
+    DeleteFileA(project.c_str());
 
     Builder b;
     ASSERT_NE(b.Frame(), nullptr);
@@ -189,8 +191,17 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 30000));
     Shot(b.Frame(), "newproj_14_project_after_finish");
 
-    // The project in the window, saved and read back.
-    ASSERT_TRUE(SaveAs(b, frame, project));
+    // The project in the window, saved where the first Save As proposes and read back. The
+    // wizard left the source folder the current one; a project file there would be one of the
+    // product's files.
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE103, 0), 0);
+    HWND saveAs = b.Dialog();
+    ASSERT_TRUE(saveAs && !IsWizardSheet(saveAs));
+    Shot(saveAs, "newproj_15_first_save_as");
+    AnswerDialog(saveAs, IDOK);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return GetFileAttributesA(project.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(saveAs); },
+                                   30000));
+    EXPECT_EQ(GetFileAttributesA((m_product + "Install.qpj").c_str()), INVALID_FILE_ATTRIBUTES);
     CDataArray saved;
     ASSERT_TRUE(LoadProjectFile(saved, project.c_str()));
     ASSERT_EQ(saved.m_versions.GetSize(), 1);

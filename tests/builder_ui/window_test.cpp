@@ -406,6 +406,64 @@ TEST_F(BuilderWindow, CommandLines)
     }
 }
 
+// File > Open of a file that is not a project shows the read message and leaves the author where
+// they were: the project that was open stays (with the new-project wizard on, a new project
+// made in its place would open the wizard).
+TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
+{
+    DWORD on = 1;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &on, sizeof on);
+    std::string project = m_work + "kept.qpj", bad = m_work + "notaproject.qpj";
+    MakeProject(project);
+    const char hello[] = "hello\n";
+    WriteFileBytes(bad, std::vector<uint8_t>(hello, hello + sizeof hello - 1));
+
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    ASSERT_EQ(WaitForCaption(frame, "Vantorel Parcelon - kept.qpj"), "Vantorel Parcelon - kept.qpj");
+    // The project on the disk changes meanwhile: a Save afterwards shows which project the
+    // window holds.
+    {
+        CDataArray other;
+        other.Reset();
+        other.m_versions.AddNew()->m_strTitle = "Changed on the disk";
+        ASSERT_TRUE(SaveProjectFile(other, project.c_str()));
+    }
+    Command(frame, 57601);  // Open
+    HWND dlg = b.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    ChooseFile(dlg, bad);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(dlg); }, 30000));
+    HWND box = b.Dialog();
+    ASSERT_NE(box, nullptr) << "no read message";
+    std::string message = guitest::GetText(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(message.find("Invalid file or format not supported."), std::string::npos) << message;
+    guitest::SaveScreenshot("builder_open_not_a_project");
+    AnswerDialog(box, IDOK);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(box); }, 30000));
+    // Nothing else opens: no wizard, no other question. (A fixed time: this must not happen.)
+    Sleep(2000);
+    HWND other = b.Dialog(1000);
+    EXPECT_EQ(other, nullptr) << guitest::GetText(other);
+    EXPECT_EQ(guitest::GetText(frame), "Vantorel Parcelon - kept.qpj");
+    if (other)
+        AnswerDialog(other, IDCANCEL);
+
+    Command(frame, 57603);  // Save: the project that was open goes back to its file
+    // No message box of this process may wait while the file is read.
+    AfxMessageBoxHook previous = AfxSetMessageBoxHook([](const char*, UINT) { return IDOK; });
+    CDataArray saved;
+    EXPECT_TRUE(guitest::WaitUntil([&] {
+        saved.Reset();
+        return LoadProjectFile(saved, project.c_str()) && saved.m_versions.GetSize() == 1 &&
+               saved.m_versions[0]->m_strTitle == "Window Test";
+    }, 30000)) << (saved.m_versions.GetSize() ? (const char*)saved.m_versions[0]->m_strTitle : "<nothing>");
+    AfxSetMessageBoxHook(previous);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
 // Runs a program of the build folder and waits for its exit code.
 DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
 {
@@ -539,6 +597,10 @@ TEST_F(BuilderWindow, AClosedPreviewEndsAndTheNextPreviewStarts)
 
 TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
 {
+    // The new-project wizard on, as at a first start: a build job must end whatever the
+    // preferences say (a new project made after a failed open would show it).
+    DWORD on = 1;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &on, sizeof on);
     std::string sample = MakeSampleProject(m_work, "product");
     ASSERT_TRUE(Exists(sample));
     // The same file name in two source folders is a validation error.
@@ -572,6 +634,18 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     // The whole source folder gone: nothing to build from.
     std::string vanished = MakeSampleProject(m_work, "vanished");
     RemoveTree(m_work + "vanished\\");
+    // Files that are no project: one cut short, an empty one and a text. Nobody is there to
+    // answer a new-project wizard: each run ends by itself, at once.
+    std::string cut = m_work + "Cut.qpj", empty = m_work + "Empty.qpj", text = m_work + "Hello.qpj";
+    {
+        std::vector<uint8_t> bytes = ReadFileBytes(sample);
+        ASSERT_GT(bytes.size(), 100u);
+        bytes.resize(std::min<size_t>(3000, bytes.size() / 2));
+        WriteFileBytes(cut, bytes);
+        WriteFileBytes(empty, std::vector<uint8_t>());
+        const char hello[] = "hello\n";
+        WriteFileBytes(text, std::vector<uint8_t>(hello, hello + sizeof hello - 1));
+    }
 
     std::string output = m_work + "batch.exe";
     struct Case
@@ -580,6 +654,7 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         bool written;
         std::vector<std::string> messages;
         bool checkAgainstSample; // the package holds the sample project's files
+        DWORD deadlineMs = 60000;
     } cases[] = {
         {"/B \"" + sample + "\" /O \"" + output + "\"", true, {}, true},
         {"/O \"" + output + "\" /B \"" + sample + "\"", true, {}, true},
@@ -592,11 +667,14 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
          {"Cannot build the install program: the source directory ", "vanished\\ is missing.\n"}, false},
         // A project that cannot be opened ends the run too, with the loader's message.
         {"/B \"" + m_work + "missing.qpj\" /O \"" + output + "\"", false, {"missing.qpj"}, false},
+        {"/B \"" + cut + "\" /O \"" + output + "\"", false, {"An attempt was made to read ", "Cut.qpj past its end.\n"}, false, 30000},
+        {"/B \"" + empty + "\" /O \"" + output + "\"", false, {"Empty.qpj past its end.\n"}, false, 30000},
+        {"/B \"" + text + "\" /O \"" + output + "\"", false, {"Invalid file or format not supported.\n"}, false, 30000},
     };
     for (const Case& c : cases) {
         DeleteFileA(output.c_str());
         Builder b(c.args);
-        DWORD code = b.Wait(60000);
+        DWORD code = b.Wait(c.deadlineMs);
         ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
         EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
         EXPECT_EQ(Exists(output), c.written) << c.args;

@@ -364,12 +364,22 @@ TEST(BuildFailure, RegistryKeyTooLongForTheUninstallerRefusedBeforePacking)
             EXPECT_TRUE(FileExists(out));
             continue;
         }
+        // A long title is named as the title, not as the key the build makes of it.
         char expected[1024];
-        snprintf(expected, sizeof expected, LoadText(IDS_BUILD_KEY_TOO_LONG).c_str(), (int)overlong.size(), 259,
-                 overlong.c_str());
+        if (c.removeKeyLength)
+            snprintf(expected, sizeof expected, LoadText(IDS_BUILD_KEY_TOO_LONG).c_str(), (int)overlong.size(), 259,
+                     overlong.c_str());
+        else
+            snprintf(expected, sizeof expected, LoadText(IDS_BUILD_TITLE_TOO_LONG).c_str(), (int)c.titleLength,
+                     (int)(259 - uninstallKey.size()), std::string(c.titleLength, 't').c_str());
         ASSERT_EQ(1u, script.boxes.size());
         EXPECT_EQ(expected, script.boxes[0].text);
-        EXPECT_EQ(std::vector<std::string>{expected}, log.Texts());
+        // Each line of the message is a line of its own in the build log: a line break inside
+        // one shows as a box there.
+        std::string text = expected;
+        size_t lineBreak = text.find('\n');
+        ASSERT_NE(std::string::npos, lineBreak);
+        EXPECT_EQ((std::vector<std::string>{text.substr(0, lineBreak), text.substr(lineBreak + 1)}), log.Texts());
         EXPECT_FALSE(FileExists(out));
         EXPECT_EQ(before, TempDataFiles());
     }

@@ -1,6 +1,7 @@
 // Validation of a project before a build: errors, texts refused at once, warnings.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <stdio.h>
 
 #include "build_engine.h"
 #include "engine_strings.h"
@@ -237,4 +238,77 @@ TEST(Validate, WizardWithoutAnyControlIsRefused)
     // One control anywhere is a layout the author made: it builds.
     tpl.m_pages[3]->m_topControls.AddNew();
     EXPECT_TRUE(Validate(*project).result);
+}
+
+// A shortcut whose path may pass the path limit on the end user's computer is named in a warning:
+// the installation program would skip it without a word. The bound is the per-user Programs folder
+// of a user with a name of 20 characters (83 characters), and likewise for the other locations.
+TEST(Validate, ShortcutsThatMayNotFitAreNamed)
+{
+    struct Shortcut
+    {
+        std::string shown;
+        int length;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string title, menuFolder, menuName, desktopName, uninstFolder, uninstShortcut;
+        std::vector<Shortcut> warned;
+    };
+    const std::string t80(80, 'A'), t81(81, 'B'), t85(85, 'C'), t86(86, 'D');
+    const Case cases[] = {
+        // What the new-project wizard makes: the title as the folder of both shortcuts.
+        {"title of 80", t80, "#Title", "#Title", "", "#Title", "Uninstall #Title", {}},
+        {"title of 81", t81, "#Title", "#Title", "", "#Title", "Uninstall #Title",
+         {{t81 + "\\Uninstall " + t81, 261}}},
+        {"title of 85", t85, "#Title", "#Title", "", "#Title", "Uninstall #Title",
+         {{t85 + "\\Uninstall " + t85, 269}}},
+        {"title of 86", t86, "#Title", "#Title", "", "#Title", "Uninstall #Title",
+         {{t86 + "\\Uninstall " + t86, 271}, {t86 + "\\" + t86, 261}}},
+        // The Start menu itself is 9 characters shorter than its Programs folder.
+        {"start menu", "T", "#Start Menu#\\" + std::string(80, 'f'), std::string(100, 'n'), "", "", "",
+         {{"#Start Menu#\\" + std::string(80, 'f') + "\\" + std::string(100, 'n'), 260}}},
+        {"start menu fits", "T", "#Start Menu#\\" + std::string(80, 'f'), std::string(99, 'n'), "", "", "", {}},
+        {"startup", "T", "#Startup#", std::string(164, 's'), "", "", "", {{"#Startup#\\" + std::string(164, 's'), 260}}},
+        {"startup fits", "T", "#Startup#", std::string(163, 's'), "", "", "", {}},
+        // Each folder of a list on its own; an empty last part ends the list.
+        {"list", "T", "Short;" + std::string(170, 'l') + ";", "N", "", "", "",
+         {{std::string(170, 'l') + "\\N", 83 + 1 + 170 + 1 + 1 + 4}}},
+        {"programs folder itself", "T", "", std::string(172, 'p'), "", "", "", {{std::string(172, 'p'), 260}}},
+        {"desktop", "T", "", "", std::string(218, 'k'), "", "", {{"#Desktop#\\" + std::string(218, 'k'), 260}}},
+        {"desktop fits", "T", "", "", std::string(217, 'k'), "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int answer : {IDYES, IDNO}) {
+            auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+            CData& v = *project->m_versions[0];
+            v.m_strTitle = c.title.c_str();
+            CFileItem* item = AddItem(*project, "app.exe");
+            item->m_strMenuFolder = c.menuFolder.c_str();
+            item->m_strMenuName = c.menuName.c_str();
+            item->m_strDesktopName = c.desktopName.c_str();
+            v.m_strUninstallerName = c.uninstShortcut.empty() ? "" : "Uninstal.exe";
+            v.m_strUninstallerFolder = c.uninstFolder.c_str();
+            v.m_strUninstallerShortcut = c.uninstShortcut.c_str();
+            Outcome o = Validate(*project, answer);
+            std::vector<std::string> expected;
+            for (const Shortcut& s : c.warned) {
+                char line[1024];
+                snprintf(line, sizeof line, LoadText(IDS_BUILD_SHORTCUT_TOO_LONG).c_str(), s.shown.c_str(), s.length,
+                         259);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(expected, o.lines);
+            if (c.warned.empty()) {
+                EXPECT_TRUE(o.result);
+                EXPECT_TRUE(o.boxes.empty());
+            } else {
+                EXPECT_EQ(answer == IDYES, o.result != FALSE);
+                ASSERT_EQ(1u, o.boxes.size());
+                EXPECT_EQ(LoadText(IDS_BUILD_WARNINGS_CONTINUE), o.boxes[0].text);
+            }
+        }
+    }
 }

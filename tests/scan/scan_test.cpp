@@ -84,6 +84,7 @@ protected:
         SetScanCancelProc(NULL);
         SetScanStatusProc(NULL);
         SetNoRescan(FALSE);
+        SetEditedProjectFile(NULL);
     }
 };
 
@@ -322,4 +323,54 @@ TEST_F(Scan, NoRescanSwitchLeavesTheVersionAlone)
     EXPECT_EQ(2, version.m_fileLists[0]->Find("k.txt")->m_nDestination);
     EXPECT_EQ(0, added.GetSize());
     EXPECT_EQ(0, removed.GetSize());
+}
+
+static std::string ShortPath(const std::string& path)
+{
+    char buffer[MAX_PATH] = "";
+    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return n && n < sizeof buffer ? buffer : path;
+}
+
+// A project saved inside its own source folder is never one of the product's files; other
+// project files, and a file of the same name in a sub-folder, are.
+TEST_F(Scan, TheEditedProjectFileIsNeverListed)
+{
+    std::string root = MakeFolder("withproject", {"Install.qpj", "app.exe", "Other.qpj", "sub\\Install.qpj"});
+    struct Case
+    {
+        const char* name;
+        std::string edited; // the project file being edited
+        std::set<std::string> paths;
+    };
+    const Case cases[] = {
+        {"no project file", "", {"Install.qpj", "app.exe", "Other.qpj", "sub\\Install.qpj"}},
+        {"the project in the folder", root + "Install.qpj", {"app.exe", "Other.qpj", "sub\\Install.qpj"}},
+        // However the path is written: letter case, a folder and its parent, a short name.
+        {"other letter case", root + "INSTALL.QPJ", {"app.exe", "Other.qpj", "sub\\Install.qpj"}},
+        {"through the sub-folder", root + "sub\\..\\Install.qpj", {"app.exe", "Other.qpj", "sub\\Install.qpj"}},
+        {"its short name", ShortPath(root + "Install.qpj"), {"app.exe", "Other.qpj", "sub\\Install.qpj"}},
+        {"the project in the sub-folder", root + "sub\\Install.qpj", {"Install.qpj", "app.exe", "Other.qpj"}},
+        {"a project elsewhere", Cwd() + "\\Install.qpj", {"Install.qpj", "app.exe", "Other.qpj", "sub\\Install.qpj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEditedProjectFile(c.edited.c_str());
+        CFileItemArray list;
+        list.ScanFolder(root.c_str(), root.c_str(), TRUE);
+        EXPECT_EQ(c.paths, Paths(list));
+    }
+
+    // The rescan of a version that knew the project file as one of its files drops it.
+    SetEditedProjectFile(NULL);
+    CData version;
+    Rescan(version, {root});
+    ASSERT_NE(nullptr, version.m_fileLists[0]->Find("Install.qpj"));
+    SetEditedProjectFile((root + "Install.qpj").c_str());
+    CStringArray folders, added, removed;
+    folders.Add(CString(root.c_str()));
+    version.RescanSourceDirectories(folders, version.m_fileLists, &added, &removed);
+    EXPECT_EQ(nullptr, version.m_fileLists[0]->Find("Install.qpj"));
+    EXPECT_EQ(std::set<std::string>{"Install.qpj"}, Names(removed));
+    EXPECT_EQ(0, added.GetSize());
 }

@@ -51,11 +51,11 @@ bool CopyFontRenamed(const std::string& to)
     return Exists(to);
 }
 
-std::string ReadUninstallString()
+std::string ReadUninstallString(const std::string& key = kUninstallKey)
 {
     char value[MAX_PATH] = "";
     DWORD size = sizeof value;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", RRF_RT_REG_SZ, nullptr,
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "UninstallString", RRF_RT_REG_SZ, nullptr,
                      value, &size) != ERROR_SUCCESS)
         return "";
     // The path stands in double quotes.
@@ -218,6 +218,81 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         EXPECT_TRUE(WaitUntilGone(folder, 10000)) << "its folder is still there";
         EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, kSettingsKey));
         // The batch deletes itself last.
+        std::set<std::string> after;
+        guitest::WaitUntil([&] {
+            after = Snapshot();
+            return Difference(after, before).empty() && Difference(before, after).empty();
+        }, 30000);
+        EXPECT_EQ("", Difference(after, before)) << "left behind";
+        EXPECT_EQ("", Difference(before, after)) << "removed although it was there before";
+    }
+}
+
+// A long title, as the new-project wizard uses it: the Start-menu folder and both shortcut names
+// (the sample's "#Title"). A shortcut whose path does not fit is not made, and the folder made
+// for it does not stay behind: not after the installation when no shortcut could be made in it,
+// not after the removal.
+TEST(SampleProduct, LongTitleLeavesNoEmptyStartMenuFolder)
+{
+    const std::string programs = ShellFolder(CSIDL_PROGRAMS);
+    ASSERT_FALSE(programs.empty());
+    // The longest title whose main shortcut fits here (the uninstaller's, 10 characters longer,
+    // then does not), and a longer one that leaves neither.
+    const size_t longest = (MAX_PATH - 1 - programs.size() - 6) / 2;
+    for (size_t length : {longest, longest + 5}) {
+        std::string title = "Long product title ";
+        title.resize(length, 'x');
+        SCOPED_TRACE(std::to_string(length) + " characters under " + programs);
+        const std::string menu = programs + "\\" + title;
+        const std::string shortcut = menu + "\\" + title + ".lnk";
+        const std::string uninstallShortcut = menu + "\\Uninstall " + title + ".lnk";
+        auto fits = [](const std::string& path) { return path.size() < MAX_PATH; };
+        ASSERT_FALSE(fits(uninstallShortcut));
+        ASSERT_EQ(length == longest, fits(shortcut));
+
+        std::string work = WorkDir() + "longtitle\\";
+        RemoveTree(work);
+        CreateDirectoryA(work.c_str(), nullptr);
+        std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
+        std::string project = work + "Long.qpj", built = work + "LongSetup.exe";
+        std::string silent = work + "LongSilent.exe";
+        ASSERT_EQ(0u, RunTool("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
+        {
+            AfxSetMessageBoxHook(PrintBox);
+            CDataArray data;
+            ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+            data.m_versions[0]->m_strTitle = title.c_str();
+            ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+        }
+        // The build warns and goes on (the tool answers Yes, as an unattended build does).
+        ASSERT_EQ(0u, RunTool("buildproject.exe", Quoted(project) + " " + Quoted(built)));
+        ASSERT_EQ(0u, RunTool("make_silent.exe", Quoted(built) + " " + Quoted(silent)));
+
+        const std::string key = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + title;
+        std::string folder = ShellFolder(CSIDL_PROGRAM_FILES) + "\\" + kTitle;
+        RemoveTree(folder);
+        RemoveTree(menu);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+        std::set<std::string> before = Snapshot();
+
+        HANDLE setup = Start(silent, "");
+        ASSERT_NE(nullptr, setup);
+        EXPECT_EQ(0u, Finish(setup, 60000));
+        EXPECT_TRUE(Exists(folder + "\\hello.exe"));
+        EXPECT_EQ(fits(shortcut), Exists(shortcut)) << shortcut;
+        EXPECT_FALSE(Exists(uninstallShortcut)) << uninstallShortcut;
+        EXPECT_EQ(fits(shortcut), Exists(menu)) << menu;
+
+        std::string uninstaller = ReadUninstallString(key);
+        ASSERT_FALSE(uninstaller.empty());
+        HANDLE run = Start(uninstaller, "");
+        ASSERT_NE(nullptr, run);
+        Answer("Uninstall", IDOK,
+               "This program will uninstall " + title + " from your hard drive. Click OK to continue.");
+        Answer("Uninstall", IDOK, title + " has been successfully removed from your hard drive.");
+        EXPECT_EQ(0u, Finish(run));
+        EXPECT_TRUE(WaitUntilGone(uninstaller, 30000)) << "the uninstaller is still there";
+        EXPECT_FALSE(Exists(menu)) << menu;
         std::set<std::string> after;
         guitest::WaitUntil([&] {
             after = Snapshot();
