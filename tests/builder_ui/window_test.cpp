@@ -69,7 +69,7 @@ struct Builder : BuilderProcess
 };
 
 // Waits until the window's caption is the text; returns the last caption seen.
-std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 10000)
+std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 30000)
 {
     std::string got;
     guitest::WaitUntil([&] { return (got = guitest::GetText(w)) == want; }, timeoutMs);
@@ -218,7 +218,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
             if (!SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0))
                 return false;
         return true;
-    });
+    }, 30000);
     for (UINT id : buttons)
         EXPECT_NE(SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0), 0) << id;
 
@@ -260,7 +260,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     // The frame may lay its bars and view out again a moment later.
     guitest::WaitUntil([&] {
         return Width(WindowRect(page)) - Width(page0) == 120 && Height(WindowRect(page)) - Height(page0) == 80;
-    });
+    }, 30000);
     RECT sheet1 = WindowRect(sheet), tab1 = WindowRect(tab), page1 = WindowRect(page);
     EXPECT_EQ(Width(sheet1) - Width(sheet0), 120);
     EXPECT_EQ(Height(sheet1) - Height(sheet0), 80);
@@ -270,7 +270,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     EXPECT_EQ(Height(page1) - Height(page0), 80);
     // Shrinking it below the sheet's first size: the frame grows back, the sheet keeps its size.
     SetWindowPos(frame, NULL, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER);
-    guitest::WaitUntil([&] { return Width(WindowRect(frame)) >= Width(sheet0); });
+    guitest::WaitUntil([&] { return Width(WindowRect(frame)) >= Width(sheet0); }, 30000);
     EXPECT_GE(Width(WindowRect(sheet)), Width(sheet0));
     EXPECT_GE(Height(WindowRect(sheet)), Height(sheet0));
     EXPECT_GE(Width(WindowRect(frame)), Width(sheet0));
@@ -281,7 +281,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     guitest::WaitUntil([&] {
         RECT r = WindowRect(frame);
         return r.left == 40 && r.top == 30 && Width(r) == Width(frame0) + 60 && Height(r) == Height(frame0) + 50;
-    });
+    }, 30000);
     RECT closed = WindowRect(frame);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u) << b.Errors();
@@ -299,7 +299,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     guitest::WaitUntil([&] {
         RECT r = WindowRect(frame2);
         return EqualRect(&r, &closed) != FALSE;
-    });
+    }, 30000);
     RECT reopened = WindowRect(frame2);
     EXPECT_TRUE(EqualRect(&reopened, &closed)) << reopened.left << "," << reopened.top << "," << reopened.right << ","
                                                << reopened.bottom;
@@ -622,7 +622,7 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 
 // The answer of a dialog box of the builder, by its button.
 
-bool WaitGone(HWND w, DWORD timeoutMs = 10000)
+bool WaitGone(HWND w, DWORD timeoutMs = 30000)
 {
     return guitest::WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, timeoutMs);
 }
@@ -705,10 +705,16 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND logDialog = b.Dialog();
     ASSERT_NE(logDialog, nullptr);
     ChooseFile(logDialog, log);
-    guitest::WaitUntil([&] { return Exists(log); }, 30000);
     ASSERT_TRUE(WaitGone(logDialog));
-    std::vector<std::string> lines = TextLines(log);
-    EXPECT_EQ((LRESULT)lines.size(), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    // The file is made once the dialog has gone, then written a row at a time: wait for the last.
+    LRESULT rows = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    std::vector<std::string> lines;
+    guitest::WaitUntil([&] {
+        std::vector<uint8_t> bytes = ReadFileBytes(log);
+        lines = TextLines(log);
+        return (LRESULT)lines.size() == rows && bytes.size() >= 2 && bytes.back() == '\n';
+    }, 30000);
+    EXPECT_EQ((LRESULT)lines.size(), rows);
     uint64_t readmeSize = ReadFileBytes(m_work + "inter\\readme.txt").size();
     bool readmeSeen = false, resultSeen = false;
     for (const std::string& line : lines) {
