@@ -94,7 +94,8 @@ void Shot(HWND window, const char* name)
     guitest::SaveScreenshot(name);
 }
 
-// Save As through the file dialog; TRUE once the file exists.
+// Save As through the file dialog; TRUE once the file is written: the file is made when the
+// dialog has gone and written after that, and the caption names it once the save is done.
 bool SaveAs(const Builder& b, HWND frame, const std::string& path)
 {
     DeleteFileA(path.c_str());
@@ -103,8 +104,11 @@ bool SaveAs(const Builder& b, HWND frame, const std::string& path)
     if (!dlg || IsWizardSheet(dlg))
         return false;
     ChooseFile(dlg, path);
-    return guitest::WaitUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg); },
-                              30000);
+    const std::string caption = std::string(BUILDER_FRAME_TITLE " - ") + path.substr(path.rfind('\\') + 1);
+    return guitest::WaitUntil([&] {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg) &&
+               guitest::GetText(frame) == caption;
+    }, 30000);
 }
 
 class NewProjectWindow : public ::testing::Test
