@@ -449,19 +449,18 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     ASSERT_FALSE(preview.empty());
     EXPECT_TRUE(ReadFileBytes(preview).empty());
     Command(frame, 32797);
-    size_t size = 0;
-    guitest::WaitUntil([&] { return (size = ReadFileBytes(preview).size()) != 0; }, 30000);
-    // The stub with the project's header records: far more than the stub's first page.
-    EXPECT_GT(size, 4096u);
-    std::vector<uint8_t> bytes = ReadFileBytes(preview);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 'M');
-    EXPECT_EQ(bytes[1], 'Z');
-    // The preview is started: the wizard of the preview file shows its window.
+    // The preview is started once its file is written: the wizard of the preview file shows its
+    // window.
     std::string previewName = preview.substr(preview.rfind('\\') + 1);
     DWORD pid = 0;
     guitest::WaitUntil([&] { return (pid = FindProcessOfFile(previewName)) != 0; }, 30000);
     ASSERT_NE(pid, 0u) << previewName << " was not started";
+    // The stub with the project's header records: far more than the stub's first page.
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    EXPECT_GT(bytes.size(), 4096u);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
     HWND wizard = WindowOfProcess(pid);
     EXPECT_NE(wizard, nullptr);
     std::string caption = wizard ? guitest::GetText(wizard) : "";
