@@ -1,4 +1,5 @@
 #include "filespage.h"
+#include "childsheet.h"
 #include "filesdialogs.h"
 #include "fileitem.h"
 #include "mainframe.h"
@@ -96,17 +97,10 @@ BOOL CFilesPage::OnInitPage()
 
 void CFilesPage::PlaceOptSheet()
 {
-    CWnd* pPlace = GetDlgItem(IDC_FILES_OPTIONS_PLACE);
-    if (!m_pOptSheet || !m_pOptSheet->m_hWnd || !pPlace)
-        return;
-    RECT rc;
-    pPlace->GetWindowRect(&rc);
-    ScreenToClient(&rc);
-    m_pOptSheet->SetWindowPos(NULL, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                              SWP_NOZORDER | SWP_NOACTIVATE);
-    if (CWnd* pTab = m_pOptSheet->GetTabControl())
-        pTab->SetWindowPos(NULL, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
-                           SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    // Narrowed to the place, the sheet's tabs wrap to more rows; the active page has to move
+    // below them (and shrink to what is left), or it covers the tabs of the other rows until
+    // another tab is chosen.
+    FitSheetToPlace(this, m_pOptSheet, IDC_FILES_OPTIONS_PLACE);
 }
 
 void CFilesPage::UpdateFromData()
@@ -382,7 +376,10 @@ void CFilesPage::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDis)
 
 void CFilesPage::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == FILES_TIMER_BUILD && IsWindowVisible()) {
+    // The build waits until the window shows (a "/B" start sets the timer before the frame is
+    // shown), but not for this page: a project made by the new-project wizard may arrive while
+    // another tab is in front, and the build makes its own page the active one.
+    if (nIDEvent == FILES_TIMER_BUILD && GetQuvSheet()->IsWindowVisible()) {
         KillTimer(FILES_TIMER_BUILD);
         CDataArray* pProject = GetQuvSheet()->GetProject();
         BOOL bBatch = GetQuvSheet()->GetCurrentData() && pProject && pProject->m_bBatch;

@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include <stdio.h>
+#include "build_progress.h"
 #include "builder.h"
 #include "customize.h"
 #include "document.h"
@@ -194,9 +195,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     DockControlBar(&m_wndToolBar);
     DockControlBar(&m_wndStatusBar);
 
-    // Scans of source folders show their progress in the first pane.
+    // Scans of source folders show their progress in the first pane, and so do builds (their
+    // bar and percent text cover the pane while the build runs).
     g_pStatusFrame = this;
     SetScanStatusProc(ShowScanStatus);
+    SetBuildStatusBar(m_wndStatusBar.m_hWnd);
     return 0;
 }
 
@@ -244,6 +247,8 @@ void CMainFrame::OnDestroy()
         SetScanStatusProc(NULL);
         g_pStatusFrame = NULL;
     }
+    if (GetBuildStatusBar() == m_wndStatusBar.m_hWnd)
+        SetBuildStatusBar(NULL);
     CBCGFrameWnd::OnDestroy();
 }
 

@@ -1139,6 +1139,65 @@ TEST(FilesPage, IconBrowseTakesOnlyFilesInASourceFolder)
     RemoveTree(root);
 }
 
+// The option sheet is narrower than its tabs in one row, so they wrap to two rows. As first shown,
+// and after the frame has grown, every tab shows (the page covers none of them, and a point in
+// the middle of each tab is the tab control's) and the page lies inside the sheet, below the tabs.
+TEST(FilesPage, OptionSheetShowsEveryTabAndItsPageInsideTheSheet)
+{
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    HWND sheet = s.pPage->GetOptSheet()->m_hWnd;
+    HWND tabs = (HWND)SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 5);
+    EXPECT_GE(SendMessageA(tabs, TCM_GETROWCOUNT, 0, 0), 2);
+    auto rectOf = [](HWND w) {
+        RECT r = {};
+        GetWindowRect(w, &r);
+        return r;
+    };
+    auto inside = [](const RECT& inner, const RECT& outer) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+               inner.bottom <= outer.bottom;
+    };
+    for (const char* when : {"first shown", "frame grown"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "frame grown") {
+            RECT frame = rectOf(s.pFrame->m_hWnd);
+            SetWindowPos(s.pFrame->m_hWnd, NULL, 0, 0, frame.right - frame.left + 140, frame.bottom - frame.top + 90,
+                         SWP_NOMOVE | SWP_NOZORDER);
+            PumpFor(20);
+        }
+        HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(IsWindowVisible(page));
+        RECT rcSheet = rectOf(sheet), rcPage = rectOf(page), rcTabs = rectOf(tabs);
+        EXPECT_TRUE(inside(rcPage, rcSheet));
+        EXPECT_TRUE(inside(rcTabs, rcSheet));
+        // The page fills the tab control's display area, which lies below every row of tabs.
+        RECT display;
+        GetClientRect(tabs, &display);
+        SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, (LPARAM)&display);
+        MapWindowPoints(tabs, NULL, (POINT*)&display, 2);
+        EXPECT_TRUE(EqualRect(&display, &rcPage))
+            << "page " << rcPage.left << "," << rcPage.top << "," << rcPage.right << "," << rcPage.bottom
+            << " display area " << display.left << "," << display.top << "," << display.right << "," << display.bottom;
+        guitest::WaitPainted(s.pFrame->m_hWnd);
+        for (int i = 0; i < 5; i++) {
+            RECT item = {};
+            ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, i, (LPARAM)&item));
+            MapWindowPoints(tabs, NULL, (POINT*)&item, 2);
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &item, &rcPage)) << "tab " << i << " under the page";
+            EXPECT_TRUE(inside(item, rcSheet)) << "tab " << i << " beyond the sheet";
+            POINT middle = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+            EXPECT_EQ(WindowFromPoint(middle), tabs) << "tab " << i << " covered";
+        }
+        guitest::SaveScreenshot(std::string(when) == "first shown" ? "files_option_sheet_first_shown"
+                                                                    : "files_option_sheet_frame_grown");
+    }
+}
+
 // F1 on an option page, or on the sheet's tabs, asks the application for the help of the page.
 TEST(FilesPage, HelpOfTheOptionPagesNamesThePage)
 {

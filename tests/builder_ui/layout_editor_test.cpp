@@ -455,21 +455,18 @@ TEST_F(LayoutEditor, ContextMenuGreysByTheNumberSelected)
             Click(50, 50, MK_SHIFT);
         std::atomic<int> align{-1}, centre{-1}, props{-1};
         std::thread t([&] {
-            for (int i = 0; i < 250; i++)
-            {
+            guitest::WaitUntil([&] {
                 HWND menu = FindWindowA("#32768", NULL);
-                if (menu && IsWindowVisible(menu))
-                {
-                    HMENU h = (HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0);
-                    align = (GetMenuState(h, ID_LAYOUT_ALIGN_LEFT, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
-                    centre = (GetMenuState(h, ID_LAYOUT_CENTER_H, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
-                    props = (GetMenuState(h, ID_LAYOUT_PROPERTIES, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
-                    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-                    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-                    return;
-                }
-                Sleep(20);
-            }
+                if (!menu || !IsWindowVisible(menu))
+                    return false;
+                HMENU h = (HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0);
+                align = (GetMenuState(h, ID_LAYOUT_ALIGN_LEFT, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
+                centre = (GetMenuState(h, ID_LAYOUT_CENTER_H, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
+                props = (GetMenuState(h, ID_LAYOUT_PROPERTIES, MF_BYCOMMAND) & MF_GRAYED) ? 0 : 1;
+                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                return true;
+            }, 30000);
         });
         // The right button released over an object window brings the menu.
         POINT pt = {50, 20};

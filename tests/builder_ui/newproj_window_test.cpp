@@ -94,7 +94,8 @@ void Shot(HWND window, const char* name)
     guitest::SaveScreenshot(name);
 }
 
-// Save As through the file dialog; TRUE once the file exists.
+// Save As through the file dialog; TRUE once the file is written: the file is made when the
+// dialog has gone and written after that, and the caption names it once the save is done.
 bool SaveAs(const Builder& b, HWND frame, const std::string& path)
 {
     DeleteFileA(path.c_str());
@@ -103,8 +104,11 @@ bool SaveAs(const Builder& b, HWND frame, const std::string& path)
     if (!dlg || IsWizardSheet(dlg))
         return false;
     ChooseFile(dlg, path);
-    return guitest::WaitUntil([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg); },
-                              30000);
+    const std::string caption = std::string(BUILDER_FRAME_TITLE " - ") + path.substr(path.rfind('\\') + 1);
+    return guitest::WaitUntil([&] {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg) &&
+               guitest::GetText(frame) == caption;
+    }, 30000);
 }
 
 class NewProjectWindow : public ::testing::Test
@@ -258,6 +262,86 @@ TEST_F(NewProjectWindow, AuthorWalksTheWizardSavesBuildsAndCancelsTheNext)
     EXPECT_EQ(fresh.m_nWindowMode, WINMODE_SMALL);
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
+}
+
+// Finish with "Do not build" left clear builds the new project at once, whichever tab of the
+// project was in front when the author asked for a new project: the build asks for its output
+// file and writes the installation program.
+TEST_F(NewProjectWindow, FinishBuildsTheNewProjectWhicheverTabIsShown)
+{
+    Builder b;
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr);
+    // The wizard of the start is not wanted here.
+    WizardWindow first = {b.Wizard()};
+    ASSERT_NE(first.sheet, nullptr);
+    first.WaitForPage("Welcome");
+    first.Press(IDCANCEL);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(first.sheet); }, 30000));
+    HWND view = guitest::FindControl(frame, 0xE900);
+    HWND projectSheet = view ? GetWindow(view, GW_CHILD) : NULL;
+    ASSERT_NE(projectSheet, nullptr);
+
+    struct Case
+    {
+        int tab;
+        const char* caption;
+    } cases[] = {{5, "Build"}, {2, "Window"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const std::string output = m_work + "np_built_" + c.caption + ".exe";
+        DeleteFileA(output.c_str());
+        SendMessageA(projectSheet, PSM_SETCURSEL, c.tab, 0);
+        ASSERT_EQ(guitest::GetText((HWND)SendMessageA(projectSheet, PSM_GETCURRENTPAGEHWND, 0, 0)), c.caption);
+
+        // New; a project changed by the build before asks to be saved first: No.
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(0xE100, 0), 0);
+        HWND shown = b.Dialog();
+        ASSERT_NE(shown, nullptr);
+        if (!IsWizardSheet(shown)) {
+            AnswerDialog(shown, IDNO);
+            shown = b.Wizard();
+        }
+        WizardWindow w = {shown};
+        ASSERT_NE(w.sheet, nullptr);
+        ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
+        ASSERT_EQ(w.Next("Directory"), "Directory");
+        w.Type(IDC_NP_FOLDER, m_product);
+        ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
+        w.Type(IDC_NP_TITLE, std::string("Built from ") + c.caption);
+        for (int i = 0; i < 12 && w.Caption() != "End"; i++) {
+            std::string before = w.Caption();
+            ASSERT_TRUE(w.WaitEnabled(ID_NEXT)) << before;
+            w.Press(ID_NEXT);
+            guitest::WaitUntil([&] { return w.Caption() != before; }, 30000);
+        }
+        ASSERT_EQ(w.Caption(), "End");
+        EXPECT_FALSE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));  // "Do not build" is clear
+        ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
+        w.Press(ID_FINISH);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 30000));
+
+        // The build asks where to write the installation program, then writes it.
+        HWND save = b.Dialog(30000, [](HWND d) { return !IsWizardSheet(d); });
+        ASSERT_NE(save, nullptr) << "the build did not start";
+        ChooseFile(save, output);
+        bool built = guitest::WaitUntil([&] {
+            HWND button = guitest::FindControl(frame, 1035);
+            return GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES && button &&
+                   guitest::GetText(button) == "&Build" && IsWindowEnabled(button);
+        }, 180000);
+        ASSERT_TRUE(built) << b.Errors();
+        EXPECT_EQ(guitest::GetText((HWND)SendMessageA(projectSheet, PSM_GETCURRENTPAGEHWND, 0, 0)), "Build");
+        PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
+        EXPECT_TRUE(report.ok()) << report.ErrorText();
+        EXPECT_NE(report.Find(0, "hello.exe"), nullptr);
+    }
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr);
+    AnswerDialog(ask, IDNO);
     EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
 }
 

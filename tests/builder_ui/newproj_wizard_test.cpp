@@ -98,9 +98,9 @@ struct Wizard
 // (a message, another page or the wizard gone), then until the sheet has done handling the press.
 void WaitForAnswer(const Wizard& w, const std::string& caption)
 {
-    guitest::WaitUntil([&] { return HasMessages() || !IsWindow(w.sheet) || w.Caption() != caption; });
+    guitest::WaitUntil([&] { return HasMessages() || !IsWindow(w.sheet) || w.Caption() != caption; }, 30000);
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(w.sheet, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    SendMessageTimeoutA(w.sheet, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
 }
 
 // Runs the wizard until it ends; drive runs on a second thread once the sheet exists.
@@ -160,7 +160,7 @@ protected:
         for (int i = 0; i < 14 && w.Caption() != caption; i++) {
             std::string before = w.Caption();
             w.Next();
-            guitest::WaitUntil([&] { return w.Caption() != before; }, 3000);
+            guitest::WaitUntil([&] { return w.Caption() != before; }, 30000);
         }
     }
     std::string m_root;
@@ -257,7 +257,7 @@ TEST_F(NewProjectWizard, TitleFollowsOnlyIntoTheDefaultFolder)
         for (int i = 0; i < 6 && w.Caption() != "Setting your program\x92s title"; i++) {
             std::string before = w.Caption();
             w.Back();
-            guitest::WaitUntil([&] { return w.Caption() != before; }, 3000);
+            guitest::WaitUntil([&] { return w.Caption() != before; }, 30000);
         }
         ASSERT_EQ(w.Caption(), "Setting your program\x92s title");
         EXPECT_EQ(guitest::GetText(w.Control(IDC_NP_TITLE)), "Tool");

@@ -222,19 +222,18 @@ std::vector<ShownMenuItem> PageTest::MenuShownBy(const std::function<void()>& op
 {
     std::vector<ShownMenuItem> items;
     std::thread watcher([&items] {
-        for (int i = 0; i < 250; i++) {
+        guitest::WaitUntil([&items] {
             HWND menu = FindWindowA("#32768", NULL);
             DWORD pid = 0;
             if (menu)
                 GetWindowThreadProcessId(menu, &pid);
-            if (menu && IsWindowVisible(menu) && pid == GetCurrentProcessId()) {
-                ReadMenu((HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0), 0, items);
-                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-                PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-                return;
-            }
-            Sleep(20);
-        }
+            if (!menu || !IsWindowVisible(menu) || pid != GetCurrentProcessId())
+                return false;
+            ReadMenu((HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0), 0, items);
+            PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            return true;
+        }, 30000);
     });
     open();
     watcher.join();

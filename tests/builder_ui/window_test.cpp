@@ -71,7 +71,7 @@ struct Builder : BuilderProcess
 };
 
 // Waits until the window's caption is the text; returns the last caption seen.
-std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 10000)
+std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 30000)
 {
     std::string got;
     guitest::WaitUntil([&] { return (got = guitest::GetText(w)) == want; }, timeoutMs);
@@ -220,7 +220,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
             if (!SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0))
                 return false;
         return true;
-    });
+    }, 30000);
     for (UINT id : buttons)
         EXPECT_NE(SendMessageA(toolbar, TB_ISBUTTONENABLED, id, 0), 0) << id;
 
@@ -262,7 +262,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     // The frame may lay its bars and view out again a moment later.
     guitest::WaitUntil([&] {
         return Width(WindowRect(page)) - Width(page0) == 120 && Height(WindowRect(page)) - Height(page0) == 80;
-    });
+    }, 30000);
     RECT sheet1 = WindowRect(sheet), tab1 = WindowRect(tab), page1 = WindowRect(page);
     EXPECT_EQ(Width(sheet1) - Width(sheet0), 120);
     EXPECT_EQ(Height(sheet1) - Height(sheet0), 80);
@@ -272,7 +272,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     EXPECT_EQ(Height(page1) - Height(page0), 80);
     // Shrinking it below the sheet's first size: the frame grows back, the sheet keeps its size.
     SetWindowPos(frame, NULL, 0, 0, 150, 150, SWP_NOMOVE | SWP_NOZORDER);
-    guitest::WaitUntil([&] { return Width(WindowRect(frame)) >= Width(sheet0); });
+    guitest::WaitUntil([&] { return Width(WindowRect(frame)) >= Width(sheet0); }, 30000);
     EXPECT_GE(Width(WindowRect(sheet)), Width(sheet0));
     EXPECT_GE(Height(WindowRect(sheet)), Height(sheet0));
     EXPECT_GE(Width(WindowRect(frame)), Width(sheet0));
@@ -283,7 +283,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     guitest::WaitUntil([&] {
         RECT r = WindowRect(frame);
         return r.left == 40 && r.top == 30 && Width(r) == Width(frame0) + 60 && Height(r) == Height(frame0) + 50;
-    });
+    }, 30000);
     RECT closed = WindowRect(frame);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u) << b.Errors();
@@ -301,7 +301,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     guitest::WaitUntil([&] {
         RECT r = WindowRect(frame2);
         return EqualRect(&r, &closed) != FALSE;
-    });
+    }, 30000);
     RECT reopened = WindowRect(frame2);
     EXPECT_TRUE(EqualRect(&reopened, &closed)) << reopened.left << "," << reopened.top << "," << reopened.right << ","
                                                << reopened.bottom;
@@ -509,20 +509,18 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
     ASSERT_FALSE(preview.empty());
     EXPECT_TRUE(ReadFileBytes(preview).empty());
     Command(frame, 32797);
-    size_t size = 0;
-    for (int i = 0; i < 200 && size == 0; i++, Sleep(50))
-        size = ReadFileBytes(preview).size();
-    // The stub with the project's header records: far more than the stub's first page.
-    EXPECT_GT(size, 4096u);
-    std::vector<uint8_t> bytes = ReadFileBytes(preview);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 'M');
-    EXPECT_EQ(bytes[1], 'Z');
-    // The preview is started: the wizard of the preview file shows its window.
+    // The preview is started once its file is written: the wizard of the preview file shows its
+    // window.
     std::string previewName = preview.substr(preview.rfind('\\') + 1);
     DWORD pid = 0;
     guitest::WaitUntil([&] { return (pid = FindProcessOfFile(previewName)) != 0; }, 30000);
     ASSERT_NE(pid, 0u) << previewName << " was not started";
+    // The stub with the project's header records: far more than the stub's first page.
+    std::vector<uint8_t> bytes = ReadFileBytes(preview);
+    EXPECT_GT(bytes.size(), 4096u);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'M');
+    EXPECT_EQ(bytes[1], 'Z');
     HWND wizard = WindowOfProcess(pid);
     EXPECT_NE(wizard, nullptr);
     std::string caption = wizard ? guitest::GetText(wizard) : "";
@@ -764,7 +762,7 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 
 // The answer of a dialog box of the builder, by its button.
 
-bool WaitGone(HWND w, DWORD timeoutMs = 10000)
+bool WaitGone(HWND w, DWORD timeoutMs = 30000)
 {
     return guitest::WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, timeoutMs);
 }
@@ -847,10 +845,16 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     HWND logDialog = b.Dialog();
     ASSERT_NE(logDialog, nullptr);
     ChooseFile(logDialog, log);
-    guitest::WaitUntil([&] { return Exists(log); }, 30000);
     ASSERT_TRUE(WaitGone(logDialog));
-    std::vector<std::string> lines = TextLines(log);
-    EXPECT_EQ((LRESULT)lines.size(), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    // The file is made once the dialog has gone, then written a row at a time: wait for the last.
+    LRESULT rows = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    std::vector<std::string> lines;
+    guitest::WaitUntil([&] {
+        std::vector<uint8_t> bytes = ReadFileBytes(log);
+        lines = TextLines(log);
+        return (LRESULT)lines.size() == rows && bytes.size() >= 2 && bytes.back() == '\n';
+    }, 30000);
+    EXPECT_EQ((LRESULT)lines.size(), rows);
     uint64_t readmeSize = ReadFileBytes(m_work + "inter\\readme.txt").size();
     bool readmeSeen = false, resultSeen = false;
     for (const std::string& line : lines) {
@@ -905,6 +909,128 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     ASSERT_NE(done, nullptr) << "the build did not end";
     EXPECT_TRUE(Exists(output));
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 180000), 0u);
+
+    // The build set the output path: the close asks to save; No ends the program.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND ask2 = b.Dialog();
+    ASSERT_NE(ask2, nullptr);
+    AnswerDialog(ask2, IDNO);
+    EXPECT_EQ(b.Wait(), 0u);
+}
+
+// The build's progress in the status bar's first pane: the bar (control 1) and the percent text
+// (control 2), children of the status bar while a build runs.
+struct BuildProgress
+{
+    HWND bar = NULL, text = NULL;
+    explicit BuildProgress(HWND status)
+    {
+        bar = GetDlgItem(status, 1);
+        text = GetDlgItem(status, 2);
+    }
+    bool Shown() const { return bar && text && IsWindowVisible(bar) && IsWindowVisible(text); }
+};
+
+// The position a percent text shows ("45.67 %" is 4567; " 00.00% ", the text before the first
+// position, is 0), or -1 when it is not such a text.
+int PercentPosition(const std::string& text)
+{
+    if (text == " 00.00% ")
+        return 0;
+    unsigned whole = 0, hundredths = 0;
+    if (sscanf(text.c_str(), "%u.%u", &whole, &hundredths) != 2 || whole > 100 || hundredths > 99)
+        return -1;
+    char again[32];
+    snprintf(again, sizeof again, "%2.2u.%2.2u %%", whole, hundredths);
+    return text == again ? (int)(whole * 100 + hundredths) : -1;
+}
+
+// A build from the Build page shows its progress in the main window's status bar: the bar and the
+// percent text appear with the build, move together while the file is packed, and go when the
+// build ends; a cancelled build takes them away too.
+TEST_F(BuilderWindow, BuildShowsItsProgressInTheStatusBar)
+{
+    std::string project = MakeBigProject(m_work, 1);
+    std::string output = m_work + "progress.exe", cancelled = m_work + "progress_cancelled.exe";
+    DeleteFileA(output.c_str());
+    DeleteFileA(cancelled.c_str());
+    Builder b("\"" + project + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    HWND status = guitest::FindControl(frame, 59393);
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(BuildProgress(status).Shown());
+
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, output);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return BuildProgress(status).Shown(); }, 30000))
+        << "no progress in the status bar\n" << b.Errors();
+    BuildProgress progress(status);
+    // Inside the status bar, at its left edge, the percent text right of the bar.
+    RECT barRect = WindowRect(progress.bar), textRect = WindowRect(progress.text), statusRect = WindowRect(status);
+    EXPECT_GE(barRect.left, statusRect.left);
+    EXPECT_LT(barRect.left - statusRect.left, 8);
+    EXPECT_GE(textRect.left, barRect.right);
+    EXPECT_LE(textRect.right, statusRect.right);
+    EXPECT_GE(barRect.top, statusRect.top);
+    EXPECT_LE(barRect.bottom, statusRect.bottom);
+    EXPECT_GT(Width(barRect), 3 * Width(textRect) - 12);
+
+    // The builder answers a read each time it looks at its messages while packing, so the bar and
+    // the text are read alternately, each at a later moment of the build than the read before:
+    // the positions read must never go back, and both must go through three positions at least.
+    std::vector<int> reads;  // bar, text, bar, text, ...
+    std::set<int> barPositions, textPositions;
+    std::string badText;
+    bool moved = guitest::WaitUntil([&] {
+        int position = (int)SendMessageA(progress.bar, PBM_GETPOS, 0, 0);
+        std::string text = guitest::GetText(progress.text);
+        if (!IsWindow(progress.bar) || !IsWindow(progress.text))
+            return true;  // the build has ended: what was read is the record
+        int shown = PercentPosition(text);
+        if (shown < 0)
+            badText = text;
+        reads.push_back(position);
+        reads.push_back(shown);
+        if (position > 0 && position < 10000)
+            barPositions.insert(position);
+        if (shown > 0 && shown < 10000)
+            textPositions.insert(shown);
+        return barPositions.size() >= 3 && textPositions.size() >= 3;
+    }, 180000);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(badText, "");
+    EXPECT_GE(barPositions.size(), 3u);
+    EXPECT_GE(textPositions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(reads.begin(), reads.end()))
+        << "the bar and the text went back: " << ::testing::PrintToString(reads);
+    EXPECT_EQ((int)SendMessageA(progress.bar, PBM_GETRANGE, FALSE, 0), 10000);
+    guitest::SaveScreenshot("build_progress");
+
+    // The build's end takes the bar and the text away.
+    ASSERT_NE(WaitForBuildButton(frame, "&Build", 180000), nullptr) << "the build did not end";
+    EXPECT_TRUE(guitest::WaitUntil([&] { return !IsWindow(progress.bar) && !IsWindow(progress.text); }, 30000));
+    EXPECT_EQ(GetDlgItem(status, 1), nullptr);
+    EXPECT_EQ(GetDlgItem(status, 2), nullptr);
+    EXPECT_TRUE(Exists(output));
+
+    // Cancelled: the bar and the text go with the build, and so does its output.
+    Command(frame, 32798);
+    save = b.Dialog();
+    ASSERT_NE(save, nullptr);
+    ChooseFile(save, cancelled);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return BuildProgress(status).Shown(); }, 30000));
+    HWND button = WaitForBuildButton(frame, "Cancel", 30000);
+    ASSERT_NE(button, nullptr);
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
+    HWND ask = b.Dialog();
+    ASSERT_NE(ask, nullptr) << "no question";
+    AnswerDialog(ask, IDYES);
+    ASSERT_NE(WaitForBuildButton(frame, "&Build", 60000), nullptr) << "the build was not cancelled";
+    EXPECT_TRUE(guitest::WaitUntil([&] { return !GetDlgItem(status, 1) && !GetDlgItem(status, 2); }, 30000));
+    EXPECT_FALSE(Exists(cancelled));
 
     // The build set the output path: the close asks to save; No ends the program.
     PostMessageA(frame, WM_CLOSE, 0, 0);

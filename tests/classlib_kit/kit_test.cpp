@@ -267,12 +267,11 @@ TEST(ToolbarKit, UserToolsAreListedAndStartTheirPrograms)
         EXPECT_EQ(GetMenuState(tools, id, MF_BYCOMMAND) & MF_GRAYED, 0u);
         SendMessageA(w.frame, WM_COMMAND, id, 0);
         std::string content;
-        for (int i = 0; i < 250 && content.empty(); ++i)
-        {
-            Sleep(20);
+        guitest::WaitUntil([&] {
             std::vector<uint8_t> bytes = ReadFileBytes(record);
             content.assign(bytes.begin(), bytes.end());
-        }
+            return !content.empty();
+        }, 30000);
         EXPECT_EQ(content, "from the tools menu");
     });
     // The tool is kept in the workspace's registry section for the next start.
@@ -372,16 +371,10 @@ TEST(ToolbarKit, ColourButtonSendsTheChosenColour)
 
 namespace {
 
-// Waits until the condition holds (checked every 20 ms), at most five seconds.
+// Waits until the condition holds, with the deadline of a busy machine.
 bool WaitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 250; ++i)
-    {
-        if (condition())
-            return true;
-        Sleep(20);
-    }
-    return condition();
+    return guitest::WaitUntil(condition, 30000);
 }
 
 std::vector<std::string> ListRows(HWND list)
@@ -418,7 +411,9 @@ struct EditListDriver
         SendMessageA(list, LB_SETCURSEL, row, 0);
         SendMessageA(control, WM_COMMAND, MAKEWPARAM(BCG_EDITLIST_LIST_ID, LBN_SELCHANGE), (LPARAM)list);
     }
-    // Types into the open in-place edit and ends it with a key.
+    // Types into the open in-place edit and ends it with a key. The key only asks the list to end
+    // the edit (by a message posted behind the key), so the edit goes a moment after the frame's
+    // thread has handled the key: wait for it, then let the list finish what the end started.
     bool Type(const char* text, UINT endKey) const
     {
         HWND edit = NULL;
@@ -426,8 +421,19 @@ struct EditListDriver
             return false;
         SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)text);
         PostMessageA(edit, WM_KEYDOWN, endKey, 0);
+        bool ended = WaitUntil([&] { return Edit() == NULL; });
         Idle(frame);
-        return Edit() == NULL;
+        return ended;
+    }
+    // Presses the browse button beside the in-place edit; like the end of an edit, the browse
+    // runs on a message that the press posts. Waits until the list has browsed once more.
+    bool Browse() const
+    {
+        std::string before = g_kitLog.Get("browse");
+        PostMessageA(GetDlgItem(list, BCG_EDITLIST_BROWSE_ID), BM_CLICK, 0, 0);
+        bool browsed = WaitUntil([&] { return g_kitLog.Get("browse") != before; });
+        Idle(frame);
+        return browsed;
     }
 };
 
@@ -492,16 +498,13 @@ TEST(ToolbarKit, EditListAddsRenamesMovesBrowsesAndDeletesWithOneNotificationEac
         el.Key(VK_F2);
         ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
         guitest::SaveScreenshot("toolkit_edit_list");
-        HWND browse = GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID);
-        ASSERT_NE(browse, nullptr);
-        PostMessageA(browse, BM_CLICK, 0, 0);
-        Idle(w.frame);
+        ASSERT_NE(GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID), nullptr);
+        ASSERT_TRUE(el.Browse());
         EXPECT_EQ(g_kitLog.Get("browse.last"), "1 of 2");
         EXPECT_EQ(el.Edit(), nullptr);
         el.Press(BGCEDITLISTBOX_BTN_NEW);
         ASSERT_TRUE(WaitUntil([&] { return el.Edit() != NULL; }));
-        PostMessageA(GetDlgItem(el.list, BCG_EDITLIST_BROWSE_ID), BM_CLICK, 0, 0);
-        Idle(w.frame);
+        ASSERT_TRUE(el.Browse());
         EXPECT_EQ(g_kitLog.Get("browse"), "2");
         EXPECT_EQ(g_kitLog.Get("browse.last"), "2 of 2");
         EXPECT_EQ(ListRows(el.list), (Rows{"C:\\uno", "C:\\browsed\\", "C:\\browsed\\"}));

@@ -22,7 +22,7 @@ public:
     void Set(const std::string& key, const std::string& value);
     std::string Get(const std::string& key);
     void Add(const std::string& key); // counts: the value is the number of calls
-    std::string WaitFor(const std::string& key, DWORD timeoutMs = 10000);
+    std::string WaitFor(const std::string& key, DWORD timeoutMs = 30000);
     void Clear();
 
 private:

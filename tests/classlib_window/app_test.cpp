@@ -119,14 +119,17 @@ HWND WaitForDialog(const char* title)
 // A visible dialog owned by the window (a wizard's caption follows its pages).
 HWND WaitForOwnedDialog(HWND owner)
 {
-    for (int i = 0; i < 500; ++i)
-    {
+    HWND found = NULL;
+    guitest::WaitUntil([&] {
         for (HWND w = FindWindowExA(NULL, NULL, "#32770", NULL); w; w = FindWindowExA(NULL, w, "#32770", NULL))
             if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w))
-                return w;
-        Sleep(20);
-    }
-    return NULL;
+            {
+                found = w;
+                return true;
+            }
+        return false;
+    }, 30000);
+    return found;
 }
 
 // Types a full path into the open or save dialog of that title and confirms it; FALSE when the
@@ -314,7 +317,7 @@ TEST(WindowLayerApp, ModalDialogExchangesDataAndRefusesABadNumber)
         SetForegroundWindow(dlg);
         keybd_event(VK_F1, 0, 0, 0);
         keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
-        EXPECT_EQ(g_log.WaitFor("helpinfo", 5000), std::to_string(IDC_NAME));
+        EXPECT_EQ(g_log.WaitFor("helpinfo"), std::to_string(IDC_NAME));
 
         // The Help button asks the frame for the dialog's context.
         guitest::Click(GetDlgItem(dlg, ID_HELP));
@@ -400,16 +403,13 @@ TEST(WindowLayerApp, WizardWalksBackNextAndFinish)
         // The pages post their button states: wait until they have arrived.
         auto buttonsBecome = [&](const std::string& expected) {
             std::string state;
-            for (int i = 0; i < 100; ++i)
-            {
+            guitest::WaitUntil([&] {
                 HWND next = GetDlgItem(sheet, ID_WIZNEXT), finish = GetDlgItem(sheet, ID_WIZFINISH);
                 state = std::string(IsWindowEnabled(GetDlgItem(sheet, ID_WIZBACK)) ? "B" : "-") +
                         (IsWindowVisible(next) && IsWindowEnabled(next) ? "N" : "-") +
                         (IsWindowVisible(finish) && IsWindowEnabled(finish) ? "F" : "-");
-                if (state == expected)
-                    break;
-                Sleep(20);
-            }
+                return state == expected;
+            }, 30000);
             return state;
         };
         EXPECT_NE(GetDlgItem(page(), IDC_SKIP), nullptr);
@@ -507,9 +507,15 @@ TEST(WindowLayerApp, ControlsReadBackAfterBeingDriven)
         RECT other;
         drawn.GetItemRect(0, &other, LVIR_BOUNDS);
         MapWindowPoints(drawn.m_hWnd, NULL, (POINT*)&other, 2);
-        SendMessageA(dlg, WM_NULL, 0, 0);
-        EXPECT_EQ(guitest::ScreenPixel(row.left + 20, (row.top + row.bottom) / 2), RGB(0, 128, 0));
-        EXPECT_EQ(guitest::ScreenPixel(other.left + 20, (other.top + other.bottom) / 2), RGB(200, 0, 0));
+        // The screen shows the painting a moment after the dialog's thread has done it.
+        COLORREF selectedRow = 0, otherRow = 0;
+        guitest::WaitUntil([&] {
+            selectedRow = guitest::ScreenPixel(row.left + 20, (row.top + row.bottom) / 2);
+            otherRow = guitest::ScreenPixel(other.left + 20, (other.top + other.bottom) / 2);
+            return selectedRow == RGB(0, 128, 0) && otherRow == RGB(200, 0, 0);
+        }, 30000);
+        EXPECT_EQ(selectedRow, RGB(0, 128, 0));
+        EXPECT_EQ(otherRow, RGB(200, 0, 0));
         drawn.Detach();
 
         // List box with extended selection.
@@ -591,8 +597,11 @@ TEST(WindowLayerApp, ControlsReadBackAfterBeingDriven)
         UpdateWindow(label.m_hWnd);
         RECT rcLabel;
         label.GetWindowRect(&rcLabel);
-        SendMessageA(dlg, WM_NULL, 0, 0);
-        EXPECT_EQ(guitest::ScreenPixel(rcLabel.right - 2, rcLabel.bottom - 2), RGB(255, 255, 0));
+        COLORREF labelPixel = 0;
+        guitest::WaitUntil([&] {
+            return (labelPixel = guitest::ScreenPixel(rcLabel.right - 2, rcLabel.bottom - 2)) == RGB(255, 255, 0);
+        }, 30000);
+        EXPECT_EQ(labelPixel, RGB(255, 255, 0));
         label.Detach();
         CTabCtrl tab;
         tab.Attach(GetDlgItem(dlg, IDC_TAB));

@@ -30,7 +30,7 @@ public:
     // The value, or "" when not set.
     std::string Get(const std::string& key);
     // Waits up to timeoutMs for the key to be set; its value or "<timeout>".
-    std::string WaitFor(const std::string& key, DWORD timeoutMs = 10000);
+    std::string WaitFor(const std::string& key, DWORD timeoutMs = 30000);
     void Unset(const std::string& key);
     void Clear();
 
