@@ -37,14 +37,23 @@ struct BodyReader {
         uint32_t at = position;
         return Take(4) ? LoadU32(data + at) : 0;
     }
-    // A u16 length and its bytes; the length must stay below limit.
+    // A u16 length and its bytes; the length must stay below limit. The writers store text
+    // without NULs: a NUL inside would cut the string short where it is used, so that a damaged
+    // byte that keeps every length right would still name another key, file or shortcut (the
+    // registry key "...\Uninstall\Hello Sample" turned into "...\Uninstall\Hello").
     const uint8_t* Counted(uint32_t limit, uint16_t* n)
     {
         *n = U16();
         uint32_t at = position;
         if (ok && *n >= limit)
             ok = false;
-        return Take(*n) ? data + at : 0;
+        if (!Take(*n))
+            return 0;
+        if (memchr(data + at, 0, *n)) {
+            ok = false;
+            return 0;
+        }
+        return data + at;
     }
 };
 
@@ -202,28 +211,33 @@ void* MakeListItem(ListKind kind, const ListEntry& e, const UninstallAllocator* 
     return block;
 }
 
-int ReadList(UninstallTables* tables, const UninstallAllocator* memory, ListKind kind,
-             const uint8_t* body, uint32_t size)
+// Whether a list's entries lie inside its body and fill it exactly; their count.
+bool ListFillsBody(ListKind kind, const uint8_t* body, uint32_t size, uint32_t* count)
 {
     BodyReader r = {body, size, 0, true};
-    uint32_t count = r.U32();
-    if (!r.ok || count > r.Left() / ListEntryMinimum(kind))
-        return kUninstallLoadBadData;
-    uint32_t first = r.position;
+    *count = r.U32();
+    if (!r.ok || *count > r.Left() / ListEntryMinimum(kind))
+        return false;
     ListEntry e;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < *count; ++i) {
         if (!ReadListEntry(r, kind, &e))
-            return kUninstallLoadBadData;
+            return false;
     }
     // The entries fill the record exactly. A damaged string length that still leaves every
     // entry inside the body would otherwise shift the fields behind it: a registry path cut
     // short names a key above the one the installation listed, which the removal would delete
     // with all its subkeys.
-    if (r.Left() != 0)
+    return r.Left() == 0;
+}
+
+int ReadList(UninstallTables* tables, const UninstallAllocator* memory, ListKind kind,
+             const uint8_t* body, uint32_t size)
+{
+    uint32_t count;
+    if (!ListFillsBody(kind, body, size, &count))
         return kUninstallLoadBadData;
     if (count == 0)
         return kUninstallLoadOk;
-
     void*** table;
     uint32_t* used;
     if (kind == kFiles) {
@@ -240,7 +254,8 @@ int ReadList(UninstallTables* tables, const UninstallAllocator* memory, ListKind
         return kUninstallLoadBadData;
     if (!GrowTable(table, *used, count, memory))
         return kUninstallLoadNoMemory;
-    r.position = first;
+    BodyReader r = {body, size, 4, true};
+    ListEntry e;
     for (uint32_t i = 0; i < count; ++i) {
         ReadListEntry(r, kind, &e);
         void* item = MakeListItem(kind, e, memory);
@@ -297,12 +312,17 @@ bool SettingsOffsetValid(const uint8_t* body, uint32_t size, uint32_t offset)
     return memchr(body + offset, 0, size - offset) != 0;
 }
 
+bool SettingsValid(const uint8_t* body, uint32_t size)
+{
+    return size >= kUninstallSettingsHeadSize &&
+           SettingsOffsetValid(body, size, LoadU32(body + kUninstallSettingsRunBefore)) &&
+           SettingsOffsetValid(body, size, LoadU32(body + kUninstallSettingsOpenAfter));
+}
+
 int ReadSettings(UninstallTables* tables, const UninstallAllocator* memory, const uint8_t* body,
                  uint32_t size)
 {
-    if (size < kUninstallSettingsHeadSize ||
-        !SettingsOffsetValid(body, size, LoadU32(body + kUninstallSettingsRunBefore)) ||
-        !SettingsOffsetValid(body, size, LoadU32(body + kUninstallSettingsOpenAfter)))
+    if (!SettingsValid(body, size))
         return kUninstallLoadBadData;
     uint8_t* copy = static_cast<uint8_t*>(memory->allocate(size));
     if (!copy)
@@ -362,6 +382,29 @@ int LoadUninstallStream(UninstallTables* tables, const UninstallAllocator* memor
         if (result != kUninstallLoadOk)
             return result;
     }
+}
+
+bool IsVersionUninstallData(const uint8_t* data, uint32_t length)
+{
+    RecordCursor cursor = {data, length, 0};
+    bool settings = false;
+    while (cursor.position < length) {
+        PackageRecordHeader header;
+        const uint8_t* body;
+        if (NextRecord(cursor, &header, &body) != kWalkRecord ||
+            (header.flags & kRecordFlagPacked))
+            return false;
+        uint32_t count;
+        if (header.id == kRecordUninstallSettings) {
+            if (!SettingsValid(body, header.size))
+                return false;
+            settings = true;
+        } else if (header.id != kRecordRegistryList ||
+                   !ListFillsBody(kRegistry, body, header.size, &count)) {
+            return false;
+        }
+    }
+    return settings;
 }
 
 void FreeUninstallTables(UninstallTables* tables, const UninstallAllocator* memory)

@@ -107,6 +107,14 @@ int AddUninstallRecord(UninstallTables* tables, const UninstallAllocator* memory
 int LoadUninstallStream(UninstallTables* tables, const UninstallAllocator* memory,
                         const uint8_t* data, uint32_t length);
 
+// Whether a version's prepared uninstall records (the body of its VersionUninstallData) are what
+// the builder writes and the uninstaller reads whole: unpacked records back to back up to the
+// data's end, without an end record, an UninstallSettings record among them, and nothing but it
+// and RegistryList records, each valid by the reader's rules. The installation program appends
+// them unchanged to the uninstall data, so damage that it lets through would only show when the
+// product is removed.
+bool IsVersionUninstallData(const uint8_t* data, uint32_t length);
+
 // Frees everything and zeroes the tables.
 void FreeUninstallTables(UninstallTables* tables, const UninstallAllocator* memory);
 

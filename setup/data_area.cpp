@@ -205,6 +205,10 @@ int UnpackErrorToState(int unpackResult, const char* name, const char* secondNam
         break;
     case kUnpackReadError:
         state = kStateCorrupt;
+        // The read stopped at a volume file that could not be opened: that file is what the
+        // user has to look for, not the program.
+        if (g_setup.volumeNumber > 0 && g_setup.dataHandle == INVALID_HANDLE_VALUE)
+            argument = g_setup.volumePath;
         break;
     case kUnpackWriteError:
         state = kStateCannotWrite;

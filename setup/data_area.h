@@ -54,4 +54,5 @@ HANDLE OpenNextVolume();
 // The error state for a decoder's UnpackResult, with the error argument set: no memory ->
 // kStateNoMemory (name), read error -> kStateCorrupt (name), write error -> kStateCannotWrite
 // (secondName), anything else -> kStateInvalidData (name). A null name gives an empty argument.
+// A read error of the data area at a volume file that could not be opened names that file.
 int UnpackErrorToState(int unpackResult, const char* name, const char* secondName);

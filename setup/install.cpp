@@ -367,6 +367,11 @@ int InstallNextFile()
         ShowProgress(entryPercent);
         return 1;
     }
+    // The user's folder where the file goes: the file cannot be created there.
+    if (IsFolderAtTarget()) {
+        SetError(kStateCannotCreate, g_setup.targetPath);
+        return 0;
+    }
 
     int result = 0;
     bool unchanged = ((flags & kEntryOnlyIfMissing) && CanOpenTarget()) ||

@@ -10,6 +10,7 @@
 #include "package_records.h"
 #include "registry.h"
 #include "state.h"
+#include "uninstall_data.h"
 #include "unpack.h"
 
 RecordObserver g_recordObserver;
@@ -228,6 +229,9 @@ WalkStep Dispatch(Walk& w, const PackageRecordHeader& header)
         if (EntryListSeed(header.id) &&
             !EntryListFillsBody(header.id, versionSlot->data, versionSlot->length))
             return kWalkInvalid;
+        if (header.id == kRecordVersionUninstallData &&
+            !IsVersionUninstallData(versionSlot->data, versionSlot->length))
+            return kWalkInvalid;
         return kWalkContinue;
     }
     case kRecordPreviewSelector: {
@@ -273,22 +277,28 @@ WalkStep WalkRecords(Walk& w)
     }
 }
 
-// An uninstaller entry carries the image in front of its data, unless its version only adds to
-// an existing uninstaller: then the builder writes the entry without data and, when no version
-// installs an uninstaller of its own, no image.
-bool UninstallerEntryHasImage(const uint8_t* record, const uint8_t* entry)
+// An uninstaller entry as the builder writes it: at the head of its version's list, with the
+// version's prepared uninstall records beside it (without them the uninstaller would get no
+// registry list and leave the product in the list of installed programs), and with its texts as
+// data behind the image. Only a version that adds to an existing uninstaller has an entry
+// without data; when no version installs an uninstaller of its own the package then holds no
+// image. A packed stream is never a single byte.
+bool IsUninstallerEntry(const VersionSlot& slot, uint32_t position, const uint8_t* entry)
 {
-    if (g_setup.uninstallerImage.data)
-        return true;
-    return (LoadU16(record + kVersionFlags) & kVersionAddToExisting) &&
-           LoadU32(entry + kEntryPackedLength) == 0;
+    if (position != 0 || !slot.uninstallData.data)
+        return false;
+    uint32_t packed = LoadU32(entry + kEntryPackedLength);
+    if (packed == 0)
+        return (LoadU16(slot.record.data + kVersionFlags) & kVersionAddToExisting) != 0;
+    return packed > 1 && g_setup.uninstallerImage.data;
 }
 
 // What the builder always writes, checked once every record has been read, so that a package
 // whose records a damaged byte has turned into others is refused instead of installing nothing
 // and reporting success: a preview holds no files and no data; any other package holds a
 // file-entry list for every version, an uninstaller entry only at the head of its list and with
-// the image it needs, and every entry's data inside the data area that the end record states.
+// what it needs, data on no entry that is not installed, and every entry's data inside the data
+// area that the end record states.
 // Data stated beyond this file's piece continues in volume files; the builder writes them only
 // for entries' data, so that part ends with the last entry's data.
 bool PackageIsWhole(const Walk& w)
@@ -309,12 +319,16 @@ bool PackageIsWhole(const Walk& w)
             !CheckFileEntryList(slot.fileList.data, slot.fileList.length, &count, &entry))
             return false;
         for (uint32_t i = 0; i < count; i++, entry = NextFileEntry(entry)) {
-            if (LoadU16(entry + kEntryKind) & kEntryKindUninstaller) {
-                if (i != 0 || !UninstallerEntryHasImage(slot.record.data, entry))
-                    return false;
-            }
+            if ((LoadU16(entry + kEntryKind) & kEntryKindUninstaller) &&
+                !IsUninstallerEntry(slot, i, entry))
+                return false;
             uint32_t flags = LoadU32(entry + kEntryFlags);
             uint32_t packed = LoadU32(entry + kEntryPackedLength);
+            // The builder gives an entry that is not installed (a shortcut or a program to run
+            // for a file already there) no data: data on it means that a damaged bit dropped the
+            // file from the installation.
+            if ((flags & kEntryNotInstalled) && packed != 0)
+                return false;
             if (packed == 0 || (flags & (kEntryWebPart | kEntryFromSourceFolder)))
                 continue;
             uint32_t offset = LoadU32(entry + kEntryDataOffset);

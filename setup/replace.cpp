@@ -188,12 +188,22 @@ bool ReplaceInUseFile(uint8_t* entry, const char* tempPath)
     return true;
 }
 
+bool IsFolderAtTarget()
+{
+    DWORD attributes = GetFileAttributesA(g_setup.targetPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ReplaceTargetFile(uint8_t* entry, const char* tempPath)
 {
     const char* target = g_setup.targetPath;
     SetEntryStatus(entry, kStatusAccessDenied);
     DWORD attributes = GetFileAttributesA(target);
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // Moving a folder aside would take the user's files with it, and its deletion would be
+    // scheduled for the restart.
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
     bool readOnly = exists && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly)
         SetReadOnly(target, false);

@@ -32,9 +32,13 @@ bool ResolveTargetPath(const uint8_t* entry);
 // For an entry with a version block and flag 0x2 or 0x4: true = install, false = keep the
 // installed file (asked with messages 29 and 30 unless silent).
 bool CheckFileVersion(const uint8_t* entry);
+// Whether a folder stands at the target path, where a file is to go. That folder and what it
+// holds are the user's: no file takes its place, and it is never moved aside or deleted.
+bool IsFolderAtTarget();
 // Puts tempPath in place of the target path: status 23 (replaced), 25 (new), 500 (in use,
 // scheduled for the restart) or 27 (neither: the old target is kept or put back, and tempPath
-// is left for the caller to delete). A write-protected target is write-protected again.
+// is left for the caller to delete; also when a folder stands at the target). A write-protected
+// target is write-protected again.
 void ReplaceTargetFile(uint8_t* entry, const char* tempPath);
 // For a target in use: when it equals tempPath byte for byte, tempPath is deleted and the status
 // is 23; otherwise the replacement is scheduled for the restart (status 500, reboot needed). A

@@ -251,6 +251,18 @@ TEST_F(UninstallData, CorruptedStreamsAreDataErrors)
         {"a second text list cut", stream(kRecordTextList, plus(TextList({"a"}, 2), 1)), kUninstallLoadBadData},
         {"a second text list whole", stream(kRecordTextList, plus(plus(TextList({"a"}, 2), 0), 0)), kUninstallLoadOk},
         {"an item behind the empty extension item", stream(kRecordExtensionList, plus(plus(Extensions({"tmp"}), 'x'), 0)), kUninstallLoadBadData},
+        // A NUL inside a counted string keeps every length right but cuts the string where it
+        // is used: the removal would name another key, file or shortcut.
+        {"a NUL in a registry path", stream(kRecordRegistryList, RegistryList({{kRegistryRootLocalMachine, std::string("Uninstall\\Hello\0Sample", 22)}})), kUninstallLoadBadData},
+        {"a NUL ending a registry path", stream(kRecordRegistryList, RegistryList({{kRegistryRootCurrentUser, std::string("Software\\Vendor\0", 16)}})), kUninstallLoadBadData},
+        {"a NUL in a file's folder", stream(kRecordFileList, FileList({{std::string(".\\a\0b", 5), "x", 0}})), kUninstallLoadBadData},
+        {"a NUL in a file's name", stream(kRecordFileList, FileList({{".", std::string("a\0.txt", 6), 0}})), kUninstallLoadBadData},
+        {"a NUL in a shortcut's folder", stream(kRecordShortcutList, ShortcutList(1, std::string("C:\\M\0N", 6), "", "x.lnk")), kUninstallLoadBadData},
+        {"a NUL in a shortcut's second folder", stream(kRecordShortcutList, ShortcutList(1, "C:\\M", std::string("C:\\\0", 4), "x.lnk")), kUninstallLoadBadData},
+        {"a NUL in a shortcut's name", stream(kRecordShortcutList, ShortcutList(0, "C:\\Desktop", "", std::string("Hello\0Sample.lnk", 16))), kUninstallLoadBadData},
+        {"a NUL in a text", stream(kRecordTextList, TextList({"Uninstall", std::string("Remove\0it?", 10)})), kUninstallLoadBadData},
+        {"a NUL in a second text list", stream(kRecordTextList, plus(plus(plus(plus(plus(TextList({"a"}, 2), 1), 0), 1), 0), 0)), kUninstallLoadBadData},
+        {"an empty registry path", stream(kRecordRegistryList, RegistryList({{0, ""}})), kUninstallLoadOk},
     };
     for (const Case& c : cases) {
         UninstallTables t;
@@ -298,4 +310,58 @@ TEST_F(UninstallData, OutOfMemoryIsReportedAndNothingLeaks)
         ++failures;
     }
     EXPECT_GE(failures, 6);   // text block, table, 3 entries, extensions, settings
+}
+
+// The version's prepared records as the package carries them: the installation program appends
+// them unchanged, so it takes only what the builder writes and the uninstaller reads whole.
+TEST(VersionUninstallData, OnlyTheBuildersRecordsEachWhole)
+{
+    auto records = [](std::vector<std::pair<uint16_t, Bytes>> list, uint16_t flags = 0) {
+        Bytes b;
+        for (const auto& r : list)
+            PutRecord(b, r.first, r.second, flags);
+        return b;
+    };
+    const char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+    const Bytes settings = Settings(kUninstallWaitForProgram, "before.exe", "after.txt");
+    const Bytes keys = RegistryList(
+        {{kRegistryRootLocalMachine, kKey}, {kRegistryRootCurrentUser, "Software\\Hello Vendor"}});
+    Bytes keyWithNul = RegistryList({{kRegistryRootLocalMachine, kKey}});
+    ASSERT_EQ(' ', keyWithNul[4 + 4 + 2 + 57]);
+    keyWithNul[4 + 4 + 2 + 57] = 0;   // the blank in "Hello Sample"
+    Bytes withEnd = records({{kRecordUninstallSettings, settings}});
+    PutEnd(withEnd, 0);
+    Bytes zeroSized = records({{kRecordUninstallSettings, settings}});
+    PutRecord(zeroSized, kRecordRegistryList, {});
+    Bytes cut = records({{kRecordUninstallSettings, settings}, {kRecordRegistryList, keys}});
+    cut.pop_back();
+    Bytes longer = records({{kRecordUninstallSettings, settings}});
+    longer.push_back(0);
+    Bytes badOffset = Settings(0, "x", nullptr);
+    StoreU32(&badOffset[4], 99);
+
+    const struct {
+        const char* what;
+        Bytes data;
+        bool valid;
+    } cases[] = {
+        {"settings of zeros", records({{kRecordUninstallSettings, Bytes(12, 0)}}), true},
+        {"settings and keys", records({{kRecordUninstallSettings, settings}, {kRecordRegistryList, keys}}), true},
+        {"nothing", {}, false},
+        {"keys without settings", records({{kRecordRegistryList, keys}}), false},
+        {"settings with an id bit changed", records({{kRecordUninstallSettings ^ 0x2, settings}, {kRecordRegistryList, keys}}), false},
+        {"keys with an id bit changed", records({{kRecordUninstallSettings, settings}, {kRecordRegistryList ^ 0x4, keys}}), false},
+        {"a text list among them", records({{kRecordUninstallSettings, settings}, {kRecordTextList, TextList({"a"})}}), false},
+        {"packed records", records({{kRecordUninstallSettings, settings}}, kRecordFlagPacked), false},
+        {"an end record inside", withEnd, false},
+        {"a record of size 0 at the end", zeroSized, false},
+        {"the last record cut", cut, false},
+        {"a byte behind the records", longer, false},
+        {"a NUL in a key", records({{kRecordUninstallSettings, settings}, {kRecordRegistryList, keyWithNul}}), false},
+        {"a settings offset outside", records({{kRecordUninstallSettings, badOffset}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.valid, IsVersionUninstallData(c.data.data(), (uint32_t)c.data.size()));
+    }
 }

@@ -38,11 +38,11 @@ std::string VolumeInstaller(const std::string& name, const std::vector<uint8_t>&
     std::string folder = FreshFolder(name);
     fixture::Package p;
     fixture::Version v;
-    // The data as one entry's, which is not installed: the reader takes volume files only for
-    // data that entries use.
+    // The data as one entry's, for no Windows version so that it is never installed: the
+    // reader takes volume files only for data that entries use.
     fixture::Entry e;
     e.strings[0] = "data.bin";
-    e.flags |= kEntryNotInstalled;
+    e.flags = 0;
     e.keepValues = true;
     e.packed = (uint32_t)data.size();
     v.entries.push_back(e);

@@ -32,7 +32,25 @@ fixture::Version NamedVersion(const char* title)
     return v;
 }
 
-// A version whose list starts with its uninstaller entry, carrying its texts as the builder's.
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+
+// A version's prepared uninstall records as the builder writes them: settings, then one key.
+std::vector<uint8_t> UninstallRecords(const char* key)
+{
+    std::vector<uint8_t> settings =
+        fixture::RecordBytes(kRecordUninstallSettings, std::vector<uint8_t>(12, 0), false);
+    std::vector<uint8_t> list(4 + 4 + 2);
+    StoreU32(list.data(), 1);
+    StoreU32(list.data() + 4, 0x80000002);   // HKEY_LOCAL_MACHINE
+    StoreU16(list.data() + 8, (uint16_t)strlen(key));
+    list.insert(list.end(), key, key + strlen(key));
+    std::vector<uint8_t> keys = fixture::RecordBytes(kRecordRegistryList, list, false);
+    settings.insert(settings.end(), keys.begin(), keys.end());
+    return settings;
+}
+
+// A version whose list starts with its uninstaller entry, carrying its texts as the builder's
+// (and, from the fixture, the prepared uninstall records that go with it).
 fixture::Version UninstallerVersion()
 {
     fixture::Version v = NamedVersion("Uninstaller");
@@ -328,6 +346,83 @@ TEST(ReadPackageHeader, PackagesThatBreakTheirOwnRulesAreInvalid)
                                (uint32_t)v.registryEntries.size());
              p.versions.push_back(v);
          }},
+        // What the builder writes with an uninstaller entry, changed by one bit or byte.
+        {"an uninstaller entry without the version's uninstall records",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             p.versions[0].uninstallRecord = false;
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"the version's uninstall records under another id",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             p.versions[0].uninstallRecord = false;
+             p.uninstallerImage = fixture::UninstallerImage();
+             p.extraRecords = {{kRecordVersionUninstallData ^ 0x2, fixture::DefaultUninstallData(), true}};
+         }},
+        {"the version's uninstall records still packed but marked plain",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             p.versions[0].uninstallRecord = false;
+             p.uninstallerImage = fixture::UninstallerImage();
+             std::vector<uint8_t> data = UninstallRecords(kUninstallKey);
+             std::vector<uint8_t> body(4);
+             StoreU32(body.data(), (uint32_t)data.size());
+             std::vector<uint8_t> stream = fixture::PackedStream(data, kPackedZlib);
+             body.insert(body.end(), stream.begin(), stream.end());
+             p.extraRecords = {{kRecordVersionUninstallData, body}};
+         }},
+        {"a NUL in a key of the version's uninstall records",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             std::vector<uint8_t> data = UninstallRecords(kUninstallKey);
+             data[data.size() - 7] = 0;   // the blank in "Hello Sample"
+             p.versions[0].uninstallData = data;
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"the version's uninstall records without their settings",
+         [](fixture::Package& p) {
+             p.versions.push_back(UninstallerVersion());
+             std::vector<uint8_t> data = UninstallRecords(kUninstallKey);
+             p.versions[0].uninstallData.assign(data.begin() + 8 + 12, data.end());
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"an uninstaller entry with a packed length of 0",
+         [](fixture::Package& p) {
+             fixture::Version v = UninstallerVersion();
+             v.entries[0].data.clear();
+             p.versions.push_back(v);
+             p.uninstallerImage = fixture::UninstallerImage();
+         }},
+        {"an uninstaller entry with a packed length of 1",
+         [](fixture::Package& p) {
+             fixture::Version v = UninstallerVersion();
+             v.entries[0].keepValues = true;
+             v.entries[0].packed = 1;
+             v.entries[0].size = 5;
+             p.versions.push_back(v);
+             p.uninstallerImage = fixture::UninstallerImage();
+             p.extraData = {kPackedZlib};
+         }},
+        {"an entry of a version that adds to an uninstaller with a packed length of 1",
+         [](fixture::Package& p) {
+             fixture::Version v = UninstallerVersion();
+             v.flags = kVersionAddToExisting;
+             v.entries[0].keepValues = true;
+             v.entries[0].packed = 1;
+             p.versions.push_back(v);
+             p.extraData = {kPackedZlib};
+         }},
+        {"an entry that is not installed carrying data",
+         [](fixture::Package& p) {
+             fixture::Version v = NamedVersion("One");
+             fixture::Entry e;
+             e.strings[0] = "readme.txt";
+             e.flags |= kEntryNotInstalled;
+             e.data = Bytes("the readme");
+             v.entries.push_back(e);
+             p.versions.push_back(v);
+         }},
         {"a preview of a version the package does not have",
          [](fixture::Package& p) {
              p.versions.push_back(NamedVersion("One"));
@@ -515,7 +610,7 @@ TEST(ReadPackageHeader, RecordsLandInTheSlotsOfTheirVersion)
     second.iniEntries = fixture::IniEntryListBody({{0, "a.ini", "S", "K", "V"}});
     second.registryEntries = fixture::RegistryEntryListBody({{1, 0, "Key", "N", "D"}});
     second.textFileEdits = fixture::TextFileEditListBody({{0, 0, "f.txt", "x", ""}});
-    second.uninstallData = Bytes("uninstall data");
+    second.uninstallData = UninstallRecords(kUninstallKey);
     p.versions.push_back(second);
     p.pluginData = Bytes("plug-in data");
     p.pluginImage = {0, 0, 0, 0, 'M', 'Z', 'l', 'i', 'b', 'r', 'a', 'r', 'y'};
@@ -531,7 +626,7 @@ TEST(ReadPackageHeader, RecordsLandInTheSlotsOfTheirVersion)
     EXPECT_EQ(stored(second.iniEntries), text(g_setup.versions[1].iniEntries));
     EXPECT_EQ(stored(second.registryEntries), text(g_setup.versions[1].registryEntries));
     EXPECT_EQ(stored(second.textFileEdits), text(g_setup.versions[1].textFileEdits));
-    EXPECT_EQ("uninstall data", text(g_setup.versions[1].uninstallData));
+    EXPECT_EQ(stored(second.uninstallData), text(g_setup.versions[1].uninstallData));
     EXPECT_EQ("plug-in data",
               std::string((const char*)g_setup.context.pluginData, g_setup.context.pluginDataLength));
     EXPECT_EQ("MZlibrary", text(g_setup.pluginImage));

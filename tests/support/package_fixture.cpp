@@ -219,6 +219,11 @@ std::vector<uint8_t> UninstallerImage(const std::string& content)
     return image;
 }
 
+std::vector<uint8_t> DefaultUninstallData()
+{
+    return RecordBytes(kRecordUninstallSettings, std::vector<uint8_t>(12, 0), false);
+}
+
 uint32_t Write(const std::string& path, Package& p)
 {
     // The data area first: every entry's packed stream, in version and entry order.
@@ -286,8 +291,14 @@ uint32_t Write(const std::string& path, Package& p)
         // A preview, as the builder writes it, holds no files.
         if (v.fileList && !p.preview)
             Append(out, RecordBytes(kRecordFileEntryList, FileEntryListBody(v.entries), pack));
+        bool hasUninstaller = false;
+        for (const Entry& e : v.entries)
+            hasUninstaller = hasUninstaller || (e.kind & kEntryKindUninstaller);
+        std::vector<uint8_t> uninstallData = v.uninstallData;
+        if (uninstallData.empty() && hasUninstaller && v.uninstallRecord)
+            uninstallData = DefaultUninstallData();
         const std::pair<uint16_t, const std::vector<uint8_t>*> lists[] = {
-            {kRecordVersionUninstallData, &v.uninstallData},
+            {kRecordVersionUninstallData, &uninstallData},
             {kRecordIniEntryList, &v.iniEntries},
             {kRecordRegistryEntryList, &v.registryEntries},
             {kRecordTextFileEditList, &v.textFileEdits}};

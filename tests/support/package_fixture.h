@@ -51,7 +51,11 @@ struct Version {
     uint32_t writtenGroups = 0x3FF;  // bit g: group g is written (groups 0 to 9 by default)
     std::vector<Entry> entries;
     bool fileList = true;                // write a FileEntryList (never in a preview)
-    std::vector<uint8_t> uninstallData;  // VersionUninstallData body, none when empty
+    // VersionUninstallData body. When empty, a version with an uninstaller entry gets the one
+    // the builder writes for a version without settings or keys to remove (an UninstallSettings
+    // record of zeros: DefaultUninstallData), unless uninstallRecord is false.
+    std::vector<uint8_t> uninstallData;
+    bool uninstallRecord = true;
     // 0x1440, 0x1441, 0x1442 as stored (scrambled): made by the ...ListBody writers below.
     std::vector<uint8_t> iniEntries, registryEntries, textFileEdits;
 };
@@ -127,6 +131,9 @@ std::vector<uint8_t> PackedStream(const std::vector<uint8_t>& bytes, uint8_t met
 // A record (header + body), packed when asked, as the builder's writer writes it.
 std::vector<uint8_t> RecordBytes(uint16_t id, const std::vector<uint8_t>& body, bool pack,
                                  uint16_t flags = 0);
+
+// The VersionUninstallData body of a version without settings and without keys to remove.
+std::vector<uint8_t> DefaultUninstallData();
 
 // Writes the program and its volume files; returns the data area's length. The entries'
 // computed values are written back into the package (offsets, lengths, checksums).

@@ -115,3 +115,33 @@ bool WriteSilentInstaller(const std::string& from, const std::string& to,
     }
     return true;
 }
+
+bool StoreRecordUnpacked(std::vector<uint8_t>& program, uint16_t id)
+{
+    if (program.size() < kPackageMarkerFirstOffset)
+        return false;
+    const uint8_t* marker = FindPackageMarker(program.data() + kPackageMarkerFirstOffset,
+                                              static_cast<uint32_t>(program.size()) -
+                                                  kPackageMarkerFirstOffset,
+                                              kPackageMarkerTag);
+    if (!marker)
+        return false;
+    size_t position = static_cast<size_t>(marker - program.data()) + kPackageMarkerSize;
+    while (program.size() - position >= kRecordHeaderSize) {
+        PackageRecordHeader header = DecodeRecordHeader(program.data() + position);
+        size_t bodyAt = position + kRecordHeaderSize;
+        if (header.id == kRecordEnd || header.size > program.size() - bodyAt)
+            return false;
+        if (header.id == id && header.size != 0) {
+            std::vector<uint8_t> body, record;
+            if (!GetBody(header, program.data() + bodyAt, &body))
+                return false;
+            AppendRecord(record, id, body);
+            program.erase(program.begin() + position, program.begin() + bodyAt + header.size);
+            program.insert(program.begin() + position, record.begin(), record.end());
+            return true;
+        }
+        position = bodyAt + header.size;
+    }
+    return false;
+}

@@ -16,6 +16,7 @@
 #include "dataarray.h"
 #include "guitest.h"
 #include "package_format.h"
+#include "package_records.h"
 #include "projectfile.h"
 #include "silent_package.h"
 #include "testio.h"
@@ -35,6 +36,10 @@ const char kForeignVendor[] = "Software\\Foreign Vendor";
 // The product's own key, directly under Software, which the project names for removal.
 const char kOwnKey[] = "Software\\Hello Vendor";
 const char kUserText[] = "the user's own notes, not the product's";
+// What the product's names turn into when a NUL takes the place of their blank: another
+// product's entry in the list of installed programs, a user's file on the desktop.
+const char kOtherEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello";
+const char kOtherEntryName[] = "Hello, another product";
 
 bool HasKey(HKEY root, const char* key)
 {
@@ -122,6 +127,35 @@ uint8_t* HeaderOf(std::vector<uint8_t>& bytes, uint16_t id)
     return nullptr;
 }
 
+// The first place where text stands in the bytes, or null.
+uint8_t* FindText(uint8_t* bytes, size_t length, const char* text)
+{
+    size_t n = strlen(text);
+    for (size_t at = 0; at + n <= length; at++)
+        if (memcmp(bytes + at, text, n) == 0)
+            return bytes + at;
+    return nullptr;
+}
+
+// The file entry with the relative path, in the file-entry list stored unpacked for the change.
+uint8_t* EntryNamed(std::vector<uint8_t>& bytes, const char* path)
+{
+    if (!StoreRecordUnpacked(bytes, kRecordFileEntryList))
+        return nullptr;
+    uint8_t* h = HeaderOf(bytes, kRecordFileEntryList);
+    uint8_t* body = h + kRecordHeaderSize;
+    uint32_t count;
+    const uint8_t* entry;
+    if (!CheckFileEntryList(body, LoadU32(h + 4), &count, &entry))
+        return nullptr;
+    for (uint32_t i = 0; i < count; i++, entry = NextFileEntry(entry)) {
+        const char* name = GetFileEntryString(entry, kEntryRelativePath);
+        if (name && strcmp(name, path) == 0)
+            return const_cast<uint8_t*>(entry);
+    }
+    return nullptr;
+}
+
 // The uninstall data's records, each as its id, flags and body.
 struct DataRecord {
     uint16_t id, flags;
@@ -179,6 +213,13 @@ protected:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kForeignVendor);
         RegDeleteTreeA(HKEY_CURRENT_USER, kForeignVendor);
         RegDeleteTreeA(HKEY_CURRENT_USER, kOwnKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kOtherEntry);
+        DeleteFileA(UserDesktopFile().c_str());
+    }
+
+    static std::string UserDesktopFile()
+    {
+        return ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Hello";
     }
 
     // What belongs to no installation: another product's entry in the list of installed
@@ -190,6 +231,8 @@ protected:
         SetValue(HKEY_CURRENT_USER, kForeignVendor, "Setting", "kept");
         CreateDirectoryA(userFolder_.c_str(), nullptr);
         WriteFileBytes(userFolder_ + "\\letter.txt", kUserText, strlen(kUserText));
+        SetValue(HKEY_LOCAL_MACHINE, kOtherEntry, "DisplayName", kOtherEntryName);
+        WriteFileBytes(UserDesktopFile(), kUserText, strlen(kUserText));
     }
 
     void ExpectForeignKept()
@@ -202,6 +245,9 @@ protected:
         EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, "Software\\Classes"));
         std::vector<uint8_t> letter = ReadFileBytes(userFolder_ + "\\letter.txt");
         EXPECT_EQ(std::string(kUserText), std::string(letter.begin(), letter.end()));
+        EXPECT_EQ(kOtherEntryName, ReadValue(HKEY_LOCAL_MACHINE, kOtherEntry, "DisplayName"));
+        std::vector<uint8_t> desktop = ReadFileBytes(UserDesktopFile());
+        EXPECT_EQ(std::string(kUserText), std::string(desktop.begin(), desktop.end()));
     }
 
     // Removes an installation of the product, through its own uninstaller when it is there.
@@ -263,6 +309,13 @@ TEST_F(DamagedProduct, DamagedInstallersAreRefusedAndChangeNothing)
             return h && (StoreU32(h + 4, LoadU32(h + 4) + delta), true);
         };
     };
+    auto uninstallerPacked = [](uint32_t length) -> Change {
+        return [=](std::vector<uint8_t>& b) {
+            uint8_t* entry = EntryNamed(b, "Uninstal.exe");
+            return entry && (LoadU16(entry + kEntryKind) & kEntryKindUninstaller) &&
+                   (StoreU32(entry + kEntryPackedLength, length), true);
+        };
+    };
     struct Case {
         const char* what;
         Change change;
@@ -294,6 +347,34 @@ TEST_F(DamagedProduct, DamagedInstallersAreRefusedAndChangeNothing)
          }},
         {"a stated unpacked size of 0xFFFFFFFF", statedLength(0xFFFFFFFF)},
         {"a stated unpacked size of 0x40000000", statedLength(0x40000000)},
+        // The version's prepared uninstall records, and the entries, as the builder never
+        // writes them: each would install without a word what cannot be removed.
+        {"the version's uninstall records with an id bit changed",
+         setId(kRecordVersionUninstallData, kRecordVersionUninstallData ^ 0x2)},
+        {"the version's uninstall records with 15 of their id bits changed",
+         setId(kRecordVersionUninstallData, kRecordVersionUninstallData ^ 0x7FFF)},
+        {"the version's uninstall records with their packed flag changed",
+         [](std::vector<uint8_t>& b) {
+             uint8_t* h = HeaderOf(b, kRecordVersionUninstallData);
+             return h && (StoreU16(h + 2, LoadU16(h + 2) ^ kRecordFlagPacked), true);
+         }},
+        {"a NUL for the blank of the Uninstall key in the version's uninstall records",
+         [](std::vector<uint8_t>& b) {
+             if (!StoreRecordUnpacked(b, kRecordVersionUninstallData))
+                 return false;
+             uint8_t* h = HeaderOf(b, kRecordVersionUninstallData);
+             uint8_t* at = FindText(h + kRecordHeaderSize, LoadU32(h + 4), kUninstallKey);
+             return at && (at[strlen(kUninstallKey) - 7] = 0, true);
+         }},
+        {"the uninstaller entry with a packed length of 0", uninstallerPacked(0)},
+        {"the uninstaller entry with a packed length of 1", uninstallerPacked(1)},
+        {"the readme marked not installed",
+         [](std::vector<uint8_t>& b) {
+             uint8_t* entry = EntryNamed(b, "readme.txt");
+             return entry && (StoreU32(entry + kEntryFlags,
+                                       LoadU32(entry + kEntryFlags) | kEntryNotInstalled),
+                              true);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,6 +442,48 @@ TEST_F(DamagedProduct, DamagedUninstallDataRemovesNothingThatIsNotTheProducts)
                      StoreU16(&r.body[4], LoadU16(&r.body[4]) + 1);
                      return true;
                  }
+             return false;
+         },
+         true},
+        // A NUL for a blank: every length stays right, but the names end early.
+        {"a NUL for the blank of the Uninstall key",
+         [](std::vector<DataRecord>& records) {
+             for (DataRecord& r : records)
+                 if (r.id == kRecordRegistryList) {
+                     uint8_t* at = FindText(r.body.data(), r.body.size(), kUninstallKey);
+                     if (at) {
+                         at[strlen(kUninstallKey) - 7] = 0;
+                         return true;
+                     }
+                 }
+             return false;
+         },
+         true},
+        {"a NUL for the blank of the desktop shortcut's name",
+         [](std::vector<DataRecord>& records) {
+             std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+             for (DataRecord& r : records) {
+                 if (r.id != kRecordShortcutList)
+                     continue;
+                 // Entries: byte levels, then folder, second folder and name, each counted.
+                 size_t at = 4;
+                 for (uint32_t i = 0; i < LoadU32(r.body.data()); ++i) {
+                     std::string text[3];
+                     size_t name = 0;
+                     at += 1;
+                     for (std::string& t : text) {
+                         uint16_t n = LoadU16(&r.body[at]);
+                         name = at + 2;
+                         t.assign(r.body.begin() + at + 2, r.body.begin() + at + 2 + n);
+                         at += 2 + n;
+                     }
+                     if (_stricmp(text[0].c_str(), desktop.c_str()) == 0 &&
+                         text[2] == "Hello Sample.lnk") {
+                         r.body[name + 5] = 0;
+                         return true;
+                     }
+                 }
+             }
              return false;
          },
          true},
