@@ -39,11 +39,12 @@ std::vector<uint8_t> UninstallRecords(const char* key)
 {
     std::vector<uint8_t> settings =
         fixture::RecordBytes(kRecordUninstallSettings, std::vector<uint8_t>(12, 0), false);
-    std::vector<uint8_t> list(4 + 4 + 2);
+    const size_t length = strlen(key);
+    std::vector<uint8_t> list(4 + 4 + 2 + length);
     StoreU32(list.data(), 1);
     StoreU32(list.data() + 4, 0x80000002);   // HKEY_LOCAL_MACHINE
-    StoreU16(list.data() + 8, (uint16_t)strlen(key));
-    list.insert(list.end(), key, key + strlen(key));
+    StoreU16(list.data() + 8, (uint16_t)length);
+    memcpy(list.data() + 10, key, length);
     std::vector<uint8_t> keys = fixture::RecordBytes(kRecordRegistryList, list, false);
     settings.insert(settings.end(), keys.begin(), keys.end());
     return settings;
