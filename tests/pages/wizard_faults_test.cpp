@@ -13,6 +13,7 @@
 
 #include "guitest.h"
 #include "testio.h"
+#include "uninstal_driver.h"
 #include "wizard_walker.h"
 
 namespace {
@@ -23,25 +24,9 @@ const int kNext = 1, kCancel = 2;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
 const char kUserText[] = "the user's own notes, not the product's";
 
-std::string WorkDir()
-{
-    char path[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, path);
-    return std::string(path) + "\\";
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-DWORD RunTool(const std::string& tool, const std::string& arguments)
-{
-    walker::Walker run;
-    if (!run.Start(guitest::BinDir() + tool, arguments))
-        return DWORD(-1);
-    return run.WaitForExit(120000);
-}
+using driver::Exists;
+using driver::RunTool;
+using driver::WorkDir;
 
 // Every name below folder (files and folders, relative, with a trailing backslash for folders).
 void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>* out)
