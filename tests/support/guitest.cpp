@@ -27,8 +27,11 @@ HANDLE StartProgram(const std::string& exeName, const std::string& args)
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        // Said here, so that a test that could not start its tool shows why.
+        fprintf(stderr, "guitest: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
         return nullptr;
+    }
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }
