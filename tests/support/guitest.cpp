@@ -27,11 +27,17 @@ HANDLE StartProgram(const std::string& exeName, const std::string& args)
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        // Said here, so that a test that could not start its tool shows why.
-        fprintf(stderr, "guitest: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
-        return nullptr;
+    // Wine now and then fails to start a process on a busy machine (its loader cannot place the
+    // new process in memory); each failure is said, so that a tool that never starts shows why.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; attempt++) {
+        started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &si, &pi);
+        if (!started)
+            fprintf(stderr, "guitest: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
     }
+    if (!started)
+        return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }

@@ -126,8 +126,12 @@ TEST(VersionTexts, DefaultLanguageFileOfTheTemplateFolder)
                           " --gtest_filter=VersionTexts.DISABLED_DefaultLanguageFileInCopy";
     STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.c_str(), &si, &pi));
+    // Wine now and then fails to start a process on a busy machine: up to three tries.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; attempt++)
+        started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.c_str(), &si, &pi);
+    ASSERT_TRUE(started) << "error " << GetLastError();
     WaitForSingleObject(pi.hProcess, 60000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
