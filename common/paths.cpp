@@ -22,6 +22,16 @@ void RemoveBackslash(char* path)
         path[n - 1] = 0;
 }
 
+bool MakeFullPath(char* path)
+{
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return false;
+    memcpy(path, full, n + 1);
+    return true;
+}
+
 char* FindLastBackslash(char* path)
 {
     return strrchr(path, '\\');

@@ -20,6 +20,11 @@ int CreateFolderPath(const char* path);
 // The shell's special folder of a CSIDL into path (260 bytes); false when the shell does not
 // know the folder or has no path for it (path is then empty).
 bool GetSpecialFolderPath(char* path, int csidl);
+// Rewrites path (a MAX_PATH buffer) as the file system reads it: a full path with "." and ".."
+// components resolved, doubled and forward separators made single backslashes, trailing dots
+// and blanks of names dropped (a trailing backslash stays). false, with path unchanged, when the
+// full path cannot be had or does not fit.
+bool MakeFullPath(char* path);
 // The position of the last backslash of path, or null.
 char* FindLastBackslash(char* path);
 const char* FindLastBackslash(const char* path);

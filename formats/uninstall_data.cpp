@@ -142,6 +142,74 @@ int ReadTextList(UninstallTables* tables, const UninstallAllocator* memory, cons
     return kUninstallLoadOk;
 }
 
+// ---- The places that file and shortcut entries name ----
+// The uninstaller deletes what these strings name. A damaged byte that leaves every length right
+// must not turn the product's own place into another one: "." into "," would be a folder relative
+// to whatever folder is current, ".\..\.." a folder above the product's, "C:x" a folder of
+// drive C's current folder. So a folder is the install folder ("." or ".\" and a sub-path) or
+// an absolute path, and no component of either may be empty or the current or a parent folder;
+// a name is one plain component. Both separators count, as the file system takes either.
+
+bool IsSeparator(uint8_t c)
+{
+    return c == '\\' || c == '/';
+}
+
+// A component that names a child of its folder: not empty, no colon (no drive, no stream), and
+// not made of dots and blanks only (".", "..", "..." and ". " all name the folder itself or one
+// above it, since the file system drops trailing dots and blanks from names).
+bool IsPlainComponent(const uint8_t* begin, const uint8_t* end)
+{
+    bool other = false;
+    for (const uint8_t* p = begin; p != end; ++p) {
+        if (*p == ':' || IsSeparator(*p))
+            return false;
+        if (*p != '.' && *p != ' ')
+            other = true;
+    }
+    return other;
+}
+
+// Components separated by single separators, at least `least` of them, each plain.
+bool ArePlainComponents(const uint8_t* text, const uint8_t* end, uint32_t least)
+{
+    uint32_t count = 0;
+    const uint8_t* begin = text;
+    for (const uint8_t* p = text;; ++p) {
+        if (p == end || IsSeparator(*p)) {
+            if (!IsPlainComponent(begin, p))
+                return false;
+            ++count;
+            if (p == end)
+                return count >= least;
+            begin = p + 1;
+        }
+    }
+}
+
+bool IsDriveLetter(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "X:" alone (a drive's root; the name follows behind a backslash), "X:\" and components, or
+// "\\server\share" and components.
+bool IsAbsoluteFolder(const uint8_t* text, uint32_t n)
+{
+    const uint8_t* end = text + n;
+    if (n >= 2 && IsDriveLetter(text[0]) && text[1] == ':')
+        return n == 2 || (IsSeparator(text[2]) && ArePlainComponents(text + 3, end, 1));
+    return n > 2 && IsSeparator(text[0]) && IsSeparator(text[1]) &&
+           ArePlainComponents(text + 2, end, 2);
+}
+
+bool IsInstallFolderPath(const uint8_t* text, uint32_t n)
+{
+    if (n == 1 && text[0] == '.')
+        return true;
+    return n > 2 && text[0] == '.' && text[1] == '\\' && ArePlainComponents(text + 2, text + n, 1);
+}
+
 // The entries of the three lists: their fixed fields and strings in stored order.
 enum ListKind { kFiles, kShortcuts, kRegistry };
 
@@ -172,6 +240,11 @@ bool ReadListEntry(BodyReader& r, ListKind kind, ListEntry* e)
         e->text[t] = r.Counted(kUninstallMaxString, &e->textLength[t]);
     if (kind == kFiles)
         e->number = r.Byte();
+    if (r.ok && kind == kFiles)
+        r.ok = IsUninstallFilePath(e->text[0], e->textLength[0], e->text[1], e->textLength[1]);
+    if (r.ok && kind == kShortcuts)
+        r.ok = IsUninstallShortcutPath(e->text[0], e->textLength[0], e->text[1],
+                                       e->textLength[1], e->text[2], e->textLength[2]);
     return r.ok;
 }
 
@@ -382,6 +455,21 @@ int LoadUninstallStream(UninstallTables* tables, const UninstallAllocator* memor
         if (result != kUninstallLoadOk)
             return result;
     }
+}
+
+bool IsUninstallFilePath(const uint8_t* folder, uint32_t folderLength, const uint8_t* name,
+                         uint32_t nameLength)
+{
+    return (IsInstallFolderPath(folder, folderLength) || IsAbsoluteFolder(folder, folderLength)) &&
+           (nameLength == 0 || IsPlainComponent(name, name + nameLength));
+}
+
+bool IsUninstallShortcutPath(const uint8_t* folder, uint32_t folderLength, const uint8_t* second,
+                             uint32_t secondLength, const uint8_t* name, uint32_t nameLength)
+{
+    return (folderLength == 0 || IsAbsoluteFolder(folder, folderLength)) &&
+           (secondLength == 0 || IsAbsoluteFolder(second, secondLength)) &&
+           (nameLength == 0 || IsPlainComponent(name, name + nameLength));
 }
 
 bool IsVersionUninstallData(const uint8_t* data, uint32_t length)

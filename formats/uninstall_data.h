@@ -107,6 +107,20 @@ int AddUninstallRecord(UninstallTables* tables, const UninstallAllocator* memory
 int LoadUninstallStream(UninstallTables* tables, const UninstallAllocator* memory,
                         const uint8_t* data, uint32_t length);
 
+// Whether the strings of a FileList entry name a place that the uninstaller may remove: the
+// folder is "." (the install folder), "." with a backslash and a sub-path below it, or an
+// absolute path ("X:" alone, "X:\" or "\\server\share" followed by components); the name is
+// empty (an entry for the folder itself) or one component. No component may be empty, hold a
+// colon, or be made of dots and blanks only (the current or a parent folder). The reader refuses
+// an entry that breaks this as bad data; the installation program records only entries that
+// keep it.
+bool IsUninstallFilePath(const uint8_t* folder, uint32_t folderLength, const uint8_t* name,
+                         uint32_t nameLength);
+// The same for a ShortcutList entry: its folder and second folder are empty or absolute, its
+// name is empty or one component.
+bool IsUninstallShortcutPath(const uint8_t* folder, uint32_t folderLength, const uint8_t* second,
+                             uint32_t secondLength, const uint8_t* name, uint32_t nameLength);
+
 // Whether a version's prepared uninstall records (the body of its VersionUninstallData) are what
 // the builder writes and the uninstaller reads whole: unpacked records back to back up to the
 // data's end, without an end record, an UninstallSettings record among them, and nothing but it

@@ -280,10 +280,19 @@ bool GetOwnUninstallerPath(const char* command, const char* folder, char* path, 
 
 int WriteUninstallFileEntry(HANDLE file, uint8_t flags)
 {
+    // The uninstaller takes a "." or ".." component, or a doubled or forward separator, for
+    // damage: the target, and the uninstaller's folder that it is compared with, are taken as
+    // the file system reads them. An entry that still would not be taken is left out, so that
+    // it cannot cost the whole removal.
+    char target[kPathSize], base[kPathSize];
+    lstrcpynA(target, g_setup.targetPath, kPathSize);
+    lstrcpynA(base, g_setup.uninstallerFolder, kPathSize);
     char folder[kUninstallMaxString];
     char name[kUninstallMaxString];
-    if (!SplitUninstallPath(g_setup.targetPath, g_setup.uninstallerFolder, folder, sizeof folder,
-                            name, sizeof name))
+    if (!MakeFullPath(target) || (base[0] && !MakeFullPath(base)) ||
+        !SplitUninstallPath(target, base, folder, sizeof folder, name, sizeof name) ||
+        !IsUninstallFilePath(reinterpret_cast<const uint8_t*>(folder), strlen(folder),
+                             reinterpret_cast<const uint8_t*>(name), strlen(name)))
         return kFileOk;
     int result = WriteCountedString(file, folder);
     if (result == kFileOk)

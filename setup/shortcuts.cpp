@@ -11,6 +11,7 @@
 #include "state.h"
 #include "target_rules.h"
 #include "target.h"
+#include "uninstall_data.h"
 
 namespace {
 
@@ -224,7 +225,15 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
         return false;
     if (where.subFolder[0] && (!AppendPath(folder, "\\") || !AppendPath(folder, where.subFolder)))
         return false;
+    // The folder as the file system reads it, which the uninstaller takes: no "." components,
+    // no doubled or forward separators. The name must be a plain file name: one with a folder in
+    // it would put the shortcut where the record does not say.
+    if (!MakeFullPath(folder))
+        return false;
     RemoveBackslash(folder);
+    if (!IsUninstallShortcutPath(reinterpret_cast<const uint8_t*>(folder), strlen(folder),
+                                 nullptr, 0, reinterpret_cast<const uint8_t*>(name), strlen(name)))
+        return false;
     size_t made = 0; // the length of the outermost folder made here; 0: none was made
     if (!SetCurrentDirectoryA(folder)) {
         made = MissingFolderLength(folder);
@@ -264,6 +273,9 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
                 second[0] = 0;
         }
     }
+    if (!IsUninstallShortcutPath(reinterpret_cast<const uint8_t*>(second), strlen(second),
+                                 nullptr, 0, nullptr, 0))
+        second[0] = 0;
     RecordShortcut(uninstallerFile, where.levels, folder, second, fileName);
     return true;
 }

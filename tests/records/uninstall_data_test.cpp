@@ -273,6 +273,109 @@ TEST_F(UninstallData, CorruptedStreamsAreDataErrors)
     }
 }
 
+// The uninstaller deletes what the file and shortcut entries name: a folder is the install folder
+// or an absolute path, a name one plain component. Any other string is damage, however right its
+// length: "," for "." would be a folder of whatever folder is current.
+TEST_F(UninstallData, EntriesNameOnlyTheInstallFolderOrAbsolutePlaces)
+{
+    struct FileCase {
+        std::string folder, name;
+        bool loads;
+    } files[] = {
+        // The forms the installation program writes.
+        {".", "hello.exe", true},
+        {".", "", true},
+        {".\\sub", "", true},
+        {".\\a b\\c.d", "x.y.z", true},
+        {"C:\\Windows", "greet.dll", true},
+        {"c:\\Windows\\System32", "", true},
+        {"C:", "boot.ini", true},
+        {"\\\\server\\share", "f.txt", true},
+        {"\\\\server\\share\\Apps\\Hello", "f.txt", true},
+        {".", "name.", true},     // dots inside or behind other characters
+        {".", "..x", true},
+        // Relative folders, as one bit in "." gives them.
+        {",", "greet.dll", false},
+        {"&", "greet.dll", false},
+        {"n", "greet.dll", false},
+        {"/", "greet.dll", false},
+        {"a\\b", "greet.dll", false},
+        {"", "greet.dll", false},
+        {"C:x", "greet.dll", false},
+        {"..", "greet.dll", false},
+        // Rooted without a drive, or a share without its name.
+        {"\\x", "greet.dll", false},
+        {"\\\\server", "f.txt", false},
+        {"\\\\\\x", "f.txt", false},
+        // Components that name the folder itself or one above.
+        {".\\..\\..\\x", "greet.dll", false},
+        {".\\.", "greet.dll", false},
+        {".\\a\\...\\b", "greet.dll", false},
+        {"C:\\Apps\\..\\Windows", "greet.dll", false},
+        {"C:\\Apps\\. \\x", "greet.dll", false},
+        {"C:\\Apps\\ ", "greet.dll", false},
+        // Empty components: a trailing, doubled or lone separator.
+        {".\\", "greet.dll", false},
+        {".\\a\\", "greet.dll", false},
+        {"C:\\", "greet.dll", false},
+        {"C:\\Apps\\\\x", "greet.dll", false},
+        {".\\a//b", "greet.dll", false},
+        {"C:\\Apps\\a:b", "greet.dll", false},
+        // Names with a folder, a drive or a stream in them, or none at all.
+        {".", "..\\x", false},
+        {".", "..", false},
+        {".", ".", false},
+        {".", " ", false},
+        {".", "a\\b.txt", false},
+        {".", "a/b.txt", false},
+        {".", "C:b.txt", false},
+        {".", "b.txt:stream", false},
+    };
+    for (const FileCase& c : files) {
+        Bytes s;
+        PutRecord(s, kRecordFileList, FileList({{".", "first", 0}, {c.folder, c.name, 0}}));
+        PutEnd(s, 2);
+        UninstallTables t;
+        memset(&t, 0, sizeof t);
+        EXPECT_EQ(c.loads ? kUninstallLoadOk : kUninstallLoadBadData,
+                  LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size()))
+            << "folder \"" << c.folder << "\", name \"" << c.name << "\"";
+        EXPECT_EQ(c.loads ? 2u : 0u, t.fileCount) << c.folder;
+        FreeUninstallTables(&t, &kMemory);
+    }
+
+    struct ShortcutCase {
+        std::string folder, second, name;
+        bool loads;
+    } shortcuts[] = {
+        {"C:\\Users\\me\\Start Menu\\Programs\\Hello", "", "Hello.lnk", true},
+        {"C:\\Users\\me\\Desktop", "C:\\Users\\Public\\Desktop", "Hello.pif", true},
+        {"\\\\server\\profiles\\me\\Desktop", "", "Hello.lnk", true},
+        {"", "", "", true},
+        {"Programs\\Hello", "", "Hello.lnk", false},
+        {".", "", "Hello.lnk", false},
+        {"C:\\Menu\\..\\..", "", "Hello.lnk", false},
+        {"C:\\Menu\\", "", "Hello.lnk", false},
+        {"C:\\Menu", "Desktop", "Hello.lnk", false},
+        {"C:\\Menu", "C:\\Desktop\\.", "Hello.lnk", false},
+        {"C:\\Menu", "", "..\\Hello.lnk", false},
+        {"C:\\Menu", "", "Sub\\Hello.lnk", false},
+        {"C:\\Menu", "", "..", false},
+    };
+    for (const ShortcutCase& c : shortcuts) {
+        Bytes s;
+        PutRecord(s, kRecordShortcutList, ShortcutList({{1, c.folder, c.second, c.name}}));
+        PutEnd(s, 2);
+        UninstallTables t;
+        memset(&t, 0, sizeof t);
+        EXPECT_EQ(c.loads ? kUninstallLoadOk : kUninstallLoadBadData,
+                  LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size()))
+            << "folder \"" << c.folder << "\", second \"" << c.second << "\", name \"" << c.name
+            << "\"";
+        FreeUninstallTables(&t, &kMemory);
+    }
+}
+
 TEST_F(UninstallData, BadRecordLeavesTheTablesAsTheyWere)
 {
     Bytes s;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <stdlib.h>
 
 #include "file_io.h"
 #include "package_fixture.h"
@@ -13,6 +14,7 @@
 #include "shortcuts.h"
 #include "state.h"
 #include "testio.h"
+#include "uninstall_data.h"
 
 using namespace setuptest;
 
@@ -305,6 +307,55 @@ TEST_F(Shortcuts, NamesThatLeaveTheirFolderAndEntriesWithoutTargetMakeNone)
     ASSERT_GT(bytes.size(), 18u);
     EXPECT_EQ(1u, LoadU32(bytes.data() + 14)) << "only the good shortcut is recorded";
     DeleteFileA(escaped.c_str());
+}
+
+// Menu folders spelled with "." components and doubled or forward separators are made and
+// recorded as the file system reads them, and a name with a folder in it makes no shortcut (the
+// record would name another file): the uninstaller takes any other form for damage.
+TEST_F(Shortcuts, RecordsOnlyWhatTheUninstallerTakes)
+{
+    fixture::Package p;
+    fixture::Version v;
+    fixture::Entry app;
+    app.strings[0] = "app.exe";
+    app.strings[1] = "Borvane Product\\.\\Tools;Borvane Extra//Sub\\\\Deep\\";
+    app.strings[2] = "Borvane App.lnk";
+    fixture::Entry nested;
+    nested.strings[0] = "tool.exe";
+    nested.strings[1] = "Borvane Product";
+    nested.strings[2] = "Tools\\Borvane Nested.lnk";   // the folder exists: app's shortcut made it
+    v.entries = {app, nested};
+    p.versions.push_back(v);
+    std::vector<uint8_t> bytes = MakeShortcuts(p);
+
+    std::string product = Folder(CSIDL_PROGRAMS) + "\\Borvane Product";
+    std::string deep = Folder(CSIDL_PROGRAMS) + "\\Borvane Extra\\Sub\\Deep";
+    EXPECT_EQ(install + "app.exe", ReadLink(product + "\\Tools\\Borvane App.lnk").target);
+    EXPECT_EQ(install + "app.exe", ReadLink(deep + "\\Borvane App.lnk").target);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesA((product + "\\Tools\\Borvane Nested.lnk").c_str()));
+
+    // The uninstaller's reader takes the record.
+    ASSERT_GT(bytes.size(), 6u);
+    std::vector<uint8_t> stream(bytes.begin() + 6, bytes.end());
+    stream.resize(stream.size() + kRecordHeaderSize);
+    EncodeRecordHeader({kRecordEnd, kRecordFlagFinalUninstall, 0},
+                       stream.data() + stream.size() - kRecordHeaderSize);
+    UninstallAllocator memory = {malloc, realloc, free};
+    UninstallTables tables = {};
+    ASSERT_EQ(kUninstallLoadOk,
+              LoadUninstallStream(&tables, &memory, stream.data(), (uint32_t)stream.size()));
+    ASSERT_EQ(2u, tables.shortcutCount);
+    // Levels count the backslashes of the folder as the author wrote it.
+    const Recorded expected[] = {{2, product + "\\Tools", "", "Borvane App.lnk"},
+                                 {3, deep, "", "Borvane App.lnk"}};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(expected[i].levels, (int)tables.shortcuts[i]->levels) << i;
+        EXPECT_EQ(expected[i].folder, tables.shortcuts[i]->folder) << i;
+        EXPECT_EQ(expected[i].second, tables.shortcuts[i]->secondFolder) << i;
+        EXPECT_EQ(expected[i].name, tables.shortcuts[i]->name) << i;
+    }
+    FreeUninstallTables(&tables, &memory);
 }
 
 TEST_F(Shortcuts, NoShortcutNamesWriteNoRecord)

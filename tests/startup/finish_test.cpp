@@ -78,6 +78,10 @@ protected:
             MakeEntry("denied.txt", 0, 0),            // 27
             MakeEntry("excluded.txt", 0x80, 0),       // 25, not recorded
             MakeEntry("data\\", 0x200, 0),            // folder only
+            // Names spelled with a "." component and with doubled and forward separators,
+            // which the uninstaller would take for damage: recorded as the file system reads them.
+            MakeEntry("docs\\.\\notes.txt", 0, 0),      // 25
+            MakeEntry("docs//sub\\\\deep.txt", 0, 0),   // 25
             MakeEntry("shared.dll", 0x1401, 1),       // 23, in the Windows folder
         };
         version.entries[0].kind = kEntryKindUninstaller;
@@ -93,14 +97,16 @@ protected:
         InitSetupState();
         strcpy(g_setup.packagePath, path.c_str());
         ASSERT_TRUE(ReadPackageHeader());
-        const uint16_t statuses[] = {0, 25, 501, 27, 25, 0, 23};
+        const uint16_t statuses[] = {0, 25, 501, 27, 25, 0, 25, 25, 23};
         uint8_t* entry = const_cast<uint8_t*>(g_setup.firstEntry);
-        ASSERT_EQ(g_setup.entryCount, 7u);
+        ASSERT_EQ(g_setup.entryCount, 9u);
         for (uint16_t status : statuses) {
             StoreU16(entry + kEntryKind, status);
             entry = const_cast<uint8_t*>(NextFileEntry(entry));
         }
-        strcpy(g_setup.uninstallerFolder, installFolder.c_str());
+        // The uninstaller's folder spelled another way: the entries inside it are still
+        // recorded relative to it.
+        strcpy(g_setup.uninstallerFolder, (FullPath("finish") + "\\x\\..\\.\\inst\\").c_str());
 
         // The installed uninstaller: an image, the builder's texts and an unfinished end.
         image.assign(300, 0xCC);
@@ -159,10 +165,12 @@ TEST_F(CompleteUninstallerTest, AppendsWhatWasInstalledAndEndsTheData)
         {".", "hello.exe", 0},
         {".\\docs", "readme.txt", 0},
         {".\\data", "", 0},
+        {".\\docs", "notes.txt", 0},
+        {".\\docs\\sub", "deep.txt", 0},
         {windows, "shared.dll", kFileListSharedCount | kFileListCheckInUse | kFileListUnregister},
     };
-    ASSERT_EQ(tables.fileCount, 4u);
-    for (uint32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(tables.fileCount, 6u);
+    for (uint32_t i = 0; i < 6; ++i) {
         EXPECT_STREQ(tables.files[i]->folder, expected[i].folder.c_str()) << i;
         EXPECT_STREQ(tables.files[i]->name, expected[i].name.c_str()) << i;
         EXPECT_EQ(tables.files[i]->flags, expected[i].flags) << i;

@@ -72,6 +72,11 @@ const SplitCase kSplitCases[] = {
     {"C:\\Apps\\HelloWorld\\x.txt", "C:\\Apps\\Hello\\", "C:\\Apps\\HelloWorld", "x.txt"},
     {"C:\\Apps\\Hello", "C:\\Apps\\Hello\\", "C:\\Apps", "Hello"},
     {"D:\\Fonts\\f.ttf", "", "D:\\Fonts", "f.ttf"},
+    {"C:\\boot.ini", "C:\\Apps\\Hello\\", "C:", "boot.ini"},
+    {"C:\\Apps\\Hello.txt", "C:\\", ".\\Apps", "Hello.txt"},
+    {"\\\\server\\share\\Hello\\x.txt", "\\\\server\\share\\Hello\\", ".", "x.txt"},
+    {"\\\\server\\share\\x.txt", "C:\\Apps\\Hello\\", "\\\\server\\share", "x.txt"},
+    {"\\\\server\\share\\Lib\\", "C:\\Apps\\Hello\\", "\\\\server\\share\\Lib", ""},
 };
 
 TEST(SplitUninstallPath, GivesFoldersRelativeToTheUninstaller)
@@ -85,6 +90,10 @@ TEST(SplitUninstallPath, GivesFoldersRelativeToTheUninstaller)
             << c.target;
         EXPECT_STREQ(folder, c.folder) << c.target;
         EXPECT_STREQ(name, c.name) << c.target;
+        // The uninstaller takes every form written here.
+        EXPECT_TRUE(IsUninstallFilePath(reinterpret_cast<const uint8_t*>(folder), strlen(folder),
+                                        reinterpret_cast<const uint8_t*>(name), strlen(name)))
+            << c.target;
     }
 }
 

@@ -561,4 +561,134 @@ TEST_F(DamagedProduct, DamagedUninstallDataRemovesNothingThatIsNotTheProducts)
     }
 }
 
+// The FileList entries of the uninstall data's records, for changing and writing back whole.
+std::vector<FileItem> FileEntries(const DataRecord& r)
+{
+    std::vector<FileItem> items;
+    size_t at = 4;
+    for (uint32_t i = 0; i < LoadU32(r.body.data()); ++i) {
+        FileItem item;
+        for (std::string* text : {&item.folder, &item.name}) {
+            uint16_t n = LoadU16(&r.body[at]);
+            text->assign(r.body.begin() + at + 2, r.body.begin() + at + 2 + n);
+            at += 2 + n;
+        }
+        item.flags = r.body[at++];
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The full path that a path names when the folder is the current one.
+std::string FullPathFrom(const std::string& folder, const std::string& path)
+{
+    char saved[MAX_PATH] = "", full[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(folder.c_str());
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    SetCurrentDirectoryA(saved);
+    return n && n < MAX_PATH ? full : "";
+}
+
+// One changed byte, or a crafted entry, turns the folder of the product's greet.dll, or its name,
+// into a place outside the product: relative to whatever folder is current when the uninstaller
+// runs, above the install folder, or at the root of the current drive. The uninstaller refuses
+// the data whole (text 8, exit -1) and removes nothing: neither the user's file at the place the
+// entry names nor anything of the product.
+TEST_F(DamagedProduct, FoldersAndNamesOutsideTheProductRemoveNothing)
+{
+    // The uninstaller runs from a folder of drive C:, where the relative forms would land.
+    const std::string current = "C:\\current";
+    CreateDirectoryA(current.c_str(), nullptr);
+    struct Case {
+        std::string what, folder, name;
+    };
+    std::vector<Case> cases;
+    for (int bit = 0; bit < 8; ++bit) {
+        char c = (char)('.' ^ (1 << bit));
+        char what[64];
+        snprintf(what, sizeof what, "bit %d of the folder \".\" (0x%02X)", bit, (unsigned char)c);
+        cases.push_back({what, std::string(1, c), "greet.dll"});
+    }
+    cases.push_back({"a relative folder", "a\\b", "greet.dll"});
+    cases.push_back({"a folder rooted without a drive", "\\x", "greet.dll"});
+    cases.push_back({"a folder above the install folder", ".\\..\\..\\x", "greet.dll"});
+    cases.push_back({"a name above the install folder", ".", "..\\x"});
+
+    std::vector<std::string> made;  // folders made for the user's files, removed at the end
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        std::string uninstaller = InstalledUninstaller();
+        ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+        std::vector<uint8_t> original = ReadFileBytes(uninstaller);
+        size_t offset = 0;
+        std::vector<DataRecord> records;
+        ASSERT_TRUE(UninstallRecords(original, &offset, &records));
+        bool changed = false;
+        for (DataRecord& r : records) {
+            if (r.id != kRecordFileList)
+                continue;
+            std::vector<FileItem> items = FileEntries(r);
+            for (FileItem& item : items)
+                if (item.folder == "." && item.name == "greet.dll" && !changed) {
+                    item.folder = c.folder;
+                    item.name = c.name;
+                    changed = true;
+                }
+            r.body = FileList(items);
+        }
+        ASSERT_TRUE(changed) << "the installed data lists no greet.dll in the install folder";
+        std::vector<uint8_t> damaged(original.begin(), original.begin() + offset);
+        for (const DataRecord& r : records)
+            PutRecord(damaged, r.id, r.body, r.flags);
+        WriteFileBytes(uninstaller, damaged);
+
+        // The user's file at the place that the entry names, as a removal would form its path
+        // ("." and ".\" stand for the install folder), when the file system takes such a name.
+        std::string folder = c.folder == "." ? folder_
+                             : c.folder.rfind(".\\", 0) == 0 ? folder_ + c.folder.substr(1)
+                                                              : c.folder;
+        // (A path that turns into a share's, "/\greet.dll", has no place to plant it.)
+        std::string decoy = FullPathFrom(current, folder + "\\" + c.name);
+        bool onDrive = decoy.size() > 3 && decoy[1] == ':';
+        for (size_t at = decoy.find('\\', 3); at != std::string::npos && onDrive;
+             at = decoy.find('\\', at + 1))
+            if (CreateDirectoryA(decoy.substr(0, at).c_str(), nullptr))
+                made.push_back(decoy.substr(0, at));
+        bool planted = false;
+        if (onDrive) {
+            WriteFileBytes(decoy, kUserText, strlen(kUserText));
+            planted = Exists(decoy);
+        }
+
+        HANDLE run = Start(uninstaller, "/Q", current);
+        ASSERT_NE(nullptr, run);
+        Answer("Uninstall", IDOK,
+               "Invalid uninstall info. This program cannot uninstall Hello Sample.");
+        EXPECT_EQ(0xFFFFFFFFu, Finish(run, 60000));
+        if (planted) {
+            std::vector<uint8_t> kept = ReadFileBytes(decoy);
+            EXPECT_EQ(std::string(kUserText), std::string(kept.begin(), kept.end())) << decoy;
+            DeleteFileA(decoy.c_str());
+        }
+        EXPECT_TRUE(Exists(folder_ + "\\greet.dll"));
+        EXPECT_TRUE(Exists(folder_ + "\\hello.exe"));
+        EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, kUninstallKey));
+        EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, kOwnKey));
+        ExpectForeignKept();
+
+        // The undamaged uninstaller still removes the product completely.
+        WriteFileBytes(uninstaller, original);
+        EXPECT_EQ(0u, Finish(Start(uninstaller, "/Q", current), 60000));
+        EXPECT_TRUE(WaitUntilGone(uninstaller, 30000));
+        EXPECT_FALSE(Exists(folder_ + "\\greet.dll"));
+        EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kUninstallKey));
+        RemoveProduct();
+    }
+    for (auto f = made.rbegin(); f != made.rend(); ++f)
+        RemoveDirectoryA(f->c_str());
+    RemoveDirectoryA(current.c_str());
+}
+
 }  // namespace
