@@ -331,18 +331,22 @@ TEST_F(UninstallData, EntriesNameOnlyTheInstallFolderOrAbsolutePlaces)
         {".", "C:b.txt", false},
         {".", "b.txt:stream", false},
     };
-    for (const FileCase& c : files) {
+    // Loads a stream of the one record: the number of file entries it gave, or minus the error.
+    auto load = [](uint16_t id, const Bytes& body) {
         Bytes s;
-        PutRecord(s, kRecordFileList, FileList({{".", "first", 0}, {c.folder, c.name, 0}}));
+        PutRecord(s, id, body);
         PutEnd(s, 2);
         UninstallTables t;
         memset(&t, 0, sizeof t);
-        EXPECT_EQ(c.loads ? kUninstallLoadOk : kUninstallLoadBadData,
-                  LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size()))
-            << "folder \"" << c.folder << "\", name \"" << c.name << "\"";
-        EXPECT_EQ(c.loads ? 2u : 0u, t.fileCount) << c.folder;
+        int result = LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size());
+        int files = result == kUninstallLoadOk ? (int)t.fileCount : -result;
         FreeUninstallTables(&t, &kMemory);
-    }
+        return files;
+    };
+    for (const FileCase& c : files)
+        EXPECT_EQ(c.loads ? 2 : -kUninstallLoadBadData,
+                  load(kRecordFileList, FileList({{".", "first", 0}, {c.folder, c.name, 0}})))
+            << "folder \"" << c.folder << "\", name \"" << c.name << "\"";
 
     struct ShortcutCase {
         std::string folder, second, name;
@@ -362,18 +366,11 @@ TEST_F(UninstallData, EntriesNameOnlyTheInstallFolderOrAbsolutePlaces)
         {"C:\\Menu", "", "Sub\\Hello.lnk", false},
         {"C:\\Menu", "", "..", false},
     };
-    for (const ShortcutCase& c : shortcuts) {
-        Bytes s;
-        PutRecord(s, kRecordShortcutList, ShortcutList({{1, c.folder, c.second, c.name}}));
-        PutEnd(s, 2);
-        UninstallTables t;
-        memset(&t, 0, sizeof t);
-        EXPECT_EQ(c.loads ? kUninstallLoadOk : kUninstallLoadBadData,
-                  LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size()))
-            << "folder \"" << c.folder << "\", second \"" << c.second << "\", name \"" << c.name
-            << "\"";
-        FreeUninstallTables(&t, &kMemory);
-    }
+    for (const ShortcutCase& c : shortcuts)
+        EXPECT_EQ(c.loads ? 0 : -kUninstallLoadBadData,
+                  load(kRecordShortcutList, ShortcutList({{1, c.folder, c.second, c.name}})))
+            << "folder \"" << c.folder << "\", second \"" << c.second << "\", name \""
+            << c.name << "\"";
 }
 
 TEST_F(UninstallData, BadRecordLeavesTheTablesAsTheyWere)

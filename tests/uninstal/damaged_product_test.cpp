@@ -279,6 +279,25 @@ protected:
         SetValue(HKEY_CURRENT_USER, kOwnKey, "Greeting", "hello");
     }
 
+    // Installs the product, then writes its uninstaller back with the uninstall data's records
+    // changed; the uninstaller's path and its undamaged bytes go to the arguments.
+    void InstallDamaged(const std::function<bool(std::vector<DataRecord>&)>& change,
+                        std::string* uninstaller, std::vector<uint8_t>* original)
+    {
+        Install();
+        *uninstaller = InstalledUninstaller();
+        ASSERT_TRUE(Exists(*uninstaller)) << *uninstaller;
+        *original = ReadFileBytes(*uninstaller);
+        size_t offset = 0;
+        std::vector<DataRecord> records;
+        ASSERT_TRUE(UninstallRecords(*original, &offset, &records));
+        ASSERT_TRUE(change(records)) << "the installed data has no such record";
+        std::vector<uint8_t> damaged(original->begin(), original->begin() + offset);
+        for (const DataRecord& r : records)
+            PutRecord(damaged, r.id, r.body, r.flags);
+        WriteFileBytes(*uninstaller, damaged);
+    }
+
     std::string work_, folder_, userFolder_, silent_;
     std::vector<uint8_t> installer_;
 };
@@ -517,18 +536,9 @@ TEST_F(DamagedProduct, DamagedUninstallDataRemovesNothingThatIsNotTheProducts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Install();
-        std::string uninstaller = InstalledUninstaller();
-        ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
-        std::vector<uint8_t> original = ReadFileBytes(uninstaller);
-        size_t offset = 0;
-        std::vector<DataRecord> records;
-        ASSERT_TRUE(UninstallRecords(original, &offset, &records));
-        ASSERT_TRUE(c.change(records)) << "the installed data has no such record";
-        std::vector<uint8_t> damaged(original.begin(), original.begin() + offset);
-        for (const DataRecord& r : records)
-            PutRecord(damaged, r.id, r.body, r.flags);
-        WriteFileBytes(uninstaller, damaged);
+        std::string uninstaller;
+        std::vector<uint8_t> original;
+        ASSERT_NO_FATAL_FAILURE(InstallDamaged(c.change, &uninstaller, &original));
 
         HANDLE run = Start(uninstaller, "/Q");
         ASSERT_NE(nullptr, run);
@@ -618,31 +628,26 @@ TEST_F(DamagedProduct, FoldersAndNamesOutsideTheProductRemoveNothing)
     std::vector<std::string> made;  // folders made for the user's files, removed at the end
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Install();
-        std::string uninstaller = InstalledUninstaller();
-        ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
-        std::vector<uint8_t> original = ReadFileBytes(uninstaller);
-        size_t offset = 0;
-        std::vector<DataRecord> records;
-        ASSERT_TRUE(UninstallRecords(original, &offset, &records));
-        bool changed = false;
-        for (DataRecord& r : records) {
-            if (r.id != kRecordFileList)
-                continue;
-            std::vector<FileItem> items = FileEntries(r);
-            for (FileItem& item : items)
-                if (item.folder == "." && item.name == "greet.dll" && !changed) {
-                    item.folder = c.folder;
-                    item.name = c.name;
-                    changed = true;
-                }
-            r.body = FileList(items);
-        }
-        ASSERT_TRUE(changed) << "the installed data lists no greet.dll in the install folder";
-        std::vector<uint8_t> damaged(original.begin(), original.begin() + offset);
-        for (const DataRecord& r : records)
-            PutRecord(damaged, r.id, r.body, r.flags);
-        WriteFileBytes(uninstaller, damaged);
+        // The entry of greet.dll in the install folder gets the damaged folder and name.
+        auto change = [&](std::vector<DataRecord>& records) {
+            bool changed = false;
+            for (DataRecord& r : records) {
+                if (r.id != kRecordFileList)
+                    continue;
+                std::vector<FileItem> items = FileEntries(r);
+                for (FileItem& item : items)
+                    if (item.folder == "." && item.name == "greet.dll" && !changed) {
+                        item.folder = c.folder;
+                        item.name = c.name;
+                        changed = true;
+                    }
+                r.body = FileList(items);
+            }
+            return changed;
+        };
+        std::string uninstaller;
+        std::vector<uint8_t> original;
+        ASSERT_NO_FATAL_FAILURE(InstallDamaged(change, &uninstaller, &original));
 
         // The user's file at the place that the entry names, as a removal would form its path
         // ("." and ".\" stand for the install folder), when the file system takes such a name.
