@@ -918,6 +918,73 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     EXPECT_EQ(b.Wait(), 0u);
 }
 
+// The Build command of a project without an output path proposes the project's name with ".exe"
+// in a folder outside the source folder: the project's folder when the project file lies beside
+// the product, else the folder above the source folder (where the scan left the current one). The
+// installation program accepted there is no file of the product: the next build's rescan adds
+// nothing. An output path known is proposed as it is.
+TEST_F(BuilderWindow, BuildWithoutOutputPathProposesAFolderOutsideTheSources)
+{
+    struct Case
+    {
+        std::string name;        // of the product folder and the project file
+        bool projectInside;      // the project file inside the product folder
+        bool keepOutput;         // the sample's own output path kept
+        std::string proposedName, proposedFolder;
+    } cases[] = {
+        {"proposed_beside", false, false, "proposed_beside.exe", m_work},
+        {"proposed_inside", true, false, "proposed_inside.exe", m_work},
+        {"proposed_known", false, true, "HelloSetup.exe", m_work + "installer\\"},
+    };
+    CreateDirectoryA((m_work + "installer").c_str(), NULL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string product = m_work + c.name + "\\";
+        RemoveTree(product);
+        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+        std::string project = (c.projectInside ? product : m_work) + c.name + ".qpj";
+        ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + c.name + "\" \"" + project + "\""), 0u);
+        if (!c.keepOutput) {
+            CDataArray loaded;
+            ASSERT_TRUE(LoadProjectFile(loaded, project.c_str()));
+            loaded.m_strOutputPath.Empty();
+            ASSERT_TRUE(SaveProjectFile(loaded, project.c_str()));
+        }
+        std::string output = c.proposedFolder + c.proposedName;
+        DeleteFileA(output.c_str());
+
+        Builder b("\"" + project + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        Command(frame, 32798);
+        HWND save = b.Dialog();
+        ASSERT_NE(save, nullptr);
+        FileDialogProposal proposal = ReadFileDialogProposal(save);
+        EXPECT_EQ(proposal.name, c.proposedName);
+        EXPECT_EQ(proposal.folder, FolderName(c.proposedFolder));
+        // The author accepts what is proposed.
+        AnswerDialog(save, IDOK);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return Exists(output) && WaitForBuildButton(frame, "&Build", 0); }, 60000))
+            << "no installation program at " << output << "\n" << b.Errors();
+        EXPECT_FALSE(Exists(product + c.proposedName));
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        if (!c.keepOutput) {
+            // The build set the output path: the close asks to save; No ends the program.
+            HWND ask = b.Dialog();
+            ASSERT_NE(ask, nullptr);
+            AnswerDialog(ask, IDNO);
+        }
+        EXPECT_EQ(b.Wait(), 0u);
+
+        // The next build rescans the source folder: nothing was added to it.
+        std::string again = m_work + c.name + "_again.exe";
+        Builder rebuild("/B \"" + project + "\" /O \"" + again + "\"");
+        EXPECT_EQ(rebuild.Wait(60000), 0u) << rebuild.Errors();
+        EXPECT_EQ(rebuild.Errors().find("source directory"), std::string::npos) << rebuild.Errors();
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + again + "\" \"" + project + "\""), 0u);
+    }
+}
+
 // The build's progress in the status bar's first pane: the bar (control 1) and the percent text
 // (control 2), children of the status bar while a build runs.
 struct BuildProgress
