@@ -317,9 +317,17 @@ BOOL CBuildPage::RunBuild()
 
     m_pRunningBuilder->Build(pProject, this);
 
+    BOOL bClose = m_pRunningBuilder->m_bCloseRequested;
     delete m_pRunningBuilder;
     m_pRunningBuilder = NULL;
     SetBuildingState(FALSE);
+    // The application was asked to close during the build, which stopped for it (or ended first):
+    // the close goes on through the frame's usual path, with its question for a modified
+    // project. An unattended build ends the application after the build by itself.
+    if (bClose && !pProject->m_bBatch) {
+        if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_CLOSE);
+    }
 
     // The build deletes its output when it fails; an output left as it was is no result either.
     if (!GetWriteTime(output, after))
