@@ -52,7 +52,7 @@ int ProgressPosition(int start, int end, uint32_t done, uint32_t size)
 CBuilder::CBuilder()
     : m_pProject(nullptr), m_pLog(nullptr), m_hProgressBar(nullptr), m_hPercentText(nullptr),
       m_nStepStart(0), m_nStepEnd(10000), m_nLastPosition(0), m_nCancelRequest(0),
-      m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0), m_nFileCount(0),
+      m_bCloseRequested(FALSE), m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0), m_nFileCount(0),
       m_bCancelled(FALSE), m_dwLastPump(0), m_dwPumpInterval(20)
 {
 }
@@ -160,7 +160,9 @@ void CBuilder::PumpMessages()
         if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) || m_nCancelRequest) {
             if (AfxMessageBox(IDS_BUILD_ASK_STOP, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 AfxThrowUserException();
+            // The author keeps the build, and with it the window that a close asked to end.
             m_nCancelRequest = 0;
+            m_bCloseRequested = FALSE;
         }
     }
 }

@@ -55,7 +55,8 @@ public:
     // The packer's progress callback; pUser is the builder.
     static void ProgressCallback(uint32_t nProgress, void* pUser);
     // Dispatches the pending messages; Escape or the cancel request asks whether to stop, and
-    // Yes (or the application's quit message) raises the user exception.
+    // Yes (or the application's quit message) raises the user exception. No drops the cancel
+    // request and the close request.
     void PumpMessages();
     // PumpMessages, unless messages were pumped less than m_dwPumpInterval milliseconds ago:
     // the look at the message queue is a round trip to the window system, which costs more
@@ -79,6 +80,10 @@ public:
     int m_nStepEnd;
     int m_nLastPosition;
     volatile uint32_t m_nCancelRequest; // set by the caller's Cancel command
+    // The application was asked to close while the build ran (with m_nCancelRequest set). Yes to
+    // the stop question keeps it, and so does a build that ends before the question is asked:
+    // the caller then goes on closing. No forgets it with the cancel request.
+    BOOL m_bCloseRequested;
     uint32_t m_nCurrentSize;
     uint32_t m_nTotalUnpacked;
     uint32_t m_nTotalPacked;

@@ -9,6 +9,7 @@
 #include "optsheet.h"
 #include "profile.h"
 #include "quvapp.h"
+#include "quvdoc.h"
 #include "quvview.h"
 #include "resource.h"
 #include "wiztexts_ids.h"
@@ -286,8 +287,15 @@ BOOL CBuildPage::RunBuild()
     if (!pProject->m_bBatch || pProject->m_strOutputPath.IsEmpty()) {
         CString filter;
         filter.LoadString(IDS_EXE_FILTER);
-        CFileDialog dlg(FALSE, ".exe", pProject->m_strOutputPath,
-                        OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter, m_hWnd);
+        // Without an output path the dialog would start in the current folder, which the scans
+        // leave in a source folder: an installer accepted there would be packed into the next
+        // build. It proposes the project's name in a folder outside the source folders instead.
+        CString proposed = pProject->m_strOutputPath;
+        CQuvDoc* pDoc = m_pQuvSheet->GetDocument();
+        if (proposed.IsEmpty() && pDoc)
+            proposed = pDoc->ProposeInstallerPath();
+        CFileDialog dlg(FALSE, ".exe", proposed, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter,
+                        m_hWnd);
         if (dlg.DoModal() != IDOK)
             return FALSE;
         CString chosen = dlg.GetPathName();
@@ -309,9 +317,17 @@ BOOL CBuildPage::RunBuild()
 
     m_pRunningBuilder->Build(pProject, this);
 
+    BOOL bClose = m_pRunningBuilder->m_bCloseRequested;
     delete m_pRunningBuilder;
     m_pRunningBuilder = NULL;
     SetBuildingState(FALSE);
+    // The application was asked to close during the build, which stopped for it (or ended first):
+    // the close goes on through the frame's usual path, with its question for a modified
+    // project. An unattended build ends the application after the build by itself.
+    if (bClose && !pProject->m_bBatch) {
+        if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_CLOSE);
+    }
 
     // The build deletes its output when it fails; an output left as it was is no result either.
     if (!GetWriteTime(output, after))

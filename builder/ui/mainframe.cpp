@@ -268,10 +268,13 @@ BOOL CMainFrame::RefuseCloseDuringBuild()
 {
     if (!IsBuildRunning())
         return FALSE;
-    // Nothing is destroyed under a running build: it is asked to stop, and the frame stays.
+    // Nothing is destroyed under a running build: it is asked to stop, and the frame stays. The
+    // Build page closes the frame again once a build stopped for this request has ended.
     CQuvView* pView = static_cast<CQuvView*>(GetActiveView());
-    if (pView->m_pRunningBuilder)
+    if (pView->m_pRunningBuilder) {
         pView->m_pRunningBuilder->m_nCancelRequest = 1;
+        pView->m_pRunningBuilder->m_bCloseRequested = TRUE;
+    }
     return TRUE;
 }
 

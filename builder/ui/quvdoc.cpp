@@ -38,6 +38,14 @@ CString FileNameOf(const CString& path)
     return path.Mid(path.ReverseFind('\\') + 1);
 }
 
+// The process's current folder, or empty when it cannot be read.
+CString CurrentFolder()
+{
+    char current[MAX_PATH] = "";
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    return n && n < sizeof current ? CString(current) : CString();
+}
+
 // One line per name on the standard error, formatted with the string.
 void WriteNamesToStandardError(UINT nFormat, const CStringArray& names)
 {
@@ -379,6 +387,23 @@ CString ProposeProjectFolder(const CDataArray& project, const char* pszStart)
     }
 }
 
+CString ProposeInstallerPath(const CDataArray& project, const char* pszProjectPath, const char* pszTitle,
+                             const char* pszCurrent)
+{
+    CString folder = pszProjectPath;
+    folder = folder.Left(folder.ReverseFind('\\') + 1);
+    if (folder.IsEmpty() || ProposeProjectFolder(project, folder).CompareNoCase(folder) != 0)
+        folder = ProposeProjectFolder(project, pszCurrent);
+    CString name = pszTitle;
+    ReplaceFileExtension(name, ".exe");
+    return folder + name;
+}
+
+CString CQuvDoc::ProposeInstallerPath() const
+{
+    return ::ProposeInstallerPath(m_project, m_strPathName, m_strTitle, CurrentFolder());
+}
+
 BOOL CQuvDoc::DoSave(const char* pszPathName, BOOL bReplace)
 {
     if (pszPathName || !m_strPathName.IsEmpty())
@@ -386,9 +411,7 @@ BOOL CQuvDoc::DoSave(const char* pszPathName, BOOL bReplace)
     // The first Save As starts where the file dialog would (the current folder, which the
     // new-project wizard and the Files page leave in a source folder), but never inside a source
     // folder: a project file there would be listed as one of the product's files.
-    char current[MAX_PATH] = "";
-    DWORD n = GetCurrentDirectoryA(sizeof current, current);
-    CString name = (n && n < sizeof current ? ProposeProjectFolder(m_project, current) : CString()) + m_strTitle;
+    CString name = ProposeProjectFolder(m_project, CurrentFolder()) + m_strTitle;
     CWinApp* pApp = AfxGetApp();
     if (!pApp || !pApp->DoPromptFileName(name, "Save As", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                                          FALSE, m_pDocTemplate))

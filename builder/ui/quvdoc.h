@@ -28,6 +28,10 @@ public:
     // source folder (ProposeProjectFolder); otherwise as the base.
     BOOL DoSave(const char* pszPathName, BOOL bReplace = TRUE) override;
 
+    // The installation program that a build proposes when the project names none
+    // (::ProposeInstallerPath from the document's path and title and the current folder).
+    CString ProposeInstallerPath() const;
+
     // The first view of the document, or NULL.
     CQuvView* GetFirstView() const;
 
@@ -69,6 +73,14 @@ CString FindBackupName(const char* pszPath);
 // it that lies in no source folder of any version (each with its trailing backslash); empty when
 // even the drive's root lies in one.
 CString ProposeProjectFolder(const CDataArray& project, const char* pszStart);
+
+// The installation program that a build proposes when the project names none: the title (the
+// project file's name, or the default name of a new project) with the extension ".exe", in the
+// project file's folder when that lies in no source folder, else in the folder that the first
+// Save As of a project proposes from the current folder. A build's output in a source folder
+// would be packed into the next build.
+CString ProposeInstallerPath(const CDataArray& project, const char* pszProjectPath, const char* pszTitle,
+                             const char* pszCurrent);
 
 // Whether saving over the file offers a backup: it holds at least four bytes and its first u32 is
 // at most 0x20003 (the layouts from before the file magic).

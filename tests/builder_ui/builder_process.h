@@ -111,6 +111,37 @@ inline void AnswerDialog(HWND dlg, int id)
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
 }
 
+// What a file dialog proposes as it shows: the name in its name box and the name of the folder
+// that its look-in box shows (the folder's own name, not its path).
+struct FileDialogProposal
+{
+    std::string name, folder;
+};
+
+inline FileDialogProposal ReadFileDialogProposal(HWND dlg)
+{
+    HWND name = guitest::FindControl(dlg, cmb13);
+    if (!name)
+        name = guitest::FindControl(dlg, edt1);
+    HWND lookIn = guitest::FindControl(dlg, cmb2);
+    FileDialogProposal seen;
+    // The look-in box holds the folder once the dialog has filled its boxes.
+    guitest::WaitUntil([&] {
+        seen.folder = guitest::GetText(lookIn);
+        return !seen.folder.empty();
+    }, 30000);
+    seen.name = guitest::GetText(name);
+    return seen;
+}
+
+// The last name of a folder's path, with or without its final backslash.
+inline std::string FolderName(std::string folder)
+{
+    while (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    return folder.substr(folder.rfind('\\') + 1);
+}
+
 // Types a path into a file dialog and confirms it.
 inline void ChooseFile(HWND dlg, const std::string& path)
 {

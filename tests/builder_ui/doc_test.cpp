@@ -503,6 +503,39 @@ TEST(ProposeProjectFolder, NearestFolderOutsideEverySourceFolder)
     EXPECT_STREQ((const char*)ProposeProjectFolder(project, "E:\\x"), "E:\\x\\");
 }
 
+// A build of a project without an output path proposes the project's name with ".exe" outside
+// every source folder: beside the project file when that lies outside them, else where the
+// project's first Save As would go from the current folder.
+TEST(ProposeInstallerPath, ProjectsNameOutsideEverySourceFolder)
+{
+    CDataArray project;
+    project.Reset();
+    CData* version = project.m_versions.AddNew();
+    version->m_sourceFolders.RemoveAll();
+    version->m_sourceFolders.Add("C:\\work\\product\\");
+    struct Case
+    {
+        const char *path, *title, *current, *proposed;
+    } cases[] = {
+        // A saved project beside its product: its own folder, wherever the scans left the current one.
+        {"C:\\work\\Produit.qpj", "Produit.qpj", "C:\\work\\product", "C:\\work\\Produit.exe"},
+        {"D:\\projects\\p.qpj", "p.qpj", "C:\\work\\product\\bin", "D:\\projects\\p.exe"},
+        {"C:\\work\\My.Product.qpj", "My.Product.qpj", "C:\\work", "C:\\work\\My.Product.exe"},
+        // A project file inside a source folder: the folder proposed from the current one.
+        {"C:\\work\\product\\sub\\Inner.qpj", "Inner.qpj", "C:\\work\\product\\sub", "C:\\work\\Inner.exe"},
+        {"c:\\WORK\\PRODUCT\\Inner.qpj", "Inner.qpj", "D:\\out", "D:\\out\\Inner.exe"},
+        // A new project (no file yet, the default title).
+        {"", "Install", "C:\\work\\product", "C:\\work\\Install.exe"},
+        {"", "Install", "E:\\", "E:\\Install.exe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ((const char*)ProposeInstallerPath(project, c.path, c.title, c.current), c.proposed) << c.path;
+    // A whole drive as a source folder leaves no folder on it: the name alone.
+    version->m_sourceFolders.Add("C:\\");
+    EXPECT_STREQ((const char*)ProposeInstallerPath(project, "", "Install", "C:\\work\\product"), "Install.exe");
+    EXPECT_STREQ((const char*)ProposeInstallerPath(project, "C:\\work\\p.qpj", "p.qpj", "E:\\x"), "E:\\x\\p.exe");
+}
+
 TEST(WizardChoices, ShortcutsViewRunAndUninstaller)
 {
     CData data;

@@ -91,9 +91,12 @@ TEST(FrameDuringBuild, CommandsGreyAndCloseRefused)
     Pump();
     EXPECT_TRUE(IsWindow(frame));
     EXPECT_EQ(builder.m_nCancelRequest, 1u);
+    EXPECT_TRUE(builder.m_bCloseRequested);
     builder.m_nCancelRequest = 0;
+    builder.m_bCloseRequested = FALSE;
     EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 0);
     EXPECT_EQ(builder.m_nCancelRequest, 1u);
+    EXPECT_TRUE(builder.m_bCloseRequested);
     EXPECT_TRUE(IsWindow(frame));
 
     // The build is over: the commands come back and the frame closes.

@@ -76,6 +76,26 @@ struct WizardWindow
         Press(ID_NEXT);
         return WaitForPage(following);
     }
+    // Next page after page up to the End page; the caption of the page where it stopped.
+    std::string NextToEnd() const
+    {
+        for (int i = 0; i < 12 && Caption() != "End"; i++) {
+            std::string before = Caption();
+            if (!WaitEnabled(ID_NEXT))
+                return "<Next disabled on " + before + ">";
+            Press(ID_NEXT);
+            guitest::WaitUntil([&] { return Caption() != before; }, 30000);
+        }
+        return Caption();
+    }
+    // Finish when it is enabled; TRUE once the wizard has gone.
+    bool Finish() const
+    {
+        if (!WaitEnabled(ID_FINISH))
+            return false;
+        Press(ID_FINISH);
+        return guitest::WaitUntil([&] { return !IsWindow(sheet); }, 30000);
+    }
     void Type(int id, const std::string& text) const { guitest::SetText(Control(id), text.c_str()); }
     // Typing into a multi-line field: the whole text replaced as the keyboard would (setting the
     // text of such a field tells its page nothing).
@@ -109,6 +129,16 @@ bool SaveAs(const Builder& b, HWND frame, const std::string& path)
         return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !IsWindow(dlg) &&
                guitest::GetText(frame) == caption;
     }, 30000);
+}
+
+// TRUE once the output file exists and the Build page's button is Build again (the build ended).
+bool WaitBuilt(HWND frame, const std::string& output)
+{
+    return guitest::WaitUntil([&] {
+        HWND button = guitest::FindControl(frame, 1035);
+        return GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES && button &&
+               guitest::GetText(button) == "&Build" && IsWindowEnabled(button);
+    }, 180000);
 }
 
 class NewProjectWindow : public ::testing::Test
@@ -310,28 +340,15 @@ TEST_F(NewProjectWindow, FinishBuildsTheNewProjectWhicheverTabIsShown)
         w.Type(IDC_NP_FOLDER, m_product);
         ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
         w.Type(IDC_NP_TITLE, std::string("Built from ") + c.caption);
-        for (int i = 0; i < 12 && w.Caption() != "End"; i++) {
-            std::string before = w.Caption();
-            ASSERT_TRUE(w.WaitEnabled(ID_NEXT)) << before;
-            w.Press(ID_NEXT);
-            guitest::WaitUntil([&] { return w.Caption() != before; }, 30000);
-        }
-        ASSERT_EQ(w.Caption(), "End");
+        ASSERT_EQ(w.NextToEnd(), "End");
         EXPECT_FALSE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));  // "Do not build" is clear
-        ASSERT_TRUE(w.WaitEnabled(ID_FINISH));
-        w.Press(ID_FINISH);
-        ASSERT_TRUE(guitest::WaitUntil([&] { return !IsWindow(w.sheet); }, 30000));
+        ASSERT_TRUE(w.Finish());
 
         // The build asks where to write the installation program, then writes it.
         HWND save = b.Dialog(30000, [](HWND d) { return !IsWizardSheet(d); });
         ASSERT_NE(save, nullptr) << "the build did not start";
         ChooseFile(save, output);
-        bool built = guitest::WaitUntil([&] {
-            HWND button = guitest::FindControl(frame, 1035);
-            return GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES && button &&
-                   guitest::GetText(button) == "&Build" && IsWindowEnabled(button);
-        }, 180000);
-        ASSERT_TRUE(built) << b.Errors();
+        ASSERT_TRUE(WaitBuilt(frame, output)) << b.Errors();
         EXPECT_EQ(guitest::GetText((HWND)SendMessageA(projectSheet, PSM_GETCURRENTPAGEHWND, 0, 0)), "Build");
         PackageReport report = CheckPackage(output, [&](int, const std::string& path) { return m_product + path; });
         EXPECT_TRUE(report.ok()) << report.ErrorText();
@@ -343,6 +360,53 @@ TEST_F(NewProjectWindow, FinishBuildsTheNewProjectWhicheverTabIsShown)
     ASSERT_NE(ask, nullptr);
     AnswerDialog(ask, IDNO);
     EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
+}
+
+// Finish with a build of the new project: the save dialog of the installation program proposes
+// the project's name in the folder above the source folder (the wizard's scan leaves the current
+// folder in the source folder). The program accepted there is no file of the product: the next
+// build's rescan of the saved project adds nothing.
+TEST_F(NewProjectWindow, BuildNowProposesTheInstallerOutsideTheSourceFolder)
+{
+    const std::string output = m_work + "Install.exe", project = m_work + "np_build_now.qpj",
+                      again = m_work + "np_build_now_again.exe";
+    DeleteFileA(output.c_str());
+    Builder b;
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr);
+    WizardWindow w = {b.Wizard()};
+    ASSERT_NE(w.sheet, nullptr) << "the wizard did not open at start";
+    ASSERT_EQ(w.WaitForPage("Welcome"), "Welcome");
+    ASSERT_EQ(w.Next("Directory"), "Directory");
+    w.Type(IDC_NP_FOLDER, m_product);
+    ASSERT_EQ(w.Next(TITLE_PAGE), TITLE_PAGE);
+    w.Type(IDC_NP_TITLE, "Built Now");
+    ASSERT_EQ(w.NextToEnd(), "End");
+    EXPECT_FALSE(guitest::IsChecked(w.Control(IDC_NP_CHECK)));  // "Do not build" is clear
+    ASSERT_TRUE(w.Finish());
+
+    HWND save = b.Dialog(30000, [](HWND d) { return !IsWizardSheet(d); });
+    ASSERT_NE(save, nullptr) << "the build did not start";
+    FileDialogProposal proposal = ReadFileDialogProposal(save);
+    Shot(save, "newproj_build_now_save");
+    EXPECT_EQ(proposal.name, "Install.exe");
+    EXPECT_EQ(proposal.folder, FolderName(m_work));
+    // The author accepts what is proposed.
+    AnswerDialog(save, IDOK);
+    ASSERT_TRUE(WaitBuilt(frame, output)) << "no installation program at " << output << "\n" << b.Errors();
+    EXPECT_EQ(GetFileAttributesA((m_product + "Install.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SaveAs(b, frame, project));
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(guitest::WaitForExit(b.pi.hProcess), 0u);
+
+    DeleteFileA(again.c_str());
+    BuilderProcess rebuild("/B \"" + project + "\" /O \"" + again + "\"", m_work + "np_rescan.txt");
+    EXPECT_EQ(rebuild.Wait(60000), 0u) << rebuild.Errors();
+    EXPECT_EQ(rebuild.Errors().find("source directory"), std::string::npos) << rebuild.Errors();
+    PackageReport report = CheckPackage(again, [&](int, const std::string& path) { return m_product + path; });
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
+    EXPECT_NE(report.Find(0, "hello.exe"), nullptr);
+    EXPECT_EQ(report.Find(0, "Install.exe"), nullptr);
 }
 
 // The Welcome page's check box ends the wizard with Finish and switches it off for good: the

@@ -918,6 +918,151 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     EXPECT_EQ(b.Wait(), 0u);
 }
 
+// The Build command of the open project, answered with the output path; the Build page's button
+// once it reads Cancel (the build runs), else NULL.
+HWND StartBuildInto(const Builder& b, HWND frame, const std::string& output)
+{
+    Command(frame, 32798);
+    HWND save = b.Dialog();
+    if (!save)
+        return NULL;
+    ChooseFile(save, output);
+    return WaitForBuildButton(frame, "Cancel", 30000);
+}
+
+// The text of a message box.
+std::string MessageText(HWND box)
+{
+    return guitest::GetText(GetDlgItem(box, 0xFFFF));
+}
+
+// A close of the application while a build runs (taskkill without /F, as End task sends it, or
+// WM_CLOSE posted to the frame) asks "Do you want to stop?". Yes stops the build, its output goes,
+// and the builder goes on closing with the save question of the modified project (the build chose
+// the output path). No lets the build go on to its end, and the window stays open.
+TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
+{
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "taskkill, Yes" : "posted WM_CLOSE, No");
+        // Three files take long enough to stop in the middle; one is built to its end.
+        std::string project = MakeBigProject(m_work, yes ? 3 : 1);
+        std::string output = m_work + (yes ? "closed_build.exe" : "kept_open.exe");
+        DeleteFileA(output.c_str());
+        Builder b("\"" + project + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        ASSERT_NE(StartBuildInto(b, frame, output), nullptr) << "the build did not start";
+
+        if (yes)
+            EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
+        else
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+        HWND ask = b.Dialog();
+        ASSERT_NE(ask, nullptr) << "the close asked nothing";
+        EXPECT_EQ(MessageText(ask), "Do you want to stop?");
+        AnswerDialog(ask, yes ? IDYES : IDNO);
+        if (yes) {
+            HWND saveQuestion =
+                b.Dialog(60000, [](HWND w) { return MessageText(w).find("Save changes") != std::string::npos; });
+            ASSERT_NE(saveQuestion, nullptr) << "the builder did not go on closing";
+            EXPECT_EQ(MessageText(saveQuestion), "Save changes to big.qpj?");
+            EXPECT_FALSE(Exists(output)) << "the stopped build left its output";
+            AnswerDialog(saveQuestion, IDNO);
+            EXPECT_EQ(b.Wait(60000), 0u);
+            EXPECT_FALSE(Exists(output));
+            continue;
+        }
+        ASSERT_TRUE(WaitGone(ask));
+        ASSERT_NE(WaitForBuildButton(frame, "&Build", 180000), nullptr) << "the build did not end";
+        EXPECT_TRUE(Exists(output));
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 180000), 0u);
+        // A command posted after the build's end shows its box; a close left over from the build
+        // would have come first (its save question, or the window gone).
+        Command(frame, 57664);  // About
+        HWND about = b.Dialog(30000, [](HWND w) { return guitest::GetText(w) == "About Parcelon"; });
+        ASSERT_NE(about, nullptr) << "the window did not stay";
+        HWND other = b.Find(0, [&](HWND w) { return BuilderProcess::IsDialog(w) && w != about; });
+        EXPECT_EQ(other, nullptr) << MessageText(other);
+        EXPECT_TRUE(IsWindow(frame));
+        AnswerDialog(about, IDOK);
+        ASSERT_TRUE(WaitGone(about));
+        // The close now asks to save the project; No ends the program.
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        HWND ask2 = b.Dialog();
+        ASSERT_NE(ask2, nullptr);
+        EXPECT_EQ(MessageText(ask2), "Save changes to big.qpj?");
+        AnswerDialog(ask2, IDNO);
+        EXPECT_EQ(b.Wait(), 0u);
+    }
+}
+
+// The Build command of a project without an output path proposes the project's name with ".exe"
+// in a folder outside the source folder: the project's folder when the project file lies beside
+// the product, else the folder above the source folder (where the scan left the current one). The
+// installation program accepted there is no file of the product: the next build's rescan adds
+// nothing. An output path known is proposed as it is.
+TEST_F(BuilderWindow, BuildWithoutOutputPathProposesAFolderOutsideTheSources)
+{
+    struct Case
+    {
+        std::string name;        // of the product folder and the project file
+        bool projectInside;      // the project file inside the product folder
+        bool keepOutput;         // the sample's own output path kept
+        std::string proposedName, proposedFolder;
+    } cases[] = {
+        {"proposed_beside", false, false, "proposed_beside.exe", m_work},
+        {"proposed_inside", true, false, "proposed_inside.exe", m_work},
+        {"proposed_known", false, true, "HelloSetup.exe", m_work + "installer\\"},
+    };
+    CreateDirectoryA((m_work + "installer").c_str(), NULL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string product = m_work + c.name + "\\";
+        RemoveTree(product);
+        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+        std::string project = (c.projectInside ? product : m_work) + c.name + ".qpj";
+        ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + c.name + "\" \"" + project + "\""), 0u);
+        if (!c.keepOutput) {
+            CDataArray loaded;
+            ASSERT_TRUE(LoadProjectFile(loaded, project.c_str()));
+            loaded.m_strOutputPath.Empty();
+            ASSERT_TRUE(SaveProjectFile(loaded, project.c_str()));
+        }
+        std::string output = c.proposedFolder + c.proposedName;
+        DeleteFileA(output.c_str());
+
+        Builder b("\"" + project + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        Command(frame, 32798);
+        HWND save = b.Dialog();
+        ASSERT_NE(save, nullptr);
+        FileDialogProposal proposal = ReadFileDialogProposal(save);
+        EXPECT_EQ(proposal.name, c.proposedName);
+        EXPECT_EQ(proposal.folder, FolderName(c.proposedFolder));
+        // The author accepts what is proposed.
+        AnswerDialog(save, IDOK);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return Exists(output) && WaitForBuildButton(frame, "&Build", 0); }, 60000))
+            << "no installation program at " << output << "\n" << b.Errors();
+        EXPECT_FALSE(Exists(product + c.proposedName));
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        if (!c.keepOutput) {
+            // The build set the output path: the close asks to save; No ends the program.
+            HWND ask = b.Dialog();
+            ASSERT_NE(ask, nullptr);
+            AnswerDialog(ask, IDNO);
+        }
+        EXPECT_EQ(b.Wait(), 0u);
+
+        // The next build rescans the source folder: nothing was added to it.
+        std::string again = m_work + c.name + "_again.exe";
+        Builder rebuild("/B \"" + project + "\" /O \"" + again + "\"");
+        EXPECT_EQ(rebuild.Wait(60000), 0u) << rebuild.Errors();
+        EXPECT_EQ(rebuild.Errors().find("source directory"), std::string::npos) << rebuild.Errors();
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + again + "\" \"" + project + "\""), 0u);
+    }
+}
+
 // The build's progress in the status bar's first pane: the bar (control 1) and the percent text
 // (control 2), children of the status bar while a build runs.
 struct BuildProgress

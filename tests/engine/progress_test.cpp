@@ -100,6 +100,24 @@ TEST(Progress, ControlsInTheStatusBar)
     DestroyWindow(frame);
 }
 
+namespace {
+
+// Posts a message to this thread and lets the builder pump it; TRUE when the pump stopped the
+// build (raised the user exception).
+bool PumpAPostedMessage(CBuilder& builder)
+{
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    try {
+        builder.PumpMessages();
+    } catch (CUserException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TEST(Progress, CancelRequestAsksWhenAMessageArrives)
 {
     for (int answer : {IDYES, IDNO}) {
@@ -109,19 +127,30 @@ TEST(Progress, CancelRequestAsksWhenAMessageArrives)
         // Nothing pending: the request waits.
         builder.PumpMessages();
         EXPECT_TRUE(script.boxes.empty());
-        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
-        bool cancelled = false;
-        try {
-            builder.PumpMessages();
-        } catch (CUserException* e) {
-            e->Delete();
-            cancelled = true;
-        }
+        bool cancelled = PumpAPostedMessage(builder);
         ASSERT_EQ(1u, script.boxes.size());
         EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
         EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
         EXPECT_EQ(answer == IDYES, cancelled);
         EXPECT_EQ(answer == IDYES ? 1u : 0u, builder.m_nCancelRequest);
+    }
+}
+
+// A close of the application asked during the build: Yes to the stop question keeps it (the
+// caller goes on closing once the build has ended), No drops it with the cancel request.
+TEST(Progress, CloseRequestKeptByYesDroppedByNo)
+{
+    for (int answer : {IDYES, IDNO}) {
+        MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
+        CBuilder builder;
+        EXPECT_FALSE(builder.m_bCloseRequested);
+        builder.m_nCancelRequest = 1;
+        builder.m_bCloseRequested = TRUE;
+        bool cancelled = PumpAPostedMessage(builder);
+        ASSERT_EQ(1u, script.boxes.size());
+        EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
+        EXPECT_EQ(answer == IDYES, cancelled);
+        EXPECT_EQ(answer == IDYES, builder.m_bCloseRequested != FALSE);
     }
 }
 
