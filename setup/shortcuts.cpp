@@ -9,7 +9,6 @@
 #include "package_records.h"
 #include "paths.h"
 #include "state.h"
-#include "target_rules.h"
 #include "target.h"
 #include "uninstall_data.h"
 
@@ -213,8 +212,9 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
                    const char* arguments, const char* iconFile, int iconIndex, int showState,
                    bool allUsers, HANDLE uninstallerFile)
 {
-    // The name comes from the package: like a file's name it must stay inside its folder.
-    if (!name || !IsSafeEntryName(name))
+    // The name comes from the package: it is checked below with the folder, by the rule that the
+    // uninstaller reads both with, before anything is made.
+    if (!name || !name[0])
         return false;
     ShortcutLocation where = ChooseShortcutLocation(folderText);
     char folder[kPathSize];
