@@ -39,7 +39,7 @@ bool StartProcess(const std::string& application, const std::string& commandLine
     const DWORD kPauseMs = 500;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    bool inherit = options.inheritHandles;
+    bool inherit = false;
     if (options.input || options.output || options.error) {
         si.dwFlags |= STARTF_USESTDHANDLES;
         si.hStdInput = options.input;
@@ -62,7 +62,7 @@ bool StartProcess(const std::string& application, const std::string& commandLine
         line.push_back('\0');
         *info = PROCESS_INFORMATION();
         if (CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(),
-                           nullptr, nullptr, inherit, options.creationFlags, nullptr,
+                           nullptr, nullptr, inherit, 0, nullptr,
                            options.folder.empty() ? nullptr : options.folder.c_str(), &si, info))
             return true;
         error = GetLastError();

@@ -14,14 +14,12 @@ std::string BinDir();
 struct StartOptions {
     // The program's working folder; "" for this program's.
     std::string folder;
-    // The program's standard input, output and error when any is given (inheritable handles; the
-    // ones left null are passed as null), and whether it inherits this program's inheritable handles
-    // (it always does when standard handles are given).
+    // The program's standard input, output and error when any is given: inheritable handles (the
+    // ones left null are passed as null), and the program then inherits this program's
+    // inheritable handles; otherwise it inherits none.
     HANDLE input = nullptr, output = nullptr, error = nullptr;
-    bool inheritHandles = false;
-    // How its first window shows (STARTF_USESHOWWINDOW) when not -1, and CreateProcess's flags.
+    // How its first window shows (STARTF_USESHOWWINDOW) when not -1.
     int show = -1;
-    DWORD creationFlags = 0;
     // Called before each try with its number (0 for the first): for the test of the retry itself.
     std::function<void(int attempt)> beforeTry;
 };
