@@ -120,6 +120,7 @@ TEST(GuiHelpers, StartTriesAgainOnlyAStartThatFailed)
         bool started = StartProcess(exe, "\"" + exe + "\" " + kRecordRun, &pi, options);
         DWORD error = GetLastError();
         std::string said = testing::internal::GetCapturedStderr();
+        fputs(said.c_str(), stderr);  // in the test's log too
         ASSERT_EQ(c.started, started) << said;
         EXPECT_EQ(c.started ? c.failures + 1 : c.failures, tries);
         EXPECT_EQ(c.failures, CountOf(said, "guitest: try ")) << said;
