@@ -37,15 +37,13 @@ struct BuilderProcess
             ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
             return;
         }
-        STARTUPINFOA si = {sizeof si};
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdError = err;
-        si.hStdOutput = err;
-        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        guitest::StartOptions options;
+        options.error = err;
+        options.output = err;
+        options.input = GetStdHandle(STD_INPUT_HANDLE);
         std::string line = "\"" + guitest::BinDir() + "Borvane.exe\" " + args;
-        std::vector<char> buf(line.begin(), line.end());
-        buf.push_back('\0');
-        CreateProcessA(NULL, buf.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+        if (!guitest::StartProcess("", line, &pi, options))
+            ADD_FAILURE() << "cannot start " << line << ": error " << GetLastError();
         CloseHandle(err);
     }
     ~BuilderProcess()

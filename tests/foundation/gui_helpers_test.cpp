@@ -1,5 +1,7 @@
 // The GUI helpers against a program that opens a window.
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include "guitest.h"
 
 using namespace guitest;
@@ -49,4 +51,109 @@ TEST(GuiHelpers, DriveSkeletonWindow)
     SendKey(main, VK_ESCAPE);
     EXPECT_EQ(WaitForExit(proc), 0u);
     CloseHandle(proc);
+}
+
+namespace {
+
+// Runs the copy's test below alone.
+const char kRecordRun[] =
+    "--gtest_also_run_disabled_tests --gtest_filter=GuiHelpers.DISABLED_RecordRunAndFail";
+// Its own exit code: not one that gtest or Wine gives.
+const DWORD kCopyExitCode = 7;
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        fclose(f);
+    }
+    return text;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+}  // namespace
+
+// A start that failed is tried again, each failure said with its error; a program that started
+// is never started again, even when it then fails. The program to start is a copy of this one
+// that is missing until a chosen try, so that the earlier tries fail as a start Wine failed would.
+TEST(GuiHelpers, StartTriesAgainOnlyAStartThatFailed)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    const std::string folder = std::string(current) + "\\start tries\\";
+    const std::string exe = folder + "late copy.exe", runs = folder + "runs.txt";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    struct Case {
+        int presentFrom;  // the try before which the program is put in place; 3: never
+        bool started;
+        int failures;     // the failed tries said on the standard error
+    };
+    const Case cases[] = {{0, true, 0}, {1, true, 1}, {2, true, 2}, {3, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("program in place from try " + std::to_string(c.presentFrom));
+        DeleteFileA(exe.c_str());
+        DeleteFileA(runs.c_str());
+        StartOptions options;
+        options.folder = folder;
+        int tries = 0;
+        options.beforeTry = [&](int attempt) {
+            EXPECT_EQ(tries++, attempt);
+            if (attempt == c.presentFrom) {
+                ASSERT_TRUE(CopyFileA(self, exe.c_str(), FALSE));
+            }
+        };
+        PROCESS_INFORMATION pi;
+        testing::internal::CaptureStderr();
+        bool started = StartProcess(exe, "\"" + exe + "\" " + kRecordRun, &pi, options);
+        DWORD error = GetLastError();
+        std::string said = testing::internal::GetCapturedStderr();
+        fputs(said.c_str(), stderr);  // in the test's log too
+        ASSERT_EQ(c.started, started) << said;
+        EXPECT_EQ(c.started ? c.failures + 1 : c.failures, tries);
+        EXPECT_EQ(c.failures, CountOf(said, "guitest: try ")) << said;
+        if (c.failures > 0) {
+            // The first failure, with the error the loader gave and its text.
+            EXPECT_NE(std::string::npos, said.find("guitest: try 1 of 3 to start \"" + exe + "\" "))
+                << said;
+            EXPECT_NE(std::string::npos, said.find("failed: error 2 (")) << said;
+        }
+        if (started) {
+            CloseHandle(pi.hThread);
+            EXPECT_EQ(kCopyExitCode, WaitForExit(pi.hProcess, 60000));
+            CloseHandle(pi.hProcess);
+            // It ran once, in its folder, and its failure did not start it again.
+            EXPECT_EQ("ran\n", ReadText(runs));
+        } else {
+            EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), error);
+            EXPECT_EQ("", ReadText(runs));
+        }
+    }
+    DeleteFileA(exe.c_str());
+    DeleteFileA(runs.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Run by the test above in a copy of this program: notes the run in runs.txt of its working
+// folder and ends with an exit code of its own.
+TEST(GuiHelpers, DISABLED_RecordRunAndFail)
+{
+    if (FILE* f = fopen("runs.txt", "ab")) {
+        fputs("ran\n", f);
+        fclose(f);
+    }
+    fflush(stdout);
+    std::exit(int(kCopyExitCode));
 }

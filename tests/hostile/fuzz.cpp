@@ -29,6 +29,7 @@
 #include "engine_test_support.h"
 #include "exefile.h"
 #include "fileentries.h"
+#include "guitest.h"
 #include "headerrecords.h"
 #include "hostile_files.h"
 #include "icons.h"
@@ -607,15 +608,12 @@ int RunWorkerProcess(int kind, int first, int total, uint64_t runSeed, Counts& c
     std::string folder = g_folder.substr(0, g_folder.size() - 1);
     snprintf(command, sizeof command, "\"%s\" --worker %d %d %d %llu \"%s\"", self, kind, first,
              total - first, (unsigned long long)runSeed, folder.c_str());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writePipe;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    guitest::StartOptions options;
+    options.output = writePipe;
+    options.error = GetStdHandle(STD_ERROR_HANDLE);
+    options.input = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process;
+    if (!guitest::StartProcess("", command, &process, options)) {
         CloseHandle(readPipe);
         CloseHandle(writePipe);
         return total;

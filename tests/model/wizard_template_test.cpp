@@ -8,6 +8,7 @@
 #include <vector>
 #include <memory>
 #include "dataarray.h"
+#include "guitest.h"
 #include "instwiz.h"
 #include <dlgs.h>
 #include "model_test_files.h"
@@ -729,17 +730,14 @@ DWORD RunIsolatedCopy(const std::string& folder, const char* test,
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     std::string outPath = dir + "output.txt";
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = out;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    guitest::StartOptions options;
+    options.output = options.error = out;
+    options.input = GetStdHandle(STD_INPUT_HANDLE);
+    options.folder = dir;
     std::string cmd = "\"" + exe + "\" --gtest_filter=IsolatedCopy." + test;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    PROCESS_INFORMATION pi = {};
+    PROCESS_INFORMATION pi;
     SetEnvironmentVariableA("MODEL_TEST_ISOLATED", "1");
-    BOOL started = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL, dir.c_str(), &si, &pi);
+    bool started = guitest::StartProcess(exe, cmd, &pi, options);
     SetEnvironmentVariableA("MODEL_TEST_ISOLATED", NULL);
     CloseHandle(out);
     if (!started)

@@ -82,13 +82,8 @@ Walker::~Walker()
 bool Walker::Start(const std::string& program, const std::string& arguments)
 {
     std::string line = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi))
+    PROCESS_INFORMATION pi;
+    if (!guitest::StartProcess(program, line, &pi))
         return false;
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;

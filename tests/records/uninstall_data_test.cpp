@@ -331,22 +331,41 @@ TEST_F(UninstallData, EntriesNameOnlyTheInstallFolderOrAbsolutePlaces)
         {".", "C:b.txt", false},
         {".", "b.txt:stream", false},
     };
-    // Loads a stream of the one record: the number of file entries it gave, or minus the error.
+    // A stream of the one record loaded: its result and the entries it left in the tables (none
+    // when the record is refused: a refused record adds nothing).
+    struct Loaded {
+        int result;
+        uint32_t files, shortcuts;
+        bool operator==(const Loaded& o) const
+        {
+            return result == o.result && files == o.files && shortcuts == o.shortcuts;
+        }
+    };
     auto load = [](uint16_t id, const Bytes& body) {
         Bytes s;
         PutRecord(s, id, body);
         PutEnd(s, 2);
         UninstallTables t;
         memset(&t, 0, sizeof t);
-        int result = LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size());
-        int files = result == kUninstallLoadOk ? (int)t.fileCount : -result;
+        Loaded loaded;
+        loaded.result = LoadUninstallStream(&t, &kMemory, s.data(), (uint32_t)s.size());
+        loaded.files = t.fileCount;
+        loaded.shortcuts = t.shortcutCount;
         FreeUninstallTables(&t, &kMemory);
-        return files;
+        return loaded;
     };
-    for (const FileCase& c : files)
-        EXPECT_EQ(c.loads ? 2 : -kUninstallLoadBadData,
-                  load(kRecordFileList, FileList({{".", "first", 0}, {c.folder, c.name, 0}})))
-            << "folder \"" << c.folder << "\", name \"" << c.name << "\"";
+    auto show = [](const Loaded& l) {
+        return "result " + std::to_string(l.result) + ", " + std::to_string(l.files) + " files, " +
+               std::to_string(l.shortcuts) + " shortcuts";
+    };
+    const Loaded refused = {kUninstallLoadBadData, 0, 0};
+    for (const FileCase& c : files) {
+        const Loaded expected = c.loads ? Loaded{kUninstallLoadOk, 2, 0} : refused;
+        Loaded got = load(kRecordFileList, FileList({{".", "first", 0}, {c.folder, c.name, 0}}));
+        EXPECT_TRUE(got == expected)
+            << "folder \"" << c.folder << "\", name \"" << c.name << "\": " << show(got)
+            << ", not " << show(expected);
+    }
 
     struct ShortcutCase {
         std::string folder, second, name;
@@ -366,11 +385,13 @@ TEST_F(UninstallData, EntriesNameOnlyTheInstallFolderOrAbsolutePlaces)
         {"C:\\Menu", "", "Sub\\Hello.lnk", false},
         {"C:\\Menu", "", "..", false},
     };
-    for (const ShortcutCase& c : shortcuts)
-        EXPECT_EQ(c.loads ? 0 : -kUninstallLoadBadData,
-                  load(kRecordShortcutList, ShortcutList({{1, c.folder, c.second, c.name}})))
+    for (const ShortcutCase& c : shortcuts) {
+        const Loaded expected = c.loads ? Loaded{kUninstallLoadOk, 0, 1} : refused;
+        Loaded got = load(kRecordShortcutList, ShortcutList({{1, c.folder, c.second, c.name}}));
+        EXPECT_TRUE(got == expected)
             << "folder \"" << c.folder << "\", second \"" << c.second << "\", name \""
-            << c.name << "\"";
+            << c.name << "\": " << show(got) << ", not " << show(expected);
+    }
 }
 
 TEST_F(UninstallData, BadRecordLeavesTheTablesAsTheyWere)

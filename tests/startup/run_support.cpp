@@ -39,19 +39,7 @@ void WriteInstaller(const std::string& path, fixture::Package& package)
 
 HANDLE StartProcess(const std::string& path, const std::string& arguments)
 {
-    std::string command = "\"" + path + "\"";
-    if (!arguments.empty())
-        command += " " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return guitest::StartPath(path, arguments);
 }
 
 DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)

@@ -42,10 +42,8 @@ std::wstring VersionText(const std::string& path, const char* name)
 
 DWORD RunProgram(const std::string& path)
 {
-    STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi;
-    std::string command = "\"" + path + "\"";
-    if (!CreateProcessA(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    if (!guitest::StartProcess("", "\"" + path + "\"", &pi))
         return (DWORD)-1;
     DWORD code = STILL_ACTIVE;
     if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)

@@ -16,30 +16,79 @@ std::string BinDir()
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
-HANDLE StartProgram(const std::string& exeName, const std::string& args)
+namespace {
+
+// The system's text for an error code, without its line end; "" when there is none.
+std::string ErrorText(DWORD error)
 {
-    std::string exe = BinDir() + exeName;
-    std::string cmd = "\"" + exe + "\"";
-    if (!args.empty())
-        cmd += " " + args;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
+    char text[512] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             error, 0, text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' '))
+        n--;
+    return std::string(text, n);
+}
+
+}  // namespace
+
+bool StartProcess(const std::string& application, const std::string& commandLine,
+                  PROCESS_INFORMATION* info, const StartOptions& options)
+{
+    // Three tries; the pause before each further one gives a busy machine a moment.
+    const int kTries = 3;
+    const DWORD kPauseMs = 500;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    // Wine now and then fails to start a process on a busy machine (its loader cannot place the
-    // new process in memory); each failure is said, so that a tool that never starts shows why.
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; attempt++) {
-        started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &si, &pi);
-        if (!started)
-            fprintf(stderr, "guitest: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
+    bool inherit = false;
+    if (options.input || options.output || options.error) {
+        si.dwFlags |= STARTF_USESTDHANDLES;
+        si.hStdInput = options.input;
+        si.hStdOutput = options.output;
+        si.hStdError = options.error;
+        inherit = true;
     }
-    if (!started)
+    if (options.show != -1) {
+        si.dwFlags |= STARTF_USESHOWWINDOW;
+        si.wShowWindow = WORD(options.show);
+    }
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kTries; attempt++) {
+        if (attempt > 0)
+            Sleep(kPauseMs * attempt);
+        if (options.beforeTry)
+            options.beforeTry(attempt);
+        // CreateProcessA may write into the command line: a copy of its own for each try.
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        *info = PROCESS_INFORMATION();
+        if (CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(),
+                           nullptr, nullptr, inherit, 0, nullptr,
+                           options.folder.empty() ? nullptr : options.folder.c_str(), &si, info))
+            return true;
+        error = GetLastError();
+        fprintf(stderr, "guitest: try %d of %d to start %s failed: error %lu (%s)\n", attempt + 1,
+                kTries, commandLine.c_str(), error, ErrorText(error).c_str());
+        fflush(stderr);
+    }
+    SetLastError(error);
+    return false;
+}
+
+HANDLE StartPath(const std::string& path, const std::string& args, const StartOptions& options)
+{
+    std::string cmd = "\"" + path + "\"";
+    if (!args.empty())
+        cmd += " " + args;
+    PROCESS_INFORMATION pi;
+    if (!StartProcess(path, cmd, &pi, options))
         return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
+}
+
+HANDLE StartProgram(const std::string& exeName, const std::string& args)
+{
+    return StartPath(BinDir() + exeName, args);
 }
 
 DWORD WaitForExit(HANDLE process, DWORD timeoutMs)
@@ -94,17 +143,11 @@ DWORD Taskkill(const std::string& imageName, DWORD timeoutMs)
     if (n == 0 || n >= MAX_PATH)
         return (DWORD)-1;
     std::string exe = std::string(system, n) + "\\taskkill.exe";
-    std::string cmd = "\"" + exe + "\" /im \"" + imageName + "\"";
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    HANDLE process = StartPath(exe, "/im \"" + imageName + "\"");
+    if (!process)
         return (DWORD)-1;
-    CloseHandle(pi.hThread);
-    DWORD code = WaitForExit(pi.hProcess, timeoutMs);
-    CloseHandle(pi.hProcess);
+    DWORD code = WaitForExit(process, timeoutMs);
+    CloseHandle(process);
     return code;
 }
 

@@ -10,6 +10,36 @@ namespace guitest {
 // Folder of the running test program (the build tree's bin folder), with a trailing backslash.
 std::string BinDir();
 
+// How StartProcess starts a program; every field may stay as it is.
+struct StartOptions {
+    // The program's working folder; "" for this program's.
+    std::string folder;
+    // The program's standard input, output and error when any is given: inheritable handles (the
+    // ones left null are passed as null), and the program then inherits this program's
+    // inheritable handles; otherwise it inherits none.
+    HANDLE input = nullptr, output = nullptr, error = nullptr;
+    // How its first window shows (STARTF_USESHOWWINDOW) when not -1.
+    int show = -1;
+    // Called before each try with its number (0 for the first): for the test of the retry itself.
+    std::function<void(int attempt)> beforeTry;
+};
+
+// Starts a program as CreateProcessA does: application is its path, or "" for the first word of
+// the command line. Wine now and then fails to start a process on a busy machine (its loader
+// cannot place the new process), so a start that failed is tried again, three tries in all, a
+// moment apart; each failure is said on the standard error with the error code and its text, so
+// that a program that never started shows why. Only a start that failed is tried again: a program
+// that started, whatever it then did, is never started a second time. True with the process's
+// information (its two handles are the caller's to close); false with GetLastError the last try's
+// error when every try failed.
+bool StartProcess(const std::string& application, const std::string& commandLine,
+                  PROCESS_INFORMATION* info, const StartOptions& options = StartOptions());
+
+// Starts the program at the path (quoted as the first word of its command line) with a
+// command-line tail, as StartProcess does: its process handle, or null when it did not start.
+HANDLE StartPath(const std::string& path, const std::string& args = "",
+                 const StartOptions& options = StartOptions());
+
 // Starts a program from the bin folder with a command-line tail; returns its process handle or null.
 HANDLE StartProgram(const std::string& exeName, const std::string& args = "");
 

@@ -127,13 +127,8 @@ std::vector<std::string> RunOnceCommands(const std::string& text, bool remove)
 bool StartCommand(const std::string& commandLine, HANDLE* process)
 {
     *process = nullptr;
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
+    if (!guitest::StartProcess("", commandLine, &pi))
         return false;
     if (pi.hThread)
         CloseHandle(pi.hThread);

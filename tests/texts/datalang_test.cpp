@@ -2,6 +2,7 @@
 // the report of write errors.
 #include "data.h"
 #include "langfile.h"
+#include "guitest.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,10 @@ TEST(VersionTexts, DefaultLanguageFileOfTheTemplateFolder)
 
     std::string command = "\"" + copy + "\" --gtest_also_run_disabled_tests"
                           " --gtest_filter=VersionTexts.DISABLED_DefaultLanguageFileInCopy";
-    STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi;
-    // Wine now and then fails to start a process on a busy machine: up to three tries.
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; attempt++)
-        started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.c_str(), &si, &pi);
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    guitest::StartOptions options;
+    options.folder = folder;
+    ASSERT_TRUE(guitest::StartProcess("", command, &pi, options)) << "error " << GetLastError();
     WaitForSingleObject(pi.hProcess, 60000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);

@@ -48,17 +48,9 @@ std::string ShellFolder(int csidl)
 
 HANDLE Start(const std::string& exe, const std::string& args, const std::string& folder)
 {
-    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
+    guitest::StartOptions options;
+    options.folder = folder;
+    return guitest::StartPath(exe, args, options);
 }
 
 DWORD Finish(HANDLE process, DWORD timeoutMs)

@@ -677,19 +677,15 @@ TEST(UninstalSelfDeleteBatch, GivesUpOnAFileThatStays)
     char comspec[MAX_PATH] = "cmd.exe";
     GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH);
     std::string line = "\"" + std::string(comspec) + "\" /C \"" + batch + "\"";
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
     // Its complaints about the file go nowhere.
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = nul;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &si, &pi));
+    guitest::StartOptions options;
+    options.show = SW_HIDE;
+    options.input = options.output = options.error = nul;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(guitest::StartProcess("", line, &pi, options));
     CloseHandle(nul);
     CloseHandle(pi.hThread);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 120000));

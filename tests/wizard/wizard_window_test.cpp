@@ -941,12 +941,8 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
     const bool asks = GetText(kTextGroupMessages, 14)[0] != 0;
     const bool tells = GetText(kTextGroupMessages, 15)[0] != 0;
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + built + "\"";
-    ASSERT_TRUE(CreateProcessA(built.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(guitest::StartProcess(built, "\"" + built + "\"", &pi));
     CloseHandle(pi.hThread);
     HWND bg = guitest::WaitForWindow("RovelClass", title.c_str());
     EXPECT_NE(nullptr, bg);
