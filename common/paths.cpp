@@ -32,6 +32,23 @@ bool MakeFullPath(char* path)
     return true;
 }
 
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+bool IsFullPath(const char* path)
+{
+    char drive = char(path[0] | 0x20);
+    if (drive >= 'a' && drive <= 'z' && path[1] == ':' && IsSeparator(path[2]))
+        return true;
+    return IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] && !IsSeparator(path[2]);
+}
+
 char* FindLastBackslash(char* path)
 {
     return strrchr(path, '\\');

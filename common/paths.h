@@ -25,6 +25,9 @@ bool GetSpecialFolderPath(char* path, int csidl);
 // and blanks of names dropped (a trailing backslash stays). false, with path unchanged, when the
 // full path cannot be had or does not fit.
 bool MakeFullPath(char* path);
+// Whether path names one place whatever the current folder is: a drive with its root ("C:\",
+// either separator) or a network share ("\\server", either separator).
+bool IsFullPath(const char* path);
 // The position of the last backslash of path, or null.
 char* FindLastBackslash(char* path);
 const char* FindLastBackslash(const char* path);

@@ -144,10 +144,9 @@ bool ApplyDeltaPatch(const uint8_t* entry, const char* tempPath, uint32_t progre
     }
     // The rebuilt file's name: ".$AA", ".$AB", ... beside the base.
     char output[kPathSize];
-    bool named = strlen(tempPath) + 4 < kPathSize;
+    lstrcpynA(output, tempPath, kPathSize);
+    bool named = ReplaceExtension(output, ".$AA");
     if (named) {
-        lstrcpynA(output, tempPath, kPathSize);
-        ReplaceExtension(output, ".$AA");
         while (named && GetFileAttributesA(output) != INVALID_FILE_ATTRIBUTES)
             named = NextTemporaryName(output);
     }

@@ -434,10 +434,13 @@ int InstallNextFile()
 bool MakeTemporaryPath()
 {
     char* temp = g_setup.tempPath;
-    if (strlen(g_setup.targetPath) + 4 >= kPathSize)
-        return false;
     lstrcpynA(temp, g_setup.targetPath, kPathSize);
-    ReplaceExtension(temp, ".$$A");
+    // The temporary name must fit a path buffer itself (it is longer than the target only where
+    // the target's extension is shorter); NextTemporaryName keeps its length.
+    if (!ReplaceExtension(temp, ".$$A")) {
+        temp[0] = 0;
+        return false;
+    }
     for (;;) {
         HANDLE h = OpenFileHandle(temp, kOpenRead);
         if (h == INVALID_HANDLE_VALUE && GetFileAttributesA(temp) == INVALID_FILE_ATTRIBUTES)

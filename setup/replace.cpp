@@ -32,10 +32,9 @@ bool IsUseError(DWORD error)
 // the name does not fit.
 bool FindFreeName(char* out, const char* path, const char* extension)
 {
-    if (strlen(path) + strlen(extension) >= kPathSize)
-        return false;
     lstrcpynA(out, path, kPathSize);
-    ReplaceExtension(out, extension);
+    if (!ReplaceExtension(out, extension))
+        return false;
     while (GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES) {
         if (!NextTemporaryName(out))
             return false;

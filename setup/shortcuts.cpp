@@ -114,22 +114,34 @@ void RemoveMadeFolders(char* folder, size_t top)
 
 ShortcutLocation ChooseShortcutLocation(const char* text)
 {
-    ShortcutLocation where = {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, text, false, 0};
+    ShortcutLocation where = {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, text, false};
     if (HasPrefix(text, "#Start Menu#")) {
         where = {CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, BehindPrefix(text, "#Start Menu#"),
-                 false, 0};
+                 false};
     } else if (_stricmp(text, "#Startup#") == 0) {
-        where = {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false, 0};
+        where = {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false};
     } else if (_stricmp(text, "#QuickLaunch#") == 0) {
-        where = {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, "", true, 0};
+        where = {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, "", true};
     } else if (HasPrefix(text, "#Desktop#")) {
         where = {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
-                 BehindPrefix(text, "#Desktop#"), false, 0};
+                 BehindPrefix(text, "#Desktop#"), false};
     }
-    for (const char* p = where.subFolder; *p; p++)
-        if (*p == '\\')
-            where.levels++;
     return where;
+}
+
+uint8_t CountShortcutLevels(const char* base, const char* folder)
+{
+    size_t n = strlen(base);
+    if (n && base[n - 1] == '\\')
+        n--;   // a drive's root keeps its backslash
+    if (_strnicmp(folder, base, n) != 0 || folder[n] != '\\' || !folder[n + 1])
+        return 0;
+    // One level for each folder between the base and the shortcut's folder.
+    uint8_t levels = 0;
+    for (const char* p = folder + n + 1; *p; p++)
+        if (*p == '\\' && p[1])
+            levels++;
+    return levels;
 }
 
 void ResolveIconPath(char* destination, const char* relativePath, uint32_t entryFlags)
@@ -223,14 +235,17 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
     RemoveBackslash(folder);
     if (where.quickLaunch && !AppendPath(folder, kQuickLaunch))
         return false;
+    char base[kPathSize];
+    strcpy(base, folder);
     if (where.subFolder[0] && (!AppendPath(folder, "\\") || !AppendPath(folder, where.subFolder)))
         return false;
     // The folder as the file system reads it, which the uninstaller takes: no "." components,
     // no doubled or forward separators. The name must be a plain file name: one with a folder in
     // it would put the shortcut where the record does not say.
-    if (!MakeFullPath(folder))
+    if (!MakeFullPath(folder) || !MakeFullPath(base))
         return false;
     RemoveBackslash(folder);
+    RemoveBackslash(base);
     if (!IsUninstallShortcutPath(reinterpret_cast<const uint8_t*>(folder), strlen(folder),
                                  nullptr, 0, reinterpret_cast<const uint8_t*>(name), strlen(name)))
         return false;
@@ -276,7 +291,7 @@ bool PlaceShortcut(const char* target, const char* folderText, const char* name,
     if (!IsUninstallShortcutPath(reinterpret_cast<const uint8_t*>(second), strlen(second),
                                  nullptr, 0, nullptr, 0))
         second[0] = 0;
-    RecordShortcut(uninstallerFile, where.levels, folder, second, fileName);
+    RecordShortcut(uninstallerFile, CountShortcutLevels(base, folder), folder, second, fileName);
     return true;
 }
 

@@ -15,7 +15,8 @@ void CreateAllShortcuts(HANDLE uninstallerFile);
 // Places one shortcut in the folder that folderText names (created when missing) and, with an
 // uninstaller file, writes its ShortcutList entry there. allUsers asks for the all-users folder
 // (used on the NT family only). false when the folder cannot be made or the shell refuses, and
-// for a name that would leave the folder (checked like a file entry's name: IsSafeEntryName).
+// when the folder (as the file system reads it) or the name would not be taken by the
+// uninstaller's reader (IsUninstallShortcutPath: a full folder, a name of one component).
 bool PlaceShortcut(const char* target, const char* folderText, const char* name,
                    const char* arguments, const char* iconFile, int iconIndex, int showState,
                    bool allUsers, HANDLE uninstallerFile);
@@ -33,13 +34,19 @@ HRESULT CreateShortcut(char* saved, char* shortcutPath, const char* target, cons
                        const char* iconFile, int iconIndex, int showState);
 
 // The ShortcutLocations choice for a folder text: the shell folders (current user, all users),
-// the sub-folder text behind the prefix (may be empty), whether the Quick Launch part follows,
-// and the levels the uninstaller may remove above the shortcut's folder.
+// the sub-folder text behind the prefix (may be empty) and whether the Quick Launch part follows.
 struct ShortcutLocation {
     int userFolder;
     int allUsersFolder;
     const char* subFolder;
     bool quickLaunch;
-    uint8_t levels;
 };
 ShortcutLocation ChooseShortcutLocation(const char* folderText);
+
+// The levels that the uninstaller may remove above a shortcut's folder: the folders between the
+// location's base folder and the shortcut's folder, both as the file system reads them (full
+// paths without a trailing backslash). Counted on the folder that is recorded, not on the text
+// the author typed, whose "/", doubled separators and "." components the file system drops. 0
+// when the folder does not lie below the base (a ".." took it out): no folder above it is the
+// product's.
+uint8_t CountShortcutLevels(const char* baseFolder, const char* folder);

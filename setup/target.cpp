@@ -117,6 +117,12 @@ bool ResolveTargetPath(const uint8_t* entry)
     case kFolderCustom: {
         const char* custom = GetFileEntryString(entry, kEntryCustomFolder);
         ExpandMacros(folder, custom ? custom : "", MAX_PATH);
+        // Taken as the install folder is: forward and doubled separators and "." components
+        // become the file system's own spelling, so that the folders are made one by one and
+        // the target recorded is the one written. A folder that is not a full path would
+        // depend on the folder that Setup happens to be in: it is refused.
+        if (!IsFullPath(folder) || !MakeFullPath(folder))
+            folder[0] = 0;
         break;
     }
     case kFolderMyDocuments: GetSpecialFolderPath(folder, CSIDL_PERSONAL); break;

@@ -41,6 +41,8 @@
 #define IDS_BUILD_TITLE_TOO_LONG      1917
 // A shortcut whose path may not fit on the end user's computer.
 #define IDS_BUILD_SHORTCUT_TOO_LONG   1918
+// A custom destination folder that no computer can resolve.
+#define IDS_BUILD_BAD_CUSTOM_FOLDER   1925
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -130,6 +130,46 @@ BOOL RefuseText(const CString& text, const char* forbidden, UINT id)
     return TRUE;
 }
 
+// The shortcut name or folder as the installation program gets it: with the title macro
+// expanded, so that a title that holds a forbidden character is caught where it lands.
+CString WithTitle(CString text, const CData& version)
+{
+    ExpandTitleMacro(text, version.m_strTitle);
+    return text;
+}
+
+// The path macros that the installation program replaces by a full path. "#Date#" gives a number,
+// an unknown token nothing, and the shortcut-folder tokens are no folders outside a shortcut's
+// folder: a destination that begins with one of them would be relative.
+const char* const kFolderMacros[] = {
+    "#Windows#",   "#System#",      "#TempDir#",      "#CommonFiles#",     "#Program Files#",
+    "#MyDocuments#", "#AppData#",   "#LocalAppData#", "#AllUsersAppData#", "#UserDir#",
+    "#AllUsersDir#", "#InstallDir#", "#SourceDir#",
+};
+
+BOOL IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Whether the installation program can place files in the custom destination folder on any
+// computer: it begins with a folder macro, a drive ("C:\"; either separator) or a network share
+// ("\\server"). Any other folder (relative, "\Folder" on the current drive, "C:Folder" in
+// the drive's current folder, empty) would depend on the folder that the installation program
+// happens to be in, and it refuses such a folder.
+BOOL IsPlaceableFolder(const CString& folder)
+{
+    for (const char* macro : kFolderMacros)
+        if (folder.Left(lstrlenA(macro)).CompareNoCase(macro) == 0)
+            return TRUE;
+    char drive = (char)(folder.IsEmpty() ? 0 : folder[0] | 0x20);
+    if (folder.GetLength() >= 3 && drive >= 'a' && drive <= 'z' && folder[1] == ':' &&
+        IsSeparator(folder[2]))
+        return TRUE;
+    return folder.GetLength() >= 3 && IsSeparator(folder[0]) && IsSeparator(folder[1]) &&
+           !IsSeparator(folder[2]);
+}
+
 BOOL InVersionLists(const CData& version, const CString& path)
 {
     for (INT_PTR n = 0; n < version.m_fileLists.GetSize(); n++)
@@ -237,12 +277,13 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
         BOOL uninstShortcut =
             !version.m_strUninstallerName.IsEmpty() && !version.m_strUninstallerShortcut.IsEmpty();
         if (uninstShortcut) {
-            if (RefuseText(version.m_strUninstallerShortcut, kNameForbidden, IDS_BUILD_BAD_ICON_NAME))
+            if (RefuseText(WithTitle(version.m_strUninstallerShortcut, version), kNameForbidden,
+                           IDS_BUILD_BAD_ICON_NAME))
                 return FALSE;
             if (version.m_strUninstallerFolder.IsEmpty())
                 uninstFolderEmpty = TRUE;
-            else if (RefuseText(version.m_strUninstallerFolder, kFolderForbidden,
-                                IDS_BUILD_BAD_ICON_FOLDER))
+            else if (RefuseText(WithTitle(version.m_strUninstallerFolder, version),
+                                kFolderForbidden, IDS_BUILD_BAD_ICON_FOLDER))
                 return FALSE;
             CheckShortcutPaths(longShortcuts, version, version.m_strUninstallerFolder,
                                version.m_strUninstallerShortcut);
@@ -251,14 +292,34 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
             const CFileItemArray& list = *version.m_fileLists[n];
             for (INT_PTR i = 0; i < list.GetSize(); i++) {
                 const CFileItem& item = *list[i];
-                if (!item.m_strDesktopName.IsEmpty())
+                // A file that is not installed stays beside the installation program.
+                if (item.m_nDestination == FDEST_OTHER && !(item.m_dwFlags & FIO_NOINSTALL)) {
+                    CString folder = WithTitle(item.m_strCustomDest, version);
+                    if (!IsPlaceableFolder(folder)) {
+                        CString format, message;
+                        format.LoadString(IDS_BUILD_BAD_CUSTOM_FOLDER);
+                        message.Format(format, (LPCSTR)item.m_strPath, (LPCSTR)folder);
+                        LogLines(log, message);
+                        AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+                        return FALSE;
+                    }
+                }
+                // The installation program makes no desktop shortcut whose name holds a folder,
+                // a drive or a character that a file name cannot have.
+                if (!item.m_strDesktopName.IsEmpty()) {
+                    if (RefuseText(WithTitle(item.m_strDesktopName, version), kNameForbidden,
+                                   IDS_BUILD_BAD_ICON_NAME))
+                        return FALSE;
                     CheckShortcutPaths(longShortcuts, version, "#Desktop#", item.m_strDesktopName);
+                }
                 if (item.m_strMenuName.IsEmpty())
                     continue;
-                if (RefuseText(item.m_strMenuName, kNameForbidden, IDS_BUILD_BAD_ICON_NAME))
+                if (RefuseText(WithTitle(item.m_strMenuName, version), kNameForbidden,
+                               IDS_BUILD_BAD_ICON_NAME))
                     return FALSE;
                 if (!item.m_strMenuFolder.IsEmpty() &&
-                    RefuseText(item.m_strMenuFolder, kFolderForbidden, IDS_BUILD_BAD_ICON_FOLDER))
+                    RefuseText(WithTitle(item.m_strMenuFolder, version), kFolderForbidden,
+                               IDS_BUILD_BAD_ICON_FOLDER))
                     return FALSE;
                 CheckShortcutPaths(longShortcuts, version, item.m_strMenuFolder, item.m_strMenuName);
                 if (!IsCountedFolder(item.m_strMenuFolder))

@@ -140,6 +140,118 @@ TEST(Validate, ForbiddenCharactersAreRefusedAtOnce)
     }
 }
 
+// A desktop shortcut's name is refused by the menu name's rule: the installation program makes no
+// shortcut whose name holds a folder, a drive or a character that a file name cannot have. Names
+// and folders are checked as the installation program gets them, with the title macro expanded.
+TEST(Validate, DesktopNamesAndTitlesInNamesAreRefusedLikeMenuNames)
+{
+    const std::string rule =
+        "\n\nAn icon name cannot contain the following characters:\n\n\\ / : * ? < > | \"";
+    const std::string folderRule = "\n\nThe folder name of an icon cannot contain the following "
+                                   "characters:\n\n/ : * ? < > | \"";
+    struct Case
+    {
+        const char* title;
+        const char* desktopName;
+        const char* menuName;
+        const char* menuFolder;
+        std::string expected; // the box text; empty: accepted
+    };
+    const Case cases[] = {
+        {"Hello", "Desk\\Hello Desk", "", "", "Invalid icon name: Desk\\Hello Desk" + rule},
+        {"Hello", "Sub/Readme Desk", "", "", "Invalid icon name: Sub/Readme Desk" + rule},
+        {"Hello", "C:Colon Desk", "", "", "Invalid icon name: C:Colon Desk" + rule},
+        {"Hello", "Star*", "", "", "Invalid icon name: Star*" + rule},
+        {"Hello", "#Title Desk", "", "", ""},
+        {"Hello", "Plain. Desk (1)", "", "", ""},
+        {"Vendor/Hello", "#Title", "", "", "Invalid icon name: Vendor/Hello" + rule},
+        {"Hello: Deluxe", "", "#Title", "", "Invalid icon name: Hello: Deluxe" + rule},
+        {"Vendor/Hello", "", "App", "#Title", "Invalid icon folder: Vendor/Hello" + folderRule},
+        {"Vendor\\Hello", "", "App", "#Title", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + "|" + c.desktopName + "|" + c.menuName);
+        auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+        CFileItem* item = AddItem(*project, "app.exe");
+        item->m_strDesktopName = c.desktopName;
+        item->m_strMenuName = c.menuName;
+        item->m_strMenuFolder = c.menuFolder;
+        project->m_versions[0]->m_strTitle = c.title;
+        Outcome o = Validate(*project);
+        EXPECT_EQ(c.expected.empty(), o.result != FALSE);
+        EXPECT_TRUE(o.lines.empty());
+        if (!c.expected.empty()) {
+            ASSERT_EQ(1u, o.boxes.size());
+            EXPECT_EQ(c.expected, o.boxes[0].text);
+            EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
+        } else {
+            EXPECT_TRUE(o.boxes.empty());
+        }
+    }
+}
+
+// A custom destination folder must be a full path on every computer: a folder macro, a drive or
+// a network share at its start. Any other is refused with the file and the folder named, in a box
+// and in the log.
+TEST(Validate, CustomDestinationsThatNoComputerCanPlaceAreRefused)
+{
+    struct Case
+    {
+        const char* folder;
+        bool accepted;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {"#AppData#/HD Vendor/Fwd", true, 0},
+        {"#windows#/HaFwd//sub/", true, 0},
+        {"#InstallDir#", true, 0},
+        {"#Program Files#\\#Title\\Data", true, 0},
+        {"C:\\Data", true, 0},
+        {"d:/Data", true, 0},
+        {"\\\\server\\share\\Data", true, 0},
+        {"//server/share", true, 0},
+        {"HD Rel\\Sub", false, 0},
+        {"HD Rel", false, 0},
+        {"\\Rooted", false, 0},
+        {"C:Colon", false, 0},
+        {"", false, 0},
+        {"#Date#\\Sub", false, 0},
+        {"#Desktop#\\Sub", false, 0},
+        {"#Unknown#\\Sub", false, 0},
+        {"#Title\\Sub", false, 0},
+        // A file that is not installed stays beside the installation program.
+        {"HD Rel\\Sub", true, FIO_NOINSTALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
+        project->m_versions[0]->m_strTitle = "Hello";
+        AddItem(*project, "readme.txt");
+        CFileItem* item = AddItem(*project, "sub\\fwd.txt");
+        item->SetDestination(FDEST_OTHER, c.folder);
+        item->m_dwFlags |= c.flags;
+        Outcome o = Validate(*project);
+        EXPECT_EQ(c.accepted, o.result != FALSE);
+        if (c.accepted) {
+            EXPECT_TRUE(o.boxes.empty());
+            EXPECT_TRUE(o.lines.empty());
+            continue;
+        }
+        std::string folder = c.folder;
+        if (folder.rfind("#Title", 0) == 0)
+            folder = "Hello" + folder.substr(6);
+        std::string text = "Invalid destination folder of the file sub\\fwd.txt: " + folder +
+                           "\n\nThe destination folder must be a full path: it must begin with a "
+                           "drive (C:\\...), a network share (\\\\server\\share) or a folder macro "
+                           "(#AppData#, #Program Files#, ...).";
+        ASSERT_EQ(1u, o.boxes.size());
+        EXPECT_EQ(text, o.boxes[0].text);
+        EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
+        ASSERT_FALSE(o.lines.empty());
+        EXPECT_EQ("Invalid destination folder of the file sub\\fwd.txt: " + folder, o.lines[0]);
+    }
+}
+
 TEST(Validate, WarningsAskWhetherToGoOn)
 {
     struct Case

@@ -438,6 +438,38 @@ const Case kCases[] = {
          EXPECT_EQ(kOld, ReadFileBytes(t + "a.$$A")) << "the taken name is not touched";
          EXPECT_EQ(kA, ReadFileBytes(t + "a.$$B"));
      }},
+    {"targets of 256 to 259 characters are installed beside temporary names of their length",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         // Each target's folder stays below the 248 characters that a folder may have.
+         std::vector<fixture::Entry> entries;
+         for (size_t length : {256, 257, 259}) {
+             std::string folder = "long" + std::to_string(length) + "\\";
+             std::string name = folder + std::string(length - t.size() - folder.size() - 4, 'n');
+             entries.push_back(FileEntry(name + ".txt", kB));
+         }
+         p.versions = {harness::Version(entries)};
+     },
+     {}, 0, {25, 25, 25},
+     [](const std::string&, const std::string& t, const harness::Result&) {
+         for (size_t length : {256, 257, 259}) {
+             std::string folder = t + "long" + std::to_string(length) + "\\";
+             std::vector<std::string> names = FilesLike(folder, "n");
+             ASSERT_EQ(1u, names.size()) << length;
+             EXPECT_EQ(length, folder.size() + names[0].size()) << names[0];
+             EXPECT_EQ(kB, ReadFileBytes(folder + names[0])) << length;
+         }
+     }},
+    {"a target whose temporary name would not fit is refused, and nothing is written",
+     [](fixture::Package& p, const std::string&, const std::string& t) {
+         // Without an extension, ".$$A" makes the temporary name 4 characters longer: 261.
+         std::string name = "nodot\\" + std::string(257 - t.size() - 6, 'n');
+         p.versions = {harness::Version({FileEntry(name, kB)})};
+     },
+     {}, kStateCannotCreate, {0},
+     [](const std::string&, const std::string& t, const harness::Result& r) {
+         EXPECT_EQ(257u, r.errorArgument.size()) << r.errorArgument;
+         EXPECT_TRUE(FilesLike(t + "nodot\\", "").empty());
+     }},
     {"every temporary name taken: the entry fails clearly",
      [](fixture::Package& p, const std::string&, const std::string& t) {
          p.versions = {harness::Version({FileEntry("a.txt", kA)})};

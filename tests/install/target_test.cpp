@@ -89,6 +89,19 @@ TEST(TargetPaths, FolderTypesAndNames)
     expected.push_back({"", kStateInvalidData});
     add(longName.c_str(), kFolderInstall);
     expected.push_back({"", kStateCannotCreate});
+    // Custom folders are taken as the file system reads them, as the install folder is; one
+    // that is not a full path would depend on Setup's current folder and is refused.
+    add("sub\\i.txt", kFolderCustom, 0xFE000, "#InstallDir#/Fwd//sub/");
+    expected.push_back({install + "Fwd\\sub\\i.txt", 0});
+    add("sub\\j.txt", kFolderCustom, 0xFE000, "#Windows#\\.\\HaFwd\\\\x\\..\\sub");
+    expected.push_back({WithSlash(windows) + "HaFwd\\sub\\j.txt", 0});
+    add("sub\\k.txt", kFolderCustom, 0xFE000, "c:/Fwd Root/");
+    expected.push_back({"c:\\Fwd Root\\k.txt", 0});
+    for (const char* relative : {"HD Rel\\Sub", "HD Rel", "\\Rooted", "/Rooted", "C:Colon", "",
+                                 "#Date#\\Sub", "#NoSuchMacro#\\Sub"}) {
+        add("sub\\l.txt", kFolderCustom, 0xFE000, relative);
+        expected.push_back({"", kStateCannotCreate});
+    }
 
     fixture::Version v = harness::Version(entries);
     p.versions = {v};
@@ -100,8 +113,8 @@ TEST(TargetPaths, FolderTypesAndNames)
         strcpy(g_setup.targetPath, "marker");
         g_setup.targetRefusal = -1;
         EXPECT_FALSE(ResolveTargetPath(entry)) << i;
-        EXPECT_EQ(expected[i].path, g_setup.targetPath) << i;
-        EXPECT_EQ(expected[i].refusal, g_setup.targetRefusal) << i;
+        EXPECT_EQ(expected[i].path, g_setup.targetPath) << i << " " << entries[i].strings[9];
+        EXPECT_EQ(expected[i].refusal, g_setup.targetRefusal) << i << " " << entries[i].strings[9];
     }
     setuptest::ResetSetup();
 }

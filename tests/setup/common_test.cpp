@@ -65,6 +65,33 @@ TEST(PathHelpers, BackslashesAndExtensions)
     }
 }
 
+TEST(Paths, FullPathsNameOnePlaceWhateverTheCurrentFolder)
+{
+    const struct {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"C:\\", true},
+        {"c:/Program Files", true},
+        {"Z:\\a\\b", true},
+        {"\\\\server\\share", true},
+        {"//server/share", true},
+        {"\\/server", true},
+        {"C:", false},
+        {"C:Folder", false},      // the drive's current folder
+        {"\\Rooted", false},      // the current drive
+        {"/Rooted", false},
+        {"\\\\", false},
+        {"\\\\\\x", false},
+        {"Relative\\Sub", false},
+        {"", false},
+        {"1:\\x", false},
+        {"#AppData#\\x", false},  // a token that could not be expanded
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.full, IsFullPath(c.path)) << c.path;
+}
+
 TEST(Paths, ReplaceExtensionNeverWritesPastThePathBuffer)
 {
     // Paths of the longest lengths "/S" can give, whose last part has no dot: the extension is

@@ -20,24 +20,23 @@ using namespace setuptest;
 
 namespace {
 
-TEST(ShortcutLocations, PrefixesFoldersAndLevels)
+TEST(ShortcutLocations, PrefixesAndFolders)
 {
     const struct {
         const char* text;
         int user, allUsers;
         const char* sub;
         bool quickLaunch;
-        int levels;
     } cases[] = {
         {"#Start Menu#\\Vendor\\Tools", CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, "Vendor\\Tools",
-         false, 1},
-        {"Vendor\\Tools", CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, "Vendor\\Tools", false, 1},
-        {"#Startup#", CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false, 0},
-        {"#startup#", CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false, 0},
-        {"#QuickLaunch#", CSIDL_APPDATA, CSIDL_COMMON_APPDATA, "", true, 0},
-        {"#Desktop#", CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, "", false, 0},
-        {"#DESKTOP#\\Sub", CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, "Sub", false, 0},
-        {"Product", CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, "Product", false, 0},
+         false},
+        {"Vendor\\Tools", CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, "Vendor\\Tools", false},
+        {"#Startup#", CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false},
+        {"#startup#", CSIDL_STARTUP, CSIDL_COMMON_STARTUP, "", false},
+        {"#QuickLaunch#", CSIDL_APPDATA, CSIDL_COMMON_APPDATA, "", true},
+        {"#Desktop#", CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, "", false},
+        {"#DESKTOP#\\Sub", CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, "Sub", false},
+        {"Product", CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, "Product", false},
     };
     for (const auto& c : cases) {
         ShortcutLocation where = ChooseShortcutLocation(c.text);
@@ -45,8 +44,33 @@ TEST(ShortcutLocations, PrefixesFoldersAndLevels)
         EXPECT_EQ(c.allUsers, where.allUsersFolder) << c.text;
         EXPECT_STREQ(c.sub, where.subFolder) << c.text;
         EXPECT_EQ(c.quickLaunch, where.quickLaunch) << c.text;
-        EXPECT_EQ(c.levels, where.levels) << c.text;
     }
+}
+
+// Levels are the folders between the location's folder and the shortcut's folder as recorded
+// (full paths, as the file system reads them): the uninstaller removes that many above it.
+TEST(ShortcutLocations, LevelsCountTheRecordedFolder)
+{
+    const char* programs = "C:\\Users\\u\\Start Menu\\Programs";
+    const struct {
+        const char* base;
+        const char* folder;
+        int levels;
+    } cases[] = {
+        {programs, "C:\\Users\\u\\Start Menu\\Programs", 0},
+        {programs, "C:\\Users\\u\\Start Menu\\Programs\\Product", 0},
+        {programs, "C:\\Users\\u\\Start Menu\\Programs\\Prod\\Tools", 1},
+        {programs, "c:\\users\\U\\START MENU\\programs\\Prod\\Tools\\Deep", 2},
+        {"C:\\Users\\u\\Start Menu\\Programs\\", "C:\\Users\\u\\Start Menu\\Programs\\A\\B", 1},
+        // Outside the location (a ".." took it there), or a folder whose name merely begins with
+        // the location's: nothing above the shortcut's folder is the product's.
+        {programs, "C:\\Users\\u\\Start Menu\\Prod\\Tools", 0},
+        {programs, "C:\\Users\\u\\Start Menu\\Programs Extra\\Prod\\Tools", 0},
+        {programs, "C:\\Users\\u", 0},
+        {"C:\\", "C:\\Prod\\Tools", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.levels, CountShortcutLevels(c.base, c.folder)) << c.base << " | " << c.folder;
 }
 
 std::string Folder(int csidl)
@@ -232,18 +256,23 @@ TEST_F(Shortcuts, LevelsCountTheSubFolders)
     fixture::Version v;
     fixture::Entry tool;
     tool.strings[0] = "tool.exe";
-    tool.strings[1] = "#Start Menu#\\Borvane Vendor\\Tools;Borvane Product\\Tools;#Startup#";
+    // Forward separators are separators for the file system: "Borvane Extra/Tools" is two
+    // folders, and the uninstaller removes both.
+    tool.strings[1] = "#Start Menu#\\Borvane Vendor\\Tools;Borvane Product\\Tools;#Startup#;"
+                      "Borvane Extra/Tools;#Start Menu#/Borvane Vendor/Tools";
     tool.strings[2] = "Borvane Tool.lnk";
     v.entries = {tool};
     p.versions.push_back(v);
     std::vector<uint8_t> bytes = MakeShortcuts(p);
-    ASSERT_EQ(3u, LoadU32(bytes.data() + 14));
+    ASSERT_EQ(5u, LoadU32(bytes.data() + 14));
     size_t at = 18;
-    const int levels[] = {1, 1, 0};
+    const int levels[] = {1, 1, 0, 1, 1};
     const std::string folders[] = {Folder(CSIDL_STARTMENU) + "\\Borvane Vendor\\Tools",
                                    Folder(CSIDL_PROGRAMS) + "\\Borvane Product\\Tools",
-                                   Folder(CSIDL_STARTUP)};
-    for (int i = 0; i < 3; i++) {
+                                   Folder(CSIDL_STARTUP),
+                                   Folder(CSIDL_PROGRAMS) + "\\Borvane Extra\\Tools",
+                                   Folder(CSIDL_STARTMENU) + "\\Borvane Vendor\\Tools"};
+    for (int i = 0; i < 5; i++) {
         EXPECT_EQ(levels[i], bytes[at++]) << i;
         EXPECT_EQ(folders[i], Counted(bytes, at)) << i;
         Counted(bytes, at);
@@ -346,9 +375,10 @@ TEST_F(Shortcuts, RecordsOnlyWhatTheUninstallerTakes)
     ASSERT_EQ(kUninstallLoadOk,
               LoadUninstallStream(&tables, &memory, stream.data(), (uint32_t)stream.size()));
     ASSERT_EQ(2u, tables.shortcutCount);
-    // Levels count the backslashes of the folder as the author wrote it.
-    const Recorded expected[] = {{2, product + "\\Tools", "", "Borvane App.lnk"},
-                                 {3, deep, "", "Borvane App.lnk"}};
+    // Levels count the folders of the recorded folder below the Programs folder, not the
+    // separators as they were written ("." and doubled separators would count one too many).
+    const Recorded expected[] = {{1, product + "\\Tools", "", "Borvane App.lnk"},
+                                 {2, deep, "", "Borvane App.lnk"}};
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(expected[i].levels, (int)tables.shortcuts[i]->levels) << i;
         EXPECT_EQ(expected[i].folder, tables.shortcuts[i]->folder) << i;
