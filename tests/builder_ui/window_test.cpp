@@ -1128,7 +1128,11 @@ TEST_F(BuilderWindow, SessionEndAsksToSaveTheModifiedProject)
             AnswerDialog(ask, c.answer);
         }
         if (ask && c.readOnly) {
-            HWND refused = b.Dialog(30000, [](HWND w) { return MessageText(w).find("Save changes") == std::string::npos; });
+            ASSERT_TRUE(WaitGone(ask));
+            HWND refused = b.Find(30000, [&](HWND w) {
+                return BuilderProcess::IsDialog(w) && w != ask && !MessageText(w).empty() &&
+                       MessageText(w).find("Save changes") == std::string::npos;
+            });
             EXPECT_NE(refused, nullptr) << "the failed save said nothing";
             if (refused) {
                 EXPECT_NE(MessageText(refused).find(stem + ".qpj"), std::string::npos) << MessageText(refused);
