@@ -13,8 +13,8 @@
 
 // Strings.
 #define IDS_OLE_INIT_FAILED 100
-#define IDS_MAIN_WINDOW_FAILED 102
 #define IDS_TOOLBAR_STANDARD 101
+#define IDS_MAIN_WINDOW_FAILED 102
 #define IDS_TOOLBAR_LANGUAGE 720  // "1033": the toolbar-state version is built from it
 #define IDS_UNINSTALL_SHORTCUT 1150
 #define IDS_BACKUP_OLD_PROJECT 1313
