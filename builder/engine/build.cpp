@@ -176,6 +176,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     CWaitCursor wait;
     m_nTotalUnpacked = m_nTotalPacked = m_nFileCount = 0;
     m_bCancelled = FALSE;
+    m_bStopped = FALSE;
     m_dwLastPump = 0;
     m_pProject = pProject;
     m_pLog = pLog;
@@ -212,6 +213,9 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     } catch (...) {
         pLog->AddLine("");
         pLog->AddLine(StringFromTable(IDS_BUILD_INTERNAL_ERROR));
+        // Said as every other failure is, so that an unattended build says it on the standard
+        // error too.
+        AfxMessageBox(IDS_BUILD_INTERNAL_ERROR, MB_OK | MB_ICONSTOP);
     }
     CleanUpBuild(work);
 }

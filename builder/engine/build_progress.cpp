@@ -52,8 +52,8 @@ int ProgressPosition(int start, int end, uint32_t done, uint32_t size)
 CBuilder::CBuilder()
     : m_pProject(nullptr), m_pLog(nullptr), m_hProgressBar(nullptr), m_hPercentText(nullptr),
       m_nStepStart(0), m_nStepEnd(10000), m_nLastPosition(0), m_nCancelRequest(0),
-      m_bCloseRequested(FALSE), m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0), m_nFileCount(0),
-      m_bCancelled(FALSE), m_dwLastPump(0), m_dwPumpInterval(20)
+      m_nStopQuestions(0), m_nLastDeclined(0), m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0),
+      m_nFileCount(0), m_bCancelled(FALSE), m_bStopped(FALSE), m_dwLastPump(0), m_dwPumpInterval(20)
 {
 }
 
@@ -153,16 +153,26 @@ void CBuilder::PumpMessages()
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
             // The application is quitting: end the build, then let it quit with code 1.
             PostQuitMessage(1);
+            m_bStopped = TRUE;
             AfxThrowUserException();
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) || m_nCancelRequest) {
-            if (AfxMessageBox(IDS_BUILD_ASK_STOP, MB_YESNO | MB_ICONQUESTION) == IDYES)
-                AfxThrowUserException();
-            // The author keeps the build, and with it the window that a close asked to end.
+            // The question answers the requests made so far; one made while it is open (a
+            // second close of the application, say) waits for the next.
             m_nCancelRequest = 0;
-            m_bCloseRequested = FALSE;
+            uint32_t question = ++m_nStopQuestions;
+            // A box closed without an answer is no No: a second close of the application
+            // closes every window of it, the question's box among them. It stops the build as
+            // Yes does, rather than asking again, which would never end while the box cannot
+            // be shown at all (it then gives 0) or something keeps closing it.
+            if (AfxMessageBox(IDS_BUILD_ASK_STOP, MB_YESNO | MB_ICONQUESTION) != IDNO) {
+                m_bStopped = TRUE;
+                AfxThrowUserException();
+            }
+            // The author keeps the build, and with it the window that a close asked to end.
+            m_nLastDeclined = question;
         }
     }
 }

@@ -54,9 +54,10 @@ public:
     void SetProgress(uint32_t nDone);
     // The packer's progress callback; pUser is the builder.
     static void ProgressCallback(uint32_t nProgress, void* pUser);
-    // Dispatches the pending messages; Escape or the cancel request asks whether to stop, and
-    // Yes (or the application's quit message) raises the user exception. No drops the cancel
-    // request and the close request.
+    // Dispatches the pending messages; Escape or the cancel request asks whether to stop. Only
+    // No keeps the build: any other end of the question (Yes, a box closed without an answer)
+    // and the application's quit message raise the user exception. The question takes the
+    // request, so that one made while it is open is asked about next.
     void PumpMessages();
     // PumpMessages, unless messages were pumped less than m_dwPumpInterval milliseconds ago:
     // the look at the message queue is a round trip to the window system, which costs more
@@ -79,16 +80,20 @@ public:
     int m_nStepStart;
     int m_nStepEnd;
     int m_nLastPosition;
-    volatile uint32_t m_nCancelRequest; // set by the caller's Cancel command
-    // The application was asked to close while the build ran (with m_nCancelRequest set). Yes to
-    // the stop question keeps it, and so does a build that ends before the question is asked:
-    // the caller then goes on closing. No forgets it with the cancel request.
-    BOOL m_bCloseRequested;
+    volatile uint32_t m_nCancelRequest; // set by the caller's Cancel command, taken by the question
+    // The stop questions asked so far, and the number of the last one that the author answered
+    // No (0: none). A caller that asked the build to stop for a reason of its own (the
+    // application is to close) notes m_nStopQuestions when it asks, and learns from
+    // DeclinedStopAfter whether the author kept the build after that.
+    uint32_t m_nStopQuestions;
+    uint32_t m_nLastDeclined;
+    BOOL DeclinedStopAfter(uint32_t nQuestionsAsked) const { return m_nLastDeclined > nQuestionsAsked; }
     uint32_t m_nCurrentSize;
     uint32_t m_nTotalUnpacked;
     uint32_t m_nTotalPacked;
     uint32_t m_nFileCount;
     BOOL m_bCancelled; // a cancel was raised inside the packer, which only reports a failure
+    BOOL m_bStopped;   // the stop question or the application's quit message ended the build
     DWORD m_dwLastPump;     // tick count of the last PumpMessagesIfDue that pumped; 0: none yet
     DWORD m_dwPumpInterval; // 20 ms after construction
 

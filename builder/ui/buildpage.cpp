@@ -317,7 +317,9 @@ BOOL CBuildPage::RunBuild()
 
     m_pRunningBuilder->Build(pProject, this);
 
-    BOOL bClose = m_pRunningBuilder->m_bCloseRequested;
+    CQuvView* pView = GetQuvApp() ? GetQuvApp()->GetView() : NULL;
+    BOOL bClose = pView && pView->TakeCloseAfterBuild(*m_pRunningBuilder);
+    BOOL bStopped = m_pRunningBuilder->m_bStopped;
     delete m_pRunningBuilder;
     m_pRunningBuilder = NULL;
     SetBuildingState(FALSE);
@@ -330,9 +332,12 @@ BOOL CBuildPage::RunBuild()
     }
 
     // The build deletes its output when it fails; an output left as it was is no result either.
-    if (!GetWriteTime(output, after))
-        return FALSE;
-    return !existed || CompareFileTime(&before, &after) != 0;
+    BOOL bWritten = GetWriteTime(output, after) && (!existed || CompareFileTime(&before, &after) != 0);
+    // The author who stopped a build in the window knows why nothing came of it; the job that ran
+    // an unattended build, stopped by a close, learns it from the standard error.
+    if (bStopped && !bWritten && pProject->m_bBatch)
+        AfxMessageBox(IDS_UNATTENDED_BUILD_STOPPED, MB_OK | MB_ICONINFORMATION);
+    return bWritten;
 }
 
 BOOL CBuildPage::WriteLog(const char* pszPath)

@@ -25,6 +25,10 @@ const DWORD CUSTOMIZE_HELP_BASE = 504;
 
 CMainFrame* g_pStatusFrame = NULL;
 
+// TRUE while a close or the session's end asks whether to save the project (one main frame per
+// process: the flag outlives the frame that a close deletes).
+BOOL g_bSaveQuestionOpen = FALSE;
+
 // A scan reports every file it finds; the pane shows the newest report at once, but no more
 // often than this: setting and painting the pane for each of tens of thousands of files took a
 // hundred times longer than the scan itself.
@@ -270,26 +274,33 @@ BOOL CMainFrame::RefuseCloseDuringBuild()
         return FALSE;
     // Nothing is destroyed under a running build: it is asked to stop, and the frame stays. The
     // Build page closes the frame again once a build stopped for this request has ended.
-    CQuvView* pView = static_cast<CQuvView*>(GetActiveView());
-    if (pView->m_pRunningBuilder) {
-        pView->m_pRunningBuilder->m_nCancelRequest = 1;
-        pView->m_pRunningBuilder->m_bCloseRequested = TRUE;
-    }
+    static_cast<CQuvView*>(GetActiveView())->RequestCloseAfterBuild();
     return TRUE;
 }
 
 void CMainFrame::OnClose()
 {
-    if (RefuseCloseDuringBuild())
+    // A close that comes while the save question of an earlier one is open (a close repeated,
+    // or the one the Build page makes after a build that a close stopped) is that same close:
+    // a second question inside the first would destroy the frame under it.
+    if (RefuseCloseDuringBuild() || g_bSaveQuestionOpen)
         return;
+    g_bSaveQuestionOpen = TRUE;
+    // The frame is gone once the close went through.
     CFrameWnd::OnClose();
+    g_bSaveQuestionOpen = FALSE;
 }
 
-LRESULT CMainFrame::OnQueryEndSession(WPARAM, LPARAM)
+LRESULT CMainFrame::OnQueryEndSession(WPARAM wParam, LPARAM lParam)
 {
-    if (RefuseCloseDuringBuild())
+    // The session's end during a build: refused, the build asked to stop as by a close. With a
+    // save question already open the author has not decided yet: refused too.
+    if (RefuseCloseDuringBuild() || g_bSaveQuestionOpen)
         return FALSE;
-    return Default();
+    g_bSaveQuestionOpen = TRUE;
+    LRESULT result = CBCGFrameWnd::OnQueryEndSession(wParam, lParam);
+    g_bSaveQuestionOpen = FALSE;
+    return result;
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI)

@@ -1,6 +1,7 @@
 // The main window: menu bar, toolbar and status bar of the kit, the saved placement, the default
 // user tools, the caption with the document's title and modified mark, HTML help, the toolbar's
-// customisation messages, and a close that never destroys a running build.
+// customisation messages, a close that never destroys a running build, and a session's end that
+// asks to save the project as a close does.
 #pragma once
 #include "bars.h"
 

@@ -25,10 +25,15 @@ const char TOOLBAR_STATE_KEY[] = "Software\\Vantorel\\Parcelon\\TBSettings";
 
 BOOL g_bUnattended = FALSE;
 
-int UnattendedMessageBox(const char* pszText, UINT nType)
+void WriteToStandardError(const char* pszText)
 {
     fprintf(stderr, "%s\n", pszText);
     fflush(stderr);
+}
+
+int UnattendedMessageBox(const char* pszText, UINT nType)
+{
+    WriteToStandardError(pszText);
     return UnattendedAnswer(nType);
 }
 
@@ -122,6 +127,14 @@ BOOL CQuvApp::InitInstance()
     CWinApp::InitInstance();
     // A failed start-up ends the program with a non-zero exit code.
     m_nExitCode = 1;
+    CQuvCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (cmdInfo.m_bBuild && !cmdInfo.m_strProject.IsEmpty()) {
+        // From here on nobody is asked anything: messages go to the standard error too, those
+        // of a failed start-up among them.
+        g_bUnattended = TRUE;
+        AfxSetMessageBoxHook(UnattendedMessageBox);
+    }
 
     if (!AfxOleInit()) {
         AfxMessageBox(IDS_OLE_INIT_FAILED, MB_OK | MB_ICONSTOP);
@@ -187,18 +200,19 @@ BOOL CQuvApp::InitInstance()
     SetClassesRootDefault(iconKey, CString(shortProgram) + ",1");
 
     InstallFilesDialogs();
-    CQuvCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
     m_bNoRescan = cmdInfo.m_bNoRescan;
     SetNoRescan(m_bNoRescan);
-    if (cmdInfo.m_bBuild && !cmdInfo.m_strProject.IsEmpty()) {
-        // From here on nobody is asked anything: messages go to the standard error too.
-        g_bUnattended = TRUE;
-        AfxSetMessageBoxHook(UnattendedMessageBox);
-    }
 
-    if (!ProcessShellCommand(cmdInfo))
+    if (!ProcessShellCommand(cmdInfo)) {
+        // Without a window there may be no display either, where no box can be shown: the
+        // message goes to the standard error as well (the unattended hook writes it there).
+        CString message;
+        message.LoadString(IDS_MAIN_WINDOW_FAILED);
+        if (!g_bUnattended)
+            WriteToStandardError(message);
+        AfxMessageBox(message, MB_OK | MB_ICONSTOP);
         return FALSE;
+    }
 
     m_strHelpFilePath = HtmlHelpPath(m_strHelpFilePath);
 

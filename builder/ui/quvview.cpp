@@ -37,7 +37,29 @@ BEGIN_MESSAGE_MAP(CQuvView, CView)
     ON_UPDATE_COMMAND_UI(ID_TOOLS_BUILD, OnUpdateTestOrBuild)        // void (CCmdUI*)
 END_MESSAGE_MAP()
 
-CQuvView::CQuvView() : m_bCommandsEnabled(TRUE), m_pRunningBuilder(NULL), m_pSheet(NULL) {}
+CQuvView::CQuvView()
+    : m_bCommandsEnabled(TRUE), m_pRunningBuilder(NULL), m_pSheet(NULL), m_bCloseAfterBuild(FALSE),
+      m_nQuestionsBeforeClose(0)
+{
+}
+
+void CQuvView::RequestCloseAfterBuild()
+{
+    if (!m_pRunningBuilder)
+        return;
+    m_pRunningBuilder->m_nCancelRequest = 1;
+    // A No to a question asked before this request (or still open as it comes) does not answer
+    // it: its own question follows.
+    m_nQuestionsBeforeClose = m_pRunningBuilder->m_nStopQuestions;
+    m_bCloseAfterBuild = TRUE;
+}
+
+BOOL CQuvView::TakeCloseAfterBuild(const CBuilder& builder)
+{
+    BOOL bClose = m_bCloseAfterBuild && !builder.DeclinedStopAfter(m_nQuestionsBeforeClose);
+    m_bCloseAfterBuild = FALSE;
+    return bClose;
+}
 
 CQuvView::~CQuvView()
 {

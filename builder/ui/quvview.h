@@ -2,6 +2,7 @@
 // first display: the frame grows instead), routes the Test and Build commands, refreshes the
 // pages when the project changes and disables every command while a build runs.
 #pragma once
+#include <stdint.h>
 #include "view.h"
 #include "sheet.h"
 
@@ -46,8 +47,18 @@ public:
     // that a close of the frame can ask it to stop.
     CBuilder* m_pRunningBuilder;
 
+    // The application is to close (the frame's close, the session's end) while a build runs:
+    // the build is asked to stop, and the close goes on once it has ended, unless the author
+    // answers No to a stop question asked after this request.
+    void RequestCloseAfterBuild();
+    // After the build of the builder: TRUE when a close asked during it is to go on. The request
+    // is forgotten either way.
+    BOOL TakeCloseAfterBuild(const CBuilder& builder);
+
 protected:
     CQuvSheet* m_pSheet;
+    BOOL m_bCloseAfterBuild;
+    uint32_t m_nQuestionsBeforeClose; // the stop questions the build had asked at the last request
     void ForEachCreatedPage(void (CBasePage::*pfn)());
     DECLARE_MESSAGE_MAP()
 };

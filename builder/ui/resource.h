@@ -14,6 +14,7 @@
 // Strings.
 #define IDS_OLE_INIT_FAILED 100
 #define IDS_TOOLBAR_STANDARD 101
+#define IDS_MAIN_WINDOW_FAILED 102
 #define IDS_TOOLBAR_LANGUAGE 720  // "1033": the toolbar-state version is built from it
 #define IDS_UNINSTALL_SHORTCUT 1150
 #define IDS_BACKUP_OLD_PROJECT 1313
@@ -82,6 +83,7 @@
 #define IDS_UNATTENDED_FILE_ADDED 1931
 #define IDS_UNATTENDED_FILE_REMOVED 1932
 #define IDS_UNATTENDED_NO_SOURCE_FOLDER 1933
+#define IDS_UNATTENDED_BUILD_STOPPED 1934
 
 // Preferences: the profile's defaults and the dialog.
 #define IDS_DEFAULT_WIZARD 2000

@@ -67,6 +67,10 @@ public:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnSize(UINT nType, int cx, int cy);
     void OnClose();
+    // The end of the session (log-off, shut-down) as the main window hears it: every modified
+    // document is saved or dropped as the author answers the close's save question; Cancel, or
+    // a save that fails, refuses the end (FALSE). Other frames let it end.
+    LRESULT OnQueryEndSession(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
     LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);

@@ -6,17 +6,22 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <commctrl.h>
 #include <tlhelp32.h>
 #include <prsht.h>
 #include <dlgs.h>
 #include <set>
 #include <string>
+#include <thread>
 #include "builder_process.h"
 #include "guitest.h"
 #include "fileitem.h"
 #include "projectfile.h"
+#include "resource.h"
 #include "testio.h"
+#include "window.h"
+#include "window_ids.h"
 #include "wizard_walker.h"
 
 namespace {
@@ -69,6 +74,9 @@ struct Builder : BuilderProcess
 {
     explicit Builder(const std::string& args) : BuilderProcess(args, WorkFolder() + "stderr.txt") {}
 };
+
+// What an unattended build stopped by a close says on the standard error.
+#define BUILD_STOPPED_MESSAGE "The build was stopped before its end: no install program was written."
 
 // Waits until the window's caption is the text; returns the last caption seen.
 std::string WaitForCaption(HWND w, const std::string& want, DWORD timeoutMs = 30000)
@@ -199,11 +207,11 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     ASSERT_NE(frame, nullptr) << b.Errors();
     EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - Install"), "Vantorel Parcelon - Install");
 
-    HWND toolbar = guitest::FindControl(frame, 59392);
-    HWND status = guitest::FindControl(frame, 59393);
+    HWND toolbar = guitest::FindControl(frame, ID_VIEW_TOOLBAR);
+    HWND status = guitest::FindControl(frame, ID_VIEW_STATUS_BAR);
     // The project sheet's own tab control (the Files page holds another sheet with tabs).
-    HWND view = guitest::FindControl(frame, 0xE900);
-    HWND tab = view ? GetDlgItem(GetWindow(view, GW_CHILD), 12320) : NULL;
+    HWND view = guitest::FindControl(frame, AFX_IDW_PANE_FIRST);
+    HWND tab = view ? GetDlgItem(GetWindow(view, GW_CHILD), AFX_IDC_TAB_CONTROL) : NULL;
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(status, nullptr);
     ASSERT_NE(tab, nullptr);
@@ -213,7 +221,7 @@ TEST_F(BuilderWindow, StartsWithBarsTabsRegistryAndPreviewFile)
     ASSERT_EQ(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), 6);
 
     // Every toolbar command reaches a handler that leaves it enabled.
-    const UINT buttons[] = {57600, 57601, 57603, 32797, 32798, 57670};
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD, ID_HELP};
     // The frame sets the buttons' states when it is idle.
     guitest::WaitUntil([&] {
         for (UINT id : buttons)
@@ -322,14 +330,14 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
         ASSERT_NE(frame, nullptr) << b.Errors();
         EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - open.qpj*"), "Vantorel Parcelon - open.qpj*");
         guitest::SaveScreenshot("builder_modified");
-        Command(frame, 57603);  // Save
+        Command(frame, ID_FILE_SAVE);
         EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - open.qpj"), "Vantorel Parcelon - open.qpj");
         CDataArray loaded;
         ASSERT_TRUE(LoadProjectFile(loaded, qpj.c_str()));
         EXPECT_STREQ((const char*)loaded.m_versions[0]->m_strTitle, "Window Test");
 
         // Save As through the file dialog.
-        Command(frame, 57604);
+        Command(frame, ID_FILE_SAVE_AS);
         HWND dlg = b.Dialog();
         ASSERT_NE(dlg, nullptr);
         HWND name = guitest::FindControl(dlg, cmb13);
@@ -341,7 +349,7 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
         EXPECT_TRUE(LoadProjectFile(loaded, other.c_str()));
 
         // New: an unchanged document goes without a question.
-        Command(frame, 57600);
+        Command(frame, ID_FILE_NEW);
         EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - Install"), "Vantorel Parcelon - Install");
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_EQ(b.Wait(), 0u);
@@ -371,7 +379,7 @@ TEST_F(BuilderWindow, OpenSaveSaveAsPromptAndRecentFiles)
         Builder b("");
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr);
-        Command(frame, 57617);
+        Command(frame, ID_FILE_MRU_FILE1 + 1);
         EXPECT_EQ(WaitForCaption(frame, "Vantorel Parcelon - other.qpj"), "Vantorel Parcelon - other.qpj");
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_EQ(b.Wait(), 0u);
@@ -430,7 +438,7 @@ TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
         other.m_versions.AddNew()->m_strTitle = "Changed on the disk";
         ASSERT_TRUE(SaveProjectFile(other, project.c_str()));
     }
-    Command(frame, 57601);  // Open
+    Command(frame, ID_FILE_OPEN);
     HWND dlg = b.Dialog();
     ASSERT_NE(dlg, nullptr);
     ChooseFile(dlg, bad);
@@ -450,7 +458,7 @@ TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
     if (other)
         AnswerDialog(other, IDCANCEL);
 
-    Command(frame, 57603);  // Save: the project that was open goes back to its file
+    Command(frame, ID_FILE_SAVE);  // the project that was open goes back to its file
     // No message box of this process may wait while the file is read.
     AfxMessageBoxHook previous = AfxSetMessageBoxHook([](const char*, UINT) { return IDOK; });
     CDataArray saved;
@@ -508,7 +516,7 @@ TEST_F(BuilderWindow, TestInstallWizardWritesAndStartsThePreviewProgram)
             preview = f;
     ASSERT_FALSE(preview.empty());
     EXPECT_TRUE(ReadFileBytes(preview).empty());
-    Command(frame, 32797);
+    Command(frame, ID_TOOLS_TEST_WIZARD);
     // The preview is started once its file is written: the wizard of the preview file shows its
     // window.
     std::string previewName = preview.substr(preview.rfind('\\') + 1);
@@ -552,7 +560,7 @@ TEST_F(BuilderWindow, AClosedPreviewEndsAndTheNextPreviewStarts)
     DWORD last = 0;
     for (bool taskkill : {true, false}) {
         SCOPED_TRACE(taskkill ? "taskkill" : "posted WM_CLOSE");
-        Command(frame, 32797);
+        Command(frame, ID_TOOLS_TEST_WIZARD);
         DWORD pid = 0;
         ASSERT_TRUE(guitest::WaitUntil([&] {
             pid = FindProcessOfFile(previewName);
@@ -720,14 +728,14 @@ HWND WaitForBuildButton(HWND frame, const char* text, DWORD timeoutMs)
 {
     HWND candidate = NULL;
     bool shown = guitest::WaitUntil([&] {
-        candidate = guitest::FindControl(frame, 1035);
+        candidate = guitest::FindControl(frame, IDC_BUILD_BUTTON);
         return candidate && guitest::GetText(candidate) == text;
     }, timeoutMs);
     return shown ? candidate : NULL;
 }
 
 // The window is locked while a build runs, and a close request stops it (the unattended run
-// answers Yes to "Do you want to stop?"); the output is removed.
+// answers Yes to "Do you want to stop?"); the output is removed, and the standard error says so.
 TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
 {
     std::string project = MakeBigProject(m_work, 3);
@@ -740,16 +748,16 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     HWND button = WaitForBuildButton(frame, "Cancel", 30000);
     ASSERT_NE(button, nullptr) << "the build did not start\n" << b.Errors();
     // The project sheet's own tab control (the Files page's option sheet has one too).
-    HWND tab = GetDlgItem(GetParent(GetParent(button)), 12320);
-    HWND toolbar = guitest::FindControl(frame, 59392);
-    HWND maxSize = guitest::FindControl(frame, 1170);
+    HWND tab = GetDlgItem(GetParent(GetParent(button)), AFX_IDC_TAB_CONTROL);
+    HWND toolbar = guitest::FindControl(frame, ID_VIEW_TOOLBAR);
+    HWND maxSize = guitest::FindControl(frame, IDC_BUILD_MAX_SIZE);
     ASSERT_NE(tab, nullptr);
     EXPECT_FALSE(IsWindowEnabled(tab));
     EXPECT_FALSE(IsWindowEnabled(maxSize));
     if (toolbar) {
         EXPECT_FALSE(IsWindowEnabled(toolbar));
     }
-    EXPECT_FALSE(IsWindowEnabled(guitest::FindControl(frame, 1037)));
+    EXPECT_FALSE(IsWindowEnabled(guitest::FindControl(frame, IDC_BUILD_SAVE_LOG)));
     guitest::SaveScreenshot("build_page_building");
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -757,6 +765,28 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     ASSERT_NE(code, (DWORD)STILL_ACTIVE);
     EXPECT_NE(code, 0u);
     EXPECT_NE(b.Errors().find("Do you want to stop?"), std::string::npos) << b.Errors();
+    EXPECT_NE(b.Errors().find(BUILD_STOPPED_MESSAGE), std::string::npos) << b.Errors();
+    EXPECT_FALSE(Exists(output));
+}
+
+// An unattended build that taskkill ends (a job's time-out, say) says on the standard error that
+// it was stopped and wrote nothing, and fails.
+TEST_F(BuilderWindow, UnattendedBuildStoppedByTaskkillSaysSo)
+{
+    std::string project = MakeBigProject(m_work, 3);
+    std::string output = m_work + "killed.exe";
+    DeleteFileA(output.c_str());
+    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+    HWND frame = b.Frame();
+    ASSERT_NE(frame, nullptr) << b.Errors();
+    ASSERT_NE(WaitForBuildButton(frame, "Cancel", 30000), nullptr) << "the build did not start\n" << b.Errors();
+    EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
+    DWORD code = b.Wait(60000);
+    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    EXPECT_EQ(code, 1u);
+    std::string errors = b.Errors();
+    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+    EXPECT_EQ(errors, "Do you want to stop?\n" BUILD_STOPPED_MESSAGE "\n");
     EXPECT_FALSE(Exists(output));
 }
 
@@ -799,15 +829,15 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
 
     // Cancel writes nothing; OK writes every box.
     for (int id : {IDCANCEL, IDOK}) {
-        Command(frame, 32793);
+        Command(frame, ID_FILE_PREFERENCES);
         HWND dlg = b.Dialog();
         ASSERT_NE(dlg, nullptr);
-        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1079)));   // ratio
-        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, 1080)));   // packed size
-        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1081)));  // original size
-        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, 1084)));  // wizard (off for these tests)
-        guitest::SetChecked(GetDlgItem(dlg, 1081), true);
-        guitest::SetChecked(GetDlgItem(dlg, 1079), false);
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, IDC_PREF_RATIO)));
+        EXPECT_TRUE(guitest::IsChecked(GetDlgItem(dlg, IDC_PREF_PACKED)));
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, IDC_PREF_ORIGINAL)));
+        EXPECT_FALSE(guitest::IsChecked(GetDlgItem(dlg, IDC_PREF_WIZARD)));  // off for these tests
+        guitest::SetChecked(GetDlgItem(dlg, IDC_PREF_ORIGINAL), true);
+        guitest::SetChecked(GetDlgItem(dlg, IDC_PREF_RATIO), false);
         if (id == IDOK)
             guitest::SaveScreenshot("preferences");
         AnswerDialog(dlg, id);
@@ -826,22 +856,22 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize"), 1u);
 
     // Build: the save dialog names the output.
-    Command(frame, 32798);
+    Command(frame, ID_TOOLS_BUILD);
     HWND save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, output);
     guitest::WaitUntil([&] { return Exists(output) && WaitForBuildButton(frame, "&Build", 0); }, 30000);
     ASSERT_TRUE(Exists(output)) << b.Errors();
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
-    HWND list = guitest::FindControl(frame, 1036);
+    HWND list = guitest::FindControl(frame, IDC_BUILD_LIST);
     ASSERT_NE(list, nullptr);
     EXPECT_GE(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 5);
-    HWND saveLog = guitest::FindControl(frame, 1037);
+    HWND saveLog = guitest::FindControl(frame, IDC_BUILD_SAVE_LOG);
     EXPECT_TRUE(IsWindowEnabled(saveLog));
     guitest::SaveScreenshot("build_page_after");
 
     // Save Log: the shown columns, Packed then Size, after the file rows' names.
-    PostMessageA(GetParent(saveLog), WM_COMMAND, MAKEWPARAM(1037, BN_CLICKED), (LPARAM)saveLog);
+    PostMessageA(GetParent(saveLog), WM_COMMAND, MAKEWPARAM(IDC_BUILD_SAVE_LOG, BN_CLICKED), (LPARAM)saveLog);
     HWND logDialog = b.Dialog();
     ASSERT_NE(logDialog, nullptr);
     ChooseFile(logDialog, log);
@@ -890,14 +920,14 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     Builder b("\"" + project + "\"");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    Command(frame, 32798);
+    Command(frame, ID_TOOLS_BUILD);
     HWND save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, output);
     HWND button = WaitForBuildButton(frame, "Cancel", 30000);
     ASSERT_NE(button, nullptr) << "the build did not start";
 
-    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(IDC_BUILD_BUTTON, BN_CLICKED), (LPARAM)button);
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr) << "no question";
     EXPECT_EQ(guitest::GetText(GetDlgItem(ask, 0xFFFF)), "Do you want to stop?");
@@ -922,7 +952,7 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
 // once it reads Cancel (the build runs), else NULL.
 HWND StartBuildInto(const Builder& b, HWND frame, const std::string& output)
 {
-    Command(frame, 32798);
+    Command(frame, ID_TOOLS_BUILD);
     HWND save = b.Dialog();
     if (!save)
         return NULL;
@@ -978,7 +1008,7 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 180000), 0u);
         // A command posted after the build's end shows its box; a close left over from the build
         // would have come first (its save question, or the window gone).
-        Command(frame, 57664);  // About
+        Command(frame, ID_APP_ABOUT);
         HWND about = b.Dialog(30000, [](HWND w) { return guitest::GetText(w) == "About Parcelon"; });
         ASSERT_NE(about, nullptr) << "the window did not stay";
         HWND other = b.Find(0, [&](HWND w) { return BuilderProcess::IsDialog(w) && w != about; });
@@ -993,6 +1023,154 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         EXPECT_EQ(MessageText(ask2), "Save changes to big.qpj?");
         AnswerDialog(ask2, IDNO);
         EXPECT_EQ(b.Wait(), 0u);
+    }
+}
+
+// A second close while "Do you want to stop?" is open is never lost. taskkill closes every
+// window of the builder, the question's box among them: a box closed without an answer stops the
+// build, and the builder goes on closing. A close that reaches the frame while the box is open,
+// with the box then answered No, is asked about again.
+TEST_F(BuilderWindow, SecondCloseWhileTheStopQuestionIsOpenIsNotLost)
+{
+    std::string project = MakeBigProject(m_work, 3);
+    for (bool taskkill : {true, false}) {
+        SCOPED_TRACE(taskkill ? "taskkill twice" : "close while open, No, then Yes");
+        std::string output = m_work + (taskkill ? "killed_twice.exe" : "asked_again.exe");
+        DeleteFileA(output.c_str());
+        Builder b("\"" + project + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        ASSERT_NE(StartBuildInto(b, frame, output), nullptr) << "the build did not start";
+        if (taskkill)
+            EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
+        else
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+        HWND ask = b.Dialog();
+        ASSERT_NE(ask, nullptr) << "the close asked nothing";
+        EXPECT_EQ(MessageText(ask), "Do you want to stop?");
+        if (taskkill) {
+            EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
+        } else {
+            // Sent: it has reached the frame once the call returns.
+            DWORD_PTR ignored = 0;
+            ASSERT_NE(SendMessageTimeoutA(frame, WM_CLOSE, 0, 0, SMTO_NORMAL, 30000, &ignored), 0);
+            EXPECT_TRUE(IsWindow(ask));
+            AnswerDialog(ask, IDNO);
+            ASSERT_TRUE(WaitGone(ask));
+            HWND again = b.Find(30000, [&](HWND w) {
+                return BuilderProcess::IsDialog(w) && w != ask && MessageText(w) == "Do you want to stop?";
+            });
+            ASSERT_NE(again, nullptr) << "the close that came while the question was open was lost";
+            AnswerDialog(again, IDYES);
+        }
+        HWND saveQuestion =
+            b.Dialog(60000, [](HWND w) { return MessageText(w).find("Save changes") != std::string::npos; });
+        ASSERT_NE(saveQuestion, nullptr) << "the builder did not go on closing";
+        EXPECT_EQ(MessageText(saveQuestion), "Save changes to big.qpj?");
+        EXPECT_FALSE(Exists(output)) << "the stopped build left its output";
+        // One question only: the close repeated is the same close.
+        HWND other = b.Find(0, [&](HWND w) { return BuilderProcess::IsDialog(w) && w != saveQuestion; });
+        EXPECT_EQ(other, nullptr) << MessageText(other);
+        AnswerDialog(saveQuestion, IDNO);
+        EXPECT_EQ(b.Wait(60000), 0u);
+        EXPECT_FALSE(Exists(output));
+    }
+}
+
+// A session's end (log-off, shut-down) with a modified project asks the close's save question.
+// Yes saves and lets the session end, No lets it end with the file as it was, Cancel refuses it and
+// the builder stays; a save that fails refuses it too.
+TEST_F(BuilderWindow, SessionEndAsksToSaveTheModifiedProject)
+{
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool readOnly;  // the project's file is there and read-only: the save fails
+        LRESULT result;
+    } cases[] = {
+        {"yes", IDYES, false, TRUE},
+        {"no", IDNO, false, TRUE},
+        {"cancel", IDCANCEL, false, FALSE},
+        {"readonly", IDYES, true, FALSE},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stem = std::string("session_") + c.name;
+        std::string qpx = m_work + stem + ".qpx", qpj = m_work + stem + ".qpj";
+        SetFileAttributesA(qpj.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(qpj.c_str());
+        MakeProject(qpx);
+        std::vector<uint8_t> qpxBytes = ReadFileBytes(qpx);
+        // A ".qpx" project with no ".qpj" beside it opens modified, named ".qpj".
+        Builder b("\"" + qpx + "\"");
+        HWND frame = b.Frame();
+        ASSERT_NE(frame, nullptr) << b.Errors();
+        std::string modified = "Vantorel Parcelon - " + stem + ".qpj*";
+        ASSERT_EQ(WaitForCaption(frame, modified), modified);
+        if (c.readOnly) {
+            WriteFileBytes(qpj, old);
+            SetFileAttributesA(qpj.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+
+        // Sent from a thread of its own: the call returns only once the question is answered.
+        std::atomic<bool> returned(false);
+        DWORD_PTR result = 0xDEAD;
+        LRESULT sent = 0;
+        std::thread session([&] {
+            sent = SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &result);
+            returned = true;
+        });
+        HWND ask = b.Dialog();
+        if (ask) {
+            EXPECT_EQ(MessageText(ask), "Save changes to " + stem + ".qpj?");
+            AnswerDialog(ask, c.answer);
+        }
+        if (ask && c.readOnly) {
+            ASSERT_TRUE(WaitGone(ask));
+            HWND refused = b.Find(30000, [&](HWND w) {
+                return BuilderProcess::IsDialog(w) && w != ask && !MessageText(w).empty() &&
+                       MessageText(w).find("Save changes") == std::string::npos;
+            });
+            EXPECT_NE(refused, nullptr) << "the failed save said nothing";
+            if (refused) {
+                EXPECT_NE(MessageText(refused).find(stem + ".qpj"), std::string::npos) << MessageText(refused);
+                AnswerDialog(refused, IDOK);
+            }
+        }
+        guitest::WaitUntil([&] { return returned.load(); }, 60000);
+        session.join();
+        ASSERT_NE(ask, nullptr) << "the session's end asked nothing";
+        ASSERT_NE(sent, 0) << "the session's end was not answered";
+        EXPECT_EQ((LRESULT)result, c.result);
+
+        if (c.answer == IDYES && !c.readOnly) {
+            CDataArray saved;
+            ASSERT_TRUE(LoadProjectFile(saved, qpj.c_str()));
+            EXPECT_STREQ((const char*)saved.m_versions[0]->m_strTitle, "Window Test");
+            std::string clean = "Vantorel Parcelon - " + stem + ".qpj";
+            EXPECT_EQ(WaitForCaption(frame, clean), clean);
+        } else if (c.readOnly) {
+            EXPECT_EQ(ReadFileBytes(qpj), old);
+        } else {
+            EXPECT_FALSE(Exists(qpj));
+        }
+        EXPECT_EQ(ReadFileBytes(qpx), qpxBytes);
+        if (c.result) {
+            // The session ends, and the builder with it.
+            continue;
+        }
+        // Refused: the builder stays with its modified project, and a close asks again.
+        EXPECT_EQ(b.Wait(0), (DWORD)STILL_ACTIVE);
+        EXPECT_EQ(guitest::GetText(frame), modified);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        HWND ask2 = b.Dialog();
+        ASSERT_NE(ask2, nullptr);
+        EXPECT_EQ(MessageText(ask2), "Save changes to " + stem + ".qpj?");
+        AnswerDialog(ask2, IDNO);
+        EXPECT_EQ(b.Wait(), 0u);
+        SetFileAttributesA(qpj.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
@@ -1034,7 +1212,7 @@ TEST_F(BuilderWindow, BuildWithoutOutputPathProposesAFolderOutsideTheSources)
         Builder b("\"" + project + "\"");
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr) << b.Errors();
-        Command(frame, 32798);
+        Command(frame, ID_TOOLS_BUILD);
         HWND save = b.Dialog();
         ASSERT_NE(save, nullptr);
         FileDialogProposal proposal = ReadFileDialogProposal(save);
@@ -1102,11 +1280,11 @@ TEST_F(BuilderWindow, BuildShowsItsProgressInTheStatusBar)
     Builder b("\"" + project + "\"");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    HWND status = guitest::FindControl(frame, 59393);
+    HWND status = guitest::FindControl(frame, ID_VIEW_STATUS_BAR);
     ASSERT_NE(status, nullptr);
     EXPECT_FALSE(BuildProgress(status).Shown());
 
-    Command(frame, 32798);
+    Command(frame, ID_TOOLS_BUILD);
     HWND save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, output);
@@ -1162,14 +1340,14 @@ TEST_F(BuilderWindow, BuildShowsItsProgressInTheStatusBar)
     EXPECT_TRUE(Exists(output));
 
     // Cancelled: the bar and the text go with the build, and so does its output.
-    Command(frame, 32798);
+    Command(frame, ID_TOOLS_BUILD);
     save = b.Dialog();
     ASSERT_NE(save, nullptr);
     ChooseFile(save, cancelled);
     ASSERT_TRUE(guitest::WaitUntil([&] { return BuildProgress(status).Shown(); }, 30000));
     HWND button = WaitForBuildButton(frame, "Cancel", 30000);
     ASSERT_NE(button, nullptr);
-    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), (LPARAM)button);
+    PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(IDC_BUILD_BUTTON, BN_CLICKED), (LPARAM)button);
     HWND ask = b.Dialog();
     ASSERT_NE(ask, nullptr) << "no question";
     AnswerDialog(ask, IDYES);
@@ -1218,12 +1396,12 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     Builder b("");
     HWND frame = b.Frame();
     ASSERT_NE(frame, nullptr) << b.Errors();
-    Command(frame, 57664);
+    Command(frame, ID_APP_ABOUT);
     HWND about = b.Dialog();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(guitest::GetText(about), "About Parcelon");
-    EXPECT_EQ(guitest::GetText(GetDlgItem(about, 1141)), "Version 2.0 (build #27)");
-    std::string home = guitest::GetText(GetDlgItem(about, 1041));
+    EXPECT_EQ(guitest::GetText(GetDlgItem(about, IDC_ABOUT_VERSION)), "Version 2.0 (build #27)");
+    std::string home = guitest::GetText(GetDlgItem(about, IDC_ABOUT_HOME_PAGE));
     EXPECT_EQ(home.rfind("https://", 0), 0u) << home;
 
     // The credits are drawn at the top-left corner of the (invisible) frame, at the bitmap's size.

@@ -301,6 +301,26 @@ TEST(WindowLayerApp, DamagedFileIsReportedAndLeavesANewDocument)
     });
 }
 
+// The session's end asks the close's save question of a modified document: Cancel refuses the
+// end, No lets it come; the document stays open as it was either way (another program may still
+// keep the session). An unmodified document lets it end without a word.
+TEST(WindowLayerApp, SessionEndAsksToSaveAModifiedDocument)
+{
+    RunApp([](HWND frame, HWND) {
+        EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 1);
+        EXPECT_TRUE(TakeBoxes().empty());
+        Command(frame, ID_CHANGE_DOC);
+        std::string changed = DumpDoc(frame);
+        for (int answer : {IDCANCEL, IDNO}) {
+            PlanAnswers({answer});
+            EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), answer == IDNO ? 1 : 0);
+            EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Save changes to TestDoc?"});
+            EXPECT_EQ(DumpDoc(frame), changed);
+            EXPECT_TRUE(IsWindow(frame));
+        }
+    });
+}
+
 TEST(WindowLayerApp, ModalDialogExchangesDataAndRefusesABadNumber)
 {
     RunApp([](HWND frame, HWND) {

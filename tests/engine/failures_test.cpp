@@ -145,6 +145,7 @@ TEST(BuildFailure, CancelWhilePackingEndsSilently)
     CBuilder builder;
     builder.Build(project.get(), &log);
     ASSERT_TRUE(watch.asked);
+    EXPECT_TRUE(builder.m_bStopped);
     // Only the question; the cancel is not reported as a compression error.
     ASSERT_EQ(1u, script.boxes.size());
     EXPECT_EQ(LoadText(IDS_BUILD_ASK_STOP), script.boxes[0].text);
@@ -156,6 +157,29 @@ TEST(BuildFailure, CancelWhilePackingEndsSilently)
     EXPECT_NE(nullptr, log.Find("big.dat"));
     EXPECT_EQ(nullptr, log.Find("Result :"));
     EXPECT_EQ(nullptr, log.Find(LoadText(IDS_BUILD_INTERNAL_ERROR)));
+}
+
+// A failure that is no error the build knows (a fault of the builder itself) ends the build with
+// "Internal error." in the log and in a message, the one that an unattended build writes on the
+// standard error; the output and the temporary data file go.
+TEST(BuildFailure, InternalErrorIsLoggedAndSaid)
+{
+    std::string out;
+    auto project = SmallProject("internal", out);
+    std::set<std::string> before = TempDataFiles();
+    RecordingLog log;
+    MessageBoxScript script;
+    SetBuildProgressDisplay([](CBuilder*, int, void*) { throw 1; }, nullptr);
+    CBuilder builder;
+    builder.Build(project.get(), &log);
+    SetBuildProgressDisplay(nullptr, nullptr);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(LoadText(IDS_BUILD_INTERNAL_ERROR), script.boxes[0].text);
+    EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), script.boxes[0].type);
+    EXPECT_NE(nullptr, log.Find(LoadText(IDS_BUILD_INTERNAL_ERROR)));
+    EXPECT_EQ(nullptr, log.Find("Result :"));
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(before, TempDataFiles());
 }
 
 // After Yes the packer still has to let go of the file; it must neither show more progress nor
@@ -194,6 +218,7 @@ TEST(BuildFailure, CancelAnsweredNoGoesOn)
     ASSERT_TRUE(watch.asked);
     ASSERT_EQ(1u, script.boxes.size());
     EXPECT_EQ(0u, builder.m_nCancelRequest);
+    EXPECT_FALSE(builder.m_bStopped);
     PackageReport report = CheckPackage(out, ProjectSources(*project));
     EXPECT_TRUE(report.ok()) << report.ErrorText();
     EXPECT_NE(nullptr, log.Find("Result :"));

@@ -132,26 +132,64 @@ TEST(Progress, CancelRequestAsksWhenAMessageArrives)
         EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
         EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
         EXPECT_EQ(answer == IDYES, cancelled);
-        EXPECT_EQ(answer == IDYES ? 1u : 0u, builder.m_nCancelRequest);
+        EXPECT_EQ(answer == IDYES, builder.m_bStopped != FALSE);
+        // The question took the request either way.
+        EXPECT_EQ(0u, builder.m_nCancelRequest);
     }
 }
 
-// A close of the application asked during the build: Yes to the stop question keeps it (the
-// caller goes on closing once the build has ended), No drops it with the cancel request.
-TEST(Progress, CloseRequestKeptByYesDroppedByNo)
+// Only No, pressed by the author, keeps the build. A box that ends without an answer (closed by
+// a second close of the application: IDCANCEL; one that could not be shown: 0) stops it, as Yes
+// does. The builder counts its questions and notes the last one declined.
+TEST(Progress, OnlyNoKeepsTheBuild)
 {
-    for (int answer : {IDYES, IDNO}) {
-        MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
+    const struct
+    {
+        int answer;
+        bool stopped;
+    } cases[] = {{IDNO, false}, {IDYES, true}, {IDCANCEL, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MessageBoxScript script([&c](const std::string&, unsigned) { return c.answer; });
         CBuilder builder;
-        EXPECT_FALSE(builder.m_bCloseRequested);
+        EXPECT_EQ(0u, builder.m_nStopQuestions);
+        EXPECT_FALSE(builder.DeclinedStopAfter(0));
         builder.m_nCancelRequest = 1;
-        builder.m_bCloseRequested = TRUE;
-        bool cancelled = PumpAPostedMessage(builder);
-        ASSERT_EQ(1u, script.boxes.size());
-        EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
-        EXPECT_EQ(answer == IDYES, cancelled);
-        EXPECT_EQ(answer == IDYES, builder.m_bCloseRequested != FALSE);
+        EXPECT_EQ(c.stopped, PumpAPostedMessage(builder));
+        EXPECT_EQ(c.stopped, builder.m_bStopped != FALSE);
+        EXPECT_EQ(1u, builder.m_nStopQuestions);
+        EXPECT_EQ(c.stopped ? 0u : 1u, builder.m_nLastDeclined);
+        // A caller that asked before the question learns that the author declined after it;
+        // one that asked while it was open does not.
+        EXPECT_EQ(!c.stopped, builder.DeclinedStopAfter(0) != FALSE);
+        EXPECT_FALSE(builder.DeclinedStopAfter(1));
     }
+}
+
+// A request made while the question is open (the application closed a second time) is not
+// answered by that question: the next pump asks again.
+TEST(Progress, RequestMadeWhileTheQuestionIsOpenIsAskedNext)
+{
+    CBuilder builder;
+    int asked = 0;
+    MessageBoxScript script([&](const std::string&, unsigned) {
+        // The first question is answered No, with a new request arriving while it is open.
+        if (++asked == 1) {
+            builder.m_nCancelRequest = 1;
+            return IDNO;
+        }
+        return IDYES;
+    });
+    builder.m_nCancelRequest = 1;
+    EXPECT_FALSE(PumpAPostedMessage(builder));
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_EQ(1u, builder.m_nCancelRequest);
+    EXPECT_EQ(1u, builder.m_nLastDeclined);
+    EXPECT_TRUE(PumpAPostedMessage(builder));
+    ASSERT_EQ(2u, script.boxes.size());
+    EXPECT_EQ("Do you want to stop?", script.boxes[1].text);
+    EXPECT_EQ(2u, builder.m_nStopQuestions);
+    EXPECT_FALSE(builder.DeclinedStopAfter(1));
 }
 
 // While packing, the queue is looked at no more often than the pump interval: a message that
@@ -194,6 +232,7 @@ TEST(Progress, QuitMessageEndsTheBuildAndIsPostedAgain)
         cancelled = true;
     }
     EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(builder.m_bStopped);
     EXPECT_TRUE(script.boxes.empty());
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
