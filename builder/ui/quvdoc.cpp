@@ -5,6 +5,7 @@
 #include "projectfile.h"
 #include "quvapp.h"
 #include "quvview.h"
+#include "placeid.h"
 #include "scan.h"
 #include "resource.h"
 #include "frame.h"
@@ -368,13 +369,10 @@ CString ProposeProjectFolder(const CDataArray& project, const char* pszStart)
         for (INT_PTR v = 0; v < project.m_versions.GetSize() && !inside; v++) {
             const CData& version = *project.m_versions[v];
             for (INT_PTR n = 0; n < version.m_sourceFolders.GetSize() && !inside; n++) {
-                CString source = version.m_sourceFolders[n];
-                if (source.IsEmpty())
-                    continue;
-                if (source[source.GetLength() - 1] != '\\')
-                    source += "\\";
-                inside = folder.GetLength() >= source.GetLength() &&
-                         folder.Left(source.GetLength()).CompareNoCase(source) == 0;
+                const CString& source = version.m_sourceFolders[n];
+                // The folder inside the source under any name (a mapped drive, an 8.3 name):
+                // what the file system says, not the text.
+                inside = !source.IsEmpty() && IsInFolder(folder, source);
             }
         }
         if (!inside)
