@@ -21,7 +21,7 @@ TEST(Build, OwnOutputInASourceFolderIsNeverPacked)
         {"same_text", false, "Setup.exe", false},
         {"short_source", true, "Setup.exe", false},
         {"dot_segments", false, "sub\\..\\.\\Setup.exe", false},
-        {"other_version", true, "Setup.exe", true},
+        {"other_version", false, "Setup.exe", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
