@@ -357,7 +357,7 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     CString source = version.GetSourceFolder(folder) + name;
     // A version may list the output under a name that another version's file shares: the
     // output is never packed, under any name.
-    if (work.outputPlace->IsSame(source))
+    if (work.outputPlace->IsSameFile(source))
         return;
     CFileStatus status;
     if (CFile::GetStatus(source, status))

@@ -131,7 +131,7 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
                 const CFileItem& item = *list[i];
                 const CString& path = item.m_strPath;
                 CString fullPath = folder + path;
-                if (output.IsSame(fullPath))
+                if (output.IsSameFile(fullPath))
                     continue;
                 if (IsLibraryPath(path)) {
                     CString name = FileNamePart(path);

@@ -46,6 +46,20 @@ CString LastNameOf(const CString& path)
     return trimmed.Mid(trimmed.ReverseFind('\\') + 1);
 }
 
+// The folder that holds the path's last name, with its final backslash; empty for a root
+// ("C:\", "\\server\share\") and for a path without a folder.
+CString ParentFolderOf(const char* pszPath)
+{
+    CString path = WithoutFinalBackslash(pszPath);
+    int root = RootLength(path);
+    if (path.GetLength() <= root)
+        return CString();
+    int slash = path.ReverseFind('\\');
+    if (slash < 0)
+        return CString();
+    return path.Left(slash + 1 > root ? slash + 1 : root);
+}
+
 // No "insert a disk" box while a path on a removable drive without a disk is looked at: such a
 // path is one that cannot be opened.
 class CQuietErrors
@@ -75,25 +89,19 @@ CString LongFullPath(const char* pszPath)
     return WithFinalBackslash(LongFullPath(parent)) + rest;
 }
 
-CString ParentFolderOf(const char* pszPath)
+CPlace::CPlace(const char* pszPath)
 {
-    CString path = WithoutFinalBackslash(pszPath);
-    int root = RootLength(path);
-    if (path.GetLength() <= root)
-        return CString();
-    int slash = path.ReverseFind('\\');
-    if (slash < 0)
-        return CString();
-    return path.Left(slash + 1 > root ? slash + 1 : root);
-}
-
-CPlace::CPlace(const char* pszPath) : m_bKnown(FALSE)
-{
-    memset(&m_id, 0, sizeof m_id);
     if (!pszPath || !pszPath[0])
         return;
     m_strPath = FullPath(pszPath);
-    m_bKnown = ReadIdentity(m_strPath, m_id);
+    m_strLongName = m_strShortName = LastNameOf(m_strPath);
+    char name[MAX_PATH];
+    DWORD n = GetLongPathNameA(m_strPath, name, sizeof name);
+    if (n && n < sizeof name)
+        m_strLongName = LastNameOf(name);
+    n = GetShortPathNameA(m_strPath, name, sizeof name);
+    if (n && n < sizeof name)
+        m_strShortName = LastNameOf(name);
 }
 
 BOOL CPlace::ReadIdentity(const char* pszPath, Identity& id)
@@ -122,7 +130,7 @@ BOOL CPlace::SameIdentity(const Identity& a, const Identity& b)
 {
     // Wine gives the serial number 0 to every folder that it places on no drive, and the Unix
     // inode as the index: two file systems can then give one pair (their roots do). The
-    // creation time, which both names of one file read alike, tells those apart.
+    // creation time, which both names of one file read alike at one moment, tells those apart.
     return a.serial == b.serial && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
            CompareFileTime(&a.created, &b.created) == 0;
 }
@@ -131,14 +139,24 @@ BOOL CPlace::IsSame(const char* pszPath) const
 {
     if (m_strPath.IsEmpty() || !pszPath || !pszPath[0])
         return FALSE;
-    CPlace other(pszPath);
-    if (m_bKnown && other.m_bKnown)
-        return SameIdentity(m_id, other.m_id);
-    CString parent = ParentFolderOf(m_strPath), otherParent = ParentFolderOf(other.m_strPath);
+    CString other = FullPath(pszPath);
+    Identity mine, its;
+    if (ReadIdentity(m_strPath, mine) && ReadIdentity(other, its))
+        return SameIdentity(mine, its);
+    CString parent = ParentFolderOf(m_strPath), otherParent = ParentFolderOf(other);
     if (parent.IsEmpty() || otherParent.IsEmpty())
-        return LongFullPath(m_strPath).CompareNoCase(LongFullPath(other.m_strPath)) == 0;
-    return LastNameOf(m_strPath).CompareNoCase(LastNameOf(other.m_strPath)) == 0 &&
-           CPlace(parent).IsSame(otherParent);
+        return LongFullPath(m_strPath).CompareNoCase(LongFullPath(other)) == 0;
+    return LastNameOf(m_strPath).CompareNoCase(LastNameOf(other)) == 0 && CPlace(parent).IsSame(otherParent);
+}
+
+BOOL CPlace::IsSameFile(const char* pszPath) const
+{
+    if (m_strPath.IsEmpty() || !pszPath || !pszPath[0])
+        return FALSE;
+    CString name = LastNameOf(pszPath);
+    if (name.CompareNoCase(m_strLongName) != 0 && name.CompareNoCase(m_strShortName) != 0)
+        return FALSE;
+    return IsSame(pszPath);
 }
 
 BOOL CPlace::Contains(const char* pszPath) const
@@ -146,18 +164,18 @@ BOOL CPlace::Contains(const char* pszPath) const
     if (m_strPath.IsEmpty() || !pszPath || !pszPath[0])
         return FALSE;
     CString full = FullPath(pszPath);
-    if (m_bKnown) {
+    Identity folder;
+    if (ReadIdentity(m_strPath, folder)) {
         for (CString path = full; !path.IsEmpty(); path = ParentFolderOf(path)) {
             Identity id;
-            if (ReadIdentity(path, id) && SameIdentity(id, m_id))
+            if (ReadIdentity(path, id) && SameIdentity(id, folder))
                 return TRUE;
         }
     }
     // Paths that cannot be opened are compared as text.
-    CString folder = WithFinalBackslash(LongFullPath(m_strPath));
+    CString outer = WithFinalBackslash(LongFullPath(m_strPath));
     CString inner = WithFinalBackslash(LongFullPath(full));
-    return inner.GetLength() >= folder.GetLength() &&
-           inner.Left(folder.GetLength()).CompareNoCase(folder) == 0;
+    return inner.GetLength() >= outer.GetLength() && inner.Left(outer.GetLength()).CompareNoCase(outer) == 0;
 }
 
 BOOL IsSamePlace(const char* pszA, const char* pszB)

@@ -6,24 +6,28 @@
 #pragma once
 #include "classlib.h"
 
-// A file or folder as the file system knows it, read once from one of its paths.
+// A file or folder named by a path, compared with other paths by what the file system says each
+// one names. Both sides are read at the moment of each comparison: under Wine the creation time
+// that tells files apart follows the file's changes (the output being written, a folder that
+// gains a file), so an identity read earlier is no longer the file's.
 class CPlace
 {
 public:
-    // Reads what the path names (made full against the current folder); a path that cannot be
-    // opened (a file not written yet, a folder that is missing) is kept as its text.
+    // The path made full against the current folder, and the long and 8.3 forms of its last
+    // name when the path can be opened.
     explicit CPlace(const char* pszPath);
-
-    // The full path as given; empty for an empty path.
-    const CString& GetPath() const { return m_strPath; }
-    // Whether the file system told what the path names.
-    BOOL IsKnown() const { return m_bKnown; }
 
     // Whether the path names this file or folder. When either cannot be opened, both are taken
     // as a name in a folder: the names are compared as text (letter case ignored) and the
     // folders as places; a root that cannot be opened is compared as text. An empty path names
     // nothing.
     BOOL IsSame(const char* pszPath) const;
+
+    // IsSame for a path whose last name is this one's (long or 8.3, letter case ignored); FALSE
+    // at once for any other name. Reading what a path names can take milliseconds (Wine asks
+    // its mount manager for every file's volume), too long for every file of a large build: a
+    // link that gives the file another name is not looked for.
+    BOOL IsSameFile(const char* pszPath) const;
 
     // Whether the path is this folder or lies in it at any depth: the path or one of the folders
     // above it is this folder. When this folder cannot be opened, the long full paths are
@@ -41,8 +45,7 @@ private:
     static BOOL SameIdentity(const Identity& a, const Identity& b);
 
     CString m_strPath;
-    BOOL m_bKnown;
-    Identity m_id;
+    CString m_strLongName, m_strShortName;  // of the last name; as given when it cannot be opened
 };
 
 // Whether the two paths name one file or folder (CPlace::IsSame).
@@ -54,7 +57,3 @@ BOOL IsInFolder(const char* pszPath, const char* pszFolder);
 // The full path with long names; without long names where the system cannot give them (a
 // missing file), and the path as it is when it cannot be made full.
 CString LongFullPath(const char* pszPath);
-
-// The folder that holds the path's last name, with its final backslash; empty for a root
-// ("C:\", "\\server\share\") and for a path without a folder.
-CString ParentFolderOf(const char* pszPath);

@@ -13,6 +13,7 @@
 #include "newproj.h"
 
 #include <stdio.h>
+#include <vector>
 
 namespace {
 
@@ -364,17 +365,19 @@ CString ProposeProjectFolder(const CDataArray& project, const char* pszStart)
         return folder;
     if (folder[folder.GetLength() - 1] != '\\')
         folder += "\\";
+    // A folder lies in a source folder under any of their names (a mapped drive, an 8.3 name):
+    // what the file system says, not the text.
+    std::vector<CPlace> sources;
+    for (INT_PTR v = 0; v < project.m_versions.GetSize(); v++) {
+        const CStringArray& folders = project.m_versions[v]->m_sourceFolders;
+        for (INT_PTR n = 0; n < folders.GetSize(); n++)
+            if (!folders[n].IsEmpty())
+                sources.emplace_back(folders[n]);
+    }
     for (;;) {
         BOOL inside = FALSE;
-        for (INT_PTR v = 0; v < project.m_versions.GetSize() && !inside; v++) {
-            const CData& version = *project.m_versions[v];
-            for (INT_PTR n = 0; n < version.m_sourceFolders.GetSize() && !inside; n++) {
-                const CString& source = version.m_sourceFolders[n];
-                // The folder inside the source under any name (a mapped drive, an 8.3 name):
-                // what the file system says, not the text.
-                inside = !source.IsEmpty() && IsInFolder(folder, source);
-            }
-        }
+        for (size_t k = 0; k < sources.size() && !inside; k++)
+            inside = sources[k].Contains(folder);
         if (!inside)
             return folder;
         // Up to the parent folder; a drive's root has none.
