@@ -12,6 +12,7 @@
 #include "fileentries.h"
 #include "headerrecords.h"
 #include "pack_writer.h"
+#include "placeid.h"
 #include "versionrecords.h"
 
 #include <math.h>
@@ -152,6 +153,7 @@ int CBuilder::CopyToDestination(CDataArray*, CFile* pOutput, const char* pszTemp
 struct CBuilder::BuildWork
 {
     CString outputPath;
+    std::unique_ptr<CPlace> outputPlace;           // the output as the file system knows it
     BOOL multiFile = FALSE;
     int versionCount = 0;
     char tempPath[MAX_PATH] = "";
@@ -255,6 +257,7 @@ void CBuilder::OpenOutputAndLists(BuildWork& work)
                                                      CFile::shareDenyWrite));
     work.temp.reset(new CFile(work.tempPath, CFile::modeCreate | CFile::modeWrite |
                                                  CFile::shareDenyWrite));
+    work.outputPlace.reset(new CPlace(work.outputPath));
     for (int v = 0; v < work.versionCount; v++)
         work.lists.emplace_back(new CMemFile(1024));
     OrderSetupFiles(m_pProject, work.names);
@@ -356,6 +359,10 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
         return;
     Slot& s = work.slot(j, v);
     CString source = version.GetSourceFolder(folder) + name;
+    // A version may list the output under a name that another version's file shares: the
+    // output is never packed, under any name.
+    if (work.outputPlace->IsSameFile(source))
+        return;
     CFileStatus status;
     if (CFile::GetStatus(source, status))
         s.size = (uint32_t)status.m_size;

@@ -4,6 +4,7 @@
 #include <string>
 #include "data.h"
 #include "fileitem.h"
+#include "placeid.h"
 #include "wizardres.h"
 
 const char* const SCAN_STATUS_TEXT = "Press ESC to cancel :";
@@ -22,23 +23,20 @@ BOOL g_bNoRescan = FALSE;
 CString g_strProjectFile;
 CString g_strProjectName;
 
-// The full path with long names, or the path as it is when the system cannot tell.
-CString LongFullPath(const char* pszPath)
+// Whether the file found in the folder (which ends with a backslash) is the edited project file:
+// the name (long or 8.3) is the project file's, and the file system says the two paths open one
+// file. The source folder may be stored under another name than the one the project was opened
+// by (a mapped drive, an 8.3 name): the path text alone would miss it.
+BOOL IsEditedProjectFile(const CString& folder, const WIN32_FIND_DATAA& found)
 {
-    char full[MAX_PATH], longPath[MAX_PATH];
-    DWORD n = GetFullPathNameA(pszPath, sizeof full, full, NULL);
-    if (!n || n >= sizeof full)
-        return pszPath;
-    n = GetLongPathNameA(full, longPath, sizeof longPath);
-    return n && n < sizeof longPath ? longPath : full;
-}
-
-// Whether the file found in the folder (which ends with a backslash) is the edited project file.
-BOOL IsEditedProjectFile(const CString& folder, const char* pszName)
-{
-    if (g_strProjectName.IsEmpty() || g_strProjectName.CompareNoCase(pszName) != 0)
+    if (g_strProjectName.IsEmpty())
         return FALSE;
-    return LongFullPath(folder + pszName).CompareNoCase(g_strProjectFile) == 0;
+    const char* name = found.cFileName;
+    if (g_strProjectName.CompareNoCase(name) != 0) {
+        if (!found.cAlternateFileName[0] || g_strProjectName.CompareNoCase(found.cAlternateFileName) != 0)
+            return FALSE;
+    }
+    return IsSamePlace(folder + name, g_strProjectFile);
 }
 
 // The status text from the string table and a blank, built once for the life of the program.
@@ -161,7 +159,7 @@ void CFileItemArray::ScanFolder(const char* pszRoot, const char* pszFolder, BOOL
                 ScanFolder(pszRoot, path + "\\", bSubFolders);
             continue;
         }
-        if (IsEditedProjectFile(folder, found.cFileName))
+        if (IsEditedProjectFile(folder, found))
             continue;
         CString relative = path.Mid(rootLength);
         CString key = relative;

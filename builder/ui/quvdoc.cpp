@@ -5,6 +5,7 @@
 #include "projectfile.h"
 #include "quvapp.h"
 #include "quvview.h"
+#include "placeid.h"
 #include "scan.h"
 #include "resource.h"
 #include "frame.h"
@@ -12,6 +13,7 @@
 #include "newproj.h"
 
 #include <stdio.h>
+#include <vector>
 
 namespace {
 
@@ -363,20 +365,19 @@ CString ProposeProjectFolder(const CDataArray& project, const char* pszStart)
         return folder;
     if (folder[folder.GetLength() - 1] != '\\')
         folder += "\\";
+    // A folder lies in a source folder under any of their names (a mapped drive, an 8.3 name):
+    // what the file system says, not the text.
+    std::vector<CPlace> sources;
+    for (INT_PTR v = 0; v < project.m_versions.GetSize(); v++) {
+        const CStringArray& folders = project.m_versions[v]->m_sourceFolders;
+        for (INT_PTR n = 0; n < folders.GetSize(); n++)
+            if (!folders[n].IsEmpty())
+                sources.emplace_back(folders[n]);
+    }
     for (;;) {
         BOOL inside = FALSE;
-        for (INT_PTR v = 0; v < project.m_versions.GetSize() && !inside; v++) {
-            const CData& version = *project.m_versions[v];
-            for (INT_PTR n = 0; n < version.m_sourceFolders.GetSize() && !inside; n++) {
-                CString source = version.m_sourceFolders[n];
-                if (source.IsEmpty())
-                    continue;
-                if (source[source.GetLength() - 1] != '\\')
-                    source += "\\";
-                inside = folder.GetLength() >= source.GetLength() &&
-                         folder.Left(source.GetLength()).CompareNoCase(source) == 0;
-            }
-        }
+        for (size_t k = 0; k < sources.size() && !inside; k++)
+            inside = sources[k].Contains(folder);
         if (!inside)
             return folder;
         // Up to the parent folder; a drive's root has none.

@@ -71,7 +71,8 @@ CString FindBackupName(const char* pszPath);
 
 // The folder that a project's first Save As proposes: the start folder, or the nearest folder above
 // it that lies in no source folder of any version (each with its trailing backslash); empty when
-// even the drive's root lies in one.
+// even the drive's root lies in one. A folder lies in a source folder when the file system says so
+// (IsInFolder), whatever names the two are given.
 CString ProposeProjectFolder(const CDataArray& project, const char* pszStart);
 
 // The installation program that a build proposes when the project names none: the title (the

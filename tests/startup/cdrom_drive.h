@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "mapped_drive.h"
+
 class CdromDrive {
 public:
     // Maps the first free letter from R on to folder (a Windows path of the test).
     explicit CdromDrive(const std::string& folder);
-    ~CdromDrive();
     // The drive's root ("R:\"), or "" when no drive could be defined.
-    const std::string& Root() const { return m_root; }
+    const std::string& Root() const { return m_drive.Root(); }
 
 private:
-    bool Define(char letter, const std::string& unixPath, unsigned type);
-    std::string m_root;
+    MappedDrive m_drive;
 };

@@ -1,0 +1,59 @@
+// Paths compared by what they name. One file or folder has many paths: a drive letter mapped to
+// a folder (subst, a mapped network drive, a link in Wine's dosdevices), a share's UNC path, an
+// 8.3 name, another letter case. The file system tells such names apart from other files by the
+// volume serial number and the file index of what they open. The model, the engine and the user
+// interface all use these tests, so that no two of them disagree about which file is which.
+#pragma once
+#include "classlib.h"
+
+// A file or folder named by a path, compared with other paths by what the file system says each
+// one names. Both sides are read at the moment of each comparison: under Wine the creation time
+// that tells files apart follows the file's changes (the output being written, a folder that
+// gains a file), so an identity read earlier is no longer the file's.
+class CPlace
+{
+public:
+    // The path made full against the current folder, and the long and 8.3 forms of its last
+    // name when the path can be opened.
+    explicit CPlace(const char* pszPath);
+
+    // Whether the path names this file or folder. When either cannot be opened, both are taken
+    // as a name in a folder: the names are compared as text (letter case ignored) and the
+    // folders as places; a root that cannot be opened is compared as text. An empty path names
+    // nothing.
+    BOOL IsSame(const char* pszPath) const;
+
+    // IsSame for a path whose last name is this one's (long or 8.3, letter case ignored); FALSE
+    // at once for any other name. Reading what a path names can take milliseconds (Wine asks
+    // its mount manager for every file's volume), too long for every file of a large build: a
+    // link that gives the file another name is not looked for.
+    BOOL IsSameFile(const char* pszPath) const;
+
+    // Whether the path is this folder or lies in it at any depth: the path or one of the folders
+    // above it is this folder. When this folder cannot be opened, the long full paths are
+    // compared as text.
+    BOOL Contains(const char* pszPath) const;
+
+private:
+    struct Identity
+    {
+        DWORD serial;
+        DWORD indexHigh, indexLow;
+        FILETIME created;
+    };
+    static BOOL ReadIdentity(const char* pszPath, Identity& id);
+    static BOOL SameIdentity(const Identity& a, const Identity& b);
+
+    CString m_strPath;
+    CString m_strLongName, m_strShortName;  // of the last name; as given when it cannot be opened
+};
+
+// Whether the two paths name one file or folder (CPlace::IsSame).
+BOOL IsSamePlace(const char* pszA, const char* pszB);
+
+// Whether the path is the folder or lies in it (CPlace::Contains).
+BOOL IsInFolder(const char* pszPath, const char* pszFolder);
+
+// The full path with long names; without long names where the system cannot give them (a
+// missing file), and the path as it is when it cannot be made full.
+CString LongFullPath(const char* pszPath);
