@@ -322,6 +322,8 @@ TEST_F(Destinations, ForwardSlashesAndLongTargetsAreInstalledAndRemovedCompletel
     ASSERT_NE(nullptr, run);
     EXPECT_EQ(0u, Finish(run, 60000));
     ASSERT_TRUE(WaitUntilGone(uninstaller, 30000));
+    // The batch file that deleted the uninstaller removes its folder after it.
+    EXPECT_TRUE(WaitUntilGone(folder, 30000)) << folder;
     // Every folder made for the product is gone with its files: the Start menu keeps no empty
     // "HD Prod", the application data no "HD Vendor", the Windows folder no "HaFwd".
     for (const std::string& path : {places_.forward, places_.doubled, places_.longTarget,
