@@ -32,21 +32,37 @@ void UpdateCommands(HWND frame)
     CWnd::FromHandle(frame)->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
 }
 
-TEST(FrameDuringBuild, CommandsGreyAndCloseRefused)
+// The builder's frame, view and sheet on a new project, made by this program's own application
+// object as the builder's start-up makes them.
+class FrameDuringBuild : public ::testing::Test
 {
-    CWinApp app("frame_test");
-    app.m_hInstance = GetModuleHandleA(NULL);
-    app.SetRegistryKey("Borvane tests");
-    app.m_strProfileName = "frame_test";
-    auto* pTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuvDoc), RUNTIME_CLASS(CMainFrame),
-                                             RUNTIME_CLASS(CQuvView));
-    app.AddDocTemplate(pTemplate);
-    ASSERT_NE(pTemplate->OpenDocumentFile(NULL), nullptr);
-    CFrameWnd* pFrame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
-    ASSERT_NE(pFrame, nullptr);
-    HWND frame = pFrame->m_hWnd;
-    CQuvView* pView = dynamic_cast<CQuvView*>(pFrame->GetActiveView());
-    ASSERT_NE(pView, nullptr);
+protected:
+    FrameDuringBuild() : app("frame_test") {}
+    void SetUp() override
+    {
+        app.m_hInstance = GetModuleHandleA(NULL);
+        app.SetRegistryKey("Borvane tests");
+        app.m_strProfileName = "frame_test";
+        auto* pTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuvDoc), RUNTIME_CLASS(CMainFrame),
+                                                 RUNTIME_CLASS(CQuvView));
+        app.AddDocTemplate(pTemplate);
+        ASSERT_NE(pTemplate->OpenDocumentFile(NULL), nullptr);
+        pFrame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+        ASSERT_NE(pFrame, nullptr);
+        frame = pFrame->m_hWnd;
+        pView = dynamic_cast<CQuvView*>(pFrame->GetActiveView());
+        ASSERT_NE(pView, nullptr);
+    }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Borvane tests"); }
+
+    CWinApp app;
+    CFrameWnd* pFrame = nullptr;
+    HWND frame = NULL;
+    CQuvView* pView = nullptr;
+};
+
+TEST_F(FrameDuringBuild, CommandsGreyAndCloseRefused)
+{
     ASSERT_NE(pView->GetSheet(), nullptr);
     EXPECT_EQ(pView->GetSheet()->GetPageCount(), 6);
     HWND toolbar = GetDlgItem(frame, ID_VIEW_TOOLBAR);
@@ -110,7 +126,6 @@ TEST(FrameDuringBuild, CommandsGreyAndCloseRefused)
     SendMessageA(frame, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindow(frame));
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Borvane tests");
 }
 
 // Answers of the stop question, in order; a close of the frame may arrive while the box is open.
@@ -155,21 +170,8 @@ bool PumpTheBuild(CBuilder& builder)
 // question: the close goes on after the build unless the author answered No to a question asked
 // after it. A question dismissed without an answer stops the build and the close goes on; a close
 // that arrives while the question is open is asked about again.
-TEST(FrameDuringBuild, CloseGoesOnUnlessTheAuthorDeclinedAfterIt)
+TEST_F(FrameDuringBuild, CloseGoesOnUnlessTheAuthorDeclinedAfterIt)
 {
-    CWinApp app("frame_test");
-    app.m_hInstance = GetModuleHandleA(NULL);
-    app.SetRegistryKey("Borvane tests");
-    app.m_strProfileName = "frame_test";
-    auto* pTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuvDoc), RUNTIME_CLASS(CMainFrame),
-                                             RUNTIME_CLASS(CQuvView));
-    app.AddDocTemplate(pTemplate);
-    ASSERT_NE(pTemplate->OpenDocumentFile(NULL), nullptr);
-    CFrameWnd* pFrame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
-    ASSERT_NE(pFrame, nullptr);
-    HWND frame = pFrame->m_hWnd;
-    CQuvView* pView = dynamic_cast<CQuvView*>(pFrame->GetActiveView());
-    ASSERT_NE(pView, nullptr);
 
     // Steps: 'c' a close of the frame, 'b' the Build page's Cancel, 'n'/'y'/'x' the pump asks
     // and the answer is No, Yes or a box closed without one ('N': No with a close arriving while
@@ -227,7 +229,6 @@ TEST(FrameDuringBuild, CloseGoesOnUnlessTheAuthorDeclinedAfterIt)
     SendMessageA(frame, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindow(frame));
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Borvane tests");
 }
 
 }  // namespace

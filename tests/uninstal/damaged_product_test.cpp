@@ -253,13 +253,7 @@ protected:
     // Removes an installation of the product, through its own uninstaller when it is there.
     void RemoveProduct()
     {
-        std::string uninstaller = InstalledUninstaller();
-        if (!uninstaller.empty() && Exists(uninstaller)) {
-            HANDLE run = Start(uninstaller, "/Q");
-            if (run)
-                Finish(run, 60000);
-            WaitUntilGone(uninstaller, 30000);
-        }
+        RemoveWithUninstaller(InstalledUninstaller());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
         RegDeleteTreeA(HKEY_CURRENT_USER, kUninstallKey);
         RegDeleteTreeA(HKEY_CURRENT_USER, kOwnKey);

@@ -40,17 +40,7 @@ int PrintBox(const char* text, UINT)
 // A copy of the sample product in folder, with the further files.
 void CopyProduct(const std::string& folder, const std::vector<std::string>& more)
 {
-    std::string from = guitest::BinDir() + "..\\examples\\sample\\product";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search);
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + "\\" + found.cFileName).c_str(),
-                      (folder + "\\" + found.cFileName).c_str(), FALSE);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", folder + "\\"));
     for (const std::string& name : more)
         WriteFileBytes(folder + "\\" + name, name.c_str(), name.size());
 }
@@ -221,13 +211,7 @@ protected:
     // Removes what an earlier failed run may have left.
     void RemoveProduct()
     {
-        std::string uninstaller = InstalledUninstaller();
-        if (!uninstaller.empty() && Exists(uninstaller)) {
-            HANDLE run = Start(uninstaller, "/Q");
-            if (run)
-                Finish(run, 60000);
-            WaitUntilGone(uninstaller, 30000);
-        }
+        RemoveWithUninstaller(InstalledUninstaller());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
         for (const std::string& folder :
              {places_.forward, places_.doubled, places_.longTarget, places_.menu,

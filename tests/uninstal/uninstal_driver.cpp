@@ -214,6 +214,16 @@ bool WaitUntilGone(const std::string& path, DWORD timeoutMs)
     return true;
 }
 
+void RemoveWithUninstaller(const std::string& uninstaller)
+{
+    if (uninstaller.empty() || !Exists(uninstaller))
+        return;
+    HANDLE run = Start(uninstaller, "/Q");
+    if (run)
+        Finish(run, 60000);
+    WaitUntilGone(uninstaller, 30000);
+}
+
 bool HeldFile::Hold(const std::string& path, DWORD sharing)
 {
     Release();

@@ -47,6 +47,10 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
 // True once the path is gone; false when it is still there after the timeout.
 bool WaitUntilGone(const std::string& path, DWORD timeoutMs);
 
+// Removes what an earlier failed run may have left: runs the installed uninstaller quietly, when
+// it is there, and waits until it has deleted itself.
+void RemoveWithUninstaller(const std::string& uninstaller);
+
 // An open handle that nobody else may share (unless Hold is given the sharing): the file is in
 // use from Hold (or the construction with its path) until Release.
 struct HeldFile {

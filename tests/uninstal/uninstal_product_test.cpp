@@ -65,20 +65,6 @@ std::string ReadUninstallString(const std::string& key = kUninstallKey)
     return path;
 }
 
-// Copies every file of the sample product into folder.
-void CopyProduct(const std::string& from, const std::string& folder)
-{
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search);
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + "\\" + found.cFileName).c_str(),
-                      (folder + "\\" + found.cFileName).c_str(), FALSE);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
 
 int PrintBox(const char* text, UINT)
 {
@@ -129,7 +115,7 @@ TEST(SampleProduct, InstalledAndRemovedWithoutResidue)
         CreateDirectoryA(work.c_str(), nullptr);
         std::string product = guitest::BinDir() + "..\\examples\\sample\\product";
         if (extras) {
-            CopyProduct(product, work + "product");
+            ASSERT_TRUE(CopyFolderFiles(product + "\\", work + "product\\"));
             product = work + "product";
             ASSERT_TRUE(CopyFontRenamed(product + "\\fixture.ttf"));
             ASSERT_TRUE(CopyFileA((product + "\\greet.dll").c_str(),
