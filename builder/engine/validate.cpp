@@ -3,6 +3,7 @@
 #include "build_log.h"
 #include "engine_strings.h"
 #include "dataarray.h"
+#include "paths.h"
 #include "titlemacro.h"
 #include "versionrecords.h"
 
@@ -147,27 +148,18 @@ const char* const kFolderMacros[] = {
     "#AllUsersDir#", "#InstallDir#", "#SourceDir#",
 };
 
-BOOL IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // Whether the installation program can place files in the custom destination folder on any
-// computer: it begins with a folder macro, a drive ("C:\"; either separator) or a network share
-// ("\\server"). Any other folder (relative, "\Folder" on the current drive, "C:Folder" in
-// the drive's current folder, empty) would depend on the folder that the installation program
-// happens to be in, and it refuses such a folder.
+// computer: it begins with a folder macro, or it is a full path as the installation program
+// itself requires after expanding the macros (a drive with its root, a network share). Any other
+// folder (relative, "\Folder" on the current drive, "C:Folder" in the drive's current folder,
+// empty) would depend on the folder that the installation program happens to be in, and it
+// refuses such a folder.
 BOOL IsPlaceableFolder(const CString& folder)
 {
     for (const char* macro : kFolderMacros)
         if (folder.Left(lstrlenA(macro)).CompareNoCase(macro) == 0)
             return TRUE;
-    char drive = (char)(folder.IsEmpty() ? 0 : folder[0] | 0x20);
-    if (folder.GetLength() >= 3 && drive >= 'a' && drive <= 'z' && folder[1] == ':' &&
-        IsSeparator(folder[2]))
-        return TRUE;
-    return folder.GetLength() >= 3 && IsSeparator(folder[0]) && IsSeparator(folder[1]) &&
-           !IsSeparator(folder[2]);
+    return IsFullPath(folder);
 }
 
 BOOL InVersionLists(const CData& version, const CString& path)

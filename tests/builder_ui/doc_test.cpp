@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string CurrentFolder()
-{
-    char buf[MAX_PATH];
-    GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s = buf;
-    if (s.back() != '\\')
-        s += '\\';
-    return s;
-}
-
 // Message boxes answered by the test and recorded.
 struct Answers
 {

@@ -26,14 +26,6 @@ namespace {
 const int ID_BACK = 0x3023, ID_NEXT = 0x3024, ID_FINISH = 0x3025;
 const char TITLE_PAGE[] = "Setting your program\x92s title";
 
-std::string WorkFolder()
-{
-    char buf[MAX_PATH];
-    GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s = buf;
-    return s.back() == '\\' ? s : s + "\\";
-}
-
 // The new-project wizard's sheet: a dialog with a Next button.
 bool IsWizardSheet(HWND w)
 {
@@ -43,7 +35,7 @@ bool IsWizardSheet(HWND w)
 // Borvane.exe started without a project.
 struct Builder : BuilderProcess
 {
-    Builder() : BuilderProcess("", WorkFolder() + "np_stderr.txt") {}
+    Builder() : BuilderProcess("", CurrentFolder() + "np_stderr.txt") {}
     HWND Wizard(DWORD timeoutMs = 30000) const { return Dialog(timeoutMs, IsWizardSheet); }
 };
 
@@ -148,7 +140,7 @@ protected:
     {
         // A first start: no preferences, so the wizard is on.
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Vantorel");
-        m_work = WorkFolder();
+        m_work = CurrentFolder();
         m_product = m_work + "np_product\\";
         RemoveTree(m_product);
         ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product));

@@ -19,21 +19,15 @@
 #include "placeid.h"
 #include "projectfile.h"
 #include "quvdoc.h"
+#include "resource.h"
 #include "scan.h"
 #include "testio.h"
+#include "window_ids.h"
 
 namespace {
 
 // The file that marks the test's mapped folder, so that a mapping an earlier run left is found.
 const char kMarker[] = "source_alias_test.mark";
-
-std::string WorkFolder()
-{
-    char buf[MAX_PATH];
-    GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s = buf;
-    return s.back() == '\\' ? s : s + "\\";
-}
 
 std::string ShortPath(const std::string& path)
 {
@@ -59,7 +53,7 @@ class SourceAlias : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_work = WorkFolder();
+        m_work = CurrentFolder();
         m_top = m_work + "alias\\";
         RemoveTree(m_top);
         CreateDirectoryA(m_top.c_str(), NULL);
@@ -215,7 +209,7 @@ TEST_F(SourceAlias, ScanLeavesOutTheEditedProjectFileUnderAnyName)
 // A running Borvane.exe with its standard error going to a file of the work folder.
 struct Builder : BuilderProcess
 {
-    explicit Builder(const std::string& args) : BuilderProcess(args, WorkFolder() + "stderr.txt") {}
+    explicit Builder(const std::string& args) : BuilderProcess(args, CurrentFolder() + "stderr.txt") {}
 };
 
 void Command(HWND frame, UINT id)
@@ -295,7 +289,7 @@ TEST_F(SourceAlias, TwoBuildsAndSavesShipNeitherOutputNorProject)
             Builder b("\"" + c.project + "\"");
             HWND frame = b.Frame();
             ASSERT_NE(frame, nullptr) << b.Errors();
-            Command(frame, 32798);  // Build
+            Command(frame, ID_TOOLS_BUILD);
             HWND save = b.Dialog();
             ASSERT_NE(save, nullptr);
             ASSERT_TRUE(IsFileDialog(save)) << guitest::GetText(save) << ": another box than the file dialog";
@@ -316,7 +310,7 @@ TEST_F(SourceAlias, TwoBuildsAndSavesShipNeitherOutputNorProject)
                 FILETIME now = WriteTime(output);
                 return Exists(output) && CompareFileTime(&now, &before) != 0 && BuildButtonReads(frame, "&Build");
             }, 60000)) << "no installation program at " << output << "\n" << b.Errors();
-            Command(frame, 57603);  // Save
+            Command(frame, ID_FILE_SAVE);
             ASSERT_TRUE(guitest::WaitUntil([&] { return guitest::GetText(frame) == BUILDER_FRAME_TITLE " - P.qpj"; },
                                            30000)) << guitest::GetText(frame);
             PostMessageA(frame, WM_CLOSE, 0, 0);

@@ -28,14 +28,6 @@ namespace {
 
 const char PROFILE_KEY[] = "Software\\Vantorel\\Parcelon";
 
-std::string WorkFolder()
-{
-    char buf[MAX_PATH];
-    GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s = buf;
-    return s.back() == '\\' ? s : s + "\\";
-}
-
 std::string ReadRegString(HKEY root, const char* key, const char* value)
 {
     char buf[1024] = "";
@@ -72,7 +64,7 @@ std::set<std::string> TempFiles()
 // A running Borvane.exe with its standard error going to a file of the work folder.
 struct Builder : BuilderProcess
 {
-    explicit Builder(const std::string& args) : BuilderProcess(args, WorkFolder() + "stderr.txt") {}
+    explicit Builder(const std::string& args) : BuilderProcess(args, CurrentFolder() + "stderr.txt") {}
 };
 
 // What an unattended build stopped by a close says on the standard error.
@@ -173,7 +165,7 @@ protected:
         DWORD off = 0;
         RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &off,
                         sizeof off);
-        m_work = WorkFolder();
+        m_work = CurrentFolder();
         // A temporary folder of its own, inherited by the builder, so that its preview file is
         // told apart from the files of other programs.
         std::string temp = m_work + "temp\\";

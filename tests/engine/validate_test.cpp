@@ -29,6 +29,21 @@ Outcome Validate(CDataArray& project, int answer = IDYES)
     return outcome;
 }
 
+// A project refused with one stop box of the expected text, or accepted without a box when the
+// text is empty; nothing in the log either way.
+void ExpectRefusedInABox(const Outcome& o, const std::string& expected)
+{
+    EXPECT_EQ(expected.empty(), o.result != FALSE);
+    EXPECT_TRUE(o.lines.empty());
+    if (expected.empty()) {
+        EXPECT_TRUE(o.boxes.empty());
+        return;
+    }
+    ASSERT_EQ(1u, o.boxes.size());
+    EXPECT_EQ(expected, o.boxes[0].text);
+    EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
+}
+
 std::unique_ptr<CDataArray> TwoFolders()
 {
     auto project = NewProject("C:\\a\\", "C:\\out\\setup.exe");
@@ -127,16 +142,7 @@ TEST(Validate, ForbiddenCharactersAreRefusedAtOnce)
         v.m_strUninstallerFolder = c.uninstFolder;
         if (!*c.uninstShortcut)
             v.m_strUninstallerName = "";
-        Outcome o = Validate(*project);
-        EXPECT_EQ(c.expected == nullptr, o.result != FALSE);
-        EXPECT_TRUE(o.lines.empty());
-        if (c.expected) {
-            ASSERT_EQ(1u, o.boxes.size());
-            EXPECT_EQ(c.expected, o.boxes[0].text);
-            EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
-        } else {
-            EXPECT_TRUE(o.boxes.empty());
-        }
+        ExpectRefusedInABox(Validate(*project), c.expected ? c.expected : "");
     }
 }
 
@@ -177,16 +183,7 @@ TEST(Validate, DesktopNamesAndTitlesInNamesAreRefusedLikeMenuNames)
         item->m_strMenuName = c.menuName;
         item->m_strMenuFolder = c.menuFolder;
         project->m_versions[0]->m_strTitle = c.title;
-        Outcome o = Validate(*project);
-        EXPECT_EQ(c.expected.empty(), o.result != FALSE);
-        EXPECT_TRUE(o.lines.empty());
-        if (!c.expected.empty()) {
-            ASSERT_EQ(1u, o.boxes.size());
-            EXPECT_EQ(c.expected, o.boxes[0].text);
-            EXPECT_EQ((unsigned)(MB_OK | MB_ICONSTOP), o.boxes[0].type);
-        } else {
-            EXPECT_TRUE(o.boxes.empty());
-        }
+        ExpectRefusedInABox(Validate(*project), c.expected);
     }
 }
 

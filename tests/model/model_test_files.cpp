@@ -43,16 +43,6 @@ ByteWriter& ByteWriter::raw(const void* p, size_t n)
     return *this;
 }
 
-std::string CurrentFolder()
-{
-    char buf[MAX_PATH];
-    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-    std::string s(buf, n);
-    if (s.empty() || s.back() != '\\')
-        s += '\\';
-    return s;
-}
-
 static int CaptureHook(const char* text, UINT)
 {
     MessageBoxCapture::Messages().push_back(text ? text : "");

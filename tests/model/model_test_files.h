@@ -21,9 +21,6 @@ struct ByteWriter
     ByteWriter& raw(const void* p, size_t n);
 };
 
-// The current folder with a trailing backslash.
-std::string CurrentFolder();
-
 // Captures every message box of the class library while it exists (answers IDOK).
 class MessageBoxCapture
 {

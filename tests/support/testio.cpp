@@ -70,6 +70,14 @@ void AppendU32(std::vector<uint8_t>& bytes, uint32_t v)
     AppendU16(bytes, uint16_t(v >> 16));
 }
 
+std::string CurrentFolder()
+{
+    char buf[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    std::string s(buf, n && n < sizeof buf ? n : 0);
+    return !s.empty() && s.back() == '\\' ? s : s + "\\";
+}
+
 bool CopyFolderFiles(const std::string& from, const std::string& to)
 {
     CreateDirectoryA(to.c_str(), NULL);

@@ -17,6 +17,8 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Deletes the folder with everything in it (read-only files too); the path may end with a
 // backslash or not.
 void RemoveTree(const std::string& folder);
+// The current folder, with a trailing backslash.
+std::string CurrentFolder();
 // Copies the files (not the sub-folders) of one folder into another, which is made when missing;
 // both end with a backslash. False when the source folder cannot be listed.
 bool CopyFolderFiles(const std::string& from, const std::string& to);

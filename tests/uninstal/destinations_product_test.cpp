@@ -21,6 +21,7 @@
 #include "package_format.h"
 #include "package_records.h"
 #include "projectfile.h"
+#include "resource.h"
 #include "silent_package.h"
 #include "testio.h"
 #include "uninstal_driver.h"
@@ -65,6 +66,21 @@ CFileItem* Item(CData& version, const char* path)
     return item;
 }
 
+// The sample's project with readme.txt given the desktop shortcut name and the custom
+// destination that are not null.
+void MakeReadmeProject(const std::string& product, const std::string& project,
+                       const char* desktopName, const char* destination)
+{
+    MakeProject(product, project, [&](CData& version) {
+        CFileItem* readme = Item(version, "readme.txt");
+        ASSERT_NE(nullptr, readme);
+        if (desktopName)
+            readme->m_strDesktopName = desktopName;
+        if (destination)
+            readme->SetDestination(FDEST_OTHER, destination);
+    });
+}
+
 // Names and folders that the installation program cannot make are refused by the unattended
 // build: the message on the standard error, a non-zero exit, no installation program written.
 TEST(RefusedAtBuild, ShortcutNamesWithAFolderAndRelativeDestinations)
@@ -95,14 +111,7 @@ TEST(RefusedAtBuild, ShortcutNamesWithAFolderAndRelativeDestinations)
         SCOPED_TRACE(c.desktopName ? c.desktopName : c.destination);
         std::string project = work + "P" + std::to_string(n) + ".qpj";
         std::string output = work + "P" + std::to_string(n++) + ".exe";
-        MakeProject(product, project, [&](CData& version) {
-            CFileItem* readme = Item(version, "readme.txt");
-            ASSERT_NE(nullptr, readme);
-            if (c.desktopName)
-                readme->m_strDesktopName = c.desktopName;
-            if (c.destination)
-                readme->SetDestination(FDEST_OTHER, c.destination);
-        });
+        MakeReadmeProject(product, project, c.desktopName, c.destination);
         DeleteFileA(output.c_str());
         BuilderProcess builder("/B " + Quoted(project) + " /O " + Quoted(output),
                                work + "errors.txt");
@@ -144,21 +153,14 @@ TEST(RefusedAtBuild, TheWindowShowsTheMessage)
         SCOPED_TRACE(c.message);
         std::string project = work + "W" + std::to_string(n) + ".qpj";
         std::string output = work + "W" + std::to_string(n++) + ".exe";
-        MakeProject(product, project, [&](CData& version) {
-            CFileItem* readme = Item(version, "readme.txt");
-            ASSERT_NE(nullptr, readme);
-            if (c.desktopName)
-                readme->m_strDesktopName = c.desktopName;
-            if (c.destination)
-                readme->SetDestination(FDEST_OTHER, c.destination);
-        });
+        MakeReadmeProject(product, project, c.desktopName, c.destination);
         DeleteFileA(output.c_str());
         BuilderProcess builder(Quoted(project), work + "window.txt");
         ASSERT_TRUE(builder.Started());
         HWND frame = builder.Frame();
         ASSERT_NE(nullptr, frame) << builder.Errors();
         // Build: a project without an output path asks for one first.
-        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(32798, 0), 0);
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(ID_TOOLS_BUILD, 0), 0);
         HWND box = builder.Dialog();
         ASSERT_NE(nullptr, box);
         if (!GetDlgItem(box, kMessageText)) {
