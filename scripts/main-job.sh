@@ -21,6 +21,8 @@ build=$(cd "$build" && pwd)
 bin=$build/bin
 sample=$build/examples/sample
 session=$build/main-job
+# Every Windows program is started by the build's launcher (see wine-run.sh).
+export BORVANE_LAUNCHER=$bin/launcher.exe
 bash scripts/wine-session.sh start "$session"
 trap 'bash scripts/wine-session.sh stop "$session"' EXIT
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -8,68 +8,64 @@
 # processes only when a program first needs them, and a process started that way would inherit
 # the caller's output and hold it open until the session ends (ctest would wait for it).
 #
-# A start that Wine itself failed is tried again, three tries in all, a moment apart, each failure
-# said on the standard error ("wine-run.sh: Wine did not start ..."); a program that ran is never
-# started again, whatever it then did. Wine (8.0) says a start it failed only in its own loader's
-# messages, and ends with the NT status of the failure's low byte as the exit status:
-#   wine: failed to open "PROGRAM": c0000135      exit status 53 (0x35), a missing program
-#   wine: could not load kernel32.dll, status c0000135
-#   wine: failed to start PROGRAM                 a program whose image could not be placed
-#   wine: failed to create main module for PROGRAM, status c000007b
-#   wine: could not find BaseThreadInitThunk ..., wine: failed to load ..., wine: failed to map ...,
-#   wine: could not load ntdll.so: ..., wine: could not exec ..., and the loader's messages about
-#   a wine server it cannot reach or start (these with exit status 1)
-# A start counts as failed by Wine only when all three hold, so that no program's own exit can be
-# taken for one: the exit status is not 0; every line the run wrote, on its output and its error,
-# is such a message (with WINEDEBUG=-all, as the session has it, Wine writes nothing else while it
-# loads a program, and a program that ran writes its own text, or nothing); and a message that
-# ends with an NT status has exactly that status's low byte as the exit status. What cannot be
-# told apart is left alone: a program that is not a Windows program at all (Wine's start.exe says
-# "Application could not be started", status 1), a program whose DLL is missing (status 53 and no
-# message, as a program's own exit 53 would look), an unhandled exception (the debugger's
-# message, and the program ran).
+# The program is started by the project's launcher (tests/support/launcher.cpp; BORVANE_LAUNCHER,
+# by default bin/launcher.exe of the build folder, BUILD_DIR or build), which writes down whether
+# the start happened and the program's whole 32-bit exit code. A start that never happened (Wine
+# did not run the launcher, or the launcher's CreateProcess failed) is tried again, three tries in
+# all, a moment apart, each failed try said on the standard error:
+#   wine-run.sh: PROGRAM did not start (try N of 3): REASON
+# A program that started is never started again, whatever it wrote or returned. Every end other
+# than exit code 0 is said on the standard error, after the program's own output:
+#   wine-run.sh: PROGRAM ended with exit code 0xC0000005 (3221225477) after 1.25 s: TEXT
+#   wine-run.sh: PROGRAM did not start: REASON
+#   wine-run.sh: PROGRAM started, but the launcher ended (status S) before it; its exit code is unknown
+# The exit status is the exit code's low byte, 1 when that is 0 for another code, and 127 for a
+# program that never started.
 set -eu
-session=$1; shift
+session=$(cd "$1" && pwd); shift
 case ${CTEST_RESOURCE_GROUP_0_SCREENS:-} in
   id:*) screen=${CTEST_RESOURCE_GROUP_0_SCREENS#id:}; session=$session/screen${screen%%,*} ;;
 esac
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-build}
+case $build in /*) ;; *) build=$repo/$build ;; esac
+launcher=${BORVANE_LAUNCHER:-$build/bin/launcher.exe}
+if [ ! -f "$launcher" ]; then
+  echo "wine-run.sh: no launcher at $launcher: build the project first (scripts/build.sh)" >&2
+  exit 2
+fi
 . "$(dirname "$0")/wine-env.sh"
 if [ -f "$session/display" ]; then export DISPLAY=$(cat "$session/display"); fi
 
-# wine_failed_start STATUS FILE...: true when the run that ended with STATUS and wrote the files
-# is a start that Wine failed (see above).
-wine_failed_start() {
-  local status=$1 line seen=0
-  shift
-  [ "$status" -ne 0 ] || return 1
-  while IFS= read -r line; do
-    line=${line%"${line##*[![:space:]]}"}
-    [ -n "$line" ] || continue
-    case $line in
-      "wine: failed to open "* | "wine: failed to start "* | "wine: failed to load "* | \
-      "wine: failed to map "* | "wine: failed to create main module "* | \
-      "wine: could not load "* | "wine: could not find BaseThreadInitThunk "* | \
-      "wine: could not exec "* | "wine: __wine_main function not found"* | \
-      "wine: a wine server seems to be running, but I cannot connect to it"* | \
-      "wine: for some mysterious reason, the wine server "*) ;;
-      *) return 1 ;;
-    esac
-    if [[ $line =~ [[:space:]]([0-9a-fA-F]{6}([0-9a-fA-F]{2}))$ ]]; then
-      [ $((16#${BASH_REMATCH[2]})) -eq "$status" ] || return 1
-    fi
-    seen=1
-  done < <(cat "$@")
-  [ $seen = 1 ]
+# The Windows form of a Unix path (drive Z: is the root of every prefix); a name without a slash
+# (reg, cmd) is left for the system's search.
+winpath() {
+  case $1 in
+    /*) printf 'Z:%s' "$1" | tr / '\\' ;;
+    */*) printf '%s' "$1" | tr / '\\' ;;
+    *) printf '%s' "$1" ;;
+  esac
 }
 
+program=$1; shift
 tries=3
-out=$(mktemp) err=$(mktemp)
+out=$(mktemp) err=$(mktemp) record=$(mktemp)
+trap 'rm -f "$out" "$err" "$record"' EXIT
 for try in $(seq 1 $tries); do
+  : >"$record"
   status=0
-  /usr/lib/wine/wine64 "$@" >"$out" 2>"$err" || status=$?
-  if [ "$try" -lt $tries ] && wine_failed_start $status "$out" "$err"; then
-    echo "wine-run.sh: Wine did not start $1 (try $try of $tries, exit status $status):" \
-         "$(cat "$out" "$err" | tr -d '\r' | paste -sd ' ')" >&2
+  /usr/lib/wine/wine64 "$launcher" "$(winpath "$record")" "$(winpath "$program")" "$@" \
+    >"$out" 2>"$err" || status=$?
+  outcome=$(tr -d '\r' <"$record")
+  reason=
+  if ! grep -q '^starting' <<<"$outcome"; then
+    reason="Wine did not run the launcher (exit status $status): $(cat "$out" "$err" | tr -d '\r' | paste -sd ' ')"
+  elif line=$(grep '^not-started ' <<<"$outcome"); then
+    read -r _ error text <<<"$line"
+    reason="error $error ($text)"
+  fi
+  if [ -n "$reason" ] && [ "$try" -lt $tries ]; then
+    echo "wine-run.sh: $program did not start (try $try of $tries): $reason" >&2
     # A busy machine gets a moment before the next try.
     sleep "$try"
     continue
@@ -78,5 +74,18 @@ for try in $(seq 1 $tries); do
 done
 cat "$out"
 cat "$err" >&2
-rm -f "$out" "$err"
-exit $status
+if [ -n "$reason" ]; then
+  echo "wine-run.sh: $program did not start: $reason" >&2
+  exit 127
+fi
+if ! line=$(grep '^ended ' <<<"$outcome"); then
+  echo "wine-run.sh: $program started, but the launcher ended (status $status) before it;" \
+       "its exit code is unknown" >&2
+  exit $((status == 0 ? 1 : status))
+fi
+read -r _ code ms text <<<"$line"
+code=$((16#$code))
+[ $code = 0 ] && exit 0
+printf 'wine-run.sh: %s ended with exit code 0x%08X (%u) after %d.%02d s%s\n' "$program" $code $code \
+  $((ms / 1000)) $((ms % 1000 / 10)) "${text:+: $text}" >&2
+exit $((code & 255 ? code & 255 : 1))

@@ -27,7 +27,9 @@ start_display() {
     flock 8
     for n in $(seq 90 190); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 8>&- &
+      # -noreset: a server that resets when its last client leaves refuses a client that
+      # connects at that moment (a program starting as another ends).
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$dir/xvfb.log" 2>&1 8>&- &
       local pid=$!
       # A deadline for a busy machine: the server usually starts in a fraction of a second.
       for _ in $(seq 1 1200); do
@@ -56,19 +58,29 @@ start_session() (
   mkdir -p "$WINEPREFIX"
   # Detached from our output, so that whoever runs this script does not wait for the server.
   $wineserver -p </dev/null >"$session/wineserver.log" 2>&1
+  # Started as every program is (wine-run.sh): a start that Wine failed is tried again. On the
+  # session's own log: the run's output and error, and what wine-run.sh said of a failure.
+  run() {
+    if ! CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" "$@" \
+         </dev/null >>"$session/wineboot.log" 2>&1; then
+      echo "wine-session: $* failed in $session (see $session/wineboot.log):" >&2
+      grep '^wine-run.sh: ' "$session/wineboot.log" | tail -n 3 >&2
+      return 1
+    fi
+  }
+  : >"$session/wineboot.log"
   if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
-    /usr/lib/wine/wine64 wineboot -i </dev/null >"$session/wineboot.log" 2>&1
+    run wineboot -i
     touch "$WINEPREFIX/.borvane-ready"
   else
     # Start Wine's system processes now, detached from our output: when a test program started
     # them, they would hold its output open until the session ends.
-    /usr/lib/wine/wine64 wineboot </dev/null >"$session/wineboot.log" 2>&1
+    run wineboot
   fi
   # Dialogs and wizards name the face "Arial": let Wine find it as Liberation Sans, which has
   # the same metrics, so that dialog units convert to the same pixels as on Windows.
   if [ ! -f "$WINEPREFIX/.borvane-fonts" ]; then
-    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f \
-      </dev/null >>"$session/wineboot.log" 2>&1
+    run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f
     touch "$WINEPREFIX/.borvane-fonts"
   fi
 )

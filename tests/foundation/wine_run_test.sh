@@ -1,47 +1,116 @@
 #!/usr/bin/env bash
-# wine-run.sh tries again a start that Wine failed, saying why each time, and never starts again
-# a program that ran, whatever it wrote or returned:
-#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR
+# wine-run.sh tells a start that never happened from a program that ran, by what its launcher saw
+# and not by what the run wrote: only a start that never happened is tried again, each failed try
+# said; a program that started is never started again, whatever it wrote or returned, and every
+# end other than 0 is said with the whole 32-bit exit code:
+#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR BIN_DIR      (BORVANE_LAUNCHER: the launcher)
 set -u
-wine_run=$1 session=$2 work=$3
+wine_run=$1 session=$2 work=$3 bin=$4
 mkdir -p "$work"
-work=$(cd "$work" && pwd)
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run") bin=$(realpath "$bin")
+# The programs run in the work folder (Wine's current folder follows ours): cmd's notes of its
+# runs need no path, whatever the folders are called.
+cd "$work"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+said() { grep -c "^wine-run.sh: $1" "$work/err.txt"; }
 
-# A missing program: Wine's loader says so and ends with 53 (STATUS_DLL_NOT_FOUND's low byte);
-# the two earlier tries are said with their reason, the last one's message passed on.
+# run EXPECTED_STATUS PROGRAM [ARGS...]: runs it through wine-run.sh into out.txt and err.txt.
+run() {
+  local expected=$1 status=0
+  shift
+  bash "$wine_run" "$session" "$@" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+  [ "$status" = "$expected" ] || fail "'$*': exit status $status, not $expected"
+}
+
+# Starts that never happened: tried three times, the two earlier tries said with their reason,
+# then the failure; exit status 127.
+# A program that is not there: the launcher's CreateProcess fails.
 missing=$work/missing.exe
 rm -f "$missing"
-status=0
-bash "$wine_run" "$session" "$missing" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+run 127 "$missing"
 cat "$work/err.txt"
-[ $status = 53 ] || fail "missing program: exit status $status, not 53"
 for try in 1 2; do
-  grep -qF "wine-run.sh: Wine did not start $missing (try $try of 3, exit status 53): wine: failed to open" \
-    "$work/err.txt" || fail "missing program: try $try not said"
+  grep -qF "wine-run.sh: $missing did not start (try $try of 3): error 2 (" "$work/err.txt" ||
+    fail "missing program: try $try not said"
 done
-[ "$(grep -c '^wine-run.sh: ' "$work/err.txt")" = 2 ] || fail "missing program: not exactly two retries said"
-[ "$(grep -c '^wine: failed to open ' "$work/err.txt")" = 1 ] || fail "missing program: the last try's message not passed on"
+[ "$(said "$missing did not start: error 2 (")" = 1 ] || fail "missing program: the failure not said once"
+[ "$(said '')" = 3 ] || fail "missing program: not exactly three lines said"
+# A session whose prefix Wine cannot use (a file where the folder should be): Wine runs nothing,
+# the launcher never says that it started anything.
+mkdir -p "$work/no-prefix"
+rm -rf "$work/no-prefix/prefix"
+printf 'no folder\n' >"$work/no-prefix/prefix"
+rm -f runs.txt
+status=0
+bash "$wine_run" "$work/no-prefix" cmd /c "echo ran>>runs.txt" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+[ $status = 127 ] || fail "unusable prefix: exit status $status, not 127"
+[ ! -e runs.txt ] || fail "unusable prefix: the program ran"
+[ "$(said 'cmd did not start (try [12] of 3): Wine did not run the launcher (exit status ')" = 2 ] ||
+  fail "unusable prefix: the two retries not said"
+[ "$(said 'cmd did not start: Wine did not run the launcher (exit status [0-9]*): wine: cannot use directory ')" = 1 ] ||
+  fail "unusable prefix: the failure and Wine's message not said: $(cat "$work/err.txt")"
 
-# Programs that ran and failed, each noting its run in runs.txt: started once. Each case is what
-# cmd runs: a run that looks like a failed start in its status alone, in its message alone (the
-# status not the message's), or in its message among its own text.
-runs=$work/runs.txt note="echo ran>>$(winpath "$runs")"
+# Programs that ran: started once, their status the low byte of the exit code (1 when that is 0),
+# the whole code said. Each case: status|code said|what cmd runs. Among them runs whose only
+# output is a line of Wine's loader, with the status that such a failure has.
 cases=(
-  "53|$note & exit 53"
-  "3|$note & echo wine: failed to open \"x.exe\": c0000135& exit 3"
-  "7|$note & echo wine: failed to start x.exe& echo its own text& exit 7"
+  "53|0x00000035 (53)|echo wine: failed to open \"x.exe\": c0000135& exit 53"
+  "1|0x00000001 (1)|echo wine: failed to start x.exe& exit 1"
+  "53|0x00000035 (53)|echo wine: could not load kernel32.dll, status c0000135& exit 53"
+  "1|0x00000001 (1)|echo wine: a wine server seems to be running, but I cannot connect to it.& exit 1"
+  "9|0x00000009 (9)|echo wine: could not exec something& exit 9"
+  "1|0x00000100 (256)|exit 256"
+  "1|0x00000200 (512)|exit 512"
+  "1|0xC0000001 (3221225473)|exit -1073741823"
+  "1|0xC0000100 (3221225728)|exit -1073741568"
+  "255|0xFFFFFFFF (4294967295)|exit -1"
+  "0||echo done"
 )
 for c in "${cases[@]}"; do
-  expected=${c%%|*} command=${c#*|}
-  rm -f "$runs"
-  status=0
-  bash "$wine_run" "$session" cmd /c "$command" >"$work/out.txt" 2>"$work/err.txt" || status=$?
-  [ $status = "$expected" ] || fail "'$command': exit status $status, not $expected"
-  [ "$(tr -d '\r ' <"$runs" 2>/dev/null)" = ran ] || fail "'$command': ran $(grep -c ran "$runs" 2>/dev/null) times"
-  if grep -q '^wine-run.sh: ' "$work/err.txt"; then fail "'$command': started again"; fi
+  IFS='|' read -r expected code command <<<"$c"
+  rm -f runs.txt
+  run "$expected" cmd /c "echo ran>>runs.txt& $command"
+  [ "$(tr -d '\r ' <runs.txt 2>/dev/null)" = ran ] || fail "'$command': ran $(grep -c ran runs.txt 2>/dev/null) times"
+  if [ "$(said 'cmd did not start')" != 0 ]; then fail "'$command': taken for a start that failed"; fi
+  if [ -n "$code" ]; then
+    [ "$(said "cmd ended with exit code $code after [0-9]*\.[0-9][0-9] s")" = 1 ] ||
+      fail "'$command': the exit code $code not said: $(cat "$work/err.txt")"
+  elif [ "$(said '')" != 0 ]; then
+    fail "'$command': an end with exit code 0 said something"
+  fi
 done
+
+# A program that a signal ends after its start (SIGABRT, which Wine turns into an exception): its
+# end is said with the exception's code, and it is not started again.
+program=$bin/skeleton_window.exe
+bash "$wine_run" "$session" "$program" >"$work/out.txt" 2>"$work/err.txt" &
+runner=$!
+# The program's own process (Wine shows its Windows command line), not the launcher's.
+pattern="^Z:.*skeleton_window\.exe"
+pid=
+for _ in $(seq 1 600); do
+  pid=$(pgrep -f "$pattern" | head -n 1)
+  [ -n "$pid" ] && break
+  kill -0 $runner 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$pid" ]; then
+  fail "signal: the program never ran"
+  kill $runner 2>/dev/null
+else
+  kill -ABRT "$pid"
+fi
+status=0
+wait $runner || status=$?
+tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+cat "$work/err.txt"
+[ $status != 0 ] || fail "signal: exit status 0"
+[ "$(said "$program ended with exit code 0x[0-9A-F]\{8\} ")" = 1 ] || fail "signal: the end not said"
+[ "$(said "$program did not start")" = 0 ] || fail "signal: taken for a start that failed"
+[ -z "$(pgrep -f "$pattern")" ] || fail "signal: the program was started again"
+
 [ $failures = 0 ] && echo "wine-run.sh: all cases passed"
 exit $((failures > 0))

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The start of a Wine session (wine-session.sh):
+#   wine_session_test.sh WINE_SESSION SESSION_DIR      (BORVANE_LAUNCHER: the launcher)
+# 1. Its set-up programs are started as every program is: a start that never happens is tried
+#    three times, each failure said, and the session's start then fails, saying why.
+# 2. Its display takes every client, also one that connects as the last one leaves (a program
+#    that starts as another ends): an X server that resets at that moment refuses it. The
+#    session gets a display of its own; its Wine programs are ended first, so that no client
+#    holds the display and each connection of the test is the only one.
+set -euo pipefail
+wine_session=$1 session=$2
+unset DISPLAY
+mkdir -p "$session"
+session=$(cd "$session" && pwd)
+trap 'bash "$wine_session" stop "$session"' EXIT
+
+# 1. A set-up step whose program is not there (reg.exe moved out of the prefix, and the step
+#    that runs it due again): its start never happens.
+reg=$session/prefix/drive_c/windows/system32/reg.exe
+if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi   # an earlier run stopped here
+bash "$wine_session" start "$session"
+bash "$wine_session" stop "$session"
+mv "$reg" "$session/reg.exe"
+trap 'if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi; bash "$wine_session" stop "$session"' EXIT
+rm -f "$session/prefix/.borvane-fonts"
+status=0
+bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
+cat "$session/err.txt"
+bash "$wine_session" stop "$session"
+mv "$session/reg.exe" "$reg"
+[ $status != 0 ] || { echo "FAILED: the session started without its set-up"; exit 1; }
+grep -q "^wine-session: reg add .* failed in $session" "$session/err.txt" ||
+  { echo "FAILED: the failed set-up not said"; exit 1; }
+for try in 1 2; do
+  grep -q "^wine-run.sh: reg did not start (try $try of 3): error 2 " "$session/wineboot.log" ||
+    { echo "FAILED: try $try of the set-up not on the session's log"; exit 1; }
+done
+grep -q "^wine-run.sh: reg did not start: error 2 " "$session/err.txt" ||
+  { echo "FAILED: the set-up's failure not said"; exit 1; }
+
+# 2. The display, with the real launcher.
+bash "$wine_session" start "$session"
+wineserver=/usr/lib/wine/wineserver64
+[ -x $wineserver ] || wineserver=$(command -v wineserver)
+WINEPREFIX=$(cd "$session" && pwd)/prefix $wineserver -k || true
+display=$(cat "$session/display")
+# 2000 clients one after the other, each closed as soon as the server has accepted it; those
+# that the server refused or dropped are counted.
+refused=$(python3 - "${display#:}" 2000 <<'PY'
+import socket, struct, sys
+path, count = "/tmp/.X11-unix/X" + sys.argv[1], int(sys.argv[2])
+refused = 0
+for _ in range(count):
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(30)
+            s.connect(path)
+            # The connection set-up: byte order, protocol 11.0, no authorisation.
+            s.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+            reply = s.recv(8)
+            if not reply or reply[0] != 1:
+                refused += 1
+    except OSError:
+        refused += 1
+print(refused)
+PY
+)
+echo "display $display: $refused of 2000 clients refused"
+[ "$refused" = 0 ]
