@@ -1,6 +1,8 @@
 // Paths compared by the file or folder they open: volume serial number and file index.
 #include "placeid.h"
 
+#include <vector>
+
 namespace {
 
 CString FullPath(const char* pszPath)
@@ -104,6 +106,28 @@ CPlace::CPlace(const char* pszPath)
         m_strShortName = LastNameOf(name);
 }
 
+// The path that the system gives an open file or folder (GetFinalPathNameByHandle, which
+// Windows before Vista lacks), or empty.
+CString FinalPathOf(HANDLE h)
+{
+    typedef DWORD(WINAPI * FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
+    static FinalPathFunction finalPath = (FinalPathFunction)(void (*)())GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+    if (!finalPath)
+        return CString();
+    std::vector<char> buffer(MAX_PATH + 8);
+    // The answer that does not fit gives the length it needs, its terminating zero counted.
+    for (int tries = 0; tries < 2; tries++) {
+        DWORD n = finalPath(h, buffer.data(), (DWORD)buffer.size(), 0 /* normalised DOS name */);
+        if (n == 0)
+            return CString();
+        if (n < buffer.size())
+            return CString(buffer.data());
+        buffer.resize((size_t)n + 1);
+    }
+    return CString();
+}
+
 BOOL CPlace::ReadIdentity(const char* pszPath, Identity& id)
 {
     CQuietErrors quiet;
@@ -115,24 +139,31 @@ BOOL CPlace::ReadIdentity(const char* pszPath, Identity& id)
         return FALSE;
     BY_HANDLE_FILE_INFORMATION info;
     BOOL ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
     // A file system that gives no index (index 0) cannot tell files apart by it.
-    if (!ok || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
-        return FALSE;
-    id.serial = info.dwVolumeSerialNumber;
-    id.indexHigh = info.nFileIndexHigh;
-    id.indexLow = info.nFileIndexLow;
-    id.created = info.ftCreationTime;
-    return TRUE;
+    if (ok && (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0)) {
+        id.serial = info.dwVolumeSerialNumber;
+        id.indexHigh = info.nFileIndexHigh;
+        id.indexLow = info.nFileIndexLow;
+        id.finalPath.Empty();
+        if (id.serial == 0)
+            id.finalPath = FinalPathOf(h);
+    } else {
+        ok = FALSE;
+    }
+    CloseHandle(h);
+    return ok;
 }
 
 BOOL CPlace::SameIdentity(const Identity& a, const Identity& b)
 {
-    // Wine gives the serial number 0 to every folder that it places on no drive, and the Unix
-    // inode as the index: two file systems can then give one pair (their roots do). The
-    // creation time, which both names of one file read alike at one moment, tells those apart.
-    return a.serial == b.serial && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
-           CompareFileTime(&a.created, &b.created) == 0;
+    if (a.serial != b.serial || a.indexHigh != b.indexHigh || a.indexLow != b.indexLow)
+        return FALSE;
+    // Serial number 0 names no volume: Wine gives it to every folder that it places on no drive
+    // (and to drives that are bare links), with the Unix inode as the index, so that two file
+    // systems can give one pair (their roots do). The path that the system resolves each to
+    // then tells them apart: every name of one folder (a drive mapped to it, its 8.3 name)
+    // resolves to one path. Hard links on such a volume count as two files.
+    return a.serial != 0 || a.finalPath.CompareNoCase(b.finalPath) == 0;
 }
 
 BOOL CPlace::IsSame(const char* pszPath) const

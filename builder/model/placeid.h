@@ -7,9 +7,10 @@
 #include "classlib.h"
 
 // A file or folder named by a path, compared with other paths by what the file system says each
-// one names. Both sides are read at the moment of each comparison: under Wine the creation time
-// that tells files apart follows the file's changes (the output being written, a folder that
-// gains a file), so an identity read earlier is no longer the file's.
+// one names: the volume serial number and the file index, and where the serial number names no
+// volume, the path that the system resolves the name to. No time takes part: two folders can
+// share one, and one folder's times change with every file that it gains. Both sides are read at
+// the moment of each comparison: a path can come to name another file (the output written anew).
 class CPlace
 {
 public:
@@ -39,7 +40,7 @@ private:
     {
         DWORD serial;
         DWORD indexHigh, indexLow;
-        FILETIME created;
+        CString finalPath;  // read only for serial number 0
     };
     static BOOL ReadIdentity(const char* pszPath, Identity& id);
     static BOOL SameIdentity(const Identity& a, const Identity& b);

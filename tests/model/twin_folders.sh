@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs place_twins_test on two folders that Wine gives one serial number (0), one file index (the
+# inode) and one time: the roots of two file systems mounted for the test and given one time with
+# touch, or, where this machine allows no mount, two roots of its own that are such a pair (/dev
+# and /dev/shm of a container can be). Without either the test is skipped (exit code 77):
+#   twin_folders.sh WORK_DIR WINE_RUN SESSION_DIR PROGRAM [ARGS...]
+set -uo pipefail
+work=$1 wine_run=$2 session=$3; shift 3
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+unmount() {
+  for d in "$work/a" "$work/b"; do
+    if mountpoint -q "$d" 2>/dev/null; then umount "$d" 2>/dev/null || umount -l "$d"; fi
+  done
+}
+unmount   # what an earlier run stopped at its deadline left
+trap unmount EXIT
+mkdir -p "$work/a" "$work/b"
+
+pair=
+if mount -t tmpfs -o size=1m borvane-twin-a "$work/a" 2>/dev/null &&
+   mount -t tmpfs -o size=1m borvane-twin-b "$work/b" 2>/dev/null; then
+  # One time for both roots, to the nanosecond (change time follows the touch: the one who looks
+  # at that too sees it as close as the kernel makes it).
+  touch -d '2001-02-03 04:05:06.123456789' "$work/a" "$work/b"
+  if [ "$(stat -c '%i %y' "$work/a")" = "$(stat -c '%i %y' "$work/b")" ]; then
+    pair="$work/a $work/b"
+    echo "twin_folders: two file systems mounted at $work/a and $work/b: $(stat -c 'inode %i, modified %y' "$work/a")"
+  fi
+fi
+if [ -z "$pair" ]; then
+  unmount
+  # Roots of this machine's own file systems with one inode and one modification time.
+  mapfile -t roots < <(awk '{print $5}' /proc/self/mountinfo | grep -v ' ' | sort -u)
+  for ((i = 0; i < ${#roots[@]} && -z "$pair"; i++)); do
+    for ((j = i + 1; j < ${#roots[@]}; j++)); do
+      a=${roots[i]} b=${roots[j]}
+      [ -d "$a" ] && [ -d "$b" ] || continue
+      if [ "$(stat -c '%i %y' "$a")" = "$(stat -c '%i %y' "$b")" ]; then
+        pair="$a $b"
+        echo "twin_folders: no mount allowed; found $a and $b: $(stat -c 'inode %i, modified %y' "$a")"
+        break
+      fi
+    done
+  done
+fi
+if [ -z "$pair" ]; then
+  echo "twin_folders: no mount allowed here and no two folders of one inode and one time found: skipped"
+  exit 77
+fi
+read -r a b <<<"$pair"
+BORVANE_TWIN_FOLDERS="$(winpath "$a")|$(winpath "$b")" bash "$wine_run" "$session" "$@"
