@@ -108,8 +108,6 @@ int main(int argc, char** argv)
     CString output = project.m_strOutputPath;
     CString folder = output.Left(output.ReverseFind('\\'));
     CreateDirectoryA(folder, nullptr);
-    for (int k = 1; k < 100; k++) // volumes of an earlier build
-        DeleteFileA(GetVolumeName(output, k));
 
     {
         ConsoleLog log;

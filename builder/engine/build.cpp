@@ -153,7 +153,7 @@ int CBuilder::CopyToDestination(CDataArray*, CFile* pOutput, const char* pszTemp
 struct CBuilder::BuildWork
 {
     CString outputPath;
-    std::unique_ptr<CPlace> outputPlace;           // the output as the file system knows it
+    std::unique_ptr<COutputFiles> outputFiles;     // the output and its volumes
     BOOL multiFile = FALSE;
     int versionCount = 0;
     char tempPath[MAX_PATH] = "";
@@ -253,11 +253,14 @@ BOOL CBuilder::CreateTempDataFile(BuildWork& work)
 
 void CBuilder::OpenOutputAndLists(BuildWork& work)
 {
+    // No volume of an earlier build stays beside the new output (a copy of the folder onto media
+    // would carry it); those that this build needs are written anew.
+    DeleteEarlierVolumes(work.outputPath);
     work.output.reset(new CFile(work.outputPath, CFile::modeCreate | CFile::modeWrite |
                                                      CFile::shareDenyWrite));
     work.temp.reset(new CFile(work.tempPath, CFile::modeCreate | CFile::modeWrite |
                                                  CFile::shareDenyWrite));
-    work.outputPlace.reset(new CPlace(work.outputPath));
+    work.outputFiles.reset(new COutputFiles(work.outputPath));
     for (int v = 0; v < work.versionCount; v++)
         work.lists.emplace_back(new CMemFile(1024));
     OrderSetupFiles(m_pProject, work.names);
@@ -359,9 +362,9 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
         return;
     Slot& s = work.slot(j, v);
     CString source = version.GetSourceFolder(folder) + name;
-    // A version may list the output under a name that another version's file shares: the
-    // output is never packed, under any name.
-    if (work.outputPlace->IsSameFile(source))
+    // A version may list the output or its volumes under a name that another version's file
+    // shares: they are never packed, under any name.
+    if (work.outputFiles->Holds(source))
         return;
     CFileStatus status;
     if (CFile::GetStatus(source, status))

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <unordered_map>
 #include "classlib.h"
+#include "placeid.h"
 #include "stringitem.h"
 
 class CDataArray;
@@ -18,8 +19,9 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log);
 // Appends every relative file path of the project once to the empty list, in the order in which
 // the build writes the files: runtime libraries first, then the libraries that the project's
 // programs and components import, ahead of the files that need them; the others in the order
-// of the versions, source folders and file lists. The output file itself and the system's
-// kernel32, user32 and gdi32 libraries meant for the System folder are left out.
+// of the versions, source folders and file lists. The output file and its volumes
+// (COutputFiles) and the system's kernel32, user32 and gdi32 libraries meant for the System
+// folder are left out.
 void OrderSetupFiles(CDataArray* project, CStringItemArray& names);
 
 // Dependency groups (element 0 a file name, then the names it depends on): each group moves in
@@ -49,8 +51,27 @@ VolumeSystem SetVolumeSystem(const VolumeSystem& system);
 CString GetOutputDrive(const char* outputPath);
 // The output drive is removable or a CD-ROM drive.
 BOOL IsRemovableOutput(const char* outputPath);
-// Volume k of the output: the output path up to its last dot followed by ".D%2.2d".
+// Volume k of the output: the output path up to the last dot of its last name (the whole path
+// when that has none) followed by ".D%2.2d", as the installation program names it.
 CString GetVolumeName(const char* outputPath, int k);
+// Deletes the volume files of an earlier build of this output (.D01 to .D99): a build that
+// writes fewer volumes than the one before leaves none of them beside the new output.
+void DeleteEarlierVolumes(const char* outputPath);
+
+// The files that a build of the output writes: the output and its volumes, as the file system
+// knows them (CPlace), whatever name a source folder gives them.
+class COutputFiles
+{
+public:
+    explicit COutputFiles(const char* outputPath);
+    // Whether the path names the output or one of its volumes (a last name of the output's, or
+    // its volume extension; other paths are told at once, without asking the file system).
+    BOOL Holds(const char* path) const;
+
+private:
+    CString m_outputPath;
+    CPlace m_output;
+};
 // SPAN_SIZE with a maximum part size; SPAN_DISK when the output drive is removable and its
 // free space is too small for the data; SPAN_SINGLE otherwise.
 int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength);

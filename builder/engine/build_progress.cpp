@@ -149,16 +149,23 @@ void CBuilder::PumpMessagesIfDue()
 void CBuilder::PumpMessages()
 {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            // The application is quitting: end the build, then let it quit with code 1.
-            PostQuitMessage(1);
-            m_bStopped = TRUE;
-            AfxThrowUserException();
+    for (;;) {
+        // Messages sent from another thread or program (the session's end among them) are
+        // handled inside PeekMessage: a stop that one of them asked for is looked at after every
+        // look at the queue, a posted message or none.
+        BOOL posted = PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        if (posted) {
+            if (!GetMessageA(&msg, nullptr, 0, 0)) {
+                // The application is quitting: end the build, then let it quit with code 1.
+                PostQuitMessage(1);
+                m_bStopped = TRUE;
+                AfxThrowUserException();
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
         }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) || m_nCancelRequest) {
+        // Escape is looked at when a message came, as its key brings messages of its own.
+        if ((posted && (GetAsyncKeyState(VK_ESCAPE) & 0x8000)) || m_nCancelRequest) {
             // The question answers the requests made so far; one made while it is open (a
             // second close of the application, say) waits for the next.
             m_nCancelRequest = 0;
@@ -174,5 +181,7 @@ void CBuilder::PumpMessages()
             // The author keeps the build, and with it the window that a close asked to end.
             m_nLastDeclined = question;
         }
+        if (!posted)
+            return;
     }
 }

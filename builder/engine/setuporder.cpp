@@ -117,9 +117,10 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
     std::map<std::string, CStringArray*> groupOf;              // key of a group's first name
     std::map<const CStringArray*, std::set<std::string>> held;  // keys of a group's dependencies
     CMapStringToPtr listed;
-    // The build's own output is never one of its files, whatever name the source folder that
-    // holds it was given (a mapped drive, an 8.3 name): it is told by what the file system says.
-    const CPlace output(project->m_strOutputPath);
+    // The build's own output and its volumes (an earlier build's among them) are never files of
+    // it, whatever name the source folder that holds them was given (a mapped drive, an 8.3
+    // name): they are told by what the file system says.
+    const COutputFiles output(project->m_strOutputPath);
 
     // Collect.
     for (INT_PTR v = 0; v < project->m_versions.GetSize(); v++) {
@@ -131,7 +132,7 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
                 const CFileItem& item = *list[i];
                 const CString& path = item.m_strPath;
                 CString fullPath = folder + path;
-                if (output.IsSameFile(fullPath))
+                if (output.Holds(fullPath))
                     continue;
                 if (IsLibraryPath(path)) {
                     CString name = FileNamePart(path);

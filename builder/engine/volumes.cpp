@@ -121,11 +121,54 @@ BOOL IsRemovableOutput(const char* outputPath)
 CString GetVolumeName(const char* outputPath, int k)
 {
     CString path(outputPath);
+    // A dot in a folder's name is no extension: the installation program looks for the
+    // volumes of C:\dir.old\setup as C:\dir.old\setup.D01.
     int dot = path.ReverseFind('.');
+    if (dot < path.ReverseFind('\\'))
+        dot = -1;
     CString base = dot >= 0 ? path.Left(dot) : path;
     CString name;
     name.Format("%s.D%2.2d", (LPCSTR)base, k);
     return name;
+}
+
+void DeleteEarlierVolumes(const char* outputPath)
+{
+    // The most that two digits number; a volume that cannot be deleted (read-only, held open)
+    // is written over if this build needs it.
+    for (int k = 1; k <= 99; k++)
+        DeleteFileA(GetVolumeName(outputPath, k));
+}
+
+namespace {
+
+// The number of the volume whose extension the name has (".D01" is 1, any letter case, two or
+// more digits); 0 for any other name.
+int VolumeNumberOf(const CString& name)
+{
+    int dot = name.ReverseFind('.');
+    if (dot < 0 || dot < name.ReverseFind('\\') || name.GetLength() - dot < 4 ||
+        (name[dot + 1] != 'D' && name[dot + 1] != 'd'))
+        return 0;
+    int k = 0;
+    for (int i = dot + 2; i < name.GetLength(); i++) {
+        if (name[i] < '0' || name[i] > '9' || k > 100000)
+            return 0;
+        k = k * 10 + (name[i] - '0');
+    }
+    return k;
+}
+
+}  // namespace
+
+COutputFiles::COutputFiles(const char* outputPath) : m_outputPath(outputPath), m_output(outputPath) {}
+
+BOOL COutputFiles::Holds(const char* path) const
+{
+    if (m_output.IsSameFile(path))
+        return TRUE;
+    int k = VolumeNumberOf(path);
+    return k > 0 && !m_outputPath.IsEmpty() && CPlace(GetVolumeName(m_outputPath, k)).IsSameFile(path);
 }
 
 int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength)

@@ -22,7 +22,11 @@ void CQuvCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
     if (!text.IsEmpty() && text[0] == '"' && text[text.GetLength() - 1] == '"')
         text = text.GetLength() >= 2 ? text.Mid(1, text.GetLength() - 2) : CString();
     if (m_bOutputNext) {
-        m_strOutput = text;
+        // Relative to the folder the program was started in: made full now, before the project
+        // is opened (its scan makes the source folder the current one).
+        char full[MAX_PATH] = "";
+        DWORD n = text.IsEmpty() ? 0 : GetFullPathNameA(text, sizeof full, full, NULL);
+        m_strOutput = n && n < sizeof full ? CString(full) : text;
         m_bOutputNext = FALSE;
     } else {
         m_strProject = text;

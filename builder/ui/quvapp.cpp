@@ -112,7 +112,7 @@ END_MESSAGE_MAP()
 
 CQuvApp::CQuvApp()
     : m_bNoRescan(FALSE), m_bCommandLineProject(FALSE), m_bRichEditAvailable(FALSE), m_bUnattended(FALSE),
-      m_nUnattendedExitCode(1)
+      m_bUnattendedBuildEnded(FALSE), m_nUnattendedExitCode(1)
 {
 }
 
@@ -224,17 +224,16 @@ BOOL CQuvApp::InitInstance()
             if (CData* pData = pDoc->m_project.GetCurrentData())
                 pData->m_bBuildWhenShown = 1;
             pDoc->m_project.m_bBatch = 1;
-            if (!cmdInfo.m_strOutput.IsEmpty()) {
-                // Relative to the folder the program was started in, not to a later one.
-                char full[MAX_PATH] = "";
-                DWORD n = GetFullPathNameA(cmdInfo.m_strOutput, sizeof full, full, NULL);
-                pDoc->m_project.m_strOutputPath = n && n < sizeof full ? CString(full) : cmdInfo.m_strOutput;
-            }
+            // Made full against the folder the program was started in when it was read.
+            if (!cmdInfo.m_strOutput.IsEmpty())
+                pDoc->m_project.m_strOutputPath = cmdInfo.m_strOutput;
             CQuvView* pView = pDoc->GetFirstView();
             if (pView)
                 pView->RefreshPages();
             if (!pView || !pView->GetSheet() || !pView->GetSheet()->CanBuild()) {
                 AfxMessageBox(IDS_NO_BUILD_PAGE, MB_OK | MB_ICONSTOP);
+                // No build to wait for: the start-up's own exit code, said above.
+                m_bUnattended = FALSE;
                 m_nExitCode = 2;
                 return FALSE;
             }
@@ -260,6 +259,10 @@ int CQuvApp::ExitInstance()
     BCGCBCleanUp();
     if (!m_strPreviewFile.IsEmpty())
         DeleteFileA(m_strPreviewFile);
+    // Closed before the build began (a job's time-out, say): every other end of an unattended
+    // run has said why it wrote nothing.
+    if (m_bUnattended && !m_bUnattendedBuildEnded)
+        AfxMessageBox(IDS_UNATTENDED_CLOSED_BEFORE_BUILD, MB_OK | MB_ICONSTOP);
     int code = CWinApp::ExitInstance();
     if (m_bUnattended)
         code = m_nUnattendedExitCode;
@@ -269,6 +272,7 @@ int CQuvApp::ExitInstance()
 void CQuvApp::EndUnattendedBuild(BOOL bWritten)
 {
     m_nUnattendedExitCode = bWritten ? 0 : 1;
+    m_bUnattendedBuildEnded = TRUE;
     if (m_pMainWnd)
         m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }

@@ -34,6 +34,7 @@ public:
 
 protected:
     BOOL m_bUnattended;           // "/B" with a project that opened
+    BOOL m_bUnattendedBuildEnded; // EndUnattendedBuild was called
     int m_nUnattendedExitCode;
     DECLARE_MESSAGE_MAP()
 };

@@ -23,8 +23,10 @@ struct BuilderProcess
     // Starts the builder with the arguments; its standard output and error go to errPath: the
     // error file's name with the number of this run before its extension. A file of each run's
     // own: a program that inherited an earlier run's file (a preview wizard left open, say) holds
-    // it open for writing, and it could not be created again.
-    BuilderProcess(const std::string& args, const std::string& errorFile)
+    // it open for writing, and it could not be created again. It starts in the folder (this
+    // program's when empty), and its first window shows as show says (as it asks when -1).
+    BuilderProcess(const std::string& args, const std::string& errorFile, const std::string& folder = "",
+                   int show = -1)
     {
         static int s_runs = 0;
         size_t dot = errorFile.rfind('.');
@@ -41,6 +43,8 @@ struct BuilderProcess
         options.error = err;
         options.output = err;
         options.input = GetStdHandle(STD_INPUT_HANDLE);
+        options.folder = folder;
+        options.show = show;
         std::string line = "\"" + guitest::BinDir() + "Borvane.exe\" " + args;
         if (!guitest::StartProcess("", line, &pi, options))
             ADD_FAILURE() << "cannot start " << line << ": error " << GetLastError();

@@ -1,6 +1,9 @@
 // The builder window's logic that needs no window: command line, anchoring, placement text,
 // file-name helpers, start-up decisions, the unattended answers and the About box's credits.
 #include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
 
 #include "aboutdlg.h"
 #include "anchor.h"
@@ -16,17 +19,24 @@ struct CommandLineCase
     std::vector<const char*> args;
     BOOL build, noRescan;
     const char* project;
-    const char* output;
+    std::string output;
 };
 
 TEST(CommandLine, SwitchesAndPaths)
 {
+    // The output is made full against the current folder as it is read.
+    char current[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof current, current);
+    std::string here = std::string(current) + (current[strlen(current) - 1] == '\\' ? "" : "\\");
+    std::string up = here.substr(0, here.rfind('\\', here.size() - 2) + 1);
     const CommandLineCase cases[] = {
         {{}, FALSE, FALSE, "", ""},
-        {{"/B", "a.qpj", "/O", "out.exe"}, TRUE, FALSE, "a.qpj", "out.exe"},
-        {{"/O", "out.exe", "/B", "a.qpj"}, TRUE, FALSE, "a.qpj", "out.exe"},
+        {{"/B", "a.qpj", "/O", "out.exe"}, TRUE, FALSE, "a.qpj", here + "out.exe"},
+        {{"/O", "out.exe", "/B", "a.qpj"}, TRUE, FALSE, "a.qpj", here + "out.exe"},
+        {{"/B", "a.qpj", "/O", "..\\up.exe"}, TRUE, FALSE, "a.qpj", up + "up.exe"},
+        {{"/B", "a.qpj", "/O", "\"C:\\Out Folder\\x.exe\""}, TRUE, FALSE, "a.qpj", "C:\\Out Folder\\x.exe"},
         // The only path is taken by "/O": no project.
-        {{"/O", "a.qpj"}, FALSE, FALSE, "", "a.qpj"},
+        {{"/O", "a.qpj"}, FALSE, FALSE, "", here + "a.qpj"},
         {{"-z", "/r", "p.qpj"}, FALSE, TRUE, "p.qpj", ""},
         // Only the first letter counts; unknown and empty switches are ignored.
         {{"/Build", "/Zap", "/X", "/", "p.qpj"}, TRUE, TRUE, "p.qpj", ""},
@@ -51,7 +61,7 @@ TEST(CommandLine, SwitchesAndPaths)
         EXPECT_EQ(info.m_bBuild, c.build) << line;
         EXPECT_EQ(info.m_bNoRescan, c.noRescan) << line;
         EXPECT_STREQ((const char*)info.m_strProject, c.project) << line;
-        EXPECT_STREQ((const char*)info.m_strOutput, c.output) << line;
+        EXPECT_STREQ((const char*)info.m_strOutput, c.output.c_str()) << line;
         EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileNew) << line;
     }
 }

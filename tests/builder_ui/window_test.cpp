@@ -64,7 +64,10 @@ std::set<std::string> TempFiles()
 // A running Borvane.exe with its standard error going to a file of the work folder.
 struct Builder : BuilderProcess
 {
-    explicit Builder(const std::string& args) : BuilderProcess(args, CurrentFolder() + "stderr.txt") {}
+    explicit Builder(const std::string& args, const std::string& folder = "", int show = -1)
+        : BuilderProcess(args, CurrentFolder() + "stderr.txt", folder, show)
+    {
+    }
 };
 
 // What an unattended build stopped by a close says on the standard error.
@@ -782,6 +785,79 @@ TEST_F(BuilderWindow, UnattendedBuildStoppedByTaskkillSaysSo)
     EXPECT_FALSE(Exists(output));
 }
 
+// An unattended build closed before its build began says so on the standard error and fails.
+// The build waits for the frame to show, which it does once the project is open: the builder is
+// held while its frame is still hidden, and the close is posted then. A start whose frame showed
+// before it could be held is ended and made again.
+TEST_F(BuilderWindow, UnattendedBuildClosedBeforeItBeganSaysSo)
+{
+    std::string project = MakeSampleProject(m_work, "early");
+    std::string output = m_work + "early.exe";
+    bool closedEarly = false;
+    guitest::WaitUntil([&] {
+        DeleteFileA(output.c_str());
+        Builder b("/B \"" + project + "\" /O \"" + output + "\"", "", SW_HIDE);
+        // Its frame, shown or not: its one top-level window of the class library's own (it has
+        // no caption of its own until the project has opened).
+        HWND frame = NULL;
+        guitest::WaitUntil([&] {
+            for (HWND w = GetTopWindow(NULL); w && !frame; w = GetWindow(w, GW_HWNDNEXT)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                char name[64] = "";
+                GetClassNameA(w, name, sizeof name);
+                if (pid == b.pi.dwProcessId && strncmp(name, "ClasslibWnd", 11) == 0)
+                    frame = w;
+            }
+            return frame != NULL || b.Wait(0) != STILL_ACTIVE;
+        }, 30000);
+        if (!frame) {
+            ADD_FAILURE() << "no frame\n" << b.Errors();
+            return true;
+        }
+        SuspendThread(b.pi.hThread);
+        if (IsWindowVisible(frame))
+            return false;  // too late: the builder ends with b
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        ResumeThread(b.pi.hThread);
+        closedEarly = true;
+        EXPECT_EQ(b.Wait(60000), 1u);
+        std::string errors = b.Errors();
+        errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+        EXPECT_EQ(errors, "The program was closed before the build began: no install program was written.\n");
+        EXPECT_FALSE(Exists(output));
+        return true;
+    }, 300000);
+    EXPECT_TRUE(closedEarly) << "the builder's frame was never seen before it showed";
+}
+
+// A relative output path of an unattended build is taken in the folder the builder was started
+// in, not in the source folder that the build's scan makes the current one.
+TEST_F(BuilderWindow, UnattendedRelativeOutputIsMadeFullInTheStartFolder)
+{
+    std::string project = MakeSampleProject(m_work, "relsource");
+    std::string start = m_work + "startfolder\\deeper\\";
+    RemoveTree(m_work + "startfolder\\");
+    CreateDirectoryA((m_work + "startfolder").c_str(), NULL);
+    CreateDirectoryA(start.c_str(), NULL);
+    struct Case
+    {
+        std::string output, written, inSource;  // where it goes, where it would go from the source
+    } cases[] = {
+        {"rel.exe", start + "rel.exe", m_work + "relsource\\rel.exe"},
+        {"..\\uprel.exe", m_work + "startfolder\\uprel.exe", m_work + "uprel.exe"},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(c.written.c_str());
+        DeleteFileA(c.inSource.c_str());
+        Builder b("/B \"" + project + "\" /O " + c.output, start);
+        EXPECT_EQ(b.Wait(60000), 0u) << c.output << "\n" << b.Errors();
+        EXPECT_TRUE(Exists(c.written)) << c.output;
+        EXPECT_FALSE(Exists(c.inSource)) << c.output << ": taken in the source folder";
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + c.written + "\" \"" + project + "\""), 0u) << c.output;
+    }
+}
+
 // The answer of a dialog box of the builder, by its button.
 
 bool WaitGone(HWND w, DWORD timeoutMs = 30000)
@@ -958,14 +1034,29 @@ std::string MessageText(HWND box)
     return guitest::GetText(GetDlgItem(box, 0xFFFF));
 }
 
-// A close of the application while a build runs (taskkill without /F, as End task sends it, or
-// WM_CLOSE posted to the frame) asks "Do you want to stop?". Yes stops the build, its output goes,
-// and the builder goes on closing with the save question of the modified project (the build chose
-// the output path). No lets the build go on to its end, and the window stays open.
+// A close of the application while a build runs (taskkill without /F, as End task sends it,
+// WM_CLOSE posted to the frame, or the session's end, sent as the system sends it) asks "Do you
+// want to stop?" at once, while the build still runs; the session's end is refused. Yes stops the
+// build, its output goes, and the builder goes on closing with the save question of the modified
+// project (the build chose the output path). No lets the build go on to its end, and the window
+// stays open.
 TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
 {
-    for (bool yes : {true, false}) {
-        SCOPED_TRACE(yes ? "taskkill, Yes" : "posted WM_CLOSE, No");
+    enum How { kTaskkill, kPostedClose, kSessionEnd };
+    struct Case
+    {
+        const char* what;
+        How how;
+        bool yes;
+    } cases[] = {
+        {"taskkill, Yes", kTaskkill, true},
+        {"posted WM_CLOSE, No", kPostedClose, false},
+        {"session's end, Yes", kSessionEnd, true},
+        {"session's end, No", kSessionEnd, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool yes = c.yes;
         // Three files take long enough to stop in the middle; one is built to its end.
         std::string project = MakeBigProject(m_work, yes ? 3 : 1);
         std::string output = m_work + (yes ? "closed_build.exe" : "kept_open.exe");
@@ -973,15 +1064,23 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         Builder b("\"" + project + "\"");
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr) << b.Errors();
-        ASSERT_NE(StartBuildInto(b, frame, output), nullptr) << "the build did not start";
+        HWND button = StartBuildInto(b, frame, output);
+        ASSERT_NE(button, nullptr) << "the build did not start";
 
-        if (yes)
+        if (c.how == kTaskkill) {
             EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
-        else
+        } else if (c.how == kPostedClose) {
             PostMessageA(frame, WM_CLOSE, 0, 0);
-        HWND ask = b.Dialog();
-        ASSERT_NE(ask, nullptr) << "the close asked nothing";
-        EXPECT_EQ(MessageText(ask), "Do you want to stop?");
+        } else {
+            // Nothing else reaches the builder: no posted message wakes its build's pump.
+            DWORD_PTR answer = TRUE;
+            ASSERT_NE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
+            EXPECT_EQ(answer, (DWORD_PTR)FALSE) << "the session's end was let go during a build";
+        }
+        HWND ask = b.Dialog(30000, [](HWND w) { return MessageText(w) == "Do you want to stop?"; });
+        ASSERT_NE(ask, nullptr) << "the close asked nothing: "
+                                << (b.Dialog(0) ? MessageText(b.Dialog(0)) : std::string("no box"));
+        EXPECT_EQ(guitest::GetText(button), "Cancel") << "asked only after the build";
         AnswerDialog(ask, yes ? IDYES : IDNO);
         if (yes) {
             HWND saveQuestion =

@@ -1,8 +1,12 @@
-// The build's own output lying in a source folder is never packed, whatever names the project
-// gives that folder and the output: an 8.3 name, "." and ".." segments, another version's file
-// of the same name.
+// The build's own output and its volumes lying in a source folder are never packed, whatever
+// names the project gives that folder and the output: an 8.3 name, "." and ".." segments,
+// another version's file of the same name.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "builder.h"
 #include "engine_test_support.h"
@@ -81,6 +85,79 @@ TEST(Build, OwnOutputInASourceFolderIsNeverPacked)
                 ASSERT_NE(own, nullptr);
                 EXPECT_TRUE(own->unpacked);
                 EXPECT_EQ(own->size, 4000u);
+            }
+        }
+    }
+}
+
+// The volumes that an earlier build left in the source folder (the output's name with .D01 ...)
+// are never packed, whatever name the folder is given, and they are gone before the build
+// writes its own: the folder then holds exactly the volumes that the new output reads. Files
+// whose names only look alike are the product's and are packed.
+TEST(Build, VolumesOfTheOutputAreNeverPackedAndEarlierOnesGo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;   // the source folder, in the test's own
+        const char* output;   // the output's name in it
+        const char* base;     // its volumes' name without the extension
+        bool shortSource;     // the source folder stored by its 8.3 name
+    } cases[] = {
+        {"plain", "Long Source Folder", "P.exe", "P", false},
+        {"short_source", "Long Source Folder", "P.exe", "P", true},
+        {"no_extension", "dir.old", "setup", "setup", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = MakeFolder(std::string("own_volumes_") + c.name) + c.folder + "\\";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        WriteBytes(folder + "a.bin", MixedBytes(40000, 7));
+        // Nine volumes of an earlier, larger build, and files that are none of its volumes.
+        const std::string base = c.base;
+        std::vector<std::string> earlier, product = {"a.bin", base + ".D1", base + ".D001",
+                                                      "Q.D01", base + ".Dxx"};
+        for (int k = 1; k <= 9; k++)
+            earlier.push_back(base + ".D0" + std::to_string(k));
+        for (size_t i = 1; i < product.size(); i++)
+            WriteBytes(folder + product[i], MixedBytes(300, 20 + (unsigned)i));
+        for (const std::string& name : earlier)
+            WriteBytes(folder + name, MixedBytes(5000, 9));
+        std::string source = folder;
+        if (c.shortSource) {
+            char buf[MAX_PATH] = "";
+            ASSERT_NE(0u, GetShortPathNameA(folder.c_str(), buf, sizeof buf));
+            source = buf;
+            ASSERT_NE(std::string::npos, source.find('~')) << "no 8.3 name: " << source;
+        }
+        auto project = NewProject(source, folder + c.output);
+        project->m_dwMaxPartSize = 16;
+        for (const std::string& name : product)
+            AddItem(*project, name);
+        for (const std::string& name : earlier)
+            AddItem(*project, name);
+
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+        PackageReport report = CheckPackage(folder + c.output, ProjectSources(*project));
+        ASSERT_TRUE(report.ok()) << report.ErrorText();
+        std::vector<std::string> packed;
+        for (const CheckedEntry& entry : report.entries.at(0))
+            packed.push_back(entry.path);
+        std::sort(packed.begin(), packed.end());
+        std::sort(product.begin(), product.end());
+        EXPECT_EQ(product, packed);
+        // 40 KB and a little in parts of 16 KB: two or three volumes, no more.
+        ASSERT_GE(report.volumePaths.size(), 2u);
+        ASSERT_LE(report.volumePaths.size(), 4u);
+        for (size_t k = 1; k <= earlier.size(); k++) {
+            bool read = k <= report.volumePaths.size();
+            EXPECT_EQ(read, FileExists(folder + earlier[k - 1])) << earlier[k - 1];
+            if (read) {
+                EXPECT_EQ(folder + earlier[k - 1], report.volumePaths[k - 1]);
             }
         }
     }

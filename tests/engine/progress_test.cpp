@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string>
+#include <thread>
+
 #include "build_progress.h"
 #include "builder.h"
 #include "engine_strings.h"
@@ -116,26 +119,86 @@ bool PumpAPostedMessage(CBuilder& builder)
     return false;
 }
 
+// A window of this thread that takes a stop request the way the builder's frame takes the
+// session's end: inside the call that delivers the sent message.
+CBuilder* g_requestTaker = nullptr;
+
+LRESULT CALLBACK TakeRequest(HWND w, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (message == WM_QUERYENDSESSION) {
+        g_requestTaker->m_nCancelRequest = 1;
+        return FALSE;
+    }
+    return DefWindowProcA(w, message, wp, lp);
+}
+
+// Sends WM_QUERYENDSESSION to the window from another thread and lets the builder pump once the
+// message waits for this thread; TRUE when the pump stopped the build.
+bool PumpASentMessage(CBuilder& builder, HWND window)
+{
+    std::thread sender([window] { SendMessageA(window, WM_QUERYENDSESSION, 0, 0); });
+    // A message sent from another thread shows in the queue's status until it is taken.
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
+        Sleep(1);
+    bool stopped = false;
+    try {
+        builder.PumpMessages();
+    } catch (CUserException* e) {
+        e->Delete();
+        stopped = true;
+    }
+    sender.join();
+    return stopped;
+}
+
 }  // namespace
 
-TEST(Progress, CancelRequestAsksWhenAMessageArrives)
+// A stop request is asked about at the pump, whatever the queue holds: nothing (the request came
+// from a handler called otherwise), a posted message, or a message sent from another thread or
+// program (the session's end, which PeekMessage itself delivers, leaving the queue empty).
+TEST(Progress, CancelRequestIsAskedAtThePump)
 {
-    for (int answer : {IDYES, IDNO}) {
-        MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
-        CBuilder builder;
-        builder.m_nCancelRequest = 1;
-        // Nothing pending: the request waits.
-        builder.PumpMessages();
-        EXPECT_TRUE(script.boxes.empty());
-        bool cancelled = PumpAPostedMessage(builder);
-        ASSERT_EQ(1u, script.boxes.size());
-        EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
-        EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
-        EXPECT_EQ(answer == IDYES, cancelled);
-        EXPECT_EQ(answer == IDYES, builder.m_bStopped != FALSE);
-        // The question took the request either way.
-        EXPECT_EQ(0u, builder.m_nCancelRequest);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = TakeRequest;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ProgressRequestTaker";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, window);
+    enum Queue { kNothing, kPosted, kSent };
+    for (Queue queue : {kNothing, kPosted, kSent}) {
+        for (int answer : {IDYES, IDNO}) {
+            SCOPED_TRACE(std::to_string(queue) + (answer == IDYES ? ", Yes" : ", No"));
+            MessageBoxScript script([answer](const std::string&, unsigned) { return answer; });
+            CBuilder builder;
+            g_requestTaker = &builder;
+            bool stopped = false;
+            if (queue == kSent) {
+                stopped = PumpASentMessage(builder, window);
+            } else if (queue == kPosted) {
+                builder.m_nCancelRequest = 1;
+                stopped = PumpAPostedMessage(builder);
+            } else {
+                builder.m_nCancelRequest = 1;
+                try {
+                    builder.PumpMessages();
+                } catch (CUserException* e) {
+                    e->Delete();
+                    stopped = true;
+                }
+            }
+            ASSERT_EQ(1u, script.boxes.size());
+            EXPECT_EQ("Do you want to stop?", script.boxes[0].text);
+            EXPECT_EQ((unsigned)(MB_YESNO | MB_ICONQUESTION), script.boxes[0].type);
+            EXPECT_EQ(answer == IDYES, stopped);
+            EXPECT_EQ(answer == IDYES, builder.m_bStopped != FALSE);
+            // The question took the request either way.
+            EXPECT_EQ(0u, builder.m_nCancelRequest);
+        }
     }
+    g_requestTaker = nullptr;
+    DestroyWindow(window);
 }
 
 // Only No, pressed by the author, keeps the build. A box that ends without an answer (closed by
@@ -167,7 +230,7 @@ TEST(Progress, OnlyNoKeepsTheBuild)
 }
 
 // A request made while the question is open (the application closed a second time) is not
-// answered by that question: the next pump asks again.
+// answered by that question: the pump asks again.
 TEST(Progress, RequestMadeWhileTheQuestionIsOpenIsAskedNext)
 {
     CBuilder builder;
@@ -181,13 +244,11 @@ TEST(Progress, RequestMadeWhileTheQuestionIsOpenIsAskedNext)
         return IDYES;
     });
     builder.m_nCancelRequest = 1;
-    EXPECT_FALSE(PumpAPostedMessage(builder));
-    ASSERT_EQ(1u, script.boxes.size());
-    EXPECT_EQ(1u, builder.m_nCancelRequest);
-    EXPECT_EQ(1u, builder.m_nLastDeclined);
     EXPECT_TRUE(PumpAPostedMessage(builder));
     ASSERT_EQ(2u, script.boxes.size());
     EXPECT_EQ("Do you want to stop?", script.boxes[1].text);
+    EXPECT_EQ(0u, builder.m_nCancelRequest);
+    EXPECT_EQ(1u, builder.m_nLastDeclined);
     EXPECT_EQ(2u, builder.m_nStopQuestions);
     EXPECT_FALSE(builder.DeclinedStopAfter(1));
 }

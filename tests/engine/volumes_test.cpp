@@ -7,6 +7,7 @@
 #include "engine_strings.h"
 #include "engine_test_support.h"
 #include "package_format.h"
+#include "paths.h"
 
 using namespace enginetest;
 
@@ -80,6 +81,24 @@ Copy RunCopy(const std::string& folder, const std::string& outputName, size_t pr
 }
 
 } // namespace
+
+// The builder names each volume as the installation program looks for it: the output's name
+// with its extension replaced (common/paths), a dot in a folder's name being no extension.
+TEST(Volumes, NamesAreThoseTheInstallationProgramLooksFor)
+{
+    const char* outputs[] = {"C:\\x\\setup.exe", "C:\\x\\setup", "C:\\dir.old\\setup",
+                             "C:\\dir.old\\setup.exe", "\\\\srv\\sh.a\\p", "C:\\x\\a.b.exe"};
+    for (const char* output : outputs) {
+        for (int k : {1, 7, 12, 99}) {
+            char expected[MAX_PATH];
+            strcpy(expected, output);
+            char extension[8];
+            snprintf(extension, sizeof extension, ".D%02d", k);
+            ASSERT_TRUE(ReplaceExtension(expected, extension));
+            EXPECT_EQ(std::string(expected), std::string(GetVolumeName(output, k))) << output << " " << k;
+        }
+    }
+}
 
 TEST(Volumes, Names)
 {

@@ -213,26 +213,13 @@ protected:
     // Removes what an earlier failed run may have left.
     void RemoveProduct()
     {
-        RemoveWithUninstaller(InstalledUninstaller());
+        RemoveWithUninstaller(SampleUninstaller());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
         for (const std::string& folder :
              {places_.forward, places_.doubled, places_.longTarget, places_.menu,
               ShellFolder(CSIDL_PROGRAMS) + "\\Hello Sample", work_ + "Program Files"})
             RemoveTree(folder + "\\");
         DeleteFileA((ShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\Hello Sample.lnk").c_str());
-    }
-
-    static std::string InstalledUninstaller()
-    {
-        char value[MAX_PATH] = "";
-        DWORD size = sizeof value;
-        if (RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", RRF_RT_REG_SZ,
-                         nullptr, value, &size) != ERROR_SUCCESS)
-            return "";
-        std::string path = value;
-        if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-            path = path.substr(1, path.size() - 2);
-        return path;
     }
 
     std::string work_;
@@ -302,7 +289,7 @@ TEST_F(Destinations, ForwardSlashesAndLongTargetsAreInstalledAndRemovedCompletel
     EXPECT_EQ(std::string::npos, added.find(".$$")) << "a temporary file stayed:\n" << added;
     printf("installed:\n%s", added.c_str());
 
-    std::string uninstaller = InstalledUninstaller();
+    std::string uninstaller = SampleUninstaller();
     ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
     HANDLE run = Start(uninstaller, "/Q");
     ASSERT_NE(nullptr, run);

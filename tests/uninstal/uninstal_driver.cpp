@@ -224,6 +224,22 @@ void RemoveWithUninstaller(const std::string& uninstaller)
     WaitUntilGone(uninstaller, 30000);
 }
 
+std::string SampleUninstaller()
+{
+    const char key[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello Sample";
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        char value[MAX_PATH] = "";
+        DWORD size = sizeof value;
+        if (RegGetValueA(root, key, "UninstallString", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+            continue;
+        std::string path = value;
+        if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+            path = path.substr(1, path.size() - 2);
+        return path;
+    }
+    return "";
+}
+
 bool HeldFile::Hold(const std::string& path, DWORD sharing)
 {
     Release();

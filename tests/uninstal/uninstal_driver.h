@@ -51,6 +51,10 @@ bool WaitUntilGone(const std::string& path, DWORD timeoutMs);
 // it is there, and waits until it has deleted itself.
 void RemoveWithUninstaller(const std::string& uninstaller);
 
+// The uninstaller that the sample product's Uninstall key names (the machine's, else the user's),
+// without its quotes; "" when there is none.
+std::string SampleUninstaller();
+
 // An open handle that nobody else may share (unless Hold is given the sharing): the file is in
 // use from Hold (or the construction with its path) until Release.
 struct HeldFile {
