@@ -275,6 +275,9 @@ BOOL CMainFrame::RefuseCloseDuringBuild()
     // Nothing is destroyed under a running build: it is asked to stop, and the frame stays. The
     // Build page closes the frame again once a build stopped for this request has ended.
     static_cast<CQuvView*>(GetActiveView())->RequestCloseAfterBuild();
+    // The question comes over the frame: a minimized frame would keep it out of sight.
+    if (::IsIconic(m_hWnd))
+        ::ShowWindow(m_hWnd, SW_RESTORE);
     return TRUE;
 }
 

@@ -1035,8 +1035,9 @@ std::string MessageText(HWND box)
 }
 
 // A close of the application while a build runs (taskkill without /F, as End task sends it,
-// WM_CLOSE posted to the frame, or the session's end, sent as the system sends it) asks "Do you
-// want to stop?" at once, while the build still runs; the session's end is refused. Yes stops the
+// WM_CLOSE posted to the frame, or the session's end, sent as the system sends it, to a builder
+// that the author minimized, so that nothing else reaches it) asks "Do you want to stop?" at once,
+// while the build still runs, over the frame restored; the session's end is refused. Yes stops the
 // build, its output goes, and the builder goes on closing with the save question of the modified
 // project (the build chose the output path). No lets the build go on to its end, and the window
 // stays open.
@@ -1072,7 +1073,9 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         } else if (c.how == kPostedClose) {
             PostMessageA(frame, WM_CLOSE, 0, 0);
         } else {
-            // Nothing else reaches the builder: no posted message wakes its build's pump.
+            // Minimized, the builder paints nothing: no posted message wakes its build's pump.
+            ShowWindow(frame, SW_MINIMIZE);
+            guitest::WaitUntil([&] { return IsIconic(frame) != FALSE; }, 30000);
             DWORD_PTR answer = TRUE;
             ASSERT_NE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
             EXPECT_EQ(answer, (DWORD_PTR)FALSE) << "the session's end was let go during a build";
@@ -1081,6 +1084,8 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         ASSERT_NE(ask, nullptr) << "the close asked nothing: "
                                 << (b.Dialog(0) ? MessageText(b.Dialog(0)) : std::string("no box"));
         EXPECT_EQ(guitest::GetText(button), "Cancel") << "asked only after the build";
+        // A minimized builder comes back to show its question.
+        EXPECT_FALSE(IsIconic(frame));
         AnswerDialog(ask, yes ? IDYES : IDNO);
         if (yes) {
             HWND saveQuestion =

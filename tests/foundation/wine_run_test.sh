@@ -3,11 +3,11 @@
 # and not by what the run wrote: only a start that never happened is tried again, each failed try
 # said; a program that started is never started again, whatever it wrote or returned, and every
 # end other than 0 is said with the whole 32-bit exit code:
-#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR BIN_DIR      (BORVANE_LAUNCHER: the launcher)
+#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR      (BORVANE_LAUNCHER: the launcher)
 set -u
-wine_run=$1 session=$2 work=$3 bin=$4
+wine_run=$1 session=$2 work=$3
 mkdir -p "$work"
-work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run") bin=$(realpath "$bin")
+work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run")
 # The programs run in the work folder (Wine's current folder follows ours): cmd's notes of its
 # runs need no path, whatever the folders are called.
 cd "$work"
@@ -83,34 +83,38 @@ for c in "${cases[@]}"; do
   fi
 done
 
-# A program that a signal ends after its start (SIGABRT, which Wine turns into an exception): its
-# end is said with the exception's code, and it is not started again.
-program=$bin/skeleton_window.exe
-bash "$wine_run" "$session" "$program" >"$work/out.txt" 2>"$work/err.txt" &
+# A program that a signal ends while it runs (SIGABRT, which Wine turns into an exception): its
+# end is said with the exception's code, and it is not started again. The program (cmd) says that
+# it runs, then waits for a line on its input, which the test holds open and never writes.
+rm -f ready.txt "$work/hold"
+mkfifo "$work/hold"
+exec 7<>"$work/hold"
+bash "$wine_run" "$session" cmd /c "echo ready>>ready.txt& set /p line=" <"$work/hold" \
+  >"$work/out.txt" 2>"$work/err.txt" &
 runner=$!
-# The program's own process (Wine shows its Windows command line), not the launcher's.
-pattern="^Z:.*skeleton_window\.exe"
+# Its process, once it has said so (Wine shows the Windows command line); not the launcher's.
 pid=
-for _ in $(seq 1 600); do
-  pid=$(pgrep -f "$pattern" | head -n 1)
+for _ in $(seq 1 1200); do
+  if [ -s ready.txt ]; then pid=$(pgrep -f '^cmd /c echo ready>>ready.txt' | head -n 1); fi
   [ -n "$pid" ] && break
   kill -0 $runner 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$pid" ]; then
-  fail "signal: the program never ran"
+  fail "signal: the program never said that it runs"
   kill $runner 2>/dev/null
 else
   kill -ABRT "$pid"
 fi
 status=0
 wait $runner || status=$?
+exec 7>&-
 tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
 cat "$work/err.txt"
 [ $status != 0 ] || fail "signal: exit status 0"
-[ "$(said "$program ended with exit code 0x[0-9A-F]\{8\} ")" = 1 ] || fail "signal: the end not said"
-[ "$(said "$program did not start")" = 0 ] || fail "signal: taken for a start that failed"
-[ -z "$(pgrep -f "$pattern")" ] || fail "signal: the program was started again"
+[ "$(said 'cmd ended with exit code 0x[0-9A-F]\{8\} ')" = 1 ] || fail "signal: the end not said"
+[ "$(said 'cmd did not start')" = 0 ] || fail "signal: taken for a start that failed"
+[ "$(grep -c ready ready.txt)" = 1 ] || fail "signal: the program was started again"
 
 [ $failures = 0 ] && echo "wine-run.sh: all cases passed"
 exit $((failures > 0))
