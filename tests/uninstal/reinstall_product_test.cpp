@@ -46,22 +46,6 @@ std::string Folder()
     return ShellFolder(CSIDL_PROGRAM_FILES) + "\\" + kTitle;
 }
 
-// The uninstaller named by the product's Uninstall key, without its quotes; "" when none.
-std::string InstalledUninstaller()
-{
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        char value[MAX_PATH] = "";
-        DWORD size = sizeof value;
-        if (RegGetValueA(root, kUninstallKey, "UninstallString", RRF_RT_REG_SZ, nullptr, value,
-                         &size) != ERROR_SUCCESS)
-            continue;
-        std::string path = value;
-        if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-            path = path.substr(1, path.size() - 2);
-        return path;
-    }
-    return "";
-}
 
 // Lines of words drawn from a small vocabulary by a fixed sequence.
 std::vector<uint8_t> BigText()
@@ -124,14 +108,14 @@ void InstallFirst(const Product& product)
 {
     ASSERT_EQ(0u, Finish(Start(product.silent, ""), 120000));
     ASSERT_TRUE(Exists(Folder() + "\\hello.exe"));
-    ASSERT_EQ(Folder() + "\\Uninstal.exe", InstalledUninstaller());
+    ASSERT_EQ(Folder() + "\\Uninstal.exe", SampleUninstaller());
 }
 
 // Runs the uninstaller that the Uninstall key names, quietly, and checks that the product is
 // gone without a trace.
 void ExpectRemovedCompletely(const std::set<std::string>& before)
 {
-    std::string uninstaller = InstalledUninstaller();
+    std::string uninstaller = SampleUninstaller();
     ASSERT_FALSE(uninstaller.empty()) << "no Uninstall key";
     ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
     EXPECT_EQ(0u, Finish(Start(uninstaller, "/Q"), 120000));
@@ -176,7 +160,7 @@ protected:
     {
         EXPECT_EQ(uninstaller_, ReadFileBytes(Folder() + "\\Uninstal.exe"));
         EXPECT_FALSE(Exists(Folder() + "\\Uninstal.$$A"));
-        EXPECT_EQ(Folder() + "\\Uninstal.exe", InstalledUninstaller());
+        EXPECT_EQ(Folder() + "\\Uninstal.exe", SampleUninstaller());
     }
 
     static Product* product_;
@@ -311,7 +295,7 @@ TEST(Restart, BeforeTheRestartTheHeldUninstallerIsReplacedLater)
     // Until the restart the earlier uninstaller stays as it was, and the Uninstall key names
     // the place where the completed new one goes at the restart.
     EXPECT_EQ(earlier, ReadFileBytes(uninstaller));
-    EXPECT_EQ(uninstaller, InstalledUninstaller());
+    EXPECT_EQ(uninstaller, SampleUninstaller());
     std::vector<uint8_t> waiting = ReadFileBytes(Folder() + "\\Uninstal.$$A");
     ASSERT_GT(waiting.size(), size_t(kRecordHeaderSize));
     PackageRecordHeader last = DecodeRecordHeader(waiting.data() + waiting.size() - kRecordHeaderSize);
