@@ -195,8 +195,8 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     CreateProgress();
     if (!CreateTempDataFile(work)) {
         DestroyProgress();
+        // Nothing was opened: an earlier installation program and its volumes stay as they are.
         AfxMessageBox(IDS_BUILD_NO_TEMP_FILE, MB_OK | MB_ICONSTOP);
-        DeleteFileA(work.outputPath);
         return;
     }
     try {
@@ -253,13 +253,14 @@ BOOL CBuilder::CreateTempDataFile(BuildWork& work)
 
 void CBuilder::OpenOutputAndLists(BuildWork& work)
 {
-    // No volume of an earlier build stays beside the new output (a copy of the folder onto media
-    // would carry it); those that this build needs are written anew.
-    DeleteEarlierVolumes(work.outputPath);
     work.output.reset(new CFile(work.outputPath, CFile::modeCreate | CFile::modeWrite |
                                                      CFile::shareDenyWrite));
     work.temp.reset(new CFile(work.tempPath, CFile::modeCreate | CFile::modeWrite |
                                                  CFile::shareDenyWrite));
+    // No volume of an earlier build stays beside the new output (a copy of the folder onto media
+    // would carry it); those that this build needs are written anew. Only now: a build that could
+    // not open its files leaves the earlier installation program whole, volumes and all.
+    DeleteEarlierVolumes(work.outputPath, m_pLog);
     work.outputFiles.reset(new COutputFiles(work.outputPath));
     for (int v = 0; v < work.versionCount; v++)
         work.lists.emplace_back(new CMemFile(1024));
@@ -524,8 +525,9 @@ void CBuilder::CleanUpBuild(BuildWork& work)
         work.output->Abort();
     if (work.temp)
         work.temp->Abort();
-    // Volume files already written keep the output that they continue.
-    if (!work.keepOutput && work.volumes <= 0)
+    // Volume files already written keep the output that they continue; an output that this build
+    // never opened (created or emptied) is an earlier build's, and stays.
+    if (!work.keepOutput && work.volumes <= 0 && work.output)
         DeleteFileA(work.outputPath);
     DestroyProgress();
     DeleteFileA(work.tempPath);

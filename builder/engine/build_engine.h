@@ -54,9 +54,11 @@ BOOL IsRemovableOutput(const char* outputPath);
 // Volume k of the output: the output path up to the last dot of its last name (the whole path
 // when that has none) followed by ".D%2.2d", as the installation program names it.
 CString GetVolumeName(const char* outputPath, int k);
-// Deletes the volume files of an earlier build of this output (.D01 to .D99): a build that
-// writes fewer volumes than the one before leaves none of them beside the new output.
-void DeleteEarlierVolumes(const char* outputPath);
+// Deletes the volume files of an earlier build of this output (.D01 to .D99), read-only ones
+// too: a build that writes fewer volumes than the one before leaves none of them beside the new
+// output. A folder with a volume's name is left alone; a volume file that cannot be deleted
+// (held open) is named in the log, when there is one.
+void DeleteEarlierVolumes(const char* outputPath, CBuildLog* log);
 
 // The files that a build of the output writes: the output and its volumes, as the file system
 // knows them (CPlace), whatever name a source folder gives them.

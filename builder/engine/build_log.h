@@ -12,6 +12,9 @@ public:
     // Gives the current line its result: a string-table id for the status (the build passes
     // IDS_BUILD_ADD), the source bytes and the bytes they occupy in the package.
     virtual void SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize) = 0;
+    // Appends a line that the author must hear of even when nobody watches the log (a warning,
+    // a file the build could not remove): an unattended build says it on the standard error too.
+    virtual void AddNotice(const char* pszText) { AddLine(pszText); }
 
 protected:
     ~CBuildLog() {}

@@ -43,6 +43,8 @@
 #define IDS_BUILD_SHORTCUT_TOO_LONG   1918
 // A custom destination folder that no computer can resolve.
 #define IDS_BUILD_BAD_CUSTOM_FOLDER   1925
+// A volume file of an earlier build that stays beside the new output.
+#define IDS_BUILD_VOLUME_NOT_DELETED  1926
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -1,6 +1,7 @@
 // Appending the data area to the installation program, continued in volume files when the
 // project sets a maximum part size or the output drive is removable and too small.
 #include "build_engine.h"
+#include "build_log.h"
 #include "engine_strings.h"
 #include "relpath.h"
 
@@ -132,12 +133,32 @@ CString GetVolumeName(const char* outputPath, int k)
     return name;
 }
 
-void DeleteEarlierVolumes(const char* outputPath)
+void DeleteEarlierVolumes(const char* outputPath, CBuildLog* log)
 {
-    // The most that two digits number; a volume that cannot be deleted (read-only, held open)
-    // is written over if this build needs it.
-    for (int k = 1; k <= 99; k++)
-        DeleteFileA(GetVolumeName(outputPath, k));
+    // The most that two digits number.
+    for (int k = 1; k <= 99; k++) {
+        CString name = GetVolumeName(outputPath, k);
+        DWORD attributes = GetFileAttributesA(name);
+        // None, or a folder that only has a volume's name: no volume file of an earlier build.
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        // A read-only volume goes as surely as the files that the build writes over.
+        BOOL readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (readOnly) {
+            DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
+            SetFileAttributesA(name, writable ? writable : FILE_ATTRIBUTE_NORMAL);
+        }
+        if (DeleteFileA(name) || GetLastError() == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (readOnly)
+            SetFileAttributesA(name, attributes);
+        if (log) {
+            CString format, line;
+            format.LoadString(IDS_BUILD_VOLUME_NOT_DELETED);
+            line.Format(format, (LPCSTR)name);
+            log->AddNotice(line);
+        }
+    }
 }
 
 namespace {

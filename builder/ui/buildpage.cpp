@@ -1,6 +1,7 @@
 #include "buildpage.h"
 
 #include <commctrl.h>
+#include <stdio.h>
 #include "buildlogtext.h"
 #include "builder.h"
 #include "dataarray.h"
@@ -182,6 +183,16 @@ void CBuildPage::AddLine(const char* pszText)
     if (m_nCurrentLine >= 0)
         ListView_EnsureVisible(hList, m_nCurrentLine, FALSE);
     ::UpdateWindow(hList);
+}
+
+void CBuildPage::AddNotice(const char* pszText)
+{
+    AddLine(pszText);
+    // Nobody reads the window's log of an unattended build: the job that ran it hears of this.
+    if (IsUnattendedBuild()) {
+        fprintf(stderr, "%s\n", pszText);
+        fflush(stderr);
+    }
 }
 
 void CBuildPage::SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize)

@@ -22,6 +22,8 @@ public:
 
     void AddLine(const char* pszText) override;
     void SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize) override;
+    // A line of the log that an unattended build also writes on the standard error.
+    void AddNotice(const char* pszText) override;
 
     // Build, or Cancel while a build runs. Returns TRUE when the build wrote its output.
     BOOL RunBuild();

@@ -12,6 +12,7 @@
 #include "engine_strings.h"
 #include "engine_test_support.h"
 #include "guitest.h"
+#include "testio.h"
 
 using namespace enginetest;
 
@@ -274,7 +275,9 @@ TEST(BuildFailure, TemporaryFileThatCannotBeCreated)
     SetEnvironmentVariableA("TEMP", temp);
     ASSERT_EQ(1u, script.boxes.size());
     EXPECT_EQ(LoadText(IDS_BUILD_NO_TEMP_FILE), script.boxes[0].text);
-    EXPECT_FALSE(FileExists(out));
+    // The build never opened its output: the earlier installation program stays.
+    std::vector<uint8_t> kept = ReadFileBytes(out);
+    EXPECT_EQ("an older installation program", std::string(kept.begin(), kept.end()));
 }
 
 // Limits of the package format are refused before anything is written.

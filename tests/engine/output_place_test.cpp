@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "builder.h"
+#include "engine_strings.h"
 #include "engine_test_support.h"
+#include "testio.h"
 
 using namespace enginetest;
 
@@ -160,5 +163,185 @@ TEST(Build, VolumesOfTheOutputAreNeverPackedAndEarlierOnesGo)
                 EXPECT_EQ(folder + earlier[k - 1], report.volumePaths[k - 1]);
             }
         }
+    }
+}
+
+namespace {
+
+// What a folder holds: every file's name and bytes (sub-folders are left out).
+std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[found.cFileName] = ReadFileBytes(folder + found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return files;
+}
+
+std::string Names(const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    std::string text;
+    for (const auto& file : files)
+        text += file.first + " ";
+    return text;
+}
+
+// A project of 40 KB that does not pack, in parts of 16 KB: three volumes beside out\P.exe.
+std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out)
+{
+    std::string source = MakeFolder(name + "_src");
+    out = MakeFolder(name + "_out");
+    std::string noise(40000, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = (char)x;
+    }
+    WriteBytes(source + "a.bin", noise);
+    auto project = NewProject(source, out + "P.exe");
+    project->m_dwMaxPartSize = 16;
+    AddItem(*project, "a.bin");
+    return project;
+}
+
+}  // namespace
+
+// A rebuild that fails before it has its output open for writing leaves the earlier installation
+// program and every one of its volumes as they were: they still install.
+TEST(Build, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool holdOutput;   // the earlier installation program open without write sharing
+        bool noTempFolder; // the temporary data file cannot be made
+        UINT message;      // the box's string-table text, 0 for the file error naming P.exe
+    } cases[] = {
+        {"output_held_open", true, false, 0},
+        {"no_temporary_file", false, true, IDS_BUILD_NO_TEMP_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        auto project = PartsProject(std::string("unopened_") + c.name, out);
+        {
+            MessageBoxScript script;
+            RecordingLog log;
+            CBuilder builder;
+            builder.Build(project.get(), &log);
+            ASSERT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+        }
+        auto earlier = FilesOf(out);
+        ASSERT_EQ("P.D01 P.D02 P.D03 P.exe ", Names(earlier));
+
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (c.holdOutput) {
+            hold = CreateFileA((out + "P.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+        }
+        char tmp[MAX_PATH] = "", temp[MAX_PATH] = "";
+        GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
+        GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
+        if (c.noTempFolder) {
+            std::string missing = FullPath("no_such_folder\\deeper");
+            SetEnvironmentVariableA("TMP", missing.c_str());
+            SetEnvironmentVariableA("TEMP", missing.c_str());
+        }
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        SetEnvironmentVariableA("TMP", tmp);
+        SetEnvironmentVariableA("TEMP", temp);
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+
+        ASSERT_EQ(1u, script.boxes.size());
+        if (c.message)
+            EXPECT_EQ(LoadText(c.message), script.boxes[0].text);
+        else
+            EXPECT_NE(std::string::npos, script.boxes[0].text.find("P.exe")) << script.boxes[0].text;
+        EXPECT_EQ(nullptr, log.Find("Result :"));
+        auto after = FilesOf(out);
+        EXPECT_EQ(Names(earlier), Names(after));
+        EXPECT_TRUE(earlier == after) << "the earlier files changed";
+        PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+        EXPECT_TRUE(report.ok()) << report.ErrorText();
+    }
+}
+
+// The volumes of an earlier build go however they are marked: a read-only volume as surely as a
+// file that the build writes over. One that cannot be deleted (held open) is named in the log; a
+// folder that only has a volume's name is no volume and stays without a word. The new volumes
+// are P.D01 to P.D03; the earlier seventh is named in small letters.
+TEST(Build, EarlierVolumesGoEvenReadOnlyAndThoseThatStayAreNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> readOnly; // earlier volumes marked read-only
+        const char* held;                  // an earlier volume held open without delete sharing
+        const char* folder;                // a folder with a volume's name
+        std::string staying;               // what the output folder holds after the build
+    } cases[] = {
+        {"read_only", {"P.D01", "P.D06", "p.D07"}, nullptr, nullptr, "P.D01 P.D02 P.D03 P.exe "},
+        {"held_open", {}, "p.D07", nullptr, "P.D01 P.D02 P.D03 P.exe p.D07 "},
+        {"folder", {}, nullptr, "P.D05", "P.D01 P.D02 P.D03 P.exe "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        auto project = PartsProject(std::string("earlier_volumes_") + c.name, out);
+        for (const char* name : {"P.D01", "P.D02", "P.D04", "P.D05", "P.D06", "p.D07"})
+            WriteBytes(out + name, MixedBytes(500, 30));
+        for (const std::string& name : c.readOnly)
+            ASSERT_TRUE(SetFileAttributesA((out + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (c.held) {
+            hold = CreateFileA((out + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+        }
+        if (c.folder) {
+            DeleteFileA((out + c.folder).c_str());
+            ASSERT_TRUE(CreateDirectoryA((out + c.folder).c_str(), nullptr));
+        }
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+        EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+        PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+        ASSERT_TRUE(report.ok()) << report.ErrorText();
+        EXPECT_EQ(3u, report.volumePaths.size());
+        EXPECT_EQ(c.staying, Names(FilesOf(out)));
+        if (c.folder) {
+            DWORD attributes = GetFileAttributesA((out + c.folder).c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        }
+        // Only a volume that stays is named.
+        std::vector<std::string> named;
+        for (const std::string& text : log.Texts())
+            if (text.find("earlier volume") != std::string::npos)
+                named.push_back(text);
+        std::vector<std::string> expected;
+        if (c.held) {
+            CString line;
+            // Named as the build names its volumes.
+            line.Format(LoadText(IDS_BUILD_VOLUME_NOT_DELETED).c_str(), (out + "P.D07").c_str());
+            expected.push_back((LPCSTR)line);
+        }
+        EXPECT_EQ(expected, named);
     }
 }
