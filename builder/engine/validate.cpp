@@ -27,6 +27,20 @@ void LogText(CBuildLog* log, const char* text)
         log->AddLine(text);
 }
 
+// A warning: a line that an unattended build says on the standard error as well.
+void LogWarning(CBuildLog* log, const char* text)
+{
+    if (log)
+        log->AddNotice(text);
+}
+
+void LogWarning(CBuildLog* log, UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    LogWarning(log, (LPCSTR)text);
+}
+
 // A text of several lines (a message box's text) as one log line per line: a line break inside
 // a line of the build log shows as a box.
 void LogLines(CBuildLog* log, const CString& text)
@@ -331,15 +345,15 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
 
     // Warnings.
     if (uninstFolderEmpty)
-        LogString(log, IDS_BUILD_UNINST_FOLDER_EMPTY);
+        LogWarning(log, IDS_BUILD_UNINST_FOLDER_EMPTY);
     if (foldersDiffer)
-        LogString(log, IDS_BUILD_FOLDERS_DIFFER);
+        LogWarning(log, IDS_BUILD_FOLDERS_DIFFER);
     if (uninstFolderDiffers)
-        LogString(log, IDS_BUILD_UNINST_FOLDER_DIFF);
+        LogWarning(log, IDS_BUILD_UNINST_FOLDER_DIFF);
     // The installation program skips a shortcut that it cannot make, and says nothing: the
     // author hears of it here.
     for (INT_PTR i = 0; i < longShortcuts.GetSize(); i++)
-        LogText(log, longShortcuts[i]);
+        LogWarning(log, longShortcuts[i]);
     if (uninstFolderEmpty || foldersDiffer || uninstFolderDiffers || longShortcuts.GetSize())
         return AfxMessageBox(IDS_BUILD_WARNINGS_CONTINUE, MB_YESNO | MB_ICONQUESTION) == IDYES;
     return TRUE;

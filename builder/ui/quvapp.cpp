@@ -34,7 +34,21 @@ void WriteToStandardError(const char* pszText)
 int UnattendedMessageBox(const char* pszText, UINT nType)
 {
     WriteToStandardError(pszText);
-    return UnattendedAnswer(nType);
+    int answer = UnattendedAnswer(nType);
+    // A question (a box with more than an OK button) is followed by the answer it was given.
+    if ((nType & MB_TYPEMASK) != MB_OK) {
+        UINT id = 0;
+        switch (answer) {
+        case IDYES: id = IDS_UNATTENDED_ANSWER_YES; break;
+        case IDNO: id = IDS_UNATTENDED_ANSWER_NO; break;
+        case IDCANCEL: id = IDS_UNATTENDED_ANSWER_CANCEL; break;
+        case IDABORT: id = IDS_UNATTENDED_ANSWER_ABORT; break;
+        }
+        CString text;
+        if (id && text.LoadString(id))
+            WriteToStandardError(text);
+    }
+    return answer;
 }
 
 CString ReadClassesRootDefault(const char* pszKey)

@@ -85,6 +85,11 @@
 #define IDS_UNATTENDED_NO_SOURCE_FOLDER 1933
 #define IDS_UNATTENDED_BUILD_STOPPED 1934
 #define IDS_UNATTENDED_CLOSED_BEFORE_BUILD 1935
+// The answer that an unattended build gave to a question.
+#define IDS_UNATTENDED_ANSWER_YES 1936
+#define IDS_UNATTENDED_ANSWER_NO 1937
+#define IDS_UNATTENDED_ANSWER_CANCEL 1938
+#define IDS_UNATTENDED_ANSWER_ABORT 1939
 
 // Preferences: the profile's defaults and the dialog.
 #define IDS_DEFAULT_WIZARD 2000

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <commctrl.h>
 #include <tlhelp32.h>
 #include <prsht.h>
@@ -781,7 +782,7 @@ TEST_F(BuilderWindow, UnattendedBuildStoppedByTaskkillSaysSo)
     EXPECT_EQ(code, 1u);
     std::string errors = b.Errors();
     errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
-    EXPECT_EQ(errors, "Do you want to stop?\n" BUILD_STOPPED_MESSAGE "\n");
+    EXPECT_EQ(errors, "Do you want to stop?\nAnswered: Yes\n" BUILD_STOPPED_MESSAGE "\n");
     EXPECT_FALSE(Exists(output));
 }
 
@@ -1553,6 +1554,223 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     EXPECT_TRUE(WaitGone(about));
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(b.Wait(), 0u);
+}
+
+// A product of data that does not pack (150 KB and a licence), described as a project that
+// builds into output in parts of at most 64 KB; returns the project's path.
+std::string MakePartsProject(const std::string& work, const std::string& name, const std::string& output)
+{
+    std::string product = work + name + "\\";
+    RemoveTree(product);
+    CreateDirectoryA(product.c_str(), NULL);
+    std::vector<uint8_t> noise(150 * 1024);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = (uint8_t)x;
+    }
+    WriteFileBytes(product + "noise.bin", noise);
+    const char licence[] = "Licence of the product in parts.";
+    WriteFileBytes(product + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
+    std::string project = work + name + ".qpj";
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
+    CDataArray data;
+    EXPECT_TRUE(LoadProjectFile(data, project.c_str()));
+    data.m_dwMaxPartSize = 64;
+    data.m_strOutputPath = output.c_str();
+    EXPECT_TRUE(SaveProjectFile(data, project.c_str()));
+    return project;
+}
+
+// Every file of a folder (no sub-folders) with its bytes.
+std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[found.cFileName] = ReadFileBytes(folder + found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return files;
+}
+
+std::string Names(const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    std::string text;
+    for (const auto& file : files)
+        text += file.first + " ";
+    return text;
+}
+
+// The lines of a program's standard error, without their line ends.
+std::vector<std::string> ErrorLines(std::string errors)
+{
+    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < errors.size();) {
+        size_t end = errors.find('\n', at);
+        if (end == std::string::npos)
+            end = errors.size();
+        lines.push_back(errors.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A rebuild that cannot open its output for writing (the earlier installation program still
+// runs, or a scanner reads it) fails with the file error and leaves the earlier program and every
+// one of its volumes as they were, so that it still installs: unattended and in the window.
+TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
+{
+    for (bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "unattended" : "in the window");
+        std::string out = m_work + "held_out\\", output = out + "P.exe";
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), NULL);
+        std::string project = MakePartsProject(m_work, "held", output);
+        {
+            Builder first("/B \"" + project + "\"");
+            ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
+        }
+        std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+        ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
+
+        // Open for reading, as a running program holds its file: no one may write to it.
+        HANDLE hold = CreateFileA(output.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        struct Closer
+        {
+            HANDLE h;
+            ~Closer() { CloseHandle(h); }
+        } closer{hold};
+        if (unattended) {
+            Builder b("/B \"" + project + "\"");
+            EXPECT_EQ(b.Wait(120000), 1u) << b.Errors();
+            EXPECT_NE(b.Errors().find(output), std::string::npos) << b.Errors();
+        } else {
+            Builder b("\"" + project + "\"");
+            HWND frame = b.Frame();
+            ASSERT_NE(frame, nullptr) << b.Errors();
+            Command(frame, ID_TOOLS_BUILD);
+            HWND save = b.Dialog();
+            ASSERT_NE(save, nullptr);
+            ChooseFile(save, output);
+            // The file dialog asks whether to replace the program; then the build says why it
+            // cannot write it.
+            HWND replace = b.Dialog(30000, [](HWND w) { return MessageText(w).find("replace") != std::string::npos; });
+            ASSERT_NE(replace, nullptr) << "no question whether to replace P.exe";
+            AnswerDialog(replace, IDYES);
+            HWND error = b.Dialog(60000, [](HWND w) {
+                std::string text = MessageText(w);
+                return text.find("P.exe") != std::string::npos && text.find("replace") == std::string::npos;
+            });
+            ASSERT_NE(error, nullptr) << "the build said nothing";
+            EXPECT_NE(MessageText(error).find(output), std::string::npos) << MessageText(error);
+            AnswerDialog(error, IDOK);
+            ASSERT_NE(WaitForBuildButton(frame, "&Build", 60000), nullptr) << "the build did not end";
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            // A question to save the project, should the build have changed it, is answered No.
+            HWND ask = NULL;
+            guitest::WaitUntil([&] { return b.Wait(0) != STILL_ACTIVE || (ask = b.Dialog(0)) != NULL; }, 30000);
+            if (ask)
+                AnswerDialog(ask, IDNO);
+            EXPECT_EQ(b.Wait(), 0u);
+        }
+        CloseHandle(hold);
+        closer.h = INVALID_HANDLE_VALUE;
+        std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+        EXPECT_EQ(Names(after), Names(earlier));
+        EXPECT_TRUE(after == earlier) << "the earlier files changed";
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    }
+}
+
+// An unattended rebuild removes the volumes of the earlier build, read-only ones too, and says on
+// the standard error which one it could not delete (held open); the folder then holds the new
+// volumes and that one.
+TEST_F(BuilderWindow, UnattendedRebuildRemovesReadOnlyVolumesAndNamesTheOneItCannot)
+{
+    std::string out = m_work + "readonly_out\\", output = out + "P.exe";
+    RemoveTree(out);
+    CreateDirectoryA(out.c_str(), NULL);
+    std::string project = MakePartsProject(m_work, "readonly", output);
+    {
+        Builder first("/B \"" + project + "\"");
+        ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
+    }
+    ASSERT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+    // What a larger build left, some of it read-only (as a copy from a CD makes it).
+    for (const char* name : {"P.D05", "P.D06", "p.D07", "P.D08"})
+        WriteFileBytes(out + name, std::vector<uint8_t>(100, 'v'));
+    for (const char* name : {"P.exe", "P.D01", "P.D06", "p.D07"})
+        ASSERT_TRUE(SetFileAttributesA((out + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+    HANDLE hold = CreateFileA((out + "P.D08").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+
+    Builder b("/B \"" + project + "\"");
+    DWORD code = b.Wait(120000);
+    CloseHandle(hold);
+    EXPECT_EQ(code, 0u) << b.Errors();
+    EXPECT_EQ(ErrorLines(b.Errors()), std::vector<std::string>{"Could not delete the earlier volume " + out + "P.D08."});
+    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.D08 P.exe ");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+}
+
+// An unattended build with warnings says them on the standard error, then the question whether to
+// go on and the answer that it took (Yes), and builds.
+TEST_F(BuilderWindow, UnattendedBuildSaysItsWarningsBeforeTheQuestion)
+{
+    const std::string longName(200, 'R');
+    struct Case
+    {
+        const char* what;
+        const char* readmeFolder, *helloFolder; // the shortcut folders of readme.txt and hello.exe
+        std::string readmeName;                 // the shortcut name of readme.txt
+        std::vector<std::string> warnings;      // the start of each warning line, in order
+    } cases[] = {
+        {"different icon folders", "#Start Menu#\\", "#Desktop#\\Sub", "Readme",
+         {"Warning; different icon folders were detected.",
+          "Warning: the icon folder of the uninstaller is different from the icon folder of the files."}},
+        {"a shortcut too long", "#Title", "#Title", longName,
+         {"Warning: the shortcut Hello Sample\\" + longName + " may not be created: its path can reach "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string project = MakeSampleProject(m_work, "warned");
+        {
+            CDataArray data;
+            ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+            CFileItemArray& files = *data.m_versions[0]->m_fileLists[0];
+            for (INT_PTR i = 0; i < files.GetSize(); i++) {
+                CFileItem& item = *files[i];
+                if (item.m_strPath.CompareNoCase("readme.txt") == 0) {
+                    item.m_strMenuName = c.readmeName.c_str();
+                    item.m_strMenuFolder = c.readmeFolder;
+                } else if (item.m_strPath.CompareNoCase("hello.exe") == 0) {
+                    item.m_strMenuFolder = c.helloFolder;
+                }
+            }
+            ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+        }
+        std::string output = m_work + "warned.exe";
+        DeleteFileA(output.c_str());
+        Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+        EXPECT_EQ(b.Wait(60000), 0u) << b.Errors();
+        std::vector<std::string> lines = ErrorLines(b.Errors());
+        ASSERT_EQ(lines.size(), c.warnings.size() + 2) << b.Errors();
+        for (size_t i = 0; i < c.warnings.size(); i++)
+            EXPECT_EQ(lines[i].rfind(c.warnings[i], 0), 0u) << lines[i];
+        EXPECT_EQ(lines[c.warnings.size()], "Warnings occured. Do you want to continue?");
+        EXPECT_EQ(lines[c.warnings.size() + 1], "Answered: Yes");
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    }
 }
 
 }  // namespace
