@@ -11,6 +11,10 @@
 #   build/screenshots/wizard-NN-KIND.png             a screenshot of every wizard page
 # The Windows programs run in a Wine session of their own (build/main-job) with an Xvfb display,
 # so that the sample project carries the wizard template captured from real dialogs.
+# No step passes by its exit code alone: a Windows program killed by a signal may end with exit
+# code 0. The project's own tools are run with --end-mark (wine-run.sh: they must reach their own
+# end); every other step is judged by what it wrote: the builder's installers by checkpackage, an
+# installation by its files and its Uninstall key, each registry read by the key's own line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -23,110 +27,107 @@ sample=$build/examples/sample
 session=$build/main-job
 # Every Windows program is started by the build's launcher (see wine-run.sh).
 export BORVANE_LAUNCHER=$bin/launcher.exe
-bash scripts/wine-session.sh start "$session"
+# Set before the start: a start that fails half-way leaves no display or wineserver behind.
 trap 'bash scripts/wine-session.sh stop "$session"' EXIT
+bash scripts/wine-session.sh start "$session"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 run() { bash scripts/wine-run.sh "$session" "$@" </dev/null | tr -d '\r'; }
+# A tool of the project's: it must reach its own end, whatever its exit code.
+tool() { run --end-mark "$@"; }
+fail() { echo "main job: $*" >&2; exit 1; }
+job=$session/job
+mkdir -p "$job"
+prefix=$session/prefix
+. scripts/installed-state.sh
+
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Hello Sample'
+# check_installed UNINSTALLER: the folder of the uninstaller that the Uninstall key names holds
+# the uninstaller and every file of the product, byte for byte, and is listed; sets $folder.
+check_installed() {
+  [ -n "$1" ] || fail "the Uninstall key names no uninstaller"
+  folder=$(run winepath -u "${1%\\*}") || fail "winepath could not convert ${1%\\*}"
+  [ -n "$folder" ] && [ -d "$folder" ] || fail "no installed folder at '${1%\\*}' ('$folder')"
+  local file
+  [ -f "$folder/${1##*\\}" ] || fail "the uninstaller ${1##*\\} is not in $folder"
+  for file in "$sample/product"/*; do
+    cmp -s "$file" "$folder/${file##*/}" || fail "${file##*/} was not installed as it stands in $sample/product"
+  done
+  echo "Installed into ${1%\\*} ($folder):"
+  (cd "$folder" && find . -type f -printf '  %P  %s bytes\n' | sort)
+}
 
 echo
 echo "== Sample project"
-run "$bin/make_sample_project.exe" "$(winpath "$sample/product")" "$(winpath "$sample/Sample.qpj")"
+rm -f "$sample/Sample.qpj"
+tool "$bin/make_sample_project.exe" "$(winpath "$sample/product")" "$(winpath "$sample/Sample.qpj")"
+[ -s "$sample/Sample.qpj" ] || fail "make_sample_project wrote no $sample/Sample.qpj"
 echo
 echo "== Unattended build in the builder's window"
 mkdir -p "$sample/installer"
-rm -f "$sample/installer/HelloSetup.exe"
+# Nothing of an earlier run counts for this one.
+rm -f "$sample/installer"/Hello*
 run "$bin/Borvane.exe" /B "$(winpath "$sample/Sample.qpj")" /O "$(winpath "$sample/installer/HelloSetup.exe")"
+[ -f "$sample/installer/HelloSetup.exe" ] || fail "Borvane.exe /B wrote no $sample/installer/HelloSetup.exe"
 echo "Borvane.exe /B wrote $sample/installer/HelloSetup.exe ($(stat -c %s "$sample/installer/HelloSetup.exe") bytes)"
 echo
 echo "== Package check"
-run "$bin/checkpackage.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$(winpath "$sample/Sample.qpj")"
+tool "$bin/checkpackage.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$(winpath "$sample/Sample.qpj")"
 echo
 echo "== Build log with a maximum part size of 64 KB"
-run "$bin/buildproject.exe" "$(winpath "$sample/Sample.qpj")" "$(winpath "$sample/installer/HelloParts.exe")" /P 64
+tool "$bin/buildproject.exe" "$(winpath "$sample/Sample.qpj")" "$(winpath "$sample/installer/HelloParts.exe")" /P 64
 echo
 echo "== Package check"
-run "$bin/checkpackage.exe" "$(winpath "$sample/installer/HelloParts.exe")" "$(winpath "$sample/Sample.qpj")"
+tool "$bin/checkpackage.exe" "$(winpath "$sample/installer/HelloParts.exe")" "$(winpath "$sample/Sample.qpj")"
 
 echo
 echo "== Silent installation of the sample"
-run "$bin/make_silent.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$(winpath "$sample/installer/HelloSilent.exe")"
+tool "$bin/make_silent.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$(winpath "$sample/installer/HelloSilent.exe")"
+[ -f "$sample/installer/HelloSilent.exe" ] || fail "make_silent wrote no HelloSilent.exe"
 status=0
 run "$sample/installer/HelloSilent.exe" || status=$?
 echo "HelloSilent.exe ended with exit code $status"
 [ "$status" -eq 0 ] || exit 1
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hello Sample'
-uninstaller=$(run reg query "$key" /v UninstallString 2>/dev/null |
-  sed -n "s/^[[:space:]]*UninstallString[[:space:]]*REG_SZ[[:space:]]*//p" | tr -d '"')
-if [ -z "$uninstaller" ]; then
-  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hello Sample'
-  uninstaller=$(run reg query "$key" /v UninstallString 2>/dev/null |
-    sed -n "s/^[[:space:]]*UninstallString[[:space:]]*REG_SZ[[:space:]]*//p" | tr -d '"')
-fi
-[ -n "$uninstaller" ] || { echo "no Uninstall key was written" >&2; exit 1; }
-folder=$(run winepath -u "${uninstaller%\\*}")
-echo "Registered as: $key"
+uninstaller=$(uninstall_string "$uninstall_key") || exit 1
+[ -n "$uninstaller" ] || fail "no Uninstall key was written"
+echo "Registered as: $uninstall_key"
 echo "Uninstaller:   $uninstaller"
-echo "Installed into ${uninstaller%\\*} ($folder):"
-(cd "$folder" && find . -type f -printf '  %P  %s bytes\n' | sort)
+check_installed "$uninstaller"
 
 
-# What the installation can touch outside the Wine system folder: files and folders of drive C:
-# (temporary files aside) and of the desktop, and the products in the list of installed programs.
-prefix=$session/prefix
-snapshot() {
-  {
-    (cd "$prefix/drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
-    # The desktop is a link out of the prefix.
-    (cd "$prefix/drive_c/users" && find -L ./*/Desktop -maxdepth 1 -print 2>/dev/null | sort)
-    for root in HKLM HKCU; do
-      run reg query "$root\Software\Microsoft\Windows\CurrentVersion\Uninstall" 2>/dev/null |
-        grep -i 'Uninstall\\' || true
-    done
-  } | LC_ALL=C sort
-}
 # The uninstaller deletes itself and its folder last, through a batch file that runs on after it.
 wait_until_gone() {
   for _ in $(seq 1 100); do [ -e "$1" ] || return 0; sleep 0.2; done
   return 1
 }
-uninstall_string() {
-  local root
-  for root in HKLM HKCU; do
-    run reg query "$root\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hello Sample" \
-      /v UninstallString 2>/dev/null |
-      sed -n "s/^[[:space:]]*UninstallString[[:space:]]*REG_SZ[[:space:]]*//p" | tr -d '"' || true
-  done | head -n 1
-}
 
 echo
 echo "== Removal of the silent installation"
-run "$bin/walk_wizard.exe" /uninstall "$uninstaller"
-wait_until_gone "$folder" || { echo "the silent installation's folder is still there" >&2; exit 1; }
+tool "$bin/walk_wizard.exe" /uninstall "$uninstaller"
+wait_until_gone "$folder" || fail "the silent installation's folder is still there"
 
 echo
 echo "== Installation of the sample through its wizard"
 target='C:\Hello Sample by Wizard'
 rm -rf "$prefix/drive_c/Hello Sample by Wizard"   # what an interrupted earlier run left there
 rm -f "$build"/screenshots/wizard-*.png
-before=$(snapshot)
-status=0
-run "$bin/walk_wizard.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$target" wizard || status=$?
-[ "$status" -eq 0 ] || { echo "the wizard's installation ended with exit code $status" >&2; exit 1; }
-uninstaller=$(uninstall_string)
-[ -n "$uninstaller" ] || { echo "no Uninstall key was written" >&2; exit 1; }
-folder=$(run winepath -u "${uninstaller%\\*}")
-echo "Installed into $target ($folder):"
-(cd "$folder" && find . -type f -printf '  %P  %s bytes\n' | sort)
+snapshot "$job/before" || fail "could not look at drive C: and the list of installed programs"
+tool "$bin/walk_wizard.exe" "$(winpath "$sample/installer/HelloSetup.exe")" "$target" wizard
+uninstaller=$(uninstall_string "$uninstall_key") || exit 1
+[ -n "$uninstaller" ] || fail "no Uninstall key was written"
+[ "${uninstaller%\\*}" = "$target" ] || fail "the wizard installed into ${uninstaller%\\*}, not into $target"
+check_installed "$uninstaller"
+snapshot "$job/installed" || fail "could not look at drive C: and the list of installed programs"
 echo "Everything the installation added:"
-LC_ALL=C comm -13 <(printf '%s\n' "$before") <(snapshot) | sed 's/^/  /'
+LC_ALL=C comm -13 "$job/before" "$job/installed" | sed 's/^/  /'
 echo "Screenshots of the pages: $build/screenshots/wizard-*.png"
 ls "$build"/screenshots/wizard-*.png | sed 's/^/  /'
 
 echo
 echo "== Removal through the uninstaller"
-run "$bin/walk_wizard.exe" /uninstall "$uninstaller"
+tool "$bin/walk_wizard.exe" /uninstall "$uninstaller"
 wait_until_gone "$folder" || true   # what is left is listed below
-left=$(LC_ALL=C comm -3 <(printf '%s\n' "$before") <(snapshot))
+snapshot "$job/after" || fail "could not look at drive C: and the list of installed programs"
+left=$(LC_ALL=C comm -3 "$job/before" "$job/after")
 if [ -n "$left" ]; then
   echo "left behind or changed:" >&2
   printf '%s\n' "$left" | sed 's/^/  /' >&2
