@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in a session that wine-session.sh started:
-#   wine-run.sh SESSION_DIR PROGRAM [ARGS...]
+#   wine-run.sh SESSION_DIR [--end-mark] PROGRAM [ARGS...]
 # Used by ctest for every test program (CMAKE_CROSSCOMPILING_EMULATOR). A test that drives windows
 # gets a screen from ctest (CTEST_RESOURCE_GROUP_0_SCREENS="id:N,slots:1") and runs in that
 # screen's session, SESSION_DIR/screenN; every other program runs in SESSION_DIR itself.
@@ -14,15 +14,31 @@
 # did not run the launcher, or the launcher's CreateProcess failed) is tried again, three tries in
 # all, a moment apart, each failed try said on the standard error:
 #   wine-run.sh: PROGRAM did not start (try N of 3): REASON
-# A program that started is never started again, whatever it wrote or returned. Every end other
-# than exit code 0 is said on the standard error, after the program's own output:
+# A program that started is never started again, whatever it wrote or returned. A launcher that
+# cannot write its record starts nothing, and is not run again:
+#   wine-run.sh: PROGRAM did not start: the launcher cannot write the record FILE: error N (TEXT)
+#
+# --end-mark: the program links the end mark (tests/support/end_mark.cpp), as every test program
+# and test tool does. It gets the Windows path of a mark file of this run in BORVANE_END_MARK and
+# writes "ended" there when it reaches its own end (main returns, exit()). Only then has it
+# finished: a program that a signal ended gets exit code 0 from Wine, and is told by its mark.
+# Without the flag (Wine's own programs, the product's programs) the exit code alone counts.
+#
+# Every end other than exit code 0 of a finished program is said on the standard error, after the
+# program's own output, each line of this script's on a line of its own:
 #   wine-run.sh: PROGRAM ended with exit code 0xC0000005 (3221225477) after 1.25 s: TEXT
+#   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 8.02 s) without reaching its own end
 #   wine-run.sh: PROGRAM did not start: REASON
+#   wine-run.sh: PROGRAM started, but its exit code is unknown: REASON
 #   wine-run.sh: PROGRAM started, but the launcher ended (status S) before it; its exit code is unknown
-# The exit status is the exit code's low byte, 1 when that is 0 for another code, and 127 for a
-# program that never started.
+# TEXT, for an NT status: the system's text, or where it has none (Wine has none) the launcher's
+# name for the common ones ("access violation", "DLL not found", ...). The exit status is the exit
+# code's low byte, 1 when that is 0 for another code or for a program that did not finish, and
+# 127 for a program that never started.
 set -eu
 session=$(cd "$1" && pwd); shift
+end_mark=0
+if [ "${1:-}" = --end-mark ]; then end_mark=1; shift; fi
 case ${CTEST_RESOURCE_GROUP_0_SCREENS:-} in
   id:*) screen=${CTEST_RESOURCE_GROUP_0_SCREENS#id:}; session=$session/screen${screen%%,*} ;;
 esac
@@ -49,20 +65,60 @@ winpath() {
 
 program=$1; shift
 tries=3
-out=$(mktemp) err=$(mktemp) record=$(mktemp)
-trap 'rm -f "$out" "$err" "$record"' EXIT
+# This run's files, removed at its end.
+files=()
+trap 'rm -f "${files[@]}"' EXIT
+# new_file WHAT: a temporary file of this run. Without one, the program is not started.
+new_file() {
+  local file
+  if ! file=$(mktemp 2>&1); then
+    echo "wine-run.sh: $program did not start: no temporary file for its $1: $file" >&2
+    exit 127
+  fi
+  printf '%s' "$file"
+}
+out=$(new_file output) || exit 127; files+=("$out")
+err=$(new_file error output) || exit 127; files+=("$err")
+record=$(new_file "launcher's record") || exit 127; files+=("$record")
+# The end mark (tests/support/end_mark.cpp): the program writes "ended" into it when it reaches
+# its own end. A program run without --end-mark never sees the variable.
+unset BORVANE_END_MARK
+if [ $end_mark = 1 ]; then
+  mark=$(new_file "end mark") || exit 127; files+=("$mark")
+  export BORVANE_END_MARK=$(winpath "$mark")
+fi
+# empty FILE WHAT: empties one of this run's files before a try. When that fails, the program is
+# not started.
+empty() {
+  local why
+  if ! why=$(: 2>&1 >"$1"); then
+    echo "wine-run.sh: $program did not start: cannot empty its $2 $1: ${why##*: }" >&2
+    exit 127
+  fi
+}
 for try in $(seq 1 $tries); do
-  : >"$record"
+  empty "$record" "launcher's record"
+  if [ $end_mark = 1 ]; then empty "$mark" "end mark"; fi
   status=0
   /usr/lib/wine/wine64 "$launcher" "$(winpath "$record")" "$(winpath "$program")" "$@" \
     >"$out" 2>"$err" || status=$?
   outcome=$(tr -d '\r' <"$record")
   reason=
-  if ! grep -q '^starting' <<<"$outcome"; then
-    reason="Wine did not run the launcher (exit status $status): $(cat "$out" "$err" | tr -d '\r' | paste -sd ' ')"
-  elif line=$(grep '^not-started ' <<<"$outcome"); then
+  if line=$(grep '^not-started ' <<<"$outcome"); then
     read -r _ error text <<<"$line"
     reason="error $error ($text)"
+  elif ! grep -q '^started ' <<<"$outcome" &&
+       { said=$(tr -d '\r' <"$err" | grep -m 1 '^launcher: not started: ') ||
+         { [ $status = 254 ] && ! grep -q '^starting' <<<"$outcome"; }; }; then
+    # The launcher could not write its record, and so started nothing. Not a start that Wine
+    # failed: it is not tried again. Its message is lost when the error output could not be
+    # written either (a full disk).
+    reason="the launcher ${said#launcher: not started: }"
+    [ -n "$said" ] ||
+      reason="the launcher could not write its record $record (exit status 254; its message was lost too)"
+    break
+  elif ! grep -q '^starting' <<<"$outcome"; then
+    reason="Wine did not run the launcher (exit status $status): $(cat "$out" "$err" | tr -d '\r' | paste -sd ' ')"
   fi
   if [ -n "$reason" ] && [ "$try" -lt $tries ]; then
     echo "wine-run.sh: $program did not start (try $try of $tries): $reason" >&2
@@ -74,18 +130,44 @@ for try in $(seq 1 $tries); do
 done
 cat "$out"
 cat "$err" >&2
+# say FORMAT [ARGS...]: a line of this script's on the standard error, on a line of its own also
+# when the program's output passed on above ends in the middle of one.
+say() {
+  local last=
+  if [ -s "$err" ]; then
+    last=$(tail -c 1 "$err")
+  elif [ -s "$out" ] && [ /dev/fd/1 -ef /dev/fd/2 ]; then
+    last=$(tail -c 1 "$out")
+  fi
+  if [ -n "$last" ]; then echo >&2; fi
+  printf "wine-run.sh: $1\n" "${@:2}" >&2
+}
 if [ -n "$reason" ]; then
-  echo "wine-run.sh: $program did not start: $reason" >&2
+  say '%s did not start: %s' "$program" "$reason"
   exit 127
 fi
+if line=$(grep '^unknown ' <<<"$outcome"); then
+  say '%s started, but its exit code is unknown: %s' "$program" "${line#unknown }"
+  exit $((status == 0 ? 1 : status))
+fi
 if ! line=$(grep '^ended ' <<<"$outcome"); then
-  echo "wine-run.sh: $program started, but the launcher ended (status $status) before it;" \
-       "its exit code is unknown" >&2
+  if said=$(tr -d '\r' <"$err" | grep -m 1 '^launcher: cannot write the record '); then
+    say '%s started, but the launcher could not write down its end (%s); its exit code is unknown' \
+        "$program" "${said#launcher: }"
+  else
+    say '%s started, but the launcher ended (status %s) before it; its exit code is unknown' \
+        "$program" "$status"
+  fi
   exit $((status == 0 ? 1 : status))
 fi
 read -r _ code ms text <<<"$line"
 code=$((16#$code))
+how=$(printf 'exit code 0x%08X (%u) after %d.%02d s%s' $code $code $((ms / 1000)) $((ms % 1000 / 10)) \
+      "${text:+: $text}")
+if [ $end_mark = 1 ] && ! tr -d '\r' <"$mark" | grep -qx ended; then
+  say '%s did not finish: it ended (%s) without reaching its own end' "$program" "$how"
+  exit $((code & 255 ? code & 255 : 1))
+fi
 [ $code = 0 ] && exit 0
-printf 'wine-run.sh: %s ended with exit code 0x%08X (%u) after %d.%02d s%s\n' "$program" $code $code \
-  $((ms / 1000)) $((ms % 1000 / 10)) "${text:+: $text}" >&2
+say '%s ended with %s' "$program" "$how"
 exit $((code & 255 ? code & 255 : 1))

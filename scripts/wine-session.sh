@@ -7,11 +7,15 @@
 #        fraction of a second. A window test runs alone in the screen session that ctest gives it
 #        (see tests/CMakeLists.txt and wine-run.sh). The run's session uses DISPLAY when it is set;
 #        a screen session always has an Xvfb of its own, so that no other window shows on it.
+#        A session that was started before and not stopped (its Xvfb or its wineserver still
+#        runs, after a run that was killed, say) is not started over: the start says so and fails.
+#        A start that fails leaves nothing of its own running: a session ends what it started, and
+#        the sessions that did start are stopped again.
 # stop:  ends exactly what start started (the wineserver of each prefix, each Xvfb by its pid).
 set -euo pipefail
 action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
-session=$(cd "$session" && pwd)
+session=$(cd "$session" && pwd) root=$session
 scripts=$(cd "$(dirname "$0")" && pwd)
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
@@ -53,11 +57,41 @@ start_session() (
   session=$1
   mkdir -p "$session"
   . "$scripts/wine-env.sh"
-  start_display "$session" "$2"
-  export DISPLAY=$(cat "$session/display")
+  # The Xvfb of an earlier start of this session that was not stopped: its pid file names an Xvfb
+  # that still serves the session's display. Left running and named, not taken over or orphaned.
+  local pid
+  if [ -f "$session/xvfb.pid" ] && pid=$(cat "$session/xvfb.pid") &&
+     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] &&
+     [ "$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -d ' ' -f 2)" = "$(cat "$session/display" 2>/dev/null)" ]; then
+    echo "wine-session: $session was started before and not stopped: its Xvfb (pid $pid) still runs;" \
+         "stop it first (wine-session.sh stop $root)" >&2
+    exit 1
+  fi
   mkdir -p "$WINEPREFIX"
-  # Detached from our output, so that whoever runs this script does not wait for the server.
-  $wineserver -p </dev/null >"$session/wineserver.log" 2>&1
+  # What this start started is ended again when it fails.
+  local own_server=0 own_xvfb=
+  trap 'if [ $? != 0 ]; then
+          if [ $own_server = 1 ]; then $wineserver -k 2>/dev/null || true; fi
+          if [ -n "$own_xvfb" ]; then kill "$own_xvfb" 2>/dev/null || true; rm -f "$session/xvfb.pid" "$session/display"; fi
+        fi' EXIT
+  # Detached from our output, so that whoever runs this script does not wait for the server. It
+  # ends with status 2 when a server already runs for the prefix.
+  local status=0
+  $wineserver -p </dev/null >"$session/wineserver.log" 2>&1 || status=$?
+  if [ $status = 2 ]; then
+    echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
+         "$WINEPREFIX; stop it first (wine-session.sh stop $root)" >&2
+    exit 1
+  elif [ $status != 0 ]; then
+    echo "wine-session: the Wine server of $session did not start (status $status):" \
+         "$(paste -sd ' ' "$session/wineserver.log")" >&2
+    exit 1
+  fi
+  own_server=1
+  start_display "$session" "$2"
+  # An Xvfb of its own, unless the session shares the caller's display.
+  if [ "$2" = own ] || [ -z "${DISPLAY:-}" ]; then own_xvfb=$(cat "$session/xvfb.pid"); fi
+  export DISPLAY=$(cat "$session/display")
   # Started as every program is (wine-run.sh): a start that Wine failed is tried again. On the
   # session's own log: the run's output and error, and what wine-run.sh said of a failure.
   run() {
@@ -100,13 +134,19 @@ stop_session() (
 case $action in
   start)
     # Side by side: a new prefix takes a while to create.
-    pids=()
-    start_session "$session" shared & pids+=($!)
+    pids=() dirs=()
+    start_session "$session" shared & pids+=($!) dirs+=("$session")
     for n in $(seq 1 "$screens"); do
-      start_session "$session/screen$n" own & pids+=($!)
+      start_session "$session/screen$n" own & pids+=($!) dirs+=("$session/screen$n")
     done
-    status=0
-    for p in "${pids[@]}"; do wait "$p" || status=1; done
+    status=0 started=()
+    for i in "${!pids[@]}"; do
+      if wait "${pids[$i]}"; then started+=("${dirs[$i]}"); else status=1; fi
+    done
+    # All or nothing: the sessions that started are stopped again when another did not.
+    if [ $status != 0 ]; then
+      for dir in "${started[@]}"; do stop_session "$dir"; done
+    fi
     exit $status
     ;;
   stop)

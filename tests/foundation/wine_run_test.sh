@@ -2,12 +2,16 @@
 # wine-run.sh tells a start that never happened from a program that ran, by what its launcher saw
 # and not by what the run wrote: only a start that never happened is tried again, each failed try
 # said; a program that started is never started again, whatever it wrote or returned, and every
-# end other than 0 is said with the whole 32-bit exit code:
-#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR      (BORVANE_LAUNCHER: the launcher)
+# end other than 0 is said with the whole 32-bit exit code, an NT status with its name; a program
+# run with --end-mark that did not reach its own end fails; the launcher starts nothing that its
+# record could not tell of; names reach the program as written; each line of wine-run.sh's starts
+# a line:
+#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR PROBE   (BORVANE_LAUNCHER: the launcher;
+#                                                           PROBE: run_probe.exe)
 set -u
-wine_run=$1 session=$2 work=$3
+wine_run=$1 session=$2 work=$3 probe=$4
 mkdir -p "$work"
-work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run")
+work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run") probe=$(realpath "$probe")
 # The programs run in the work folder (Wine's current folder follows ours): cmd's notes of its
 # runs need no path, whatever the folders are called.
 cd "$work"
@@ -54,8 +58,9 @@ tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.tx
   fail "unusable prefix: the failure and Wine's message not said: $(cat "$work/err.txt")"
 
 # Programs that ran: started once, their status the low byte of the exit code (1 when that is 0),
-# the whole code said. Each case: status|code said|what cmd runs. Among them runs whose only
-# output is a line of Wine's loader, with the status that such a failure has.
+# the whole code said, and for the common NT statuses their name (Wine has no text for them). Each
+# case: status|code said|what cmd runs[|name said]. Among them runs whose only output is a line of
+# Wine's loader, with the status that such a failure has.
 cases=(
   "53|0x00000035 (53)|echo wine: failed to open \"x.exe\": c0000135& exit 53"
   "1|0x00000001 (1)|echo wine: failed to start x.exe& exit 1"
@@ -67,17 +72,20 @@ cases=(
   "1|0xC0000001 (3221225473)|exit -1073741823"
   "1|0xC0000100 (3221225728)|exit -1073741568"
   "255|0xFFFFFFFF (4294967295)|exit -1"
+  "53|0xC0000135 (3221225781)|exit -1073741515|DLL not found"
+  "5|0xC0000005 (3221225477)|exit -1073741819|access violation"
+  "253|0xC00000FD (3221225725)|exit -1073741571|stack overflow"
   "0||echo done"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r expected code command <<<"$c"
+  IFS='|' read -r expected code command name <<<"$c"
   rm -f runs.txt
   run "$expected" cmd /c "echo ran>>runs.txt& $command"
   [ "$(tr -d '\r ' <runs.txt 2>/dev/null)" = ran ] || fail "'$command': ran $(grep -c ran runs.txt 2>/dev/null) times"
   if [ "$(said 'cmd did not start')" != 0 ]; then fail "'$command': taken for a start that failed"; fi
   if [ -n "$code" ]; then
-    [ "$(said "cmd ended with exit code $code after [0-9]*\.[0-9][0-9] s")" = 1 ] ||
-      fail "'$command': the exit code $code not said: $(cat "$work/err.txt")"
+    [ "$(said "cmd ended with exit code $code after [0-9]*\.[0-9][0-9] s${name:+: $name\$}")" = 1 ] ||
+      fail "'$command': the exit code $code${name:+ and its name} not said: $(cat "$work/err.txt")"
   elif [ "$(said '')" != 0 ]; then
     fail "'$command': an end with exit code 0 said something"
   fi
@@ -115,6 +123,131 @@ cat "$work/err.txt"
 [ "$(said 'cmd ended with exit code 0x[0-9A-F]\{8\} ')" = 1 ] || fail "signal: the end not said"
 [ "$(said 'cmd did not start')" = 0 ] || fail "signal: taken for a start that failed"
 [ "$(grep -c ready ready.txt)" = 1 ] || fail "signal: the program was started again"
+
+# Output that does not end its last line: the line of wine-run.sh's that follows starts a line of
+# its own, on the standard error alone and where both outputs go to one place. Each case: where
+# the output goes|what cmd runs.
+halves=(
+  "error|set /p=half a line<nul 1>&2& exit 3"
+  "both|set /p=half a line<nul& exit 3"
+)
+for c in "${halves[@]}"; do
+  IFS='|' read -r where command <<<"$c"
+  status=0
+  if [ "$where" = both ]; then
+    bash "$wine_run" "$session" cmd /c "$command" >"$work/err.txt" 2>&1 || status=$?
+  else
+    bash "$wine_run" "$session" cmd /c "$command" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  fi
+  tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+  [ $status = 3 ] || fail "half a line ($where): exit status $status, not 3"
+  grep -qx 'half a line *' "$work/err.txt" && [ "$(said 'cmd ended with exit code 0x00000003 ')" = 1 ] ||
+    fail "half a line ($where): wine-run.sh's line does not start a line: $(cat "$work/err.txt")"
+done
+
+# Names beyond the ANSI code page, in an argument, in the program's folder and in the folder of
+# wine-run.sh's own files (TMPDIR): they reach the program as written, which says its own path
+# and its arguments, and its end mark is written.
+names="$work/Данные Ж é 日本語"
+rm -rf "$names" "$work/tmp Ж é 日本語"
+mkdir -p "$names" "$work/tmp Ж é 日本語"
+cp "$probe" "$names/run_probe.exe"
+status=0
+TMPDIR="$work/tmp Ж é 日本語" bash "$wine_run" "$session" --end-mark "$names/run_probe.exe" names \
+  Ж é 日本語 "Ж é 日本語" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+cat "$work/err.txt"
+expected=$(printf 'Z:%s\n' "$names/run_probe.exe" | tr / '\\'; printf '%s\n' Ж é 日本語 "Ж é 日本語")
+[ $status = 0 ] || fail "names: exit status $status, not 0"
+[ "$(tr -d '\r' <"$work/out.txt")" = "$expected" ] ||
+  fail "names: the program got $(tr -d '\r' <"$work/out.txt" | paste -sd '|'), not $(paste -sd '|' <<<"$expected")"
+
+# A launcher that cannot write its record starts nothing, and the reason is said once, without a
+# second try: a record in a folder that Windows cannot name (a backslash in a Unix name), every
+# write into a file failing as on a full disk (the outputs then pass through a pipe), no folder
+# for wine-run.sh's own files. Each case: how|what is said. The program would make a folder.
+unwritable=(
+  "backslash|the launcher cannot write the record Z:.*: error 3 ("
+  "full|the launcher could not write its record .* (exit status 254; its message was lost too)"
+  "missing|no temporary file for its output: mktemp: "
+)
+mkdir -p "$work/a\\b"
+for c in "${unwritable[@]}"; do
+  IFS='|' read -r how reason <<<"$c"
+  rm -rf ran
+  status=0
+  case $how in
+    backslash) TMPDIR="$work/a\\b" bash "$wine_run" "$session" cmd /c "mkdir ran" 2>"$work/err.txt" || status=$? ;;
+    missing) TMPDIR="$work/missing" bash "$wine_run" "$session" cmd /c "mkdir ran" 2>"$work/err.txt" || status=$? ;;
+    full)
+      (ulimit -f 0; trap '' XFSZ; bash "$wine_run" "$session" cmd /c "mkdir ran") 2>&1 | cat >"$work/err.txt"
+      status=${PIPESTATUS[0]} ;;
+  esac
+  tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+  cat "$work/err.txt"
+  [ $status = 127 ] || fail "unwritable record ($how): exit status $status, not 127"
+  [ ! -e ran ] || fail "unwritable record ($how): the program ran"
+  [ "$(said '')" = 1 ] && [ "$(said "cmd did not start: $reason")" = 1 ] ||
+    fail "unwritable record ($how): not said once why"
+done
+
+# --end-mark: a program that reaches its own end has finished; one that a signal ends, or that
+# ends itself without reaching its end, fails whatever its exit code (Wine gives 0 for a signal),
+# also when a program that it started reached its own end: that program does not write into the
+# mark of the one that started it.
+status=0
+bash "$wine_run" "$session" --end-mark "$probe" names finished >"$work/out.txt" 2>"$work/err.txt" || status=$?
+[ $status = 0 ] && [ "$(said '')" = 0 ] && grep -q '^finished' "$work/out.txt" ||
+  fail "end mark: a program that finished: exit status $status: $(cat "$work/err.txt")"
+status=0
+bash "$wine_run" "$session" --end-mark "$probe" child >"$work/out.txt" 2>"$work/err.txt" || status=$?
+tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+cat "$work/err.txt"
+grep -q '^child-ran' "$work/out.txt" || fail "end mark: the child did not run"
+[ $status != 0 ] || fail "end mark: a program that did not reach its end, with a child that did: exit status 0"
+[ "$(said "$probe did not finish: it ended (exit code 0x00000000 (0) after [0-9.]* s) without reaching its own end")" = 1 ] ||
+  fail "end mark: a program that did not reach its end, with a child that did: not said"
+
+# Signals to a program run with --end-mark that has said that it runs (it made a file), or to its
+# launcher meanwhile: the end is never taken for a finish or an exit code. Each case:
+# signal|whose process|what is said.
+signals=(
+  "KILL|program|$probe did not finish: it ended (exit code 0x[0-9A-F]\{8\} ([0-9]*) after [0-9.]* s[^)]*) without reaching its own end"
+  "TERM|program|$probe did not finish: it ended (exit code 0x[0-9A-F]\{8\} ([0-9]*) after [0-9.]* s[^)]*) without reaching its own end"
+  "SEGV|launcher|$probe started, but its exit code is unknown: "
+)
+for c in "${signals[@]}"; do
+  IFS='|' read -r signal whose message <<<"$c"
+  ready=ready-$signal.txt
+  rm -f "$ready"
+  bash "$wine_run" "$session" --end-mark "$probe" wait "$ready" >"$work/out.txt" 2>"$work/err.txt" &
+  runner=$!
+  # The processes once the program has said that it runs (Wine shows the Windows command lines).
+  program= launcher=
+  for _ in $(seq 1 1200); do
+    if [ -e "$ready" ]; then
+      program=$(pgrep -f "^[^ ]*run_probe\.exe wait $ready" | head -n 1)
+      launcher=$(pgrep -f "launcher\.exe .*run_probe\.exe wait $ready" | head -n 1)
+    fi
+    [ -n "$program" ] && [ -n "$launcher" ] && break
+    kill -0 $runner 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$program" ] || [ -z "$launcher" ]; then
+    fail "signal $signal: the program never said that it runs"
+    kill $runner 2>/dev/null
+  else
+    kill -$signal "${!whose}"
+  fi
+  status=0
+  wait $runner || status=$?
+  # A program whose launcher was hit runs on: it is ended here.
+  if [ -n "$program" ]; then kill -KILL "$program" 2>/dev/null; fi
+  tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+  cat "$work/err.txt"
+  [ $status != 0 ] || fail "signal $signal to the $whose: exit status 0"
+  [ "$(said "$message")" = 1 ] || fail "signal $signal to the $whose: not said that it did not finish"
+  [ "$(said "$probe ended with exit code")" = 0 ] || fail "signal $signal to the $whose: taken for an end"
+done
 
 [ $failures = 0 ] && echo "wine-run.sh: all cases passed"
 exit $((failures > 0))

@@ -7,6 +7,8 @@
 #    that starts as another ends): an X server that resets at that moment refuses it. The
 #    session gets a display of its own; its Wine programs are ended first, so that no client
 #    holds the display and each connection of the test is the only one.
+# 3. A start over the session while it runs (started before and not stopped) fails, says why and
+#    leaves nothing of its own running; the session it found runs on and stops cleanly.
 set -euo pipefail
 wine_session=$1 session=$2
 unset DISPLAY
@@ -66,4 +68,45 @@ print(refused)
 PY
 )
 echo "display $display: $refused of 2000 clients refused"
-[ "$refused" = 0 ]
+[ "$refused" = 0 ] || { echo "FAILED: the display refused clients"; exit 1; }
+
+# 3. The session's processes: each Xvfb that writes to its log, each Wine server of its prefix.
+own_processes() {
+  local pid
+  for pid in $(pgrep -x Xvfb); do
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$session/xvfb.log" ]; then echo "Xvfb $pid"; fi
+  done
+  for pid in $(pgrep -x "$(basename "$wineserver")"); do
+    if grep -qxz "WINEPREFIX=$session/prefix" "/proc/$pid/environ" 2>/dev/null; then
+      echo "wineserver $pid"
+    fi
+  done
+}
+bash "$wine_session" stop "$session"
+bash "$wine_session" start "$session"
+before=$(own_processes | sort)
+echo "the session runs: $(paste -sd ' ' <<<"$before")"
+grep -q '^Xvfb ' <<<"$before" && grep -q '^wineserver ' <<<"$before" ||
+  { echo "FAILED: the session's Xvfb and Wine server not found"; exit 1; }
+status=0
+bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
+cat "$session/err.txt"
+after=$(own_processes | sort)
+[ $status != 0 ] || { echo "FAILED: a start over a running session succeeded"; exit 1; }
+grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
+  "$session/err.txt" || { echo "FAILED: the start over a running session did not say why"; exit 1; }
+[ "$after" = "$before" ] ||
+  { echo "FAILED: the start over a running session left $(paste -sd ' ' <<<"$after")"; exit 1; }
+# The session it found still runs programs.
+works=$(CTEST_RESOURCE_GROUP_0_SCREENS= bash "$(dirname "$wine_session")/wine-run.sh" "$session" cmd /c echo works |
+        tr -d '\r')
+[ "$works" = works ] || { echo "FAILED: the running session no longer runs programs"; exit 1; }
+# Its stop ends every process of it (each ends within a deadline).
+bash "$wine_session" stop "$session"
+for _ in $(seq 1 600); do
+  left=$(own_processes)
+  [ -z "$left" ] && break
+  sleep 0.1
+done
+[ -z "$left" ] || { echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"; exit 1; }
+echo "wine-session: all cases passed"

@@ -62,4 +62,4 @@ if [ -z "$pair" ]; then
   exit 77
 fi
 read -r a b <<<"$pair"
-BORVANE_TWIN_FOLDERS="$(winpath "$a")|$(winpath "$b")" bash "$wine_run" "$session" "$@"
+BORVANE_TWIN_FOLDERS="$(winpath "$a")|$(winpath "$b")" bash "$wine_run" "$session" --end-mark "$@"

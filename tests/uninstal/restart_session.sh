@@ -19,8 +19,8 @@ new=1
 [ -f "$session/prefix/.borvane-ready" ] && new=0
 start
 if [ $new = 1 ]; then stop; start; fi
-bash "$scripts/wine-run.sh" "$session" "$program" --gtest_filter="$first"
+bash "$scripts/wine-run.sh" "$session" --end-mark "$program" --gtest_filter="$first"
 echo "restart-session: restarting the Wine session"
 stop
 start
-bash "$scripts/wine-run.sh" "$session" "$program" --gtest_filter="$second"
+bash "$scripts/wine-run.sh" "$session" --end-mark "$program" --gtest_filter="$second"

@@ -1,0 +1,57 @@
+// A program for the tests of wine-run.sh and its launcher; it links the end mark.
+//   run_probe names ARGS...   writes its own path and each argument, one a line, in UTF-8
+//   run_probe wait FILE       creates FILE (it runs now), then waits until it is ended
+//   run_probe child           starts "run_probe names child-ran" and waits for it, then ends
+//                             without reaching its own end (TerminateProcess on itself)
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+void Write(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0], n, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), (DWORD)utf8.size(), &written, nullptr);
+}
+
+std::wstring OwnPath()
+{
+    wchar_t path[4 * MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
+    return std::wstring(path, n);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"names") {
+        Write(OwnPath() + L"\n");
+        for (int i = 2; i < argc; i++)
+            Write(std::wstring(argv[i]) + L"\n");
+        return 0;
+    }
+    if (mode == L"wait" && argc == 3) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 2;
+        CloseHandle(file);
+        Sleep(INFINITE);
+    }
+    if (mode == L"child") {
+        std::wstring line = L"\"" + OwnPath() + L"\" names child-ran";
+        STARTUPINFOW si = {sizeof si};
+        PROCESS_INFORMATION pi;
+        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+            return 2;
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+    Write(L"usage: run_probe names ARGS... | wait FILE | child\n");
+    return 2;
+}
