@@ -1,7 +1,7 @@
 # What the main job reads of an installation: the product's Uninstall key and what the
 # installation can touch. Sourced, with these set: session (the Wine session's folder, for
 # wine-run.sh), prefix (its Wine prefix), bin (the build's programs) and job (a folder for the
-# readers' notes); the functions tool (wine-run.sh with --end-mark) and nothing else.
+# readers' notes), the function tool (wine-run.sh with --end-mark) and the shell option pipefail.
 # Every look is checked: a look that could not be made fails, with its reason on the standard
 # error; only a key that does not exist is an answer (nothing).
 

@@ -3,7 +3,7 @@
 # only a missing key for an answer, and fail, saying why, when the look could not be made: its
 # reader did not start, or did not reach its own end.
 #   installed_state_test.sh REPO SESSION_DIR BIN WORK_DIR   (BORVANE_LAUNCHER: the launcher)
-set -u
+set -u -o pipefail
 repo=$1 session=$2 real_bin=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -33,7 +33,7 @@ status=0; value=$(uninstall_string 'Software\Microsoft\Windows\CurrentVersion' 2
   fail "uninstall_string of a key without the value: status $status, '$value': $(cat "$work/err")"
 status=0; snapshot "$work/snapshot" 2>"$work/err" || status=$?
 [ $status = 0 ] || fail "snapshot with the real reader: status $status: $(cat "$work/err")"
-grep -qxF ./windows "$work/snapshot" || fail "the snapshot lists no ./windows of drive C:"
+grep -qxF ./users "$work/snapshot" || fail "the snapshot lists no ./users of drive C:"
 
 # Readers that cannot look: none at all (it never starts), and a program that ends with exit
 # code 0 without reaching its own end (what Wine reports for a reader killed by a signal).
