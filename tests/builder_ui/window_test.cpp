@@ -454,8 +454,23 @@ TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
     if (other)
         AnswerDialog(other, IDCANCEL);
 
+    // The save writes a new file beside the project and renames it over the project; a rename
+    // over a file that is open fails (under Wine whatever its sharing), and the builder then says
+    // "Access denied" and keeps the file as it was. So the file is not opened until it has been
+    // replaced: until then only its attributes are looked at, which holds no handle on it.
+    WIN32_FILE_ATTRIBUTE_DATA before = {};
+    ASSERT_TRUE(GetFileAttributesExA(project.c_str(), GetFileExInfoStandard, &before));
     Command(frame, ID_FILE_SAVE);  // the project that was open goes back to its file
-    // No message box of this process may wait while the file is read.
+    EXPECT_TRUE(guitest::WaitUntil([&] {
+        WIN32_FILE_ATTRIBUTE_DATA now = {};
+        return GetFileAttributesExA(project.c_str(), GetFileExInfoStandard, &now) &&
+               (CompareFileTime(&now.ftLastWriteTime, &before.ftLastWriteTime) != 0 ||
+                CompareFileTime(&now.ftCreationTime, &before.ftCreationTime) != 0 ||
+                now.nFileSizeLow != before.nFileSizeLow || now.nFileSizeHigh != before.nFileSizeHigh);
+    }, 30000)) << "the project file was not replaced; the builder says: "
+               << guitest::GetText(GetDlgItem(b.Dialog(0), 0xFFFF));
+    // No message box of this process may wait while the file is read. (A read that comes while
+    // the rename still holds the new file is tried again.)
     AfxMessageBoxHook previous = AfxSetMessageBoxHook([](const char*, UINT) { return IDOK; });
     CDataArray saved;
     EXPECT_TRUE(guitest::WaitUntil([&] {
