@@ -881,21 +881,6 @@ bool WaitGone(HWND w, DWORD timeoutMs = 30000)
     return guitest::WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, timeoutMs);
 }
 
-std::vector<std::string> TextLines(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    std::string text(bytes.begin(), bytes.end()), line;
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 // The Preferences box stores its check boxes on OK only; the Build page builds through the save
 // dialog, its log shows the chosen columns and Save Log writes them.
 TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
@@ -965,7 +950,7 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
     std::vector<std::string> lines;
     guitest::WaitUntil([&] {
         std::vector<uint8_t> bytes = ReadFileBytes(log);
-        lines = TextLines(log);
+        lines = TextLines(std::string(bytes.begin(), bytes.end()));
         return (LRESULT)lines.size() == rows && bytes.size() >= 2 && bytes.back() == '\n';
     }, 30000);
     EXPECT_EQ((LRESULT)lines.size(), rows);
@@ -1599,45 +1584,6 @@ std::string MakePartsProject(const std::string& work, const std::string& name, c
     return project;
 }
 
-// Every file of a folder (no sub-folders) with its bytes.
-std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[found.cFileName] = ReadFileBytes(folder + found.cFileName);
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-    return files;
-}
-
-std::string Names(const std::map<std::string, std::vector<uint8_t>>& files)
-{
-    std::string text;
-    for (const auto& file : files)
-        text += file.first + " ";
-    return text;
-}
-
-// The lines of a program's standard error, without their line ends.
-std::vector<std::string> ErrorLines(std::string errors)
-{
-    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < errors.size();) {
-        size_t end = errors.find('\n', at);
-        if (end == std::string::npos)
-            end = errors.size();
-        lines.push_back(errors.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // A rebuild that cannot open its output for writing (the earlier installation program still
 // runs, or a scanner reads it) fails with the file error and leaves the earlier program and every
 // one of its volumes as they were, so that it still installs: unattended and in the window.
@@ -1733,7 +1679,7 @@ TEST_F(BuilderWindow, UnattendedRebuildRemovesReadOnlyVolumesAndNamesTheOneItCan
     DWORD code = b.Wait(120000);
     CloseHandle(hold);
     EXPECT_EQ(code, 0u) << b.Errors();
-    EXPECT_EQ(ErrorLines(b.Errors()), std::vector<std::string>{"Could not delete the earlier volume " + out + "P.D08."});
+    EXPECT_EQ(TextLines(b.Errors()), std::vector<std::string>{"Could not delete the earlier volume " + out + "P.D08."});
     EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.D08 P.exe ");
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
 }
@@ -1778,7 +1724,7 @@ TEST_F(BuilderWindow, UnattendedBuildSaysItsWarningsBeforeTheQuestion)
         DeleteFileA(output.c_str());
         Builder b("/B \"" + project + "\" /O \"" + output + "\"");
         EXPECT_EQ(b.Wait(60000), 0u) << b.Errors();
-        std::vector<std::string> lines = ErrorLines(b.Errors());
+        std::vector<std::string> lines = TextLines(b.Errors());
         ASSERT_EQ(lines.size(), c.warnings.size() + 2) << b.Errors();
         for (size_t i = 0; i < c.warnings.size(); i++)
             EXPECT_EQ(lines[i].rfind(c.warnings[i], 0), 0u) << lines[i];

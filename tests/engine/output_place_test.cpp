@@ -168,30 +168,6 @@ TEST(Build, VolumesOfTheOutputAreNeverPackedAndEarlierOnesGo)
 
 namespace {
 
-// What a folder holds: every file's name and bytes (sub-folders are left out).
-std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[found.cFileName] = ReadFileBytes(folder + found.cFileName);
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-    return files;
-}
-
-std::string Names(const std::map<std::string, std::vector<uint8_t>>& files)
-{
-    std::string text;
-    for (const auto& file : files)
-        text += file.first + " ";
-    return text;
-}
-
 // A project of 40 KB that does not pack, in parts of 16 KB: three volumes beside out\P.exe.
 std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out)
 {

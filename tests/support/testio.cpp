@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
     std::vector<uint8_t> bytes;
@@ -116,4 +118,41 @@ std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitC
     AppendU32(f, 0);
     f.resize(offBits + pixels, fill);
     return f;
+}
+
+std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[found.cFileName] = ReadFileBytes(folder + found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return files;
+}
+
+std::string Names(const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    std::string text;
+    for (const auto& file : files)
+        text += file.first + " ";
+    return text;
+}
+
+std::vector<std::string> TextLines(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ std::string CurrentFolder();
 // Copies the files (not the sub-folders) of one folder into another, which is made when missing;
 // both end with a backslash. False when the source folder cannot be listed.
 bool CopyFolderFiles(const std::string& from, const std::string& to);
+
+// Every file of a folder (sub-folders left out) by name, with its bytes; the folder ends with a
+// backslash. Empty when it cannot be listed.
+std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder);
+// The names of those files in order, each followed by a space.
+std::string Names(const std::map<std::string, std::vector<uint8_t>>& files);
+// The lines of a text whose lines end with CR LF or LF, without their ends (a last line end starts
+// no empty line).
+std::vector<std::string> TextLines(std::string text);
 
 // Appends v to the bytes, little-endian.
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t v);
