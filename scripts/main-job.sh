@@ -27,7 +27,10 @@ sample=$build/examples/sample
 session=$build/main-job
 # Every Windows program is started by the build's launcher (see wine-run.sh).
 export BORVANE_LAUNCHER=$bin/launcher.exe
-# Set before the start: a start that fails half-way leaves no display or wineserver behind.
+# The session is this job's alone: what a killed earlier job left of it running is ended first
+# (a start over it would be refused). The stop is set before the start, so that a start that fails
+# half-way leaves no display or wineserver behind either.
+bash scripts/wine-session.sh stop "$session"
 trap 'bash scripts/wine-session.sh stop "$session"' EXIT
 bash scripts/wine-session.sh start "$session"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
