@@ -68,12 +68,21 @@ start_session() (
     exit 1
   fi
   mkdir -p "$WINEPREFIX"
-  # What this start started is ended again when it fails.
+  # What this start started is ended again when it fails; what it could not end is said (an Xvfb
+  # that is gone already needs no end).
   local own_server=0 own_xvfb=
-  trap 'if [ $? != 0 ]; then
-          if [ $own_server = 1 ]; then $wineserver -k 2>/dev/null || true; fi
-          if [ -n "$own_xvfb" ]; then kill "$own_xvfb" 2>/dev/null || true; rm -f "$session/xvfb.pid" "$session/display"; fi
-        fi' EXIT
+  end_own() {
+    if [ $own_server = 1 ] && ! $wineserver -k; then
+      echo "wine-session: the Wine server that this start started for $WINEPREFIX did not end" >&2
+    fi
+    if [ -n "$own_xvfb" ]; then
+      if ! kill "$own_xvfb" 2>/dev/null && kill -0 "$own_xvfb" 2>/dev/null; then
+        echo "wine-session: the Xvfb that this start started (pid $own_xvfb) did not end" >&2
+      fi
+      rm -f "$session/xvfb.pid" "$session/display"
+    fi
+  }
+  trap 'if [ $? != 0 ]; then end_own; fi' EXIT
   # Detached from our output, so that whoever runs this script does not wait for the server. It
   # ends with status 2 when a server already runs for the prefix.
   local status=0

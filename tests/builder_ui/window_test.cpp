@@ -1563,15 +1563,7 @@ std::string MakePartsProject(const std::string& work, const std::string& name, c
     std::string product = work + name + "\\";
     RemoveTree(product);
     CreateDirectoryA(product.c_str(), NULL);
-    std::vector<uint8_t> noise(150 * 1024);
-    uint32_t x = 2463534242u;
-    for (uint8_t& b : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = (uint8_t)x;
-    }
-    WriteFileBytes(product + "noise.bin", noise);
+    WriteFileBytes(product + "noise.bin", Noise(150 * 1024, 2463534242u));
     const char licence[] = "Licence of the product in parts.";
     WriteFileBytes(product + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
     std::string project = work + name + ".qpj";
@@ -1584,6 +1576,18 @@ std::string MakePartsProject(const std::string& work, const std::string& name, c
     return project;
 }
 
+// The project of MakePartsProject built once, unattended, into the emptied folder out as P.exe:
+// what a rebuild finds there. Returns the project's path.
+std::string BuildEarlierParts(const std::string& work, const std::string& name, const std::string& out)
+{
+    RemoveTree(out);
+    CreateDirectoryA(out.c_str(), NULL);
+    std::string project = MakePartsProject(work, name, out + "P.exe");
+    Builder first("/B \"" + project + "\"");
+    EXPECT_EQ(first.Wait(120000), 0u) << first.Errors();
+    return project;
+}
+
 // A rebuild that cannot open its output for writing (the earlier installation program still
 // runs, or a scanner reads it) fails with the file error and leaves the earlier program and every
 // one of its volumes as they were, so that it still installs: unattended and in the window.
@@ -1592,13 +1596,7 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
     for (bool unattended : {true, false}) {
         SCOPED_TRACE(unattended ? "unattended" : "in the window");
         std::string out = m_work + "held_out\\", output = out + "P.exe";
-        RemoveTree(out);
-        CreateDirectoryA(out.c_str(), NULL);
-        std::string project = MakePartsProject(m_work, "held", output);
-        {
-            Builder first("/B \"" + project + "\"");
-            ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
-        }
+        std::string project = BuildEarlierParts(m_work, "held", out);
         std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
         ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
 
@@ -1658,13 +1656,7 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
 TEST_F(BuilderWindow, UnattendedRebuildRemovesReadOnlyVolumesAndNamesTheOneItCannot)
 {
     std::string out = m_work + "readonly_out\\", output = out + "P.exe";
-    RemoveTree(out);
-    CreateDirectoryA(out.c_str(), NULL);
-    std::string project = MakePartsProject(m_work, "readonly", output);
-    {
-        Builder first("/B \"" + project + "\"");
-        ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
-    }
+    std::string project = BuildEarlierParts(m_work, "readonly", out);
     ASSERT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
     // What a larger build left, some of it read-only (as a copy from a CD makes it).
     for (const char* name : {"P.D05", "P.D06", "p.D07", "P.D08"})

@@ -39,6 +39,24 @@ std::string FullPath(const std::string& path)
     return n > 0 && n < MAX_PATH ? std::string(full) : path;
 }
 
+NoTempFolder::NoTempFolder()
+{
+    char tmp[MAX_PATH] = "", temp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
+    m_tmp = tmp;
+    m_temp = temp;
+    std::string missing = FullPath("no_such_folder\\deeper");
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+}
+
+NoTempFolder::~NoTempFolder()
+{
+    SetEnvironmentVariableA("TMP", m_tmp.c_str());
+    SetEnvironmentVariableA("TEMP", m_temp.c_str());
+}
+
 std::string MakeFolder(const std::string& name)
 {
     std::string folder = FullPath(name);

@@ -22,6 +22,17 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // Pseudo-random bytes that compress a little (seeded).
 std::string MixedBytes(size_t size, unsigned seed);
 bool FileExists(const std::string& path);
+// While it lives, TMP and TEMP name a folder that does not exist, so that no temporary file can be
+// made; the two are restored when it ends.
+class NoTempFolder
+{
+public:
+    NoTempFolder();
+    ~NoTempFolder();
+
+private:
+    std::string m_tmp, m_temp;
+};
 uint64_t FileSize(const std::string& path);
 
 // A project with one version whose first source folder is folder; no uninstaller, output set.

@@ -261,18 +261,13 @@ TEST(BuildFailure, TemporaryFileThatCannotBeCreated)
     std::string out;
     auto project = SmallProject("notemp", out);
     WriteBytes(out, "an older installation program");
-    char tmp[MAX_PATH], temp[MAX_PATH];
-    GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
-    GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
-    std::string missing = FullPath("no_such_folder\\deeper");
-    SetEnvironmentVariableA("TMP", missing.c_str());
-    SetEnvironmentVariableA("TEMP", missing.c_str());
     RecordingLog log;
     MessageBoxScript script;
-    CBuilder builder;
-    builder.Build(project.get(), &log);
-    SetEnvironmentVariableA("TMP", tmp);
-    SetEnvironmentVariableA("TEMP", temp);
+    {
+        NoTempFolder noTemp;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+    }
     ASSERT_EQ(1u, script.boxes.size());
     EXPECT_EQ(LoadText(IDS_BUILD_NO_TEMP_FILE), script.boxes[0].text);
     // The build never opened its output: the earlier installation program stays.

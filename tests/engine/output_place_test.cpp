@@ -173,15 +173,7 @@ std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& o
 {
     std::string source = MakeFolder(name + "_src");
     out = MakeFolder(name + "_out");
-    std::string noise(40000, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = (char)x;
-    }
-    WriteBytes(source + "a.bin", noise);
+    WriteFileBytes(source + "a.bin", Noise(40000, 2463534242u));
     auto project = NewProject(source, out + "P.exe");
     project->m_dwMaxPartSize = 16;
     AddItem(*project, "a.bin");
@@ -224,20 +216,13 @@ TEST(Build, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
                                OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, hold);
         }
-        char tmp[MAX_PATH] = "", temp[MAX_PATH] = "";
-        GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
-        GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
-        if (c.noTempFolder) {
-            std::string missing = FullPath("no_such_folder\\deeper");
-            SetEnvironmentVariableA("TMP", missing.c_str());
-            SetEnvironmentVariableA("TEMP", missing.c_str());
-        }
         MessageBoxScript script;
         RecordingLog log;
-        CBuilder builder;
-        builder.Build(project.get(), &log);
-        SetEnvironmentVariableA("TMP", tmp);
-        SetEnvironmentVariableA("TEMP", temp);
+        {
+            std::unique_ptr<NoTempFolder> noTemp(c.noTempFolder ? new NoTempFolder : nullptr);
+            CBuilder builder;
+            builder.Build(project.get(), &log);
+        }
         if (hold != INVALID_HANDLE_VALUE)
             CloseHandle(hold);
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "guitest.h"
+
 namespace {
 
 void Write(const std::wstring& text)
@@ -44,12 +46,17 @@ int wmain(int argc, wchar_t** argv)
         Sleep(INFINITE);
     }
     if (mode == L"child") {
-        std::wstring line = L"\"" + OwnPath() + L"\" names child-ran";
-        STARTUPINFOW si = {sizeof si};
-        PROCESS_INFORMATION pi;
-        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        // Started as the tests start programs; the child writes into this program's output. (This
+        // case runs from the build's folder, whose name the ANSI start takes as it is.)
+        char self[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+        guitest::StartOptions options;
+        options.output = GetStdHandle(STD_OUTPUT_HANDLE);
+        options.error = GetStdHandle(STD_ERROR_HANDLE);
+        HANDLE child = guitest::StartPath(std::string(self, n), "names child-ran", options);
+        if (!child)
             return 2;
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        WaitForSingleObject(child, INFINITE);
         TerminateProcess(GetCurrentProcess(), 0);
     }
     Write(L"usage: run_probe names ARGS... | wait FILE | child\n");

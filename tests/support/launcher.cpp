@@ -142,21 +142,24 @@ void ErrorText(DWORD error, char* out, int size)
 HANDLE g_record = INVALID_HANDLE_VALUE;
 char g_record_name[4 * MAX_PATH];
 
-// Appends a line to the record; false when it did not reach the file whole. The failure is said,
-// with PREFIX ("not started: " before the start).
+// Says that the record could not be written, with PREFIX ("not started: " before the start).
+void SayRecordFailure(const char* prefix, DWORD error)
+{
+    char reason[1024];
+    SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, reason, sizeof reason);
+    fprintf(stderr, "launcher: %scannot write the record %s: error %lu (%s)\n", prefix, g_record_name,
+            error, reason);
+    fflush(stderr);
+}
+
+// Appends a line to the record; false, after saying so, when it did not reach the file whole.
 bool Record(const char* text, const char* prefix = "")
 {
     DWORD length = (DWORD)strlen(text), written = 0;
     bool ok = WriteFile(g_record, text, length, &written, nullptr) && written == length &&
               FlushFileBuffers(g_record);
-    if (!ok) {
-        DWORD error = GetLastError();
-        char reason[1024];
-        SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, reason, sizeof reason);
-        fprintf(stderr, "launcher: %scannot write the record %s: error %lu (%s)\n", prefix,
-                g_record_name, error, reason);
-        fflush(stderr);
-    }
+    if (!ok)
+        SayRecordFailure(prefix, GetLastError());
     return ok;
 }
 
@@ -183,11 +186,7 @@ int wmain(int argc, wchar_t** argv)
     g_record = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_record == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        char reason[1024];
-        SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, reason, sizeof reason);
-        fprintf(stderr, "launcher: not started: cannot write the record %s: error %lu (%s)\n",
-                g_record_name, error, reason);
+        SayRecordFailure("not started: ", GetLastError());
         return kRecordRefused;
     }
     // The program's command line: everything behind the record file's name, as it stands.
@@ -237,7 +236,7 @@ int wmain(int argc, wchar_t** argv)
     } else if (!GetExitCodeProcess(pi.hProcess, &code)) {
         DWORD error = GetLastError();
         char text[1024];
-        SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, text, sizeof text);
+        ErrorText(error, text, sizeof text);
         snprintf(ended, sizeof ended, "unknown the system did not give its exit code (error %lu: %s)\n",
                  error, text);
         code = 255;

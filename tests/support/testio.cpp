@@ -156,3 +156,16 @@ std::vector<std::string> TextLines(std::string text)
     }
     return lines;
 }
+
+std::vector<uint8_t> Noise(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(n);
+    uint32_t x = seed;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = (uint8_t)x;
+    }
+    return bytes;
+}

@@ -33,6 +33,9 @@ std::string Names(const std::map<std::string, std::vector<uint8_t>>& files);
 // no empty line).
 std::vector<std::string> TextLines(std::string text);
 
+// Bytes that no packer makes smaller (xorshift from the seed, which must not be 0).
+std::vector<uint8_t> Noise(size_t n, uint32_t seed);
+
 // Appends v to the bytes, little-endian.
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t v);
 void AppendU32(std::vector<uint8_t>& bytes, uint32_t v);

@@ -24,20 +24,6 @@ using namespace driver;
 
 namespace {
 
-// Bytes that no packer makes smaller, so that each file fills more than one part.
-std::vector<uint8_t> Noise(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(n);
-    uint32_t x = seed;
-    for (uint8_t& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = (uint8_t)x;
-    }
-    return bytes;
-}
-
 // The names of the files in the folder (no folders).
 std::set<std::string> FilesIn(const std::string& folder)
 {
