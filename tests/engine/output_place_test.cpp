@@ -240,6 +240,38 @@ TEST(Build, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
     }
 }
 
+// A rebuild that fails once its output is open (a source that cannot be read) leaves no half of
+// the earlier installation program: the emptied output is deleted, and its volumes, which went
+// with the open, are not left beside nothing that reads them.
+TEST(Build, RebuildThatFailsAfterOpeningItsOutputLeavesNoEarlierVolume)
+{
+    std::string out;
+    auto project = PartsProject("failed_after_open", out);
+    {
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+    }
+    ASSERT_EQ("P.D01 P.D02 P.D03 P.exe ", Names(FilesOf(out)));
+
+    std::string source = (LPCSTR)project->m_versions[0]->GetSourceFolder(0) + std::string("a.bin");
+    HANDLE hold = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+    MessageBoxScript script;
+    RecordingLog log;
+    {
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+    }
+    CloseHandle(hold);
+    ASSERT_EQ(1u, script.boxes.size());
+    EXPECT_NE(std::string::npos, script.boxes[0].text.find("a.bin")) << script.boxes[0].text;
+    EXPECT_EQ(nullptr, log.Find("Result :"));
+    EXPECT_EQ("", Names(FilesOf(out)));
+}
+
 // The volumes of an earlier build go however they are marked: a read-only volume as surely as a
 // file that the build writes over. One that cannot be deleted (held open) is named in the log; a
 // folder that only has a volume's name is no volume and stays without a word. The new volumes
