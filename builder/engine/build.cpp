@@ -13,6 +13,7 @@
 #include "headerrecords.h"
 #include "pack_writer.h"
 #include "placeid.h"
+#include "relpath.h"
 #include "versionrecords.h"
 
 #include <math.h>
@@ -43,6 +44,15 @@ void AddStringLine(CBuildLog* log, UINT id, int value)
     format.LoadString(id);
     line.Format(format, value);
     log->AddLine(line);
+}
+
+// A message box that names a path, with the OK button and the stop icon.
+void ShowPathError(UINT id, const char* path)
+{
+    CString format, message;
+    format.LoadString(id);
+    message.Format(format, path);
+    AfxMessageBox(message, MB_OK | MB_ICONSTOP);
 }
 
 CString StringFromTable(UINT id)
@@ -147,13 +157,16 @@ void CBuilder::OrderSetupFiles(CDataArray* pProject, CStringItemArray& names)
 int CBuilder::CopyToDestination(CDataArray*, CFile* pOutput, const char* pszTempPath,
                                 ULONGLONG& programSize, DWORD dwMaxPartKB)
 {
-    return CopyDataArea(*pOutput, pszTempPath, programSize, dwMaxPartKB);
+    return CopyDataArea(*pOutput, pszTempPath, programSize, dwMaxPartKB, m_pStage);
 }
 
 struct CBuilder::BuildWork
 {
     CString outputPath;
     std::unique_ptr<COutputFiles> outputFiles;     // the output and its volumes
+    // The new output and volumes under temporary names until the build has succeeded; none when
+    // the output lies on a removable disk, where the build asks for the next disk as it writes.
+    std::unique_ptr<COutputStage> stage;
     BOOL multiFile = FALSE;
     int versionCount = 0;
     char tempPath[MAX_PATH] = "";
@@ -168,7 +181,7 @@ struct CBuilder::BuildWork
     BOOL entryWritten = FALSE;
     ULONGLONG programSize = 0;
     int volumes = -1; // set once the data area has been copied
-    BOOL keepOutput = FALSE;
+    BOOL placed = FALSE; // the output and its volumes are in place
 
     Slot& slot(INT_PTR j, int v) { return slots[(size_t)j * versionCount + v]; }
 };
@@ -190,7 +203,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     work.versionCount = (int)pProject->m_versions.GetSize();
     work.counts.assign(work.versionCount, 0);
 
-    if (!CheckProject(work))
+    if (!CheckProject(work) || !CheckOutputPath(work))
         return;
     CreateProgress();
     if (!CreateTempDataFile(work)) {
@@ -210,6 +223,10 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     } catch (CUserException* e) {
         e->Delete();
     } catch (CException* e) {
+        // A file of the build is named as the author knows it, not by its temporary name.
+        CFileException* fileError = dynamic_cast<CFileException*>(e);
+        if (fileError && work.stage)
+            fileError->m_strFileName = work.stage->FinalNameOf(fileError->m_strFileName);
         e->ReportError();
         e->Delete();
     } catch (...) {
@@ -239,6 +256,24 @@ BOOL CBuilder::CheckProject(BuildWork& work)
     return TRUE;
 }
 
+BOOL CBuilder::CheckOutputPath(BuildWork& work)
+{
+    DWORD outputAttributes = GetFileAttributesA(work.outputPath);
+    if (outputAttributes != INVALID_FILE_ATTRIBUTES && (outputAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ShowPathError(IDS_BUILD_OUTPUT_IS_FOLDER, work.outputPath);
+        return FALSE;
+    }
+    CString folder = GetFolderOfPath(work.outputPath);
+    DWORD attributes = folder.IsEmpty() ? 0 : GetFileAttributesA(folder);
+    DWORD error = GetLastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        ShowPathError(IDS_BUILD_OUTPUT_NO_FOLDER, folder);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CBuilder::CreateTempDataFile(BuildWork& work)
 {
     char tempFolder[MAX_PATH + 2] = "";
@@ -253,14 +288,23 @@ BOOL CBuilder::CreateTempDataFile(BuildWork& work)
 
 void CBuilder::OpenOutputAndLists(BuildWork& work)
 {
-    work.output.reset(new CFile(work.outputPath, CFile::modeCreate | CFile::modeWrite |
-                                                     CFile::shareDenyWrite));
+    // A removable disk is written as the build goes: the build asks for the next disk when one
+    // is full, and what it wrote there stays. Everywhere else the earlier installation program
+    // and its volumes stay as they are until the new ones are complete.
+    CString outputPath = work.outputPath;
+    if (!IsRemovableOutput(work.outputPath)) {
+        work.stage.reset(new COutputStage(work.outputPath));
+        outputPath = work.stage->Add(work.outputPath);
+    }
+    m_pStage = work.stage.get();
+    work.output.reset(new CFile(outputPath, CFile::modeCreate | CFile::modeWrite |
+                                                CFile::shareDenyWrite));
     work.temp.reset(new CFile(work.tempPath, CFile::modeCreate | CFile::modeWrite |
                                                  CFile::shareDenyWrite));
-    // No volume of an earlier build stays beside the new output (a copy of the folder onto media
-    // would carry it); those that this build needs are written anew. Only now: a build that could
-    // not open its files leaves the earlier installation program whole, volumes and all.
-    DeleteEarlierVolumes(work.outputPath, m_pLog);
+    // On a removable disk no volume of an earlier build stays beside the new output (a copy of
+    // the disk would carry it); those that this build needs are written anew.
+    if (!work.stage)
+        DeleteEarlierVolumes(work.outputPath, m_pLog);
     work.outputFiles.reset(new COutputFiles(work.outputPath));
     for (int v = 0; v < work.versionCount; v++)
         work.lists.emplace_back(new CMemFile(1024));
@@ -364,8 +408,9 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     Slot& s = work.slot(j, v);
     CString source = version.GetSourceFolder(folder) + name;
     // A version may list the output or its volumes under a name that another version's file
-    // shares: they are never packed, under any name.
-    if (work.outputFiles->Holds(source))
+    // shares: they are never packed, under any name, and neither are the new ones that this
+    // build writes under temporary names.
+    if (work.outputFiles->Holds(source) || (work.stage && work.stage->Holds(source)))
         return;
     CFileStatus status;
     if (CFile::GetStatus(source, status))
@@ -501,16 +546,17 @@ void CBuilder::WriteDataArea(BuildWork& work)
     }
     if (work.output->m_hFile != INVALID_HANDLE_VALUE)
         work.output->Close();
-    work.keepOutput = TRUE;
 }
 
 void CBuilder::FinishBuild(BuildWork& work)
 {
     if (!work.entryWritten &&
         AfxMessageBox(IDS_BUILD_NO_FILE, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
-        work.keepOutput = FALSE;
         return;
     }
+    if (work.stage)
+        work.stage->PlaceAll(m_pLog);
+    work.placed = TRUE;
     m_pLog->AddLine("");
     m_pLog->AddLine(StringFromTable(IDS_BUILD_RESULT));
     AddStringLine(m_pLog, IDS_BUILD_FILE_COUNT, (int)m_nFileCount);
@@ -525,10 +571,16 @@ void CBuilder::CleanUpBuild(BuildWork& work)
         work.output->Abort();
     if (work.temp)
         work.temp->Abort();
-    // Volume files already written keep the output that they continue; an output that this build
-    // never opened (created or emptied) is an earlier build's, and stays.
-    if (!work.keepOutput && work.volumes <= 0 && work.output)
+    if (work.stage) {
+        // What a build that did not succeed wrote goes; the earlier files were never touched.
+        work.stage->Discard();
+    } else if (!work.placed && work.volumes <= 0 && work.output) {
+        // On a removable disk, volume files already written keep the output that they
+        // continue; an output that this build never opened (created or emptied) is an earlier
+        // build's, and stays.
         DeleteFileA(work.outputPath);
+    }
+    m_pStage = nullptr;
     DestroyProgress();
     DeleteFileA(work.tempPath);
 }

@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 #include "classlib.h"
 #include "placeid.h"
 #include "stringitem.h"
@@ -74,6 +76,67 @@ private:
     CString m_outputPath;
     CPlace m_output;
 };
+// The files that one build writes into the output's folder (the output and its volumes), each
+// under a temporary name of its own in that folder until the whole build has succeeded: then
+// PlaceAll puts them in place together, so that a build that fails, is cancelled or is stopped
+// leaves the folder as it was. Putting a file in place is a rename in one folder; no data is
+// copied.
+class COutputStage
+{
+public:
+    explicit COutputStage(const char* outputPath);
+    // Discards what was not put in place.
+    ~COutputStage();
+    COutputStage(const COutputStage&) = delete;
+    COutputStage& operator=(const COutputStage&) = delete;
+
+    // A new empty file in the output's folder that is to become finalPath (the output first,
+    // then volume 1, 2, ... in order); returns its path. Raises the file exception naming
+    // finalPath when the file cannot be made.
+    CString Add(const char* finalPath);
+    // Whether the path names one of the files added.
+    BOOL Holds(const char* path) const;
+    // The final name of a file added, given its temporary name; any other path as it is.
+    CString FinalNameOf(const char* path) const;
+    // The output's own path, after which its volumes are named.
+    const CString& OutputPath() const { return m_outputPath; }
+    // Puts every file added in place. The earlier files of those names, and the volumes of an
+    // earlier build beyond the new ones, are moved aside first and deleted only once every new
+    // file is in place; a file that cannot be moved (held open) or a folder with one of the
+    // names raises the build exception naming it, with the earlier files put back and the new
+    // ones still staged. A moved file that cannot be put back or deleted is named in the log.
+    void PlaceAll(CBuildLog* log);
+    // Deletes the files added that were not put in place.
+    void Discard();
+
+private:
+    struct Staged
+    {
+        CString temp, final;
+        BOOL placed;
+    };
+    struct Moved
+    {
+        CString original, backup;
+        DWORD attributes;
+        BOOL readOnly;
+    };
+    // Makes a new empty file with a temporary name in the output's folder; its path in name.
+    // The system's error code when the file cannot be made, else 0.
+    DWORD NewName(CString& name) const;
+    // Moves the files that were moved aside back to their names, the last one first.
+    void PutBack(std::vector<Moved>& aside, CBuildLog* log);
+
+    CString m_outputPath;
+    CString m_folder;
+    std::vector<Staged> m_files;
+    std::vector<std::unique_ptr<CPlace>> m_places;
+};
+
+// The system's text for an error code, without its line break ("System error N." when the
+// system has none).
+CString SystemErrorText(DWORD error);
+
 // SPAN_SIZE with a maximum part size; SPAN_DISK when the output drive is removable and its
 // free space is too small for the data; SPAN_SINGLE otherwise.
 int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength);
@@ -84,7 +147,11 @@ int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength
 // volume is closed; the output is closed when the data continued in a volume, else it stays
 // open at its end. programSize grows by 4 for each head. Returns the number of volume files.
 // A refused disk raises the user exception; file errors raise the file exception.
-int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB);
+// With a stage, the output is the stage's first file and every volume is a file added to it
+// (named after the stage's output); without one the volumes are written in place, beside the
+// output file's own path.
+int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB,
+                 COutputStage* stage = nullptr);
 
 class CData;
 class CFileItem;

@@ -53,7 +53,8 @@ CBuilder::CBuilder()
     : m_pProject(nullptr), m_pLog(nullptr), m_hProgressBar(nullptr), m_hPercentText(nullptr),
       m_nStepStart(0), m_nStepEnd(10000), m_nLastPosition(0), m_nCancelRequest(0),
       m_nStopQuestions(0), m_nLastDeclined(0), m_nCurrentSize(0), m_nTotalUnpacked(0), m_nTotalPacked(0),
-      m_nFileCount(0), m_bCancelled(FALSE), m_bStopped(FALSE), m_dwLastPump(0), m_dwPumpInterval(20)
+      m_nFileCount(0), m_bCancelled(FALSE), m_bStopped(FALSE), m_dwLastPump(0), m_dwPumpInterval(20),
+      m_pStage(nullptr)
 {
 }
 

@@ -10,6 +10,7 @@ class CDataArray;
 class CBuildLog;
 class CMemFile;
 class CFileItem;
+class COutputStage;
 
 class CBuilder
 {
@@ -29,7 +30,9 @@ public:
 
     // Builds the installation program named by the project's output path: the stub, the
     // package's header records, the file lists and the data area (with its volume files).
-    // Reports to the log; failures end the build with a message and delete the output.
+    // Reports to the log. The new output and its volumes are put in place only when the whole
+    // build has succeeded: a build that fails (with its message), is cancelled or is stopped
+    // leaves the output's folder as it was.
     void Build(CDataArray* pProject, CBuildLog* pLog);
     // Writes a preview installation program (the header records, no files) to the path and
     // starts it. page: a wizard page type, or -1 for the whole wizard.
@@ -96,6 +99,9 @@ public:
     BOOL m_bStopped;   // the stop question or the application's quit message ended the build
     DWORD m_dwLastPump;     // tick count of the last PumpMessagesIfDue that pumped; 0: none yet
     DWORD m_dwPumpInterval; // 20 ms after construction
+    // Where CopyToDestination writes the volumes of the build that runs (the build's own; none
+    // for an output on a removable disk, whose volumes are written in place).
+    COutputStage* m_pStage;
 
 private:
     // ---- The steps of Build, in the order in which it runs them ----
@@ -105,6 +111,9 @@ private:
     // The project's limits, its validation and the bound of its packed data; FALSE refuses the
     // build before anything is created.
     BOOL CheckProject(BuildWork& work);
+    // An output path that names a folder, or whose folder does not exist, refuses the build with
+    // a message that says so.
+    BOOL CheckOutputPath(BuildWork& work);
     // Creates the temporary data file in the system's temporary folder; FALSE when it cannot.
     BOOL CreateTempDataFile(BuildWork& work);
     // Opens the output and the temporary data file, makes the empty entry lists and the name
@@ -131,10 +140,12 @@ private:
     void WriteVersionRecords(BuildWork& work);
     // The end record and the data area, continued in volume files when needed.
     void WriteDataArea(BuildWork& work);
-    // Without any entry, asks whether to keep the output; otherwise logs the summary.
+    // Without any entry, asks whether to keep the output; puts the output and its volumes in
+    // place, then logs the summary.
     void FinishBuild(BuildWork& work);
-    // After a success or any failure: the output deleted unless kept, the progress and the
-    // temporary data file gone.
+    // After a success or any failure: what a build that did not succeed wrote deleted (on a
+    // removable disk the output unless volumes continue it), the progress and the temporary
+    // data file gone.
     void CleanUpBuild(BuildWork& work);
 };
 

@@ -45,6 +45,13 @@
 #define IDS_BUILD_BAD_CUSTOM_FOLDER   1925
 // A volume file of an earlier build that stays beside the new output.
 #define IDS_BUILD_VOLUME_NOT_DELETED  1926
+// Where the output cannot go, and what a build that cannot put its output in place says.
+#define IDS_BUILD_OUTPUT_NO_FOLDER    1940
+#define IDS_BUILD_OUTPUT_IS_FOLDER    1941
+#define IDS_BUILD_VOLUME_IS_FOLDER    1942
+#define IDS_BUILD_NOT_REPLACED        1943
+#define IDS_BUILD_EARLIER_NOT_DELETED 1944
+#define IDS_BUILD_EARLIER_NOT_RESTORED 1945
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -27,18 +27,19 @@ void LogText(CBuildLog* log, const char* text)
         log->AddLine(text);
 }
 
-// A warning: a line that an unattended build says on the standard error as well.
-void LogWarning(CBuildLog* log, const char* text)
+// A warning or an error that no message box names: a line that an unattended build says on the
+// standard error as well.
+void LogNotice(CBuildLog* log, const char* text)
 {
     if (log)
         log->AddNotice(text);
 }
 
-void LogWarning(CBuildLog* log, UINT id)
+void LogNotice(CBuildLog* log, UINT id)
 {
     CString text;
     text.LoadString(id);
-    LogWarning(log, (LPCSTR)text);
+    LogNotice(log, (LPCSTR)text);
 }
 
 // A text of several lines (a message box's text) as one log line per line: a line break inside
@@ -230,10 +231,10 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
                     if (!lists[b]->Find(x.m_strPath))
                         continue;
                     if (!samePathHeader) {
-                        LogString(log, IDS_BUILD_SAME_PATH);
+                        LogNotice(log, IDS_BUILD_SAME_PATH);
                         samePathHeader = TRUE;
                     }
-                    LogText(log, x.m_strPath);
+                    LogNotice(log, x.m_strPath);
                     error = TRUE;
                 }
     }
@@ -245,14 +246,14 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
                 const CFileItem& item = *list[i];
                 if (!item.m_strMenuName.IsEmpty() && !item.m_strIconFile.IsEmpty() &&
                     !InVersionLists(version, item.m_strIconFile)) {
-                    LogString(log, IDS_BUILD_ICON_NOT_IN_SOURCE);
-                    LogText(log, item.m_strIconFile);
+                    LogNotice(log, IDS_BUILD_ICON_NOT_IN_SOURCE);
+                    LogNotice(log, item.m_strIconFile);
                     error = TRUE;
                 }
                 if (!item.m_strDesktopName.IsEmpty() && !item.m_strDesktopIcon.IsEmpty() &&
                     !InVersionLists(version, item.m_strDesktopIcon)) {
-                    LogString(log, IDS_BUILD_ICON_NOT_IN_SOURCE);
-                    LogText(log, item.m_strDesktopIcon);
+                    LogNotice(log, IDS_BUILD_ICON_NOT_IN_SOURCE);
+                    LogNotice(log, item.m_strDesktopIcon);
                     error = TRUE;
                 }
             }
@@ -345,15 +346,15 @@ BOOL ValidateProject(CDataArray* project, CBuildLog* log)
 
     // Warnings.
     if (uninstFolderEmpty)
-        LogWarning(log, IDS_BUILD_UNINST_FOLDER_EMPTY);
+        LogNotice(log, IDS_BUILD_UNINST_FOLDER_EMPTY);
     if (foldersDiffer)
-        LogWarning(log, IDS_BUILD_FOLDERS_DIFFER);
+        LogNotice(log, IDS_BUILD_FOLDERS_DIFFER);
     if (uninstFolderDiffers)
-        LogWarning(log, IDS_BUILD_UNINST_FOLDER_DIFF);
+        LogNotice(log, IDS_BUILD_UNINST_FOLDER_DIFF);
     // The installation program skips a shortcut that it cannot make, and says nothing: the
     // author hears of it here.
     for (INT_PTR i = 0; i < longShortcuts.GetSize(); i++)
-        LogWarning(log, longShortcuts[i]);
+        LogNotice(log, longShortcuts[i]);
     if (uninstFolderEmpty || foldersDiffer || uninstFolderDiffers || longShortcuts.GetSize())
         return AfxMessageBox(IDS_BUILD_WARNINGS_CONTINUE, MB_YESNO | MB_ICONQUESTION) == IDYES;
     return TRUE;

@@ -51,17 +51,6 @@ void FinishHead(CFile& file, ULONGLONG headPos)
     file.Seek((LONGLONG)end, CFile::begin);
 }
 
-CString SystemErrorText(DWORD error)
-{
-    char buffer[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                        0, buffer, sizeof buffer, nullptr))
-        wsprintfA(buffer, "System error %lu.", (unsigned long)error);
-    CString text(buffer);
-    text.TrimRight("\r\n ");
-    return text;
-}
-
 // "Error: %s\n\nPlease insert disk number %d." with Retry and Cancel; Cancel ends the build.
 void AskRetryDisk(const CString& errorText, int disk)
 {
@@ -91,6 +80,17 @@ BOOL WriteAll(HANDLE file, const void* data, DWORD count, DWORD* written, DWORD*
 }
 
 } // namespace
+
+CString SystemErrorText(DWORD error)
+{
+    char buffer[512] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                        0, buffer, sizeof buffer, nullptr))
+        wsprintfA(buffer, "System error %lu.", (unsigned long)error);
+    CString text(buffer);
+    text.TrimRight("\r\n ");
+    return text;
+}
 
 VolumeSystem SetVolumeSystem(const VolumeSystem& system)
 {
@@ -208,11 +208,12 @@ int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength
     return freeKB < (dataLength + 1031) / 1024 ? SPAN_DISK : SPAN_SINGLE;
 }
 
-int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB)
+int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB,
+                 COutputStage* stage)
 {
     CFile source(tempPath, CFile::modeRead | CFile::shareDenyNone);
     ULONGLONG remaining = source.GetLength();
-    CString outputPath = output.GetFilePath();
+    CString outputPath = stage ? stage->OutputPath() : output.GetFilePath();
     int mode = ChooseSpanMode(outputPath, maxPartKB, remaining);
 
     CFile volume;
@@ -230,8 +231,11 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
         FinishHead(*current, headPos);
         current->Close();
         volumes++;
+        CString name = GetVolumeName(outputPath, volumes);
+        if (stage)
+            name = stage->Add(name);
         CFileException* error = new CFileException;
-        if (!volume.Open(GetVolumeName(outputPath, volumes),
+        if (!volume.Open(name,
                          CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite, error))
             throw error;
         error->Delete();

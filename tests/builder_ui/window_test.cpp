@@ -1017,22 +1017,31 @@ TEST_F(BuilderWindow, CancelAnsweredNoKeepsTheBuildRunning)
     EXPECT_EQ(b.Wait(), 0u);
 }
 
-// The Build command of the open project, answered with the output path; the Build page's button
-// once it reads Cancel (the build runs), else NULL.
+// The text of a message box.
+std::string MessageText(HWND box)
+{
+    return guitest::GetText(GetDlgItem(box, 0xFFFF));
+}
+
+// The Build command of the open project, answered with the output path (and Yes to replacing an
+// earlier program there); the Build page's button once it reads Cancel (the build runs), else
+// NULL.
 HWND StartBuildInto(const Builder& b, HWND frame, const std::string& output)
 {
     Command(frame, ID_TOOLS_BUILD);
     HWND save = b.Dialog();
     if (!save)
         return NULL;
+    bool earlier = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
     ChooseFile(save, output);
+    if (earlier) {
+        // The file dialog asks whether to replace the earlier program.
+        HWND replace = b.Dialog(30000, [](HWND w) { return MessageText(w).find("replace") != std::string::npos; });
+        if (!replace)
+            return NULL;
+        AnswerDialog(replace, IDYES);
+    }
     return WaitForBuildButton(frame, "Cancel", 30000);
-}
-
-// The text of a message box.
-std::string MessageText(HWND box)
-{
-    return guitest::GetText(GetDlgItem(box, 0xFFFF));
 }
 
 // A close of the application while a build runs (taskkill without /F, as End task sends it,
@@ -1044,7 +1053,7 @@ std::string MessageText(HWND box)
 // stays open.
 TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
 {
-    enum How { kTaskkill, kPostedClose, kSessionEnd };
+    enum How { kTaskkill, kPostedClose, kSessionEnd, kCancelButton };
     struct Case
     {
         const char* what;
@@ -1055,21 +1064,32 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         {"posted WM_CLOSE, No", kPostedClose, false},
         {"session's end, Yes", kSessionEnd, true},
         {"session's end, No", kSessionEnd, false},
+        {"Cancel button, Yes", kCancelButton, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool yes = c.yes;
         // Three files take long enough to stop in the middle; one is built to its end.
         std::string project = MakeBigProject(m_work, yes ? 3 : 1);
-        std::string output = m_work + (yes ? "closed_build.exe" : "kept_open.exe");
-        DeleteFileA(output.c_str());
+        // A stopped build replaces nothing: an earlier program and its volume are there.
+        std::string out = m_work + "closed_out\\";
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), NULL);
+        std::string output = out + (yes ? "closed_build.exe" : "kept_open.exe");
+        if (yes) {
+            WriteFileBytes(output, Noise(5000, 11));
+            WriteFileBytes(out + "closed_build.D01", Noise(3000, 12));
+        }
+        std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
         Builder b("\"" + project + "\"");
         HWND frame = b.Frame();
         ASSERT_NE(frame, nullptr) << b.Errors();
         HWND button = StartBuildInto(b, frame, output);
         ASSERT_NE(button, nullptr) << "the build did not start";
 
-        if (c.how == kTaskkill) {
+        if (c.how == kCancelButton) {
+            PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(IDC_BUILD_BUTTON, BN_CLICKED), (LPARAM)button);
+        } else if (c.how == kTaskkill) {
             EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
         } else if (c.how == kPostedClose) {
             PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -1088,15 +1108,28 @@ TEST_F(BuilderWindow, CloseDuringABuildAsksToStop)
         // A minimized builder comes back to show its question.
         EXPECT_FALSE(IsIconic(frame));
         AnswerDialog(ask, yes ? IDYES : IDNO);
+        if (c.how == kCancelButton) {
+            ASSERT_NE(WaitForBuildButton(frame, "&Build", 60000), nullptr) << "the build did not end";
+            std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+            EXPECT_EQ(Names(after), Names(earlier));
+            EXPECT_TRUE(after == earlier) << "the cancelled build changed the earlier files";
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            HWND saveQuestion = b.Dialog();
+            ASSERT_NE(saveQuestion, nullptr);
+            AnswerDialog(saveQuestion, IDNO);
+            EXPECT_EQ(b.Wait(60000), 0u);
+            continue;
+        }
         if (yes) {
             HWND saveQuestion =
                 b.Dialog(60000, [](HWND w) { return MessageText(w).find("Save changes") != std::string::npos; });
             ASSERT_NE(saveQuestion, nullptr) << "the builder did not go on closing";
             EXPECT_EQ(MessageText(saveQuestion), "Save changes to big.qpj?");
-            EXPECT_FALSE(Exists(output)) << "the stopped build left its output";
             AnswerDialog(saveQuestion, IDNO);
             EXPECT_EQ(b.Wait(60000), 0u);
-            EXPECT_FALSE(Exists(output));
+            std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+            EXPECT_EQ(Names(after), Names(earlier));
+            EXPECT_TRUE(after == earlier) << "the stopped build changed the earlier files";
             continue;
         }
         ASSERT_TRUE(WaitGone(ask));
@@ -1627,7 +1660,7 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
             AnswerDialog(replace, IDYES);
             HWND error = b.Dialog(60000, [](HWND w) {
                 std::string text = MessageText(w);
-                return text.find("P.exe") != std::string::npos && text.find("replace") == std::string::npos;
+                return text.find("P.exe") != std::string::npos && text.find("already exists") == std::string::npos;
             });
             ASSERT_NE(error, nullptr) << "the build said nothing";
             EXPECT_NE(MessageText(error).find(output), std::string::npos) << MessageText(error);
@@ -1650,10 +1683,10 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
     }
 }
 
-// An unattended rebuild removes the volumes of the earlier build, read-only ones too, and says on
-// the standard error which one it could not delete (held open); the folder then holds the new
-// volumes and that one.
-TEST_F(BuilderWindow, UnattendedRebuildRemovesReadOnlyVolumesAndNamesTheOneItCannot)
+// An unattended rebuild replaces the earlier program and its volumes, read-only ones too, and
+// removes the volumes of an earlier, larger build: the folder then holds exactly the new program
+// and its volumes, and nothing was said.
+TEST_F(BuilderWindow, UnattendedRebuildReplacesReadOnlyFilesAndRemovesLargerBuildsVolumes)
 {
     std::string out = m_work + "readonly_out\\", output = out + "P.exe";
     std::string project = BuildEarlierParts(m_work, "readonly", out);
@@ -1663,17 +1696,118 @@ TEST_F(BuilderWindow, UnattendedRebuildRemovesReadOnlyVolumesAndNamesTheOneItCan
         WriteFileBytes(out + name, std::vector<uint8_t>(100, 'v'));
     for (const char* name : {"P.exe", "P.D01", "P.D06", "p.D07"})
         ASSERT_TRUE(SetFileAttributesA((out + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
-    HANDLE hold = CreateFileA((out + "P.D08").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
 
     Builder b("/B \"" + project + "\"");
-    DWORD code = b.Wait(120000);
-    CloseHandle(hold);
-    EXPECT_EQ(code, 0u) << b.Errors();
-    EXPECT_EQ(TextLines(b.Errors()), std::vector<std::string>{"Could not delete the earlier volume " + out + "P.D08."});
-    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.D08 P.exe ");
+    EXPECT_EQ(b.Wait(120000), 0u) << b.Errors();
+    EXPECT_EQ(b.Errors(), "");
+    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+}
+
+// An unattended rebuild that fails once it has begun to write leaves the earlier program and
+// every one of its volumes (one of a larger build among them) byte for byte, writes nothing of
+// its own, and says on the standard error what stopped it.
+TEST_F(BuilderWindow, RebuildThatFailsLeavesTheFolderAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        const char* heldVolume;   // an earlier file held open, as the running program or a copy holds it
+        bool heldSource;          // the product's noise.bin held open without sharing
+        const char* folder;       // a folder in place of the earlier volume of this name
+        std::string said;         // the start of the message, after the output folder's path
+    } cases[] = {
+        {"a volume held open", "P.D02", false, nullptr, "Cannot replace "},
+        {"a larger build's volume held open", "P.D08", false, nullptr, "Cannot replace "},
+        {"a source that cannot be read", nullptr, true, nullptr, ""},
+        {"a folder with a volume's name", nullptr, false, "P.D02", "Cannot write the volume "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = m_work + "failed_out\\", output = out + "P.exe";
+        std::string project = BuildEarlierParts(m_work, "failed", out);
+        ASSERT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+        WriteFileBytes(out + "P.D08", std::vector<uint8_t>(100, 'v'));
+        if (c.folder) {
+            ASSERT_TRUE(DeleteFileA((out + c.folder).c_str()));
+            ASSERT_TRUE(CreateDirectoryA((out + c.folder).c_str(), NULL));
+        }
+        std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+        std::string held = c.heldVolume ? out + c.heldVolume : c.heldSource ? m_work + "failed\\noise.bin" : "";
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (!held.empty()) {
+            hold = CreateFileA(held.c_str(), GENERIC_READ, c.heldSource ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(hold, INVALID_HANDLE_VALUE) << held;
+        }
+        Builder b("/B \"" + project + "\"");
+        DWORD code = b.Wait(120000);
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+        EXPECT_EQ(code, 1u) << b.Errors();
+        std::string named = c.heldSource ? held : out + (c.heldVolume ? c.heldVolume : c.folder);
+        EXPECT_NE(b.Errors().find(c.said + named), std::string::npos) << b.Errors();
+        std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+        EXPECT_EQ(Names(after), Names(earlier));
+        EXPECT_TRUE(after == earlier) << "the earlier files changed";
+        if (!c.folder) {
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        }
+    }
+}
+
+// An unattended build whose output cannot be written where /O puts it says why, naming the
+// cause, and writes nothing.
+TEST_F(BuilderWindow, UnattendedBuildSaysWhyItsOutputCannotBeWritten)
+{
+    std::string project = MakeSampleProject(m_work, "badout");
+    std::string top = m_work + "badout_place\\";
+    RemoveTree(top);
+    CreateDirectoryA(top.c_str(), NULL);
+    CreateDirectoryA((top + "Setup.exe").c_str(), NULL);
+    struct Case
+    {
+        std::string output;
+        std::string said;
+    } cases[] = {
+        {top + "missing\\Setup.exe", "Cannot write the install program: the folder " + top + "missing\\ does not exist."},
+        {top + "Setup.exe", "Cannot write the install program " + top + "Setup.exe: it is a folder. Please choose a file name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Builder b("/B \"" + project + "\" /O \"" + c.output + "\"");
+        EXPECT_EQ(b.Wait(60000), 1u) << b.Errors();
+        EXPECT_EQ(TextLines(b.Errors()), std::vector<std::string>{c.said});
+        EXPECT_EQ(Names(FilesOf(top)), "");
+        EXPECT_FALSE(Exists(top + "missing"));
+    }
+}
+
+// An unattended build of a project with an error says the error on the standard error, what the
+// Build page's log shows, before the message that the build cannot be made.
+TEST_F(BuilderWindow, UnattendedBuildSaysTheProjectsErrors)
+{
+    std::string project = MakeSampleProject(m_work, "iconerror");
+    {
+        CDataArray data;
+        ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+        CFileItemArray& files = *data.m_versions[0]->m_fileLists[0];
+        for (INT_PTR i = 0; i < files.GetSize(); i++)
+            if (files[i]->m_strPath.CompareNoCase("hello.exe") == 0) {
+                files[i]->m_strMenuName = "Hello";
+                files[i]->m_strIconFile = "missing.ico";
+            }
+        ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+    }
+    std::string output = m_work + "iconerror.exe";
+    DeleteFileA(output.c_str());
+    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+    EXPECT_EQ(b.Wait(60000), 1u) << b.Errors();
+    EXPECT_EQ(TextLines(b.Errors()),
+              (std::vector<std::string>{"Error: the following icon file is not in the source directory:",
+                                        "missing.ico",
+                                        "Cannot build the install program. Please fix the reported errors, and retry."}));
+    EXPECT_FALSE(Exists(output));
 }
 
 // An unattended build with warnings says them on the standard error, then the question whether to
@@ -1724,6 +1858,49 @@ TEST_F(BuilderWindow, UnattendedBuildSaysItsWarningsBeforeTheQuestion)
         EXPECT_EQ(lines[c.warnings.size() + 1], "Answered: Yes");
         EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
     }
+}
+
+
+// A rebuild on a disk too small to hold the new program beside the earlier one fails with the
+// disk-full error, names the file it could not write by its own name, and leaves the earlier
+// program and its volumes byte for byte; with room again the rebuild puts the new one in place.
+// The disk is a small file system of the test's own (tests/builder_ui/full_disk.sh, which names
+// it in BORVANE_FULL_DISK); the test fails without one.
+TEST_F(BuilderWindow, FullDiskRebuildLeavesTheFolderAsItWas)
+{
+    char disk[MAX_PATH] = "";
+    DWORD n = GetEnvironmentVariableA("BORVANE_FULL_DISK", disk, sizeof disk);
+    ASSERT_TRUE(n > 0 && n < sizeof disk) << "no small disk named: run through full_disk.sh";
+    std::string out = std::string(disk) + "\\out\\", output = out + "P.exe";
+    std::string project = BuildEarlierParts(m_work, "fulldisk", out);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
+
+    // Leaves 40 KB free: less than the new program and its volumes take.
+    ULARGE_INTEGER available, total, free;
+    ASSERT_TRUE(GetDiskFreeSpaceExA(disk, &available, &total, &free));
+    std::string filler = std::string(disk) + "\\filler.bin";
+    ASSERT_GT(available.QuadPart, 40u * 1024);
+    WriteFileBytes(filler, std::vector<uint8_t>((size_t)(available.QuadPart - 40 * 1024), 'f'));
+    ASSERT_TRUE(GetDiskFreeSpaceExA(disk, &available, &total, &free));
+    ASSERT_LE(available.QuadPart, 48u * 1024) << "the filler did not fill the disk";
+
+    Builder full("/B \"" + project + "\"");
+    EXPECT_EQ(full.Wait(120000), 1u) << full.Errors();
+    std::string errors = full.Errors();
+    EXPECT_NE(errors.find("disk"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(out + "P."), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("~"), std::string::npos) << "a temporary name was said: " << errors;
+    std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+    EXPECT_EQ(Names(after), Names(earlier));
+    EXPECT_TRUE(after == earlier) << "the earlier files changed";
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+
+    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    Builder roomy("/B \"" + project + "\"");
+    EXPECT_EQ(roomy.Wait(120000), 0u) << roomy.Errors();
+    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ private:
 } // namespace
 
 // A stub that cannot be restored, a missing uninstaller and one without its data slot: each
-// ends the build with its message and no output.
+// ends the build with its message, and the older installation program stays as it was.
 TEST(BuildFailure, DamagedBuilderResources)
 {
     const struct
@@ -457,6 +457,8 @@ TEST(BuildFailure, DamagedBuilderResources)
         project->m_versions[0]->m_strUninstallerName = "Uninstal.exe";
         WriteBytes(out, "an older installation program");
         std::set<std::string> before = TempDataFiles();
+        const std::string folder = out.substr(0, out.rfind('\\') + 1);
+        auto earlier = FilesOf(folder);
         std::string expected = LoadText(c.message);
         DamagedResources damaged(c.module);
         ASSERT_TRUE(damaged.loaded());
@@ -466,7 +468,7 @@ TEST(BuildFailure, DamagedBuilderResources)
         builder.Build(project.get(), &log);
         ASSERT_EQ(1u, script.boxes.size());
         EXPECT_EQ(expected, script.boxes[0].text);
-        EXPECT_FALSE(FileExists(out));
+        EXPECT_TRUE(earlier == FilesOf(folder)) << "the older program changed";
         EXPECT_EQ(before, TempDataFiles());
     }
 }
@@ -501,4 +503,156 @@ TEST(BuildFailure, QuitWhilePacking)
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(1, (int)msg.wParam);
+}
+
+// A rebuild that does not succeed, wherever and however it ends, leaves the output's folder as it
+// was: the earlier installation program and each of its volumes byte for byte (a volume of an
+// earlier, larger build among them), nothing of its own (no temporary file), and it says what
+// stopped it. The rebuild would write P.exe and P.D01 to P.D03 or so.
+TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        const char* heldSource;  // a source held open without sharing
+        const char* heldEarlier; // an earlier file held open for reading and writing, not deleting
+        const char* folder;      // a folder in place of the earlier file of this name
+        bool cancel;             // Cancel while packing, answered Yes
+        bool internal;           // a fault inside the build
+        bool noFileAnsweredNo;   // the project lists nothing, and the author does not build it
+        UINT message;            // the string-table text the box starts with (up to its first %)
+        const char* named;       // the file that the box names, in the output folder
+    } cases[] = {
+        {"source_unreadable", "big.dat", nullptr, nullptr, false, false, false, 0, nullptr},
+        {"volume_held", nullptr, "P.D02", nullptr, false, false, false, IDS_BUILD_NOT_REPLACED, "P.D02"},
+        {"output_held", nullptr, "P.exe", nullptr, false, false, false, IDS_BUILD_NOT_REPLACED, "P.exe"},
+        {"larger_build_volume_held", nullptr, "P.D99", nullptr, false, false, false,
+         IDS_BUILD_NOT_REPLACED, "P.D99"},
+        {"volume_name_a_folder", nullptr, nullptr, "P.D02", false, false, false,
+         IDS_BUILD_VOLUME_IS_FOLDER, "P.D02"},
+        {"cancel", nullptr, nullptr, nullptr, true, false, false, IDS_BUILD_ASK_STOP, nullptr},
+        {"internal_error", nullptr, nullptr, nullptr, false, true, false, IDS_BUILD_INTERNAL_ERROR, nullptr},
+        {"no_file_answered_no", nullptr, nullptr, nullptr, false, false, true, IDS_BUILD_NO_FILE, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = MakeFolder(std::string("unplaced_") + c.name + "_src");
+        std::string out = MakeFolder(std::string("unplaced_") + c.name + "_out");
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), nullptr);
+        WriteFileBytes(src + "a.bin", Noise(40000, 2463534242u));
+        // The build spends its time packing it, and the cancel comes then.
+        WriteBytes(src + "big.dat", MixedBytes(1200000, 5));
+        auto project = NewProject(src, out + "P.exe");
+        project->m_dwMaxPartSize = 256;
+        AddItem(*project, "a.bin");
+        AddItem(*project, "big.dat");
+        {
+            MessageBoxScript script;
+            RecordingLog log;
+            CBuilder builder;
+            builder.Build(project.get(), &log);
+            ASSERT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+        }
+        ASSERT_TRUE(FileExists(out + "P.D02")) << Names(FilesOf(out));
+        ASSERT_FALSE(FileExists(out + "P.D05")) << Names(FilesOf(out));
+        WriteFileBytes(out + "P.D99", Noise(300, 7));
+        if (c.folder) {
+            ASSERT_TRUE(DeleteFileA((out + c.folder).c_str()));
+            ASSERT_TRUE(CreateDirectoryA((out + c.folder).c_str(), nullptr));
+        }
+        if (c.noFileAnsweredNo)
+            project = NewProject(src, out + "P.exe");
+        auto earlier = FilesOf(out);
+        std::set<std::string> temporary = TempDataFiles();
+
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (c.heldSource)
+            hold = CreateFileA((src + c.heldSource).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        else if (c.heldEarlier)
+            hold = CreateFileA((out + c.heldEarlier).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_TRUE((c.heldSource || c.heldEarlier) == (hold != INVALID_HANDLE_VALUE));
+        RecordingLog log;
+        MessageBoxScript script([](const std::string& text, unsigned type) {
+            if (text == LoadText(IDS_BUILD_NO_FILE))
+                return IDNO;
+            return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+        });
+        ProgressWatch watch;
+        watch.cancelWhilePacking = c.cancel;
+        if (c.internal)
+            // Once the first file is in, when the next one's step begins.
+            SetBuildProgressDisplay([](CBuilder* builder, int, void*) {
+                if (builder->m_nFileCount >= 1)
+                    throw 1;
+            }, nullptr);
+        {
+            CBuilder builder;
+            builder.Build(project.get(), &log);
+        }
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+        EXPECT_EQ(c.cancel, watch.asked);
+
+        ASSERT_EQ(1u, script.boxes.size());
+        const std::string& said = script.boxes[0].text;
+        if (c.message) {
+            std::string format = LoadText(c.message);
+            EXPECT_EQ(0u, said.rfind(format.substr(0, format.find('%')), 0)) << said;
+        }
+        std::string named = c.heldSource ? c.heldSource : c.named ? out + c.named : "";
+        EXPECT_NE(std::string::npos, said.find(named)) << said;
+        EXPECT_EQ(nullptr, log.Find("Result :"));
+        auto after = FilesOf(out);
+        EXPECT_EQ(Names(earlier), Names(after));
+        EXPECT_TRUE(earlier == after) << "the earlier files changed";
+        EXPECT_EQ(temporary, TempDataFiles());
+        if (c.folder) {
+            DWORD attributes = GetFileAttributesA((out + c.folder).c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        } else {
+            PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+            EXPECT_TRUE(c.noFileAnsweredNo || report.ok()) << report.ErrorText();
+        }
+    }
+}
+
+// An output that cannot be where it is asked for is refused before anything is written, with a
+// message that names the cause: a folder that does not exist, or a folder where the program
+// should be.
+TEST(BuildFailure, OutputPathThatCannotBeWrittenIsNamed)
+{
+    std::string src = MakeFolder("output_path_src");
+    std::string top = MakeFolder("output_path_out");
+    WriteBytes(src + "a.txt", MixedBytes(5000, 1));
+    CreateDirectoryA((top + "Setup.exe").c_str(), nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string output;
+        UINT message;
+        std::string named;
+    } cases[] = {
+        {"missing_folder", top + "missing\\Setup.exe", IDS_BUILD_OUTPUT_NO_FOLDER, top + "missing\\"},
+        {"a_folder", top + "Setup.exe", IDS_BUILD_OUTPUT_IS_FOLDER, top + "Setup.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = NewProject(src, c.output);
+        AddItem(*project, "a.txt");
+        std::set<std::string> temporary = TempDataFiles();
+        auto before = FilesOf(top);
+        RecordingLog log;
+        MessageBoxScript script;
+        CBuilder builder;
+        builder.Build(project.get(), &log);
+        ASSERT_EQ(1u, script.boxes.size());
+        CString expected;
+        expected.Format(LoadText(c.message).c_str(), c.named.c_str());
+        EXPECT_EQ((LPCSTR)expected, script.boxes[0].text);
+        EXPECT_EQ(temporary, TempDataFiles());
+        EXPECT_TRUE(before == FilesOf(top));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((top + "missing").c_str()));
+    }
 }

@@ -240,70 +240,31 @@ TEST(Build, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
     }
 }
 
-// A rebuild that fails once its output is open (a source that cannot be read) leaves no half of
-// the earlier installation program: the emptied output is deleted, and its volumes, which went
-// with the open, are not left beside nothing that reads them.
-TEST(Build, RebuildThatFailsAfterOpeningItsOutputLeavesNoEarlierVolume)
-{
-    std::string out;
-    auto project = PartsProject("failed_after_open", out);
-    {
-        MessageBoxScript script;
-        RecordingLog log;
-        CBuilder builder;
-        builder.Build(project.get(), &log);
-        ASSERT_TRUE(script.boxes.empty()) << script.boxes[0].text;
-    }
-    ASSERT_EQ("P.D01 P.D02 P.D03 P.exe ", Names(FilesOf(out)));
-
-    std::string source = (LPCSTR)project->m_versions[0]->GetSourceFolder(0) + std::string("a.bin");
-    HANDLE hold = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
-    MessageBoxScript script;
-    RecordingLog log;
-    {
-        CBuilder builder;
-        builder.Build(project.get(), &log);
-    }
-    CloseHandle(hold);
-    ASSERT_EQ(1u, script.boxes.size());
-    EXPECT_NE(std::string::npos, script.boxes[0].text.find("a.bin")) << script.boxes[0].text;
-    EXPECT_EQ(nullptr, log.Find("Result :"));
-    EXPECT_EQ("", Names(FilesOf(out)));
-}
-
 // The volumes of an earlier build go however they are marked: a read-only volume as surely as a
-// file that the build writes over. One that cannot be deleted (held open) is named in the log; a
-// folder that only has a volume's name is no volume and stays without a word. The new volumes
-// are P.D01 to P.D03; the earlier seventh is named in small letters.
-TEST(Build, EarlierVolumesGoEvenReadOnlyAndThoseThatStayAreNamed)
+// file that the build writes over. A folder that only has a volume's name is no volume and stays.
+// The new volumes are P.D01 to P.D03; the earlier seventh is named in small letters. Nothing else
+// is left: no file of the build's own.
+TEST(Build, EarlierVolumesGoEvenReadOnly)
 {
     struct Case
     {
         const char* name;
-        std::vector<std::string> readOnly; // earlier volumes marked read-only
-        const char* held;                  // an earlier volume held open without delete sharing
+        std::vector<std::string> readOnly; // earlier files marked read-only
         const char* folder;                // a folder with a volume's name
         std::string staying;               // what the output folder holds after the build
     } cases[] = {
-        {"read_only", {"P.D01", "P.D06", "p.D07"}, nullptr, nullptr, "P.D01 P.D02 P.D03 P.exe "},
-        {"held_open", {}, "p.D07", nullptr, "P.D01 P.D02 P.D03 P.exe p.D07 "},
-        {"folder", {}, nullptr, "P.D05", "P.D01 P.D02 P.D03 P.exe "},
+        {"read_only", {"P.exe", "P.D01", "P.D06", "p.D07"}, nullptr, "P.D01 P.D02 P.D03 P.exe "},
+        {"folder", {}, "P.D05", "P.D01 P.D02 P.D03 P.exe "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
         auto project = PartsProject(std::string("earlier_volumes_") + c.name, out);
+        WriteBytes(out + "P.exe", MixedBytes(700, 31));
         for (const char* name : {"P.D01", "P.D02", "P.D04", "P.D05", "P.D06", "p.D07"})
             WriteBytes(out + name, MixedBytes(500, 30));
         for (const std::string& name : c.readOnly)
             ASSERT_TRUE(SetFileAttributesA((out + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
-        HANDLE hold = INVALID_HANDLE_VALUE;
-        if (c.held) {
-            hold = CreateFileA((out + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, hold);
-        }
         if (c.folder) {
             DeleteFileA((out + c.folder).c_str());
             ASSERT_TRUE(CreateDirectoryA((out + c.folder).c_str(), nullptr));
@@ -312,29 +273,19 @@ TEST(Build, EarlierVolumesGoEvenReadOnlyAndThoseThatStayAreNamed)
         RecordingLog log;
         CBuilder builder;
         builder.Build(project.get(), &log);
-        if (hold != INVALID_HANDLE_VALUE)
-            CloseHandle(hold);
         EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
         PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
         ASSERT_TRUE(report.ok()) << report.ErrorText();
         EXPECT_EQ(3u, report.volumePaths.size());
         EXPECT_EQ(c.staying, Names(FilesOf(out)));
+        // The new files are the build's own, not marked as the earlier ones were.
+        for (const char* name : {"P.exe", "P.D01"})
+            EXPECT_EQ(0u, GetFileAttributesA((out + name).c_str()) & FILE_ATTRIBUTE_READONLY) << name;
         if (c.folder) {
             DWORD attributes = GetFileAttributesA((out + c.folder).c_str());
             EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
         }
-        // Only a volume that stays is named.
-        std::vector<std::string> named;
         for (const std::string& text : log.Texts())
-            if (text.find("earlier volume") != std::string::npos)
-                named.push_back(text);
-        std::vector<std::string> expected;
-        if (c.held) {
-            CString line;
-            // Named as the build names its volumes.
-            line.Format(LoadText(IDS_BUILD_VOLUME_NOT_DELETED).c_str(), (out + "P.D07").c_str());
-            expected.push_back((LPCSTR)line);
-        }
-        EXPECT_EQ(expected, named);
+            EXPECT_EQ(std::string::npos, text.find("earlier")) << text;
     }
 }
