@@ -34,7 +34,15 @@ bash scripts/wine-session.sh stop "$session"
 trap 'bash scripts/wine-session.sh stop "$session"' EXIT
 bash scripts/wine-session.sh start "$session"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-run() { bash scripts/wine-run.sh "$session" "$@" </dev/null | tr -d '\r'; }
+# A step's standard output passes through tr; its standard error (the program's, wine-run.sh's
+# lines) follows once all of that has been passed on, so that no line of the one lands inside a
+# line of the other on a shared log. wine-run.sh ends the last line of each.
+run() {
+  local status=0
+  bash scripts/wine-run.sh "$session" "$@" </dev/null 2>"$session/step.err" | tr -d '\r' || status=$?
+  tr -d '\r' <"$session/step.err" >&2
+  return $status
+}
 # A tool of the project's: it must reach its own end, whatever its exit code.
 tool() { run --end-mark "$@"; }
 fail() { echo "main job: $*" >&2; exit 1; }

@@ -20,21 +20,30 @@
 #
 # --end-mark: the program links the end mark (tests/support/end_mark.cpp), as every test program
 # and test tool does. It gets the Windows path of a mark file of this run in BORVANE_END_MARK and
-# writes "ended" there when it reaches its own end (main returns, exit()). Only then has it
-# finished: a program that a signal ended gets exit code 0 from Wine, and is told by its mark.
+# writes there "returned CODE" when its main returns CODE, or "exit" when it calls exit() before
+# that (from a test, a worker thread or the code under test). Only a program whose main returned
+# has finished, and it must end with the code that its main returned: a program that a signal
+# ended gets exit code 0 from Wine, also after its main returned, and is told by its mark.
 # Without the flag (Wine's own programs, the product's programs) the exit code alone counts.
 #
 # Every end other than exit code 0 of a finished program is said on the standard error, after the
 # program's own output, each line of this script's on a line of its own:
 #   wine-run.sh: PROGRAM ended with exit code 0xC0000005 (3221225477) after 1.25 s: TEXT
 #   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 8.02 s) without reaching its own end
+#   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 2.10 s) before its tests did: exit() was called before its main returned
+#   wine-run.sh: PROGRAM ended with exit code 0x00000000 (0) after 3.20 s, not with the code 0x00000001 (1) that its main returned
 #   wine-run.sh: PROGRAM did not start: REASON
 #   wine-run.sh: PROGRAM started, but its exit code is unknown: REASON
 #   wine-run.sh: PROGRAM started, but the launcher ended (status S) before it; its exit code is unknown
 # TEXT, for an NT status: the system's text, or where it has none (Wine has none) the launcher's
 # name for the common ones ("access violation", "DLL not found", ...). The exit status is the exit
 # code's low byte, 1 when that is 0 for another code or for a program that did not finish, and
-# 127 for a program that never started.
+# 127 for a program that never started. The program's outputs are passed on with their last lines
+# ended, so that what comes next on the same log (this script's lines, the next program's output)
+# starts a line.
+#
+# The session's Wine processes get the session's own TMPDIR (wine-env.sh); this script's own files
+# are made in the caller's.
 set -eu
 session=$(cd "$1" && pwd); shift
 end_mark=0
@@ -50,8 +59,6 @@ if [ ! -f "$launcher" ]; then
   echo "wine-run.sh: no launcher at $launcher: build the project first (scripts/build.sh)" >&2
   exit 2
 fi
-. "$(dirname "$0")/wine-env.sh"
-if [ -f "$session/display" ]; then export DISPLAY=$(cat "$session/display"); fi
 
 # The Windows form of a Unix path (drive Z: is the root of every prefix); a name without a slash
 # (reg, cmd) is left for the system's search.
@@ -80,13 +87,15 @@ new_file() {
 out=$(new_file output) || exit 127; files+=("$out")
 err=$(new_file error output) || exit 127; files+=("$err")
 record=$(new_file "launcher's record") || exit 127; files+=("$record")
-# The end mark (tests/support/end_mark.cpp): the program writes "ended" into it when it reaches
-# its own end. A program run without --end-mark never sees the variable.
+# The end mark (tests/support/end_mark.cpp): the program writes into it how it ended. A program
+# run without --end-mark never sees the variable.
 unset BORVANE_END_MARK
 if [ $end_mark = 1 ]; then
   mark=$(new_file "end mark") || exit 127; files+=("$mark")
   export BORVANE_END_MARK=$(winpath "$mark")
 fi
+. "$(dirname "$0")/wine-env.sh"
+if [ -f "$session/display" ]; then export DISPLAY=$(cat "$session/display"); fi
 # empty FILE WHAT: empties one of this run's files before a try. When that fails, the program is
 # not started.
 empty() {
@@ -128,18 +137,17 @@ for try in $(seq 1 $tries); do
   fi
   break
 done
-cat "$out"
-cat "$err" >&2
-# say FORMAT [ARGS...]: a line of this script's on the standard error, on a line of its own also
-# when the program's output passed on above ends in the middle of one.
+# pass FILE: one of the program's outputs as it wrote it, its last line ended: whatever follows it
+# where it goes (a line of this script's, the next step's output) starts a line, also when both
+# outputs end up on one log by different ways (the standard output through a pipe, say).
+pass() {
+  cat "$1"
+  if [ -s "$1" ] && [ -n "$(tail -c 1 "$1")" ]; then echo; fi
+}
+pass "$out"
+pass "$err" >&2
+# say FORMAT [ARGS...]: a line of this script's on the standard error.
 say() {
-  local last=
-  if [ -s "$err" ]; then
-    last=$(tail -c 1 "$err")
-  elif [ -s "$out" ] && [ /dev/fd/1 -ef /dev/fd/2 ]; then
-    last=$(tail -c 1 "$out")
-  fi
-  if [ -n "$last" ]; then echo >&2; fi
   printf "wine-run.sh: $1\n" "${@:2}" >&2
 }
 if [ -n "$reason" ]; then
@@ -164,9 +172,23 @@ read -r _ code ms text <<<"$line"
 code=$((16#$code))
 how=$(printf 'exit code 0x%08X (%u) after %d.%02d s%s' $code $code $((ms / 1000)) $((ms % 1000 / 10)) \
       "${text:+: $text}")
-if [ $end_mark = 1 ] && ! tr -d '\r' <"$mark" | grep -qx ended; then
-  say '%s did not finish: it ended (%s) without reaching its own end' "$program" "$how"
-  exit $((code & 255 ? code & 255 : 1))
+if [ $end_mark = 1 ]; then
+  ending=$(tr -d '\r' <"$mark")
+  if [[ $ending =~ ^returned\ ([0-9A-F]{8})$ ]]; then
+    returned=$((16#${BASH_REMATCH[1]}))
+    if [ $returned != $code ]; then
+      say '%s ended with %s, not with the code 0x%08X (%u) that its main returned' "$program" "$how" \
+          $returned $returned
+      exit $((code & 255 ? code & 255 : 1))
+    fi
+  elif [ "$ending" = exit ]; then
+    say '%s did not finish: it ended (%s) before its tests did: exit() was called before its main returned' \
+        "$program" "$how"
+    exit $((code & 255 ? code & 255 : 1))
+  else
+    say '%s did not finish: it ended (%s) without reaching its own end' "$program" "$how"
+    exit $((code & 255 ? code & 255 : 1))
+  fi
 fi
 [ $code = 0 ] && exit 0
 say '%s ended with %s' "$program" "$how"

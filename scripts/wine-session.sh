@@ -12,6 +12,10 @@
 #        A start that fails leaves nothing of its own running: a session ends what it started, and
 #        the sessions that did start are stopped again.
 # stop:  ends exactly what start started (the wineserver of each prefix, each Xvfb by its pid).
+# Wine finds a prefix's server through TMPDIR: each session's programs, its start and its stop
+# give Wine the session's own (wine-env.sh), so that they agree on its one server whatever TMPDIR
+# the caller has. A server that runs for the session's prefix under another TMPDIR (a program
+# started by hand, say) is found by its environment: a start refuses it, a stop ends it.
 set -euo pipefail
 action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
@@ -49,7 +53,40 @@ start_display() {
     done
     echo "wine-session: could not start Xvfb for $dir" >&2
     exit 1
-  ) 8>"${TMPDIR:-/tmp}/borvane-xvfb.lock"
+  ) 8>/tmp/borvane-xvfb.lock
+}
+
+# alive PID: the process runs (an ended one whose parent has not yet collected it does not).
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1") && [ "${state:0:1}" != Z ]
+}
+
+# session_xvfb DIR: the pid of the session's Xvfb, when its pid file names an Xvfb that still
+# serves the session's display (not a process that got the number since).
+session_xvfb() {
+  local pid
+  [ -f "$1/xvfb.pid" ] && [ -f "$1/display" ] && pid=$(cat "$1/xvfb.pid") && alive "$pid" &&
+    [ "$(cat "/proc/$pid/comm")" = Xvfb ] &&
+    [ "$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -d ' ' -f 2)" = "$(cat "$1/display")" ] &&
+    echo "$pid"
+}
+
+# prefix_servers: "PID TMPDIR" of each Wine server that runs for $WINEPREFIX, whatever TMPDIR it
+# was started with (TMPDIR empty: none, that is /tmp). Fails when one's environment cannot be read.
+prefix_servers() {
+  local pid environment
+  for pid in $(pgrep -x 'wineserver(64)?'); do
+    if ! environment=$(tr '\0' '\n' 2>&1 <"/proc/$pid/environ"); then
+      # A server that ended meanwhile is no server of the prefix.
+      alive "$pid" || continue
+      echo "wine-session: cannot read the environment of the Wine server $pid: $environment" >&2
+      return 1
+    fi
+    if grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$environment"; then
+      echo "$pid $(sed -n 's/^TMPDIR=//p' <<<"$environment")"
+    fi
+  done
 }
 
 # start_session DIR shared|own
@@ -57,14 +94,20 @@ start_session() (
   session=$1
   mkdir -p "$session"
   . "$scripts/wine-env.sh"
-  # The Xvfb of an earlier start of this session that was not stopped: its pid file names an Xvfb
-  # that still serves the session's display. Left running and named, not taken over or orphaned.
+  # The Xvfb of an earlier start of this session that was not stopped: left running and named,
+  # not taken over or orphaned.
   local pid
-  if [ -f "$session/xvfb.pid" ] && pid=$(cat "$session/xvfb.pid") &&
-     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] &&
-     [ "$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -d ' ' -f 2)" = "$(cat "$session/display" 2>/dev/null)" ]; then
+  if pid=$(session_xvfb "$session"); then
     echo "wine-session: $session was started before and not stopped: its Xvfb (pid $pid) still runs;" \
          "stop it first (wine-session.sh stop $root)" >&2
+    exit 1
+  fi
+  local servers
+  servers=$(prefix_servers)
+  if [ -n "$servers" ]; then
+    echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
+         "$WINEPREFIX (pid $(cut -d ' ' -f 1 <<<"$servers" | paste -sd ' ')); stop it first" \
+         "(wine-session.sh stop $root)" >&2
     exit 1
   fi
   mkdir -p "$WINEPREFIX"
@@ -128,16 +171,36 @@ start_session() (
   fi
 )
 
-# stop_session DIR
+# stop_session DIR: fails, saying what, when a server of the session's prefix does not end.
 stop_session() (
   session=$1
   . "$scripts/wine-env.sh"
-  $wineserver -k 2>/dev/null || true
-  if [ -f "$session/xvfb.pid" ]; then
-    kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
-    rm -f "$session/xvfb.pid"
+  local servers pid dir status=0
+  servers=$(prefix_servers) || status=1
+  # Each server is ended through the TMPDIR it was started with (the session's own, but for one
+  # started by hand); "wineserver -k" returns once the server has ended.
+  local with
+  while read -r pid dir; do
+    [ -n "$pid" ] || continue
+    if [ -n "$dir" ]; then with=(env TMPDIR="$dir"); else with=(env -u TMPDIR); fi
+    # A server that ended by itself meanwhile needs no end.
+    if ! "${with[@]}" $wineserver -k && alive "$pid"; then
+      echo "wine-session: the Wine server $pid of $WINEPREFIX (TMPDIR ${dir:-unset}) was not ended" >&2
+      status=1
+    fi
+  done <<<"$servers"
+  servers=$(prefix_servers) || status=1
+  if [ -n "$servers" ]; then
+    echo "wine-session: the Wine server of $WINEPREFIX still runs after its stop:" \
+         "$(paste -sd ' ' <<<"$servers")" >&2
+    status=1
   fi
-  rm -f "$session/display"
+  if pid=$(session_xvfb "$session") && ! kill "$pid"; then
+    echo "wine-session: the Xvfb of $session (pid $pid) did not end" >&2
+    status=1
+  fi
+  rm -f "$session/xvfb.pid" "$session/display"
+  exit $status
 )
 
 case $action in
@@ -154,15 +217,18 @@ case $action in
     done
     # All or nothing: the sessions that started are stopped again when another did not.
     if [ $status != 0 ]; then
-      for dir in "${started[@]}"; do stop_session "$dir"; done
+      for dir in "${started[@]}"; do stop_session "$dir" || status=1; done
     fi
     exit $status
     ;;
   stop)
-    stop_session "$session"
+    # Every session is stopped, also after one whose stop failed.
+    status=0
+    stop_session "$session" || status=1
     for dir in "$session"/screen*/; do
-      if [ -d "$dir" ]; then stop_session "${dir%/}"; fi
+      if [ -d "$dir" ]; then stop_session "${dir%/}" || status=1; fi
     done
+    exit $status
     ;;
   *) echo "usage: wine-session.sh start|stop DIR [SCREENS]" >&2; exit 2 ;;
 esac

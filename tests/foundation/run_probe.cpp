@@ -1,9 +1,11 @@
-// A program for the tests of wine-run.sh and its launcher; it links the end mark.
+// A program for the tests of wine-run.sh and its launcher; it links the end mark (and so has main,
+// not wmain: its arguments are read from the wide command line).
 //   run_probe names ARGS...   writes its own path and each argument, one a line, in UTF-8
 //   run_probe wait FILE       creates FILE (it runs now), then waits until it is ended
 //   run_probe child           starts "run_probe names child-ran" and waits for it, then ends
 //                             without reaching its own end (TerminateProcess on itself)
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -29,8 +31,12 @@ std::wstring OwnPath()
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
+int main()
 {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
+        return 2;
     std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"names") {
         Write(OwnPath() + L"\n");

@@ -3,15 +3,16 @@
 # and not by what the run wrote: only a start that never happened is tried again, each failed try
 # said; a program that started is never started again, whatever it wrote or returned, and every
 # end other than 0 is said with the whole 32-bit exit code, an NT status with its name; a program
-# run with --end-mark that did not reach its own end fails; the launcher starts nothing that its
-# record could not tell of; names reach the program as written; each line of wine-run.sh's starts
-# a line:
-#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR PROBE   (BORVANE_LAUNCHER: the launcher;
-#                                                           PROBE: run_probe.exe)
+# run with --end-mark passes only when its main returned, and with the exit code that main
+# returned; the launcher starts nothing that its record could not tell of; names reach the program
+# as written; each line of wine-run.sh's starts a line:
+#   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR PROBE END_PROBE
+#     BORVANE_LAUNCHER: the launcher; PROBE: run_probe.exe; END_PROBE: end_probe.exe (GoogleTest)
 set -u
-wine_run=$1 session=$2 work=$3 probe=$4
+wine_run=$1 session=$2 work=$3 probe=$4 end_probe=$5
 mkdir -p "$work"
 work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run") probe=$(realpath "$probe")
+end_probe=$(realpath "$end_probe")
 # The programs run in the work folder (Wine's current folder follows ours): cmd's notes of its
 # runs need no path, whatever the folders are called.
 cd "$work"
@@ -125,20 +126,27 @@ cat "$work/err.txt"
 [ "$(grep -c ready ready.txt)" = 1 ] || fail "signal: the program was started again"
 
 # Output that does not end its last line: the line of wine-run.sh's that follows starts a line of
-# its own, on the standard error alone and where both outputs go to one place. Each case: where
-# the output goes|what cmd runs.
+# its own, on the standard error alone, where both outputs go to one place, and where a step's
+# standard output reaches the log through a pipe and its standard error straight, as in the main
+# job, and the next step fails. Each case: where the output goes|what cmd runs.
 halves=(
   "error|set /p=half a line<nul 1>&2& exit 3"
   "both|set /p=half a line<nul& exit 3"
+  "steps|set /p=half a line<nul"
 )
 for c in "${halves[@]}"; do
   IFS='|' read -r where command <<<"$c"
   status=0
-  if [ "$where" = both ]; then
-    bash "$wine_run" "$session" cmd /c "$command" >"$work/err.txt" 2>&1 || status=$?
-  else
-    bash "$wine_run" "$session" cmd /c "$command" >"$work/out.txt" 2>"$work/err.txt" || status=$?
-  fi
+  case $where in
+    both) bash "$wine_run" "$session" cmd /c "$command" >"$work/err.txt" 2>&1 || status=$? ;;
+    error) bash "$wine_run" "$session" cmd /c "$command" >"$work/out.txt" 2>"$work/err.txt" || status=$? ;;
+    steps)
+      {
+        bash "$wine_run" "$session" cmd /c "$command" </dev/null | tr -d '\r'
+        bash "$wine_run" "$session" cmd /c "exit 3" </dev/null | tr -d '\r'
+        status=${PIPESTATUS[0]}
+      } >"$work/err.txt" 2>&1 ;;
+  esac
   tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
   [ $status = 3 ] || fail "half a line ($where): exit status $status, not 3"
   grep -qx 'half a line *' "$work/err.txt" && [ "$(said 'cmd ended with exit code 0x00000003 ')" = 1 ] ||
@@ -190,22 +198,40 @@ for c in "${unwritable[@]}"; do
     fail "unwritable record ($how): not said once why"
 done
 
-# --end-mark: a program that reaches its own end has finished; one that a signal ends, or that
-# ends itself without reaching its end, fails whatever its exit code (Wine gives 0 for a signal),
-# also when a program that it started reached its own end: that program does not write into the
-# mark of the one that started it.
-status=0
-bash "$wine_run" "$session" --end-mark "$probe" names finished >"$work/out.txt" 2>"$work/err.txt" || status=$?
-[ $status = 0 ] && [ "$(said '')" = 0 ] && grep -q '^finished' "$work/out.txt" ||
-  fail "end mark: a program that finished: exit status $status: $(cat "$work/err.txt")"
-status=0
-bash "$wine_run" "$session" --end-mark "$probe" child >"$work/out.txt" 2>"$work/err.txt" || status=$?
-tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
-cat "$work/err.txt"
-grep -q '^child-ran' "$work/out.txt" || fail "end mark: the child did not run"
-[ $status != 0 ] || fail "end mark: a program that did not reach its end, with a child that did: exit status 0"
-[ "$(said "$probe did not finish: it ended (exit code 0x00000000 (0) after [0-9.]* s) without reaching its own end")" = 1 ] ||
-  fail "end mark: a program that did not reach its end, with a child that did: not said"
+# --end-mark: a program whose main returned has finished. One that ends otherwise fails whatever its
+# exit code (Wine gives 0 for a signal): it ends itself (TerminateProcess), also when a program
+# that it started finished (that program does not write into the mark of the one that started
+# it); a test or a worker thread calls exit() (the tests after it never run); it is killed after
+# its main returned (the exit code is not the one that main returned). The programs that its tests
+# start (a death test's child, a copy of itself) end as they like. Each case: exit status|program
+# and arguments|what is said (nothing when empty)|a line of its output.
+ended="ended (exit code 0x00000000 (0) after [0-9.]* s)"
+marks=(
+  "0|$probe names finished||finished"
+  "1|$probe child|did not finish: it $ended without reaching its own end|child-ran"
+  "0|$end_probe --gtest_filter=Children.*||[  PASSED  ] 2 tests."
+  "1|$end_probe --gtest_filter=ExitInTest.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
+  "1|$end_probe --gtest_filter=ExitInThread.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
+  "1|$end_probe --gtest_filter=KilledAfterReturn.*|ended with exit code 0x00000000 (0) after [0-9.]* s, not with the code 0x00000001 (1) that its main returned|"
+)
+for c in "${marks[@]}"; do
+  IFS='|' read -r expected command message line <<<"$c"
+  read -ra command <<<"$command"
+  status=0
+  bash "$wine_run" "$session" --end-mark "${command[@]}" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+  cat "$work/err.txt"
+  [ $status = "$expected" ] || fail "end mark, ${command[*]##*/}: exit status $status, not $expected"
+  if [ -n "$message" ]; then
+    [ "$(said "${command[0]} $message")" = 1 ] && [ "$(said '')" = 1 ] ||
+      fail "end mark, ${command[*]##*/}: not said once how it ended"
+  else
+    [ "$(said '')" = 0 ] || fail "end mark, ${command[*]##*/}: something said"
+  fi
+  if [ -n "$line" ] && ! tr -d '\r' <"$work/out.txt" | grep -qF -- "$line"; then
+    fail "end mark, ${command[*]##*/}: no line '$line' in its output: $(cat "$work/out.txt")"
+  fi
+done
 
 # Signals to a program run with --end-mark that has said that it runs (it made a file), or to its
 # launcher meanwhile: the end is never taken for a finish or an exit code. Each case:

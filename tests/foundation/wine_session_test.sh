@@ -8,9 +8,12 @@
 #    session gets a display of its own; its Wine programs are ended first, so that no client
 #    holds the display and each connection of the test is the only one.
 # 3. A start over the session while it runs (started before and not stopped) fails, says why and
-#    leaves nothing of its own running; the session it found runs on and stops cleanly.
+#    leaves nothing of its own running; the session it found runs on and stops cleanly. Wine finds
+#    a prefix's server through TMPDIR: this holds whatever TMPDIR the shell of each start, run and
+#    stop has.
 set -euo pipefail
 wine_session=$1 session=$2
+scripts=$(cd "$(dirname "$wine_session")" && pwd)
 unset DISPLAY
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
@@ -44,7 +47,7 @@ grep -q "^wine-run.sh: reg did not start: error 2 " "$session/err.txt" ||
 bash "$wine_session" start "$session"
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
-WINEPREFIX=$(cd "$session" && pwd)/prefix $wineserver -k || true
+(. "$scripts/wine-env.sh" && $wineserver -k)
 display=$(cat "$session/display")
 # 2000 clients one after the other, each closed as soon as the server has accepted it; those
 # that the server refused or dropped are counted.
@@ -70,43 +73,86 @@ PY
 echo "display $display: $refused of 2000 clients refused"
 [ "$refused" = 0 ] || { echo "FAILED: the display refused clients"; exit 1; }
 
-# 3. The session's processes: each Xvfb that writes to its log, each Wine server of its prefix.
+# 3. The session's processes: each Xvfb that writes to its log, each Wine server of its prefix
+#    (whatever TMPDIR it has).
 own_processes() {
   local pid
   for pid in $(pgrep -x Xvfb); do
     if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$session/xvfb.log" ]; then echo "Xvfb $pid"; fi
   done
-  for pid in $(pgrep -x "$(basename "$wineserver")"); do
+  for pid in $(pgrep -x 'wineserver(64)?'); do
     if grep -qxz "WINEPREFIX=$session/prefix" "/proc/$pid/environ" 2>/dev/null; then
       echo "wineserver $pid"
     fi
   done
 }
-bash "$wine_session" stop "$session"
-bash "$wine_session" start "$session"
-before=$(own_processes | sort)
-echo "the session runs: $(paste -sd ' ' <<<"$before")"
-grep -q '^Xvfb ' <<<"$before" && grep -q '^wineserver ' <<<"$before" ||
-  { echo "FAILED: the session's Xvfb and Wine server not found"; exit 1; }
-status=0
-bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
-cat "$session/err.txt"
-after=$(own_processes | sort)
-[ $status != 0 ] || { echo "FAILED: a start over a running session succeeded"; exit 1; }
-grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
-  "$session/err.txt" || { echo "FAILED: the start over a running session did not say why"; exit 1; }
-[ "$after" = "$before" ] ||
-  { echo "FAILED: the start over a running session left $(paste -sd ' ' <<<"$after")"; exit 1; }
-# The session it found still runs programs.
-works=$(CTEST_RESOURCE_GROUP_0_SCREENS= bash "$(dirname "$wine_session")/wine-run.sh" "$session" cmd /c echo works |
-        tr -d '\r')
-[ "$works" = works ] || { echo "FAILED: the running session no longer runs programs"; exit 1; }
-# Its stop ends every process of it (each ends within a deadline).
-bash "$wine_session" stop "$session"
+# A display for the sessions that share the caller's, the test's own.
+Xvfb -displayfd 5 -nolisten tcp -noreset 5>"$session/shared-display" </dev/null >"$session/shared-xvfb.log" 2>&1 &
+shared_xvfb=$!
+trap 'kill $shared_xvfb; bash "$wine_session" stop "$session"' EXIT
 for _ in $(seq 1 600); do
-  left=$(own_processes)
-  [ -z "$left" ] && break
+  [ -s "$session/shared-display" ] && break
+  kill -0 $shared_xvfb || { echo "FAILED: the test's own Xvfb did not start: $(cat "$session/shared-xvfb.log")"; exit 1; }
   sleep 0.1
 done
-[ -z "$left" ] || { echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"; exit 1; }
+[ -s "$session/shared-display" ] || { echo "FAILED: the test's own Xvfb gave no display"; exit 1; }
+shared_display=:$(head -n 1 "$session/shared-display")
+# from TMP COMMAND...: COMMAND from a shell whose TMPDIR is the folder TMP of the test's ("-": none).
+from() {
+  local tmp=$1
+  shift
+  if [ "$tmp" = - ]; then env -u TMPDIR "$@"; return; fi
+  mkdir -p "$session/tmpdirs/$tmp"
+  TMPDIR=$session/tmpdirs/$tmp "$@"
+}
+bash "$wine_session" stop "$session"
+# Each case: the TMPDIR of the shell that starts the session|the TMPDIR of the shell that starts
+# it again, runs a program in it and stops it|the session's display (own: an Xvfb of its own;
+# shared: the caller's DISPLAY).
+restarts=(
+  "a|a|own"
+  "a|b|own"
+  "a|-|shared"
+  "-|b|shared"
+)
+failures=0
+for c in "${restarts[@]}"; do
+  IFS='|' read -r first other display <<<"$c"
+  row=": started from TMPDIR $first, then from $other ($display display)"
+  fail() { echo "FAILED$row: $*"; failures=$((failures + 1)); }
+  if [ "$display" = shared ]; then export DISPLAY=$shared_display; else unset DISPLAY; fi
+  from "$first" bash "$wine_session" start "$session"
+  before=$(own_processes | sort)
+  echo "the session runs$row: $(paste -sd ' ' <<<"$before")"
+  [ "$(grep -c '^wineserver ' <<<"$before")" = 1 ] || fail "not one Wine server of the session"
+  [ "$(grep -c '^Xvfb ' <<<"$before")" = "$([ "$display" = own ] && echo 1 || echo 0)" ] ||
+    fail "the session's Xvfb not found, or one too many"
+  status=0
+  from "$other" bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
+  cat "$session/err.txt"
+  after=$(own_processes | sort)
+  [ $status != 0 ] || fail "a start over a running session succeeded"
+  grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
+    "$session/err.txt" || fail "the start over a running session did not say why"
+  [ "$after" = "$before" ] || fail "the start over a running session left $(paste -sd ' ' <<<"$after")"
+  # The session it found still runs programs, with its one server.
+  works=$(from "$other" env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works |
+          tr -d '\r')
+  [ "$works" = works ] || fail "the running session no longer runs programs"
+  after=$(own_processes | sort)
+  [ "$after" = "$before" ] || fail "a program run in the session left $(paste -sd ' ' <<<"$after")"
+  # Its stop ends every process of it (each ends within a deadline).
+  from "$other" bash "$wine_session" stop "$session" || fail "the stop failed"
+  for _ in $(seq 1 600); do
+    left=$(own_processes)
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  if [ -n "$left" ]; then
+    fail "after the stop, still running: $(paste -sd ' ' <<<"$left")"
+    # What a failed case left is ended by the pid, for the next case.
+    kill $(cut -d ' ' -f 2 <<<"$left")
+  fi
+done
+[ $failures = 0 ] || exit 1
 echo "wine-session: all cases passed"
