@@ -1861,11 +1861,11 @@ TEST_F(BuilderWindow, UnattendedBuildSaysItsWarningsBeforeTheQuestion)
 }
 
 
-// A rebuild on a disk too small to hold the new program beside the earlier one fails with the
-// disk-full error, names the file it could not write by its own name, and leaves the earlier
-// program and its volumes byte for byte; with room again the rebuild puts the new one in place.
-// The disk is a small file system of the test's own (tests/builder_ui/full_disk.sh, which names
-// it in BORVANE_FULL_DISK); the test fails without one.
+// A rebuild that fills the disk fails with the disk-full error, names the file it could not write
+// by its own name, and leaves the earlier program and its volumes byte for byte; with a product
+// that fits again the rebuild puts the new program in place. The disk is a small file system of
+// the test's own (1 MB: tests/builder_ui/full_disk.sh, which names it in BORVANE_FULL_DISK); the
+// test fails without one.
 TEST_F(BuilderWindow, FullDiskRebuildLeavesTheFolderAsItWas)
 {
     char disk[MAX_PATH] = "";
@@ -1876,27 +1876,24 @@ TEST_F(BuilderWindow, FullDiskRebuildLeavesTheFolderAsItWas)
     std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
     ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
 
-    // Leaves 40 KB free: less than the new program and its volumes take.
-    ULARGE_INTEGER available, total, free;
-    ASSERT_TRUE(GetDiskFreeSpaceExA(disk, &available, &total, &free));
-    std::string filler = std::string(disk) + "\\filler.bin";
-    ASSERT_GT(available.QuadPart, 40u * 1024);
-    WriteFileBytes(filler, std::vector<uint8_t>((size_t)(available.QuadPart - 40 * 1024), 'f'));
-    ASSERT_TRUE(GetDiskFreeSpaceExA(disk, &available, &total, &free));
-    ASSERT_LE(available.QuadPart, 48u * 1024) << "the filler did not fill the disk";
-
+    // The product grows beyond what the disk holds.
+    std::string noise = m_work + "fulldisk\\noise.bin";
+    std::vector<uint8_t> product = ReadFileBytes(noise);
+    ASSERT_EQ(product.size(), 150u * 1024);
+    WriteFileBytes(noise, Noise(1200 * 1024, 2463534243u));
     Builder full("/B \"" + project + "\"");
     EXPECT_EQ(full.Wait(120000), 1u) << full.Errors();
     std::string errors = full.Errors();
-    EXPECT_NE(errors.find("disk"), std::string::npos) << errors;
-    EXPECT_NE(errors.find(out + "P."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The disk is full while accessing " + out + "P."), std::string::npos) << errors;
     EXPECT_EQ(errors.find("~"), std::string::npos) << "a temporary name was said: " << errors;
     std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
     EXPECT_EQ(Names(after), Names(earlier));
     EXPECT_TRUE(after == earlier) << "the earlier files changed";
+    WriteFileBytes(noise, product);
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
 
-    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    // The new files fit beside the earlier ones until they are in place.
+    WriteFileBytes(noise, Noise(150 * 1024, 2463534243u));
     Builder roomy("/B \"" + project + "\"");
     EXPECT_EQ(roomy.Wait(120000), 0u) << roomy.Errors();
     EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
