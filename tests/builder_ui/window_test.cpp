@@ -1551,11 +1551,16 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
     auto bitmapOnTop = [&](const std::vector<uint32_t>& pixels) {
         return std::set<uint32_t>(pixels.begin(), pixels.begin() + fixedRows * 320).size() > 10;
     };
-    // The credits start below the bottom edge: wait for the first black text to come up.
-    std::vector<uint32_t> first;
+    // The credits start below the bottom edge: wait for the first black text to come up. The top
+    // rows of the frame kept are those of two captures in a row, so that a capture taken while
+    // the screen is being updated is not the one that the later frames are held to.
+    std::vector<uint32_t> first, previous;
     bool appeared = guitest::WaitUntil([&] {
         first = ScreenPixels(r);
-        return first.size() == 320u * 240u && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
+        bool steady = previous.size() == first.size() && first.size() == 320u * 240u &&
+                      std::equal(first.begin(), first.begin() + fixedRows * 320, previous.begin());
+        previous = first;
+        return steady && bitmapOnTop(first) && blackIn(first, fixedRows, 240);
     }, 20000);
     ASSERT_TRUE(appeared) << "no credits text appeared over the bitmap";
     // Below the top rows the text moves up (a busy machine may hold the timer back a while).
