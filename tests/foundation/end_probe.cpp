@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "guitest.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -33,19 +35,15 @@ std::string OwnPath()
     return std::string(path, n);
 }
 
-// Starts this program with ARGS and returns its exit code (~0u when it did not start).
+// Starts this program with ARGS through the tests' start helper and returns its exit code (~0u
+// when it did not start).
 DWORD RunCopy(const std::string& args)
 {
-    std::string line = "\"" + OwnPath() + "\" " + args;
-    STARTUPINFOA si = {sizeof si};
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    HANDLE process = guitest::StartPath(OwnPath(), args);
+    if (!process)
         return ~0u;
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = ~0u;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
+    DWORD code = guitest::WaitForExit(process, INFINITE);
+    CloseHandle(process);
     return code;
 }
 
