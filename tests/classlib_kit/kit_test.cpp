@@ -44,8 +44,10 @@ void RunKit(const std::function<void(const KitWindows&)>& driver)
     drive.join();
 }
 
-// Set when the frame's thread takes the marker of Idle from its queue.
+// Set when the frame's thread takes the marker of Idle from its queue, and when it then starts
+// its idle processing (the update of the bars' commands).
 std::atomic<bool> g_markerTaken{false};
+std::atomic<bool> g_idleStarted{false};
 const WPARAM kIdleMarker = 0x1D1E;
 
 LRESULT CALLBACK WatchForMarker(int code, WPARAM removal, LPARAM lParam)
@@ -56,20 +58,33 @@ LRESULT CALLBACK WatchForMarker(int code, WPARAM removal, LPARAM lParam)
     return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
+LRESULT CALLBACK WatchForIdleUpdate(int code, WPARAM sent, LPARAM lParam)
+{
+    const CWPSTRUCT* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && msg->message == WM_IDLEUPDATECMDUI && g_markerTaken)
+        g_idleStarted = true;
+    return CallNextHookEx(nullptr, code, sent, lParam);
+}
+
 // Lets the frame's thread handle what was posted to it so far and run its idle processing: a
-// marker posted behind those messages, taken from the queue when they are done; then two sent
-// messages. The loop answers the first when it next looks at its queue, finds it empty and runs
-// the idle processing; it answers the second when it looks again, after that processing.
+// marker posted behind those messages is taken from the queue when they are done; the idle
+// processing that follows sends the bars their update, seen by a hook. A message sent from here
+// then is answered only when the thread looks at its queue again, after that processing: the
+// processing runs on the frame's thread and takes no message from another thread meanwhile. (The
+// thread may handle a paint or a timer before it is idle, so no count of messages would do.)
 void Idle(HWND frame)
 {
     g_markerTaken = false;
-    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, WatchForMarker, nullptr,
-                                   GetWindowThreadProcessId(frame, nullptr));
-    ASSERT_NE(hook, nullptr);
+    g_idleStarted = false;
+    DWORD thread = GetWindowThreadProcessId(frame, nullptr);
+    HHOOK marker = SetWindowsHookExA(WH_GETMESSAGE, WatchForMarker, nullptr, thread);
+    HHOOK update = SetWindowsHookExA(WH_CALLWNDPROC, WatchForIdleUpdate, nullptr, thread);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(update, nullptr);
     PostMessageA(frame, WM_NULL, kIdleMarker, 0);
-    EXPECT_TRUE(guitest::WaitUntil([] { return g_markerTaken.load(); }, 30000));
-    UnhookWindowsHookEx(hook);
-    SendMessageA(frame, WM_NULL, 0, 0);
+    EXPECT_TRUE(guitest::WaitUntil([] { return g_idleStarted.load(); }, 30000));
+    UnhookWindowsHookEx(update);
+    UnhookWindowsHookEx(marker);
     SendMessageA(frame, WM_NULL, 0, 0);
 }
 
