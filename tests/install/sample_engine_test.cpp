@@ -26,13 +26,13 @@ std::string Quoted(const std::string& path)
 
 TEST(Sample, BuiltInstallersInstall)
 {
-    char full[MAX_PATH];
-    GetFullPathNameA((guitest::BinDir() + "..\\examples\\sample\\product").c_str(), MAX_PATH,
-                     full, nullptr);
-    std::string product = std::string(full) + "\\";
-    // Without its trailing backslash, which would escape the closing quote.
-    std::string productArgument = Quoted(full);
     std::string folder = setuptest::FreshFolder("sample");
+    // A copy of its own: a build opens each source without sharing to read its times, so another
+    // test's build reading the shared sample at that instant would fail.
+    std::string product = folder + "product\\";
+    ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+    // Without its trailing backslash, which would escape the closing quote.
+    std::string productArgument = Quoted(folder + "product");
     std::string project = folder + "Sample.qpj";
     ASSERT_EQ(0u, guitest::RunProgram("make_sample_project.exe", productArgument + " " + Quoted(project)));
     for (const char* parts : {"", " /P 64"}) {

@@ -87,12 +87,14 @@ bool CopyFolderFiles(const std::string& from, const std::string& to)
     HANDLE h = FindFirstFileA((from + "*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE)
         return false;
+    bool copied = true;
     do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE);
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE))
+            copied = false;
     while (FindNextFileA(h, &fd));
     FindClose(h);
-    return true;
+    return copied;
 }
 
 std::vector<uint8_t> MakeBitmapFile(int32_t width, int32_t height, uint16_t bitCount, uint8_t fill)

@@ -21,7 +21,8 @@ void RemoveTree(const std::string& folder);
 // The current folder, with a trailing backslash.
 std::string CurrentFolder();
 // Copies the files (not the sub-folders) of one folder into another, which is made when missing;
-// both end with a backslash. False when the source folder cannot be listed.
+// both end with a backslash. False when the source folder cannot be listed or a file cannot be
+// copied.
 bool CopyFolderFiles(const std::string& from, const std::string& to);
 
 // Every file of a folder (sub-folders left out) by name, with its bytes; the folder ends with a
