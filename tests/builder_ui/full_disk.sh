@@ -3,15 +3,15 @@
 # mount namespace of its own (unshare), so that no other test sees the machine's mounts change,
 # and named to the program in BORVANE_FULL_DISK (its Windows path). Wine's server opens the files
 # for its programs, so the program runs in a Wine session of the test's own, started in that
-# namespace (WORK_DIR/session). Where this machine allows no mount of the test's own, the test is
-# skipped (exit code 77):
+# namespace (WORK_DIR/session). Where this machine allows no mount of the test's own (the tests
+# are run as root), the test fails: a check that cannot look does not pass.
 #   full_disk.sh WORK_DIR WINE_RUN PROGRAM [ARGS...]
 set -uo pipefail
 work=$1 wine_run=$2; shift 2
 if [ -z "${BORVANE_DISK_NAMESPACE:-}" ]; then
   if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "full_disk: no mount namespace allowed here: skipped"
-    exit 77
+    echo "full_disk: no mount namespace allowed here (run the tests as root): the full disk cannot be made" >&2
+    exit 1
   fi
   exec env BORVANE_DISK_NAMESPACE=1 unshare -m --propagation private bash "$0" "$work" "$wine_run" "$@"
 fi
@@ -26,8 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 if ! mount -t tmpfs -o size=1m borvane-full-disk "$work/disk"; then
-  echo "full_disk: no mount allowed here: skipped"
-  exit 77
+  echo "full_disk: no mount allowed here (run the tests as root): the full disk cannot be made" >&2
+  exit 1
 fi
 echo "full_disk: a file system of $(df -k --output=size "$work/disk" | tail -1 | tr -d ' ') KB at $work/disk"
 bash "$wine_session" start "$session" || exit 1

@@ -2,8 +2,8 @@
 # Runs place_twins_test on two folders that Wine gives one serial number (0), one file index (the
 # inode) and one time: the roots of two file systems mounted for the test and given one time with
 # touch, or, where this machine allows no mount of the test's own, two roots of the machine that
-# are such a pair (/dev and /dev/shm of a container can be). Without either the test is skipped
-# (exit code 77):
+# are such a pair (/dev and /dev/shm of a container can be). Without either the test fails: a
+# check that cannot look does not pass:
 #   twin_folders.sh WORK_DIR WINE_RUN SESSION_DIR PROGRAM [ARGS...]
 # The mounts are the test's own: made in a mount namespace of its own (unshare), so that no other
 # test's programs see the machine's mounts change. Wine's server opens the files for its programs,
@@ -45,10 +45,14 @@ fi
 if [ -z "$pair" ]; then
   # Roots of this machine's own file systems with one inode and one modification time.
   mapfile -t roots < <(awk '{print $5}' /proc/self/mountinfo | grep -v ' ' | sort -u)
-  for ((i = 0; i < ${#roots[@]} && -z "$pair"; i++)); do
+  for ((i = 0; i < ${#roots[@]}; i++)); do
+    [ -z "$pair" ] || break
     for ((j = i + 1; j < ${#roots[@]}; j++)); do
       a=${roots[i]} b=${roots[j]}
       [ -d "$a" ] && [ -d "$b" ] || continue
+      # Two places side by side: neither lies inside the other (/dev and /dev/pts do).
+      case "$b/" in "${a%/}/"*) continue ;; esac
+      case "$a/" in "${b%/}/"*) continue ;; esac
       if [ "$(stat -c '%i %y' "$a")" = "$(stat -c '%i %y' "$b")" ]; then
         pair="$a $b"
         echo "twin_folders: no mount allowed; found $a and $b: $(stat -c 'inode %i, modified %y' "$a")"
@@ -58,8 +62,8 @@ if [ -z "$pair" ]; then
   done
 fi
 if [ -z "$pair" ]; then
-  echo "twin_folders: no mount allowed here and no two folders of one inode and one time found: skipped"
-  exit 77
+  echo "twin_folders: no mount allowed here (run the tests as root) and no two folders of one inode and one time found: the twins cannot be made" >&2
+  exit 1
 fi
 read -r a b <<<"$pair"
 BORVANE_TWIN_FOLDERS="$(winpath "$a")|$(winpath "$b")" bash "$wine_run" "$session" --end-mark "$@"
