@@ -218,8 +218,9 @@ TEST(VersionTitle, CutsLongTitlesAndFillsTheSlotWithZeros)
 
 TEST(VersionTitle, ConvertsTheTitleFromTheAnsiCodePage)
 {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "the case is written for code page 1252";
+    // The case is written for code page 1252, Wine's for a Western or neutral locale (LANG); on
+    // another the check cannot look, and fails.
+    ASSERT_EQ(1252u, GetACP()) << "the session's ANSI code page";
     std::vector<BYTE> image = ReadFileBytes(Fixture(64, "fiveslots.exe"));
     // "Café € Ÿ": 0xE9, 0x80 and 0x9F are U+00E9, U+20AC and U+0178 in code page 1252.
     ASSERT_EQ(4, PatchVersionTitle(image.data(), (DWORD)image.size(), "Caf\xE9 \x80 \x9F"));
