@@ -143,7 +143,7 @@ protected:
         m_work = CurrentFolder();
         m_product = m_work + "np_product\\";
         RemoveTree(m_product);
-        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product));
+        ASSERT_TRUE(guitest::CopySampleProduct(m_product));
         }
     std::string m_work, m_product;
 };

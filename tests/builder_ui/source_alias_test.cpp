@@ -60,7 +60,7 @@ protected:
         WriteFileBytes(m_top + kMarker, "x", 1);
         CreateDirectoryA((m_top + "f2").c_str(), NULL);
         m_product = m_top + "f2\\Prod Folder\\";
-        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", m_product));
+        ASSERT_TRUE(guitest::CopySampleProduct(m_product));
         // The letters after those that other tests map (R on).
         m_drive.reset(new MappedDrive(m_top, DRIVE_FIXED, 'k', 'p', kMarker));
         ASSERT_FALSE(m_drive->Root().empty()) << "no drive letter could be mapped";

@@ -499,7 +499,7 @@ DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs =
 std::string MakeSampleProject(const std::string& work, const std::string& name)
 {
     std::string product = work + name + "\\";
-    EXPECT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+    EXPECT_TRUE(guitest::CopySampleProduct(product));
     std::string project = work + name + ".qpj";
     // No backslash before the closing quote: it would escape it.
     EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
@@ -1327,7 +1327,7 @@ TEST_F(BuilderWindow, BuildWithoutOutputPathProposesAFolderOutsideTheSources)
         SCOPED_TRACE(c.name);
         std::string product = m_work + c.name + "\\";
         RemoveTree(product);
-        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+        ASSERT_TRUE(guitest::CopySampleProduct(product));
         std::string project = (c.projectInside ? product : m_work) + c.name + ".qpj";
         ASSERT_EQ(RunTool("make_sample_project.exe", "\"" + m_work + c.name + "\" \"" + project + "\""), 0u);
         if (!c.keepOutput) {

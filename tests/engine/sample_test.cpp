@@ -6,7 +6,6 @@
 #include "engine_test_support.h"
 #include "guitest.h"
 #include "projectfile.h"
-#include "testio.h"
 
 using namespace enginetest;
 
@@ -22,10 +21,8 @@ std::string Quoted(const std::string& path)
 TEST(Sample, ProjectBuildsAndChecksOut)
 {
     std::string folder = MakeFolder("sample");
-    // A copy of its own: a build opens each source without sharing to read its times, so another
-    // test's build reading the shared sample at that instant would fail.
     std::string product = folder + "product";
-    ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product + "\\"));
+    ASSERT_TRUE(guitest::CopySampleProduct(product + "\\"));
     std::string project = folder + "Sample.qpj";
     ASSERT_EQ(0u, guitest::RunProgram("make_sample_project.exe", Quoted(product) + " " + Quoted(project)));
 

@@ -27,10 +27,8 @@ std::string Quoted(const std::string& path)
 TEST(Sample, BuiltInstallersInstall)
 {
     std::string folder = setuptest::FreshFolder("sample");
-    // A copy of its own: a build opens each source without sharing to read its times, so another
-    // test's build reading the shared sample at that instant would fail.
     std::string product = folder + "product\\";
-    ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product));
+    ASSERT_TRUE(guitest::CopySampleProduct(product));
     // Without its trailing backslash, which would escape the closing quote.
     std::string productArgument = Quoted(folder + "product");
     std::string project = folder + "Sample.qpj";

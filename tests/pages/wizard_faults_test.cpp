@@ -71,10 +71,8 @@ protected:
         work_ = WorkDir() + "faults\\";
         RemoveTree(work_);
         CreateDirectoryA(work_.c_str(), nullptr);
-        // A copy of its own: a build opens each source without sharing to read its times, so
-        // another test's build reading the shared sample at that instant would fail.
         std::string product = work_ + "product";
-        ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", product + "\\"));
+        ASSERT_TRUE(guitest::CopySampleProduct(product + "\\"));
         project_ = work_ + "Sample.qpj";
         ASSERT_EQ(0u, RunTool("make_sample_project.exe",
                               "\"" + product + "\" \"" + project_ + "\""));

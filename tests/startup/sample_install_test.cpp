@@ -67,10 +67,8 @@ TEST(SampleInstall, SilentInstallationInstallsRegistersAndWritesItsUninstaller)
 {
     std::string bin = guitest::BinDir();
     CreateDirectoryA("sample", nullptr);
-    // A copy of its own: a build opens each source without sharing to read its times, so another
-    // test's build reading the shared sample at that instant would fail.
     std::string product = FullPath("sample\\product");
-    ASSERT_TRUE(CopyFolderFiles(bin + "..\\examples\\sample\\product\\", product + "\\"));
+    ASSERT_TRUE(guitest::CopySampleProduct(product + "\\"));
     std::string project = FullPath("sample\\Sample.qpj");
     std::string built = FullPath("sample\\HelloSetup.exe");
     std::string silent = FullPath("sample\\HelloSilent.exe");

@@ -1,4 +1,5 @@
 #include "guitest.h"
+#include "testio.h"
 
 #include <zlib.h>
 #include <cstdio>
@@ -14,6 +15,11 @@ std::string BinDir()
     std::string s(path, n);
     size_t slash = s.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+}
+
+bool CopySampleProduct(const std::string& folder)
+{
+    return CopyFolderFiles(BinDir() + "..\\examples\\sample\\product\\", folder);
 }
 
 namespace {

@@ -10,6 +10,12 @@ namespace guitest {
 // Folder of the running test program (the build tree's bin folder), with a trailing backslash.
 std::string BinDir();
 
+// Copies the files of the sample product (built into the build tree's examples folder) into a
+// folder of the test's own, which ends with a backslash. A test that builds the sample builds
+// such a copy: a build opens each source without sharing to read its times, so another test's
+// build reading the shared files at that instant would fail. False when a file is not copied.
+bool CopySampleProduct(const std::string& folder);
+
 // How StartProcess starts a program; every field may stay as it is.
 struct StartOptions {
     // The program's working folder; "" for this program's.

@@ -41,7 +41,7 @@ int PrintBox(const char* text, UINT)
 // A copy of the sample product in folder, with the further files.
 void CopyProduct(const std::string& folder, const std::vector<std::string>& more)
 {
-    ASSERT_TRUE(CopyFolderFiles(guitest::BinDir() + "..\\examples\\sample\\product\\", folder + "\\"));
+    ASSERT_TRUE(guitest::CopySampleProduct(folder + "\\"));
     for (const std::string& name : more)
         WriteFileBytes(folder + "\\" + name, name.c_str(), name.size());
 }

@@ -23,7 +23,6 @@
 #include "package_records.h"
 #include "state.h"
 #include "texts.h"
-#include "testio.h"
 #include "ui.h"
 #include "wizard.h"
 #include "wizard_fixture.h"
@@ -840,10 +839,8 @@ bool BuildSampleInstaller(const char* name, std::string* built)
     CreateDirectoryA("sample", nullptr);
     std::string project = FullPath("sample\\Sample.qpj");
     *built = FullPath(std::string("sample\\") + name);
-    // A copy of its own: a build opens each source without sharing to read its times, so another
-    // test's build reading the shared sample at that instant would fail.
     std::string product = FullPath("sample\\product");
-    return CopyFolderFiles(bin + "..\\examples\\sample\\product\\", product + "\\") &&
+    return guitest::CopySampleProduct(product + "\\") &&
            RunTool("make_sample_project.exe \"" + product + "\" \"" + project + "\"") == 0 &&
            RunTool("buildproject.exe \"" + project + "\" \"" + *built + "\"") == 0;
 }
