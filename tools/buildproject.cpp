@@ -109,15 +109,19 @@ int main(int argc, char** argv)
     CString folder = output.Left(output.ReverseFind('\\'));
     CreateDirectoryA(folder, nullptr);
 
+    BOOL written;
     {
         ConsoleLog log;
         CBuilder builder;
-        builder.Build(&project, &log);
+        written = builder.Build(&project, &log);
     }
-    if (GetFileAttributesA(output) == INVALID_FILE_ATTRIBUTES) {
+    // The build's own result: an earlier program left in place by a build that failed is none.
+    if (!written) {
         printf("\nNo installation program was written.\n");
         return 1;
     }
+    // Named as the build named its files.
+    output = ListedPath(output);
     printf("\nInstallation program: %s (%llu bytes)\n", (LPCSTR)output,
            (unsigned long long)FileLength(output));
     for (int k = 1; k < 100; k++) {

@@ -186,7 +186,7 @@ struct CBuilder::BuildWork
     Slot& slot(INT_PTR j, int v) { return slots[(size_t)j * versionCount + v]; }
 };
 
-void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
+BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
 {
     CWaitCursor wait;
     m_nTotalUnpacked = m_nTotalPacked = m_nFileCount = 0;
@@ -197,20 +197,23 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     m_pLog = pLog;
 
     BuildWork work;
-    work.outputPath = pProject->m_strOutputPath;
+    // The output as its folder lists it, so that its volumes and the earlier files that it
+    // replaces are named alike whatever spelling the project gives it (an 8.3 name, another
+    // letter case, a relative path).
+    work.outputPath = ListedPath(pProject->m_strOutputPath);
     // Whether the output really is split is decided when the data area is copied.
     work.multiFile = pProject->m_dwMaxPartSize != 0 || IsRemovableOutput(work.outputPath);
     work.versionCount = (int)pProject->m_versions.GetSize();
     work.counts.assign(work.versionCount, 0);
 
     if (!CheckProject(work) || !CheckOutputPath(work))
-        return;
+        return FALSE;
     CreateProgress();
     if (!CreateTempDataFile(work)) {
         DestroyProgress();
         // Nothing was opened: an earlier installation program and its volumes stay as they are.
         AfxMessageBox(IDS_BUILD_NO_TEMP_FILE, MB_OK | MB_ICONSTOP);
-        return;
+        return FALSE;
     }
     try {
         OpenOutputAndLists(work);
@@ -223,11 +226,7 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     } catch (CUserException* e) {
         e->Delete();
     } catch (CException* e) {
-        // A file of the build is named as the author knows it, not by its temporary name.
-        CFileException* fileError = dynamic_cast<CFileException*>(e);
-        if (fileError && work.stage)
-            fileError->m_strFileName = work.stage->FinalNameOf(fileError->m_strFileName);
-        e->ReportError();
+        ReportBuildError(work, e);
         e->Delete();
     } catch (...) {
         pLog->AddLine("");
@@ -237,6 +236,27 @@ void CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         AfxMessageBox(IDS_BUILD_INTERNAL_ERROR, MB_OK | MB_ICONSTOP);
     }
     CleanUpBuild(work);
+    return work.placed;
+}
+
+void CBuilder::ReportBuildError(BuildWork& work, CException* e)
+{
+    CFileException* fileError = dynamic_cast<CFileException*>(e);
+    if (!fileError || !work.stage) {
+        e->ReportError();
+        return;
+    }
+    // A file of the build is named as the author knows it, not by its temporary name; where the
+    // build could not write it, the message says that the earlier files were kept.
+    CString name = work.stage->FinalNameOf(fileError->m_strFileName);
+    fileError->m_strFileName = name;
+    BOOL own = work.outputFiles && work.outputFiles->Holds(name);
+    if (own && fileError->m_cause == CFileException::diskFull)
+        ShowPathError(IDS_BUILD_DISK_FULL_KEPT, name);
+    else if (own && fileError->m_cause == CFileException::accessDenied)
+        ShowPathError(IDS_BUILD_CANNOT_WRITE, name);
+    else
+        e->ReportError();
 }
 
 BOOL CBuilder::CheckProject(BuildWork& work)
@@ -292,8 +312,9 @@ void CBuilder::OpenOutputAndLists(BuildWork& work)
     // is full, and what it wrote there stays. Everywhere else the earlier installation program
     // and its volumes stay as they are until the new ones are complete.
     CString outputPath = work.outputPath;
+    work.outputFiles.reset(new COutputFiles(work.outputPath));
     if (!IsRemovableOutput(work.outputPath)) {
-        work.stage.reset(new COutputStage(work.outputPath));
+        work.stage.reset(new COutputStage(work.outputPath, m_pLog));
         outputPath = work.stage->Add(work.outputPath);
     }
     m_pStage = work.stage.get();
@@ -305,7 +326,6 @@ void CBuilder::OpenOutputAndLists(BuildWork& work)
     // the disk would carry it); those that this build needs are written anew.
     if (!work.stage)
         DeleteEarlierVolumes(work.outputPath, m_pLog);
-    work.outputFiles.reset(new COutputFiles(work.outputPath));
     for (int v = 0; v < work.versionCount; v++)
         work.lists.emplace_back(new CMemFile(1024));
     OrderSetupFiles(m_pProject, work.names);
@@ -408,9 +428,9 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     Slot& s = work.slot(j, v);
     CString source = version.GetSourceFolder(folder) + name;
     // A version may list the output or its volumes under a name that another version's file
-    // shares: they are never packed, under any name, and neither are the new ones that this
-    // build writes under temporary names.
-    if (work.outputFiles->Holds(source) || (work.stage && work.stage->Holds(source)))
+    // shares: they are never packed, under any name, and neither are the files that builds
+    // write under temporary names beside them.
+    if (work.outputFiles->Holds(source))
         return;
     CFileStatus status;
     if (CFile::GetStatus(source, status))

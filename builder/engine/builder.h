@@ -11,6 +11,7 @@ class CBuildLog;
 class CMemFile;
 class CFileItem;
 class COutputStage;
+class CException;
 
 class CBuilder
 {
@@ -32,8 +33,9 @@ public:
     // package's header records, the file lists and the data area (with its volume files).
     // Reports to the log. The new output and its volumes are put in place only when the whole
     // build has succeeded: a build that fails (with its message), is cancelled or is stopped
-    // leaves the output's folder as it was.
-    void Build(CDataArray* pProject, CBuildLog* pLog);
+    // leaves the output's folder as it was. TRUE when the output and its volumes were put in
+    // place: the build's own result, whatever another program does to the files meanwhile.
+    BOOL Build(CDataArray* pProject, CBuildLog* pLog);
     // Writes a preview installation program (the header records, no files) to the path and
     // starts it. page: a wizard page type, or -1 for the whole wizard.
     void Preview(CDataArray* pProject, const char* pszPath, int nPage);
@@ -147,6 +149,10 @@ private:
     // removable disk the output unless volumes continue it), the progress and the temporary
     // data file gone.
     void CleanUpBuild(BuildWork& work);
+    // Says the error that ended the build. A file of the build is named by its final name; one
+    // that the full disk or its folder's rights kept from being written is said to have left the
+    // earlier files as they were.
+    void ReportBuildError(BuildWork& work, CException* e);
 };
 
 // The title that the stub's version texts show: the first text of text group 7 (the application

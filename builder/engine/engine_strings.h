@@ -52,6 +52,15 @@
 #define IDS_BUILD_NOT_REPLACED        1943
 #define IDS_BUILD_EARLIER_NOT_DELETED 1944
 #define IDS_BUILD_EARLIER_NOT_RESTORED 1945
+#define IDS_BUILD_IN_USE              1946
+#define IDS_BUILD_NOT_WRITABLE        1947
+#define IDS_BUILD_DISK_FULL_KEPT      1948
+#define IDS_BUILD_CANNOT_WRITE        1949
+// The temporary files that builds whose process was killed left in the output's folder.
+#define IDS_BUILD_LEFTOVER_KEPT       1950
+#define IDS_BUILD_LEFTOVER_DELETED    1951
+#define IDS_BUILD_LEFTOVER_PUT_BACK   1952
+#define IDS_BUILD_LEFTOVER_PLACED     1953
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -182,11 +182,21 @@ int VolumeNumberOf(const CString& name)
 
 }  // namespace
 
-COutputFiles::COutputFiles(const char* outputPath) : m_outputPath(outputPath), m_output(outputPath) {}
+COutputFiles::COutputFiles(const char* outputPath)
+    : m_outputPath(outputPath), m_output(outputPath), m_folder(GetFolderOfPath(outputPath))
+{
+}
 
 BOOL COutputFiles::Holds(const char* path) const
 {
     if (m_output.IsSameFile(path))
+        return TRUE;
+    // A build's temporary file (this build's, another one's running beside it, or one that a
+    // killed build left) is never a file of the product. Names are told first: the folders are
+    // compared only for a name of that form.
+    const char* slash = strrchr(path, '\\');
+    if (IsStageFileName(slash ? slash + 1 : path) && !m_outputPath.IsEmpty() &&
+        m_folder.IsSame(GetFolderOfPath(path)))
         return TRUE;
     int k = VolumeNumberOf(path);
     return k > 0 && !m_outputPath.IsEmpty() && CPlace(GetVolumeName(m_outputPath, k)).IsSameFile(path);

@@ -48,16 +48,6 @@ CString ListText(HWND hList, int nItem, int nSubItem)
     return text;
 }
 
-// The last write time of a file; FALSE when it does not exist.
-BOOL GetWriteTime(const char* pszPath, FILETIME& time)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(pszPath, GetFileExInfoStandard, &data))
-        return FALSE;
-    time = data.ftLastWriteTime;
-    return TRUE;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CBuildPage, CBasePage)
@@ -317,16 +307,14 @@ BOOL CBuildPage::RunBuild()
     }
     if (pProject->m_strOutputPath.IsEmpty())
         return FALSE;
-    CString output = pProject->m_strOutputPath;
-    FILETIME before = {}, after = {};
-    BOOL existed = GetWriteTime(output, before);
-
     m_pRunningBuilder = new CBuilder;
     SetBuildingState(TRUE);
     OnClearOutput();
     ::RedrawWindow(m_hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 
-    m_pRunningBuilder->Build(pProject, this);
+    // Whether the build put its files in place: its own result, never a file's time, which
+    // another program (another build of the same output) can change meanwhile.
+    BOOL bWritten = m_pRunningBuilder->Build(pProject, this);
 
     CQuvView* pView = GetQuvApp() ? GetQuvApp()->GetView() : NULL;
     BOOL bClose = pView && pView->TakeCloseAfterBuild(*m_pRunningBuilder);
@@ -342,8 +330,6 @@ BOOL CBuildPage::RunBuild()
             pMain->PostMessage(WM_CLOSE);
     }
 
-    // The build deletes its output when it fails; an output left as it was is no result either.
-    BOOL bWritten = GetWriteTime(output, after) && (!existed || CompareFileTime(&before, &after) != 0);
     // The author who stopped a build in the window knows why nothing came of it; the job that ran
     // an unattended build, stopped by a close, learns it from the standard error.
     if (bStopped && !bWritten && pProject->m_bBatch)

@@ -19,6 +19,7 @@
 #include "guitest.h"
 #include "fileitem.h"
 #include "projectfile.h"
+#include "package_check.h"
 #include "resource.h"
 #include "testio.h"
 #include "window.h"
@@ -1889,7 +1890,11 @@ TEST_F(BuilderWindow, FullDiskRebuildLeavesTheFolderAsItWas)
     Builder full("/B \"" + project + "\"");
     EXPECT_EQ(full.Wait(120000), 1u) << full.Errors();
     std::string errors = full.Errors();
-    EXPECT_NE(errors.find("The disk is full while accessing " + out + "P."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The disk is full while writing " + out + "P."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The earlier install program and its volumes were kept: a build needs room for its new "
+                          "files beside them"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(errors.find("~"), std::string::npos) << "a temporary name was said: " << errors;
     std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
     EXPECT_EQ(Names(after), Names(earlier));
@@ -1903,6 +1908,311 @@ TEST_F(BuilderWindow, FullDiskRebuildLeavesTheFolderAsItWas)
     EXPECT_EQ(roomy.Wait(120000), 0u) << roomy.Errors();
     EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+}
+
+// The names of the files of a package's file lists that have the form of a build's temporary
+// file, each followed by a space; the report's errors when the package cannot be read.
+std::string TemporaryEntries(const std::string& installer, const std::string& product)
+{
+    PackageReport report = CheckPackage(installer, [&](int, const std::string& path) { return product + path; });
+    if (!report.ok())
+        return "unreadable: " + report.ErrorText();
+    std::string found;
+    for (const std::vector<CheckedEntry>& version : report.entries)
+        for (const CheckedEntry& entry : version) {
+            std::string name = entry.path.substr(entry.path.rfind('\\') + 1);
+            if (_strnicmp(name.c_str(), "~bv", 3) == 0)
+                found += name + " ";
+        }
+    return found;
+}
+
+// A file held open by the test until it goes.
+struct HeldFile
+{
+    HANDLE h;
+    HeldFile(const std::string& path, DWORD access, DWORD share)
+        : h(CreateFileA(path.c_str(), access, share, NULL, OPEN_EXISTING, 0, NULL))
+    {
+    }
+    ~HeldFile()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+// A rebuild while the earlier installation program runs, its wizard open (the author tries it),
+// fails, says that the program is in use, and leaves every earlier file byte for byte: the
+// wizard goes on and installs the product. Once the program has ended, the rebuild puts the new
+// program in place.
+TEST_F(BuilderWindow, RebuildWhileTheEarlierProgramRunsLeavesItWorking)
+{
+    std::string out = m_work + "running_out\\", output = out + "P.exe";
+    std::string project = BuildEarlierParts(m_work, "running", out);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
+
+    walker::Walker walk;
+    ASSERT_TRUE(walk.Start(output));
+    walker::Page page;
+    ASSERT_TRUE(walk.WaitForPage(&page, 60000)) << "the earlier program shows no page";
+    {
+        Builder b("/B \"" + project + "\"");
+        EXPECT_EQ(b.Wait(120000), 1u) << b.Errors();
+        EXPECT_NE(b.Errors().find("Cannot replace " + output + ": it is in use."), std::string::npos) << b.Errors();
+        EXPECT_EQ(b.Errors().find("kept as"), std::string::npos) << b.Errors();
+    }
+    std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+    EXPECT_EQ(Names(after), Names(earlier));
+    EXPECT_TRUE(after == earlier) << "the earlier files changed";
+
+    // The wizard goes on: the licence accepted, a folder of the test's own, Next to the end.
+    std::string installed = m_work + "running_installed";
+    RemoveTree(installed);
+    const int kNext = 1, kCancel = 2, kAgree = 1002, kFolderBox = 1004;
+    bool ended = false;
+    for (int pages = 0; pages < 20 && !ended; pages++) {
+        if (pages > 0) {
+            ASSERT_TRUE(walk.WaitForPage(&page, 60000)) << "no page after " << walker::KindName(page.kind);
+        }
+        switch (page.kind) {
+        case walker::PageKind::kLicense:
+            walk.Press(walk.Control(kAgree));
+            ASSERT_TRUE(guitest::WaitUntil([&] { return IsWindowEnabled(walk.Control(kNext)) != FALSE; }));
+            walk.PressBar(kNext);
+            break;
+        case walker::PageKind::kDirectory:
+            walk.Type(kFolderBox, installed.c_str());
+            walk.PressBar(kNext);
+            // The folder does not exist: the wizard asks to make it.
+            if (HWND box = walk.WaitForMessageBox(30000))
+                walk.Answer(box, IDYES);
+            break;
+        case walker::PageKind::kInstalling:
+            break;
+        case walker::PageKind::kEnd:
+            walk.PressBar(kCancel);
+            ended = true;
+            break;
+        default:
+            walk.PressBar(kNext);
+            break;
+        }
+    }
+    ASSERT_TRUE(ended) << "the wizard did not reach its end";
+    EXPECT_EQ(walk.WaitForExit(60000), 0u);
+    EXPECT_TRUE(ReadFileBytes(installed + "\\noise.bin") == ReadFileBytes(m_work + "running\\noise.bin"))
+        << "the product was not installed";
+
+    Builder again("/B \"" + project + "\"");
+    EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
+    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+}
+
+// An output whose folder is the source folder: what builds left there under a temporary name
+// never becomes a file of the product. A killed build's files are deleted by the next build into
+// the folder; a file of that form that no build is known to have left stays as it is and is
+// named on the standard error. The new program is the only other file that the folder gains.
+TEST_F(BuilderWindow, RebuildPacksNoTemporaryFileAndDeletesWhatAKilledBuildLeft)
+{
+    std::string project = MakeBigProject(m_work, 1);
+    std::string product = m_work + "big\\", output = product + "Big.exe";
+    // Planted as another program (or a build of another computer) would leave it.
+    WriteFileBytes(product + "~bv1a2b.tmp", Noise(4096, 77u));
+    std::map<std::string, std::vector<uint8_t>> before = FilesOf(product);
+
+    // A build killed once it has begun to write.
+    {
+        Builder killed("/B \"" + project + "\" /O \"" + output + "\"");
+        std::string left;
+        ASSERT_TRUE(guitest::WaitUntil([&] {
+            for (const auto& file : FilesOf(product))
+                if (!before.count(file.first))
+                    left = file.first;
+            return !left.empty() || killed.Wait(0) != STILL_ACTIVE;
+        }, 120000));
+        ASSERT_EQ(killed.Wait(0), (DWORD)STILL_ACTIVE) << "the build ended before it could be killed\n"
+                                                       << killed.Errors();
+        EXPECT_EQ(left.rfind("~bv", 0), 0u) << left;
+        TerminateProcess(killed.pi.hProcess, 9);
+        EXPECT_EQ(killed.Wait(30000), 9u);
+    }
+    std::string leftover = Names(FilesOf(product));
+    EXPECT_NE(leftover, Names(before)) << "the killed build left nothing to find";
+
+    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
+    EXPECT_EQ(b.Wait(300000), 0u) << b.Errors();
+    EXPECT_NE(b.Errors().find("The file " + product + "~bv1a2b.tmp has the form of a build's temporary file, "
+                              "but no build is known to have left it"),
+              std::string::npos)
+        << b.Errors();
+    std::map<std::string, std::vector<uint8_t>> after = FilesOf(product);
+    after.erase("Big.exe");
+    EXPECT_EQ(Names(after), Names(before)) << "before the rebuild: " << leftover;
+    EXPECT_TRUE(after == before) << "a file of the source folder changed";
+    EXPECT_EQ(TemporaryEntries(output, product), "");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 300000), 0u);
+}
+
+// An output named by its 8.3 name, in another letter case or by a relative path gives exactly the
+// files that its own name gives: the new program and volumes take the names of the earlier ones,
+// and a rebuild with fewer volumes leaves none of the earlier ones.
+TEST_F(BuilderWindow, RebuildByAnySpellingOfTheOutputGivesTheSameFiles)
+{
+    struct Case
+    {
+        const char* what;
+        const char* spelling;  // "short", "upper" or "relative"
+        size_t noise;          // the product's size now: more or fewer volumes than before
+    } cases[] = {
+        {"8.3 name, more volumes", "short", 300 * 1024},
+        {"8.3 name, fewer volumes", "short", 70 * 1024},
+        {"other letter case", "upper", 300 * 1024},
+        {"relative path", "relative", 70 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = m_work + "spelt_out\\", output = out + "MyLongInstaller.exe";
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), NULL);
+        std::string project = MakePartsProject(m_work, "spelt", output);
+        {
+            Builder first("/B \"" + project + "\"");
+            ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
+        }
+        ASSERT_EQ(Names(FilesOf(out)), "MyLongInstaller.D01 MyLongInstaller.D02 MyLongInstaller.D03 MyLongInstaller.exe ");
+        WriteFileBytes(m_work + "spelt\\noise.bin", Noise(c.noise, 2463534244u));
+
+        // What the long name gives, built apart.
+        std::string reference = m_work + "spelt_reference\\";
+        RemoveTree(reference);
+        CreateDirectoryA(reference.c_str(), NULL);
+        {
+            Builder b("/B \"" + project + "\" /O \"" + reference + "MyLongInstaller.exe\"");
+            ASSERT_EQ(b.Wait(120000), 0u) << b.Errors();
+        }
+        std::string expected = Names(FilesOf(reference));
+
+        std::string spelt, folder;
+        if (std::string(c.spelling) == "short") {
+            char shortPath[MAX_PATH] = "";
+            ASSERT_NE(GetShortPathNameA(output.c_str(), shortPath, sizeof shortPath), 0u);
+            spelt = shortPath;
+            ASSERT_NE(spelt.substr(spelt.rfind('\\') + 1), "MyLongInstaller.exe") << "no 8.3 name";
+        } else if (std::string(c.spelling) == "upper") {
+            spelt = output;
+            std::transform(spelt.begin(), spelt.end(), spelt.begin(), ::toupper);
+        } else {
+            spelt = "mylonginstaller.exe";
+            folder = out;
+        }
+        Builder b("/B \"" + project + "\" /O \"" + spelt + "\"", folder);
+        EXPECT_EQ(b.Wait(120000), 0u) << b.Errors();
+        EXPECT_EQ(b.Errors(), "");
+        EXPECT_EQ(Names(FilesOf(out)), expected) << "built as " << spelt;
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    }
+}
+
+// An output path of 255 characters builds, and so do its rebuilds: one that succeeds puts the new
+// program in place, one that fails (a volume held open) leaves the folder as it was.
+TEST_F(BuilderWindow, RebuildOfAnOutputOfTheLongestPaths)
+{
+    std::string top = m_work + "long_out\\";
+    RemoveTree(top);
+    CreateDirectoryA(top.c_str(), NULL);
+    // Folders of 100 characters or fewer until the output's path has 255.
+    std::string out = top;
+    const size_t kLength = 255;
+    const std::string name = "P.exe";
+    while (out.size() + name.size() < kLength) {
+        size_t room = kLength - name.size() - out.size() - 1;
+        out += std::string(room < 100 ? room : 100, 'f') + "\\";
+        ASSERT_TRUE(CreateDirectoryA(out.c_str(), NULL)) << out;
+    }
+    std::string output = out + name;
+    ASSERT_EQ(output.size(), kLength);
+
+    std::string project = MakePartsProject(m_work, "longpath", output);
+    {
+        Builder first("/B \"" + project + "\"");
+        ASSERT_EQ(first.Wait(120000), 0u) << first.Errors();
+    }
+    ASSERT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+
+    WriteFileBytes(m_work + "longpath\\noise.bin", Noise(150 * 1024, 2463534245u));
+    {
+        Builder again("/B \"" + project + "\"");
+        EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
+        EXPECT_EQ(again.Errors(), "");
+    }
+    EXPECT_EQ(Names(FilesOf(out)), "P.D01 P.D02 P.D03 P.exe ");
+    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    WriteFileBytes(m_work + "longpath\\noise.bin", Noise(150 * 1024, 2463534246u));
+    {
+        HeldFile held(out + "P.D02", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+        Builder held_build("/B \"" + project + "\"");
+        EXPECT_EQ(held_build.Wait(120000), 1u) << held_build.Errors();
+        EXPECT_NE(held_build.Errors().find("Cannot replace " + out + "P.D02: it is in use."), std::string::npos)
+            << held_build.Errors();
+    }
+    std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+    EXPECT_EQ(Names(after), Names(earlier));
+    EXPECT_TRUE(after == earlier) << "the earlier files changed";
+}
+
+// The exit code of an unattended build is its own result: a rebuild that fails (the earlier
+// program is held open by a program that writes it) exits 1 though that program changes the
+// program's write time all the while.
+TEST_F(BuilderWindow, RebuildThatFailsWhileTheOutputChangesExitsWithItsOwnResult)
+{
+    std::string out = m_work + "touched_out\\", output = out + "P.exe";
+    std::string project = BuildEarlierParts(m_work, "touched", out);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    WriteFileBytes(m_work + "touched\\noise.bin", Noise(150 * 1024, 2463534247u));
+
+    HeldFile held(output, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+    // A new write time every moment, from before the builder starts until it has ended.
+    std::atomic<bool> stop(false);
+    std::atomic<int> touches(0);
+    std::thread toucher([&] {
+        FILETIME time;
+        GetSystemTimeAsFileTime(&time);
+        ULARGE_INTEGER t;
+        t.LowPart = time.dwLowDateTime;
+        t.HighPart = time.dwHighDateTime;
+        while (!stop) {
+            t.QuadPart += 10000000;  // a second later each time
+            time.dwLowDateTime = t.LowPart;
+            time.dwHighDateTime = t.HighPart;
+            if (SetFileTime(held.h, NULL, NULL, &time))
+                touches++;
+            Sleep(1);
+        }
+    });
+    DWORD code;
+    std::string errors;
+    {
+        Builder b("/B \"" + project + "\"");
+        code = b.Wait(120000);
+        errors = b.Errors();
+    }
+    int seen = touches;
+    stop = true;
+    toucher.join();
+    EXPECT_GT(seen, 1) << "the write time was not changed";
+    EXPECT_EQ(code, 1u) << errors;
+    EXPECT_NE(errors.find("Cannot replace " + output + ": it is in use."), std::string::npos) << errors;
+    std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+    EXPECT_EQ(Names(after), Names(earlier));
+    EXPECT_TRUE(after == earlier) << "the earlier files changed";
 }
 
 }  // namespace

@@ -524,10 +524,10 @@ TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
         const char* named;       // the file that the box names, in the output folder
     } cases[] = {
         {"source_unreadable", "big.dat", nullptr, nullptr, false, false, false, 0, nullptr},
-        {"volume_held", nullptr, "P.D02", nullptr, false, false, false, IDS_BUILD_NOT_REPLACED, "P.D02"},
-        {"output_held", nullptr, "P.exe", nullptr, false, false, false, IDS_BUILD_NOT_REPLACED, "P.exe"},
-        {"larger_build_volume_held", nullptr, "P.D99", nullptr, false, false, false,
-         IDS_BUILD_NOT_REPLACED, "P.D99"},
+        {"volume_held", nullptr, "P.D02", nullptr, false, false, false, IDS_BUILD_IN_USE, "P.D02"},
+        {"output_held", nullptr, "P.exe", nullptr, false, false, false, IDS_BUILD_IN_USE, "P.exe"},
+        {"larger_build_volume_held", nullptr, "P.D99", nullptr, false, false, false, IDS_BUILD_IN_USE,
+         "P.D99"},
         {"volume_name_a_folder", nullptr, nullptr, "P.D02", false, false, false,
          IDS_BUILD_VOLUME_IS_FOLDER, "P.D02"},
         {"cancel", nullptr, nullptr, nullptr, true, false, false, IDS_BUILD_ASK_STOP, nullptr},
@@ -589,7 +589,7 @@ TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
             }, nullptr);
         {
             CBuilder builder;
-            builder.Build(project.get(), &log);
+            EXPECT_FALSE(builder.Build(project.get(), &log)) << "the build says that it put its files in place";
         }
         if (hold != INVALID_HANDLE_VALUE)
             CloseHandle(hold);

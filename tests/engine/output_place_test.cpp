@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_engine.h"
 #include "builder.h"
 #include "engine_strings.h"
 #include "engine_test_support.h"
@@ -287,5 +288,184 @@ TEST(Build, EarlierVolumesGoEvenReadOnly)
         }
         for (const std::string& text : log.Texts())
             EXPECT_EQ(std::string::npos, text.find("earlier")) << text;
+    }
+}
+
+namespace {
+
+// Where the builder records the temporary files of its builds, and the name of the mutex that a
+// running build holds.
+const char kBuildRecords[] = "Software\\Vantorel\\Parcelon\\Build files";
+const char kRunningBuild[] = "Vantorel Parcelon build ";
+
+typedef std::vector<std::pair<std::string, std::string>> NamedTexts;
+
+std::string Listing(const std::string& folder)
+{
+    std::string text;
+    for (const auto& file : FilesOf(folder))
+        text += file.first + "=" + std::string(file.second.begin(), file.second.end()) + " ";
+    return text;
+}
+
+}  // namespace
+
+// A build whose process was killed leaves its temporary files and its record (what each file
+// stands for, and how far the placing went). The next build into the folder finishes it: the
+// new files of a build that was still writing go, earlier files moved aside come back, a
+// placing that had begun to put new files in place is completed. Nothing of a build that still
+// runs is touched, and a file of the temporary form that no build recorded stays and is named.
+TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
+{
+    struct Case
+    {
+        const char* name;
+        NamedTexts files;     // the folder as the build left it: name and text
+        DWORD phase;          // 0 writing, 1 placing, 2 placed
+        NamedTexts recorded;  // temporary name and what it stands for
+        bool running;         // the build still runs
+        bool otherFolder;     // the record is of another folder
+        std::string after;    // the folder once the next build has begun
+        std::string named;    // the file that the log names as left alone
+    } cases[] = {
+        {"writing", {{"P.exe", "E0"}, {"P.D01", "E1"}, {"~bv0a", "N0"}, {"~bv0b", "N1"}}, 0,
+         {{"~bv0a", "new P.exe"}, {"~bv0b", "new P.D01"}}, false, false, "P.D01=E1 P.exe=E0 ", ""},
+        {"placing_begun", {{"P.D01", "E1"}, {"~bv1a", "E0"}, {"~bv1b", "N0"}, {"~bv1c", "N1"}, {"~bv1d", ""}}, 1,
+         {{"~bv1a", "earlier P.exe"}, {"~bv1b", "new P.exe"}, {"~bv1c", "new P.D01"}, {"~bv1d", "earlier P.D01"}},
+         false, false, "P.D01=E1 P.exe=E0 ", ""},
+        {"partly_placed", {{"P.exe", "N0"}, {"~bv2a", "E0"}, {"~bv2b", "E1"}, {"~bv2c", "N1"}}, 1,
+         {{"~bv2a", "earlier P.exe"}, {"~bv2b", "earlier P.D01"}, {"~bv2c", "new P.D01"}, {"~bv2d", "new P.exe"}},
+         false, false, "P.D01=N1 P.exe=N0 ", ""},
+        {"placed", {{"P.exe", "N0"}, {"P.D01", "N1"}, {"~bv3a", "E0"}}, 2, {{"~bv3a", "earlier P.exe"}}, false,
+         false, "P.D01=N1 P.exe=N0 ", ""},
+        {"still_running", {{"P.exe", "E0"}, {"~bv4a", "N0"}}, 0, {{"~bv4a", "new P.exe"}}, true, false,
+         "P.exe=E0 ~bv4a=N0 ", ""},
+        {"not_recorded", {{"P.exe", "E0"}, {"~bv5a.tmp", "X"}}, 0, {}, false, false, "P.exe=E0 ~bv5a.tmp=X ",
+         "~bv5a.tmp"},
+        {"recorded_for_another_folder", {{"P.exe", "E0"}, {"~bv6a", "N0"}}, 0, {{"~bv6a", "new P.exe"}}, false,
+         true, "P.exe=E0 ~bv6a=N0 ", "~bv6a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("killed_") + c.name);
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string other = MakeFolder(std::string("killed_") + c.name + "_other");
+        for (const auto& file : c.files)
+            WriteBytes(out + file.first, file.second);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        std::string id = std::string("4242-") + c.name;
+        std::string key = std::string(kBuildRecords) + "\\" + id;
+        if (!c.recorded.empty()) {
+            std::string folder = c.otherFolder ? other : out;
+            RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Folder", REG_SZ, folder.c_str(), (DWORD)folder.size() + 1);
+            RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Phase", REG_DWORD, &c.phase, sizeof c.phase);
+            for (const auto& file : c.recorded) {
+                // "new P.exe" names the final file in the folder: "new C:\...\P.exe".
+                size_t space = file.second.find(' ');
+                std::string data = file.second.substr(0, space + 1) + folder + file.second.substr(space + 1);
+                RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), file.first.c_str(), REG_SZ, data.c_str(),
+                                (DWORD)data.size() + 1);
+            }
+        }
+        HANDLE running = c.running ? CreateMutexA(nullptr, FALSE, (kRunningBuild + id).c_str()) : nullptr;
+        RecordingLog log;
+        {
+            COutputStage stage((out + "P.exe").c_str(), &log);
+        }
+        if (running)
+            CloseHandle(running);
+        EXPECT_EQ(c.after, Listing(out));
+        std::vector<std::string> kept;
+        CString format;
+        format.LoadString(IDS_BUILD_LEFTOVER_KEPT);
+        std::string start = std::string((LPCSTR)format).substr(0, format.Find('%'));
+        for (const std::string& text : log.Texts())
+            if (text.rfind(start, 0) == 0)
+                kept.push_back(text);
+        if (!c.named.empty()) {
+            CString expected;
+            expected.Format(format, (out + c.named).c_str());
+            EXPECT_EQ(std::vector<std::string>{(LPCSTR)expected}, kept);
+        } else {
+            EXPECT_TRUE(kept.empty()) << kept[0];
+        }
+        // A settled build's record goes; one that still runs, or of another folder, stays.
+        HKEY record;
+        bool stays = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &record) == ERROR_SUCCESS;
+        if (stays)
+            RegCloseKey(record);
+        EXPECT_EQ(c.running || c.otherFolder, stays);
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// The output's path resolved before its files are named: 8.3 names become long ones, each name
+// takes its own letter case, a relative path is made full; a name not there yet stays as given.
+TEST(Build, OutputPathIsListedAsItsFolderListsIt)
+{
+    std::string top = MakeFolder("listed_path");
+    std::string folder = top + "MixedCase Folder\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(folder + "MyLongInstaller.exe", "x");
+    std::string upperTop = top;
+    for (char& ch : upperTop)
+        ch = (char)toupper((unsigned char)ch);
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(0u, GetShortPathNameA((folder + "MyLongInstaller.exe").c_str(), shortPath, sizeof shortPath));
+    ASSERT_NE(std::string::npos, std::string(shortPath).find('~')) << shortPath;
+    char current[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof current, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    struct Case
+    {
+        std::string given, listed;
+    } cases[] = {
+        {folder + "MyLongInstaller.exe", folder + "MyLongInstaller.exe"},
+        {shortPath, folder + "MyLongInstaller.exe"},
+        {upperTop + "mixedcase folder\\mylonginstaller.EXE", folder + "MyLongInstaller.exe"},
+        {"mylonginstaller.exe", folder + "MyLongInstaller.exe"},
+        {"..\\MIXEDCASE FOLDER\\.\\New Setup.exe", folder + "New Setup.exe"},
+        {upperTop + "missing\\Setup.exe", top + "missing\\Setup.exe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listed, (LPCSTR)ListedPath(c.given.c_str())) << c.given;
+    SetCurrentDirectoryA(current);
+}
+
+// An output path of any length that the system accepts builds: the temporary names fit wherever
+// the final names do. Each output is built twice, the second time over the first one's files.
+TEST(Build, OutputPathsUpToTheLongestBuild)
+{
+    for (size_t length : {250u, 255u, 259u}) {
+        SCOPED_TRACE(length);
+        std::string src = MakeFolder("longest_src");
+        WriteFileBytes(src + "a.bin", Noise(40000, 2463534242u));
+        std::string top = MakeFolder("longest_" + std::to_string(length));
+        RemoveTree(top);
+        CreateDirectoryA(top.c_str(), nullptr);
+        std::string out = top;
+        const std::string name = "P.exe";
+        while (out.size() + name.size() < length) {
+            size_t room = length - name.size() - out.size() - 1;
+            out += std::string(room < 100 ? room : 100, 'f') + "\\";
+            ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr)) << out;
+        }
+        std::string output = out + name;
+        ASSERT_EQ(length, output.size());
+        auto project = NewProject(src, output);
+        project->m_dwMaxPartSize = 16;
+        AddItem(*project, "a.bin");
+        for (int run = 1; run <= 2; run++) {
+            SCOPED_TRACE(run);
+            MessageBoxScript script;
+            RecordingLog log;
+            CBuilder builder;
+            EXPECT_TRUE(builder.Build(project.get(), &log));
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            EXPECT_EQ("P.D01 P.D02 P.D03 P.exe ", Names(FilesOf(out)));
+            PackageReport report = CheckPackage(output, ProjectSources(*project));
+            EXPECT_TRUE(report.ok()) << report.ErrorText();
+        }
     }
 }
