@@ -1953,6 +1953,11 @@ TEST_F(BuilderWindow, RebuildWhileTheEarlierProgramRunsLeavesItWorking)
     std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
     ASSERT_EQ(Names(earlier), "P.D01 P.D02 P.D03 P.exe ");
 
+    // The product changes: the rebuild's program would carry other data than the running one's.
+    std::string noise = m_work + "running\\noise.bin";
+    std::vector<uint8_t> product = ReadFileBytes(noise);
+    WriteFileBytes(noise, Noise(150 * 1024, 2463534248u));
+
     walker::Walker walk;
     ASSERT_TRUE(walk.Start(output));
     walker::Page page;
@@ -2002,8 +2007,7 @@ TEST_F(BuilderWindow, RebuildWhileTheEarlierProgramRunsLeavesItWorking)
     }
     ASSERT_TRUE(ended) << "the wizard did not reach its end";
     EXPECT_EQ(walk.WaitForExit(60000), 0u);
-    EXPECT_TRUE(ReadFileBytes(installed + "\\noise.bin") == ReadFileBytes(m_work + "running\\noise.bin"))
-        << "the product was not installed";
+    EXPECT_TRUE(ReadFileBytes(installed + "\\noise.bin") == product) << "the earlier product was not installed";
 
     Builder again("/B \"" + project + "\"");
     EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
@@ -2070,7 +2074,7 @@ TEST_F(BuilderWindow, RebuildByAnySpellingOfTheOutputGivesTheSameFiles)
         {"8.3 name, more volumes", "short", 300 * 1024},
         {"8.3 name, fewer volumes", "short", 70 * 1024},
         {"other letter case", "upper", 300 * 1024},
-        {"relative path", "relative", 70 * 1024},
+        {"relative path", "relative", 300 * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2123,17 +2127,8 @@ TEST_F(BuilderWindow, RebuildOfAnOutputOfTheLongestPaths)
     std::string top = m_work + "long_out\\";
     RemoveTree(top);
     CreateDirectoryA(top.c_str(), NULL);
-    // Folders of 100 characters or fewer until the output's path has 255.
-    std::string out = top;
-    const size_t kLength = 255;
-    const std::string name = "P.exe";
-    while (out.size() + name.size() < kLength) {
-        size_t room = kLength - name.size() - out.size() - 1;
-        out += std::string(room < 100 ? room : 100, 'f') + "\\";
-        ASSERT_TRUE(CreateDirectoryA(out.c_str(), NULL)) << out;
-    }
-    std::string output = out + name;
-    ASSERT_EQ(output.size(), kLength);
+    std::string out = MakeFoldersForPathLength(top, 5, 255), output = out + "P.exe";
+    ASSERT_EQ(output.size(), 255u) << output;
 
     std::string project = MakePartsProject(m_work, "longpath", output);
     {

@@ -444,15 +444,8 @@ TEST(Build, OutputPathsUpToTheLongestBuild)
         std::string top = MakeFolder("longest_" + std::to_string(length));
         RemoveTree(top);
         CreateDirectoryA(top.c_str(), nullptr);
-        std::string out = top;
-        const std::string name = "P.exe";
-        while (out.size() + name.size() < length) {
-            size_t room = length - name.size() - out.size() - 1;
-            out += std::string(room < 100 ? room : 100, 'f') + "\\";
-            ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr)) << out;
-        }
-        std::string output = out + name;
-        ASSERT_EQ(length, output.size());
+        std::string out = MakeFoldersForPathLength(top, 5, length), output = out + "P.exe";
+        ASSERT_EQ(length, output.size()) << output;
         auto project = NewProject(src, output);
         project->m_dwMaxPartSize = 16;
         AddItem(*project, "a.bin");

@@ -80,6 +80,21 @@ std::string CurrentFolder()
     return !s.empty() && s.back() == '\\' ? s : s + "\\";
 }
 
+std::string MakeFoldersForPathLength(const std::string& top, size_t nameLength, size_t pathLength)
+{
+    std::string folder = top;
+    while (folder.size() + nameLength < pathLength) {
+        size_t room = pathLength - nameLength - folder.size() - 1;
+        // A name of one character at least: room 0 would make "\\".
+        if (room == 0)
+            return "";
+        folder += std::string(room < 100 ? room : 100, 'f') + "\\";
+        if (!CreateDirectoryA(folder.c_str(), NULL))
+            return "";
+    }
+    return folder.size() + nameLength == pathLength ? folder : "";
+}
+
 bool CopyFolderFiles(const std::string& from, const std::string& to)
 {
     CreateDirectoryA(to.c_str(), NULL);

@@ -25,6 +25,12 @@ std::string CurrentFolder();
 // copied.
 bool CopyFolderFiles(const std::string& from, const std::string& to);
 
+// Makes folders of at most 100 characters each below top (which exists and ends with a
+// backslash) until the deepest one, followed by a file name of nameLength characters, makes a
+// path of pathLength characters; returns that folder, with its backslash, or "" when a folder
+// cannot be made or top is too long already.
+std::string MakeFoldersForPathLength(const std::string& top, size_t nameLength, size_t pathLength);
+
 // Every file of a folder (sub-folders left out) by name, with its bytes; the folder ends with a
 // backslash. Empty when it cannot be listed.
 std::map<std::string, std::vector<uint8_t>> FilesOf(const std::string& folder);
