@@ -61,6 +61,7 @@
 #define IDS_BUILD_LEFTOVER_DELETED    1951
 #define IDS_BUILD_LEFTOVER_PUT_BACK   1952
 #define IDS_BUILD_LEFTOVER_PLACED     1953
+#define IDS_BUILD_LEFTOVER_UNSETTLED  1954
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

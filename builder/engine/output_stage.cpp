@@ -315,6 +315,8 @@ void COutputStage::TakeUpLeftovers(CBuildLog* log)
     // The temporary files of builds that still run (into this folder, beside this one): neither
     // touched nor named.
     std::set<std::string> running;
+    // Those of killed builds that could not be settled (held open, or their names taken).
+    std::set<std::string> unsettled;
     HKEY records;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) == ERROR_SUCCESS) {
         std::vector<CString> names;
@@ -350,10 +352,12 @@ void COutputStage::TakeUpLeftovers(CBuildLog* log)
             // one that keeps files keeps them known as a build's own.
             BOOL kept = FALSE;
             for (const RecordedFile& file : files) {
-                if (Exists(file.temp))
+                if (Exists(file.temp)) {
                     kept = TRUE;
-                else
+                    unsettled.insert((LPCSTR)LastNameOf(file.temp).MakeUpper());
+                } else {
                     RegDeleteValueA(key, LastNameOf(file.temp));
+                }
             }
             RegCloseKey(key);
             if (!kept)
@@ -362,18 +366,18 @@ void COutputStage::TakeUpLeftovers(CBuildLog* log)
         RegCloseKey(records);
     }
 
-    // Every other file of the temporary form stays as it is (no build recorded it as its own,
-    // or a killed build's file could not be settled) and is named; no build packs it.
+    // Every other file of the temporary form stays as it is (no build recorded it as its own, or
+    // a killed build's file could not be settled) and is named; no build packs it.
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(m_folder + kStagePrefix + "*", &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
         CString name = data.cFileName;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(name) ||
-            running.count((LPCSTR)CString(name).MakeUpper()))
+        std::string key = (LPCSTR)CString(name).MakeUpper();
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(name) || running.count(key))
             continue;
-        AddNotice(log, IDS_BUILD_LEFTOVER_KEPT, m_folder + name);
+        AddNotice(log, unsettled.count(key) ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT, m_folder + name);
     } while (FindNextFileA(find, &data));
     FindClose(find);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,23 +328,27 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         bool otherFolder;     // the record is of another folder
         std::string after;    // the folder once the next build has begun
         std::string named;    // the file that the log names as left alone
+        UINT said;            // and what it says of it
     } cases[] = {
         {"writing", {{"P.exe", "E0"}, {"P.D01", "E1"}, {"~bv0a", "N0"}, {"~bv0b", "N1"}}, 0,
-         {{"~bv0a", "new P.exe"}, {"~bv0b", "new P.D01"}}, false, false, "P.D01=E1 P.exe=E0 ", ""},
+         {{"~bv0a", "new P.exe"}, {"~bv0b", "new P.D01"}}, false, false, "P.D01=E1 P.exe=E0 ", "", 0},
         {"placing_begun", {{"P.D01", "E1"}, {"~bv1a", "E0"}, {"~bv1b", "N0"}, {"~bv1c", "N1"}, {"~bv1d", ""}}, 1,
          {{"~bv1a", "earlier P.exe"}, {"~bv1b", "new P.exe"}, {"~bv1c", "new P.D01"}, {"~bv1d", "earlier P.D01"}},
-         false, false, "P.D01=E1 P.exe=E0 ", ""},
+         false, false, "P.D01=E1 P.exe=E0 ", "", 0},
         {"partly_placed", {{"P.exe", "N0"}, {"~bv2a", "E0"}, {"~bv2b", "E1"}, {"~bv2c", "N1"}}, 1,
          {{"~bv2a", "earlier P.exe"}, {"~bv2b", "earlier P.D01"}, {"~bv2c", "new P.D01"}, {"~bv2d", "new P.exe"}},
-         false, false, "P.D01=N1 P.exe=N0 ", ""},
+         false, false, "P.D01=N1 P.exe=N0 ", "", 0},
         {"placed", {{"P.exe", "N0"}, {"P.D01", "N1"}, {"~bv3a", "E0"}}, 2, {{"~bv3a", "earlier P.exe"}}, false,
-         false, "P.D01=N1 P.exe=N0 ", ""},
+         false, "P.D01=N1 P.exe=N0 ", "", 0},
         {"still_running", {{"P.exe", "E0"}, {"~bv4a", "N0"}}, 0, {{"~bv4a", "new P.exe"}}, true, false,
-         "P.exe=E0 ~bv4a=N0 ", ""},
+         "P.exe=E0 ~bv4a=N0 ", "", 0},
         {"not_recorded", {{"P.exe", "E0"}, {"~bv5a.tmp", "X"}}, 0, {}, false, false, "P.exe=E0 ~bv5a.tmp=X ",
-         "~bv5a.tmp"},
+         "~bv5a.tmp", IDS_BUILD_LEFTOVER_KEPT},
+        // Put back it would take the name of a file that came since: both stay.
+        {"earlier_name_taken", {{"P.exe", "Z"}, {"~bv7a", "E0"}}, 1, {{"~bv7a", "earlier P.exe"}}, false, false,
+         "P.exe=Z ~bv7a=E0 ", "~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED},
         {"recorded_for_another_folder", {{"P.exe", "E0"}, {"~bv6a", "N0"}}, 0, {{"~bv6a", "new P.exe"}}, false,
-         true, "P.exe=E0 ~bv6a=N0 ", "~bv6a"},
+         true, "P.exe=E0 ~bv6a=N0 ", "~bv6a", IDS_BUILD_LEFTOVER_KEPT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,26 +381,28 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         if (running)
             CloseHandle(running);
         EXPECT_EQ(c.after, Listing(out));
-        std::vector<std::string> kept;
-        CString format;
-        format.LoadString(IDS_BUILD_LEFTOVER_KEPT);
-        std::string start = std::string((LPCSTR)format).substr(0, format.Find('%'));
-        for (const std::string& text : log.Texts())
-            if (text.rfind(start, 0) == 0)
-                kept.push_back(text);
-        if (!c.named.empty()) {
-            CString expected;
-            expected.Format(format, (out + c.named).c_str());
-            EXPECT_EQ(std::vector<std::string>{(LPCSTR)expected}, kept);
-        } else {
-            EXPECT_TRUE(kept.empty()) << kept[0];
+        // The lines that name a file left alone (both texts begin alike).
+        std::set<std::string> kept;
+        for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED}) {
+            std::string format = LoadText(id);
+            for (const std::string& text : log.Texts())
+                if (text.rfind(format.substr(0, format.find('%')), 0) == 0)
+                    kept.insert(text);
         }
-        // A settled build's record goes; one that still runs, or of another folder, stays.
+        std::set<std::string> expected;
+        if (!c.named.empty()) {
+            CString line;
+            line.Format(LoadText(c.said).c_str(), (out + c.named).c_str());
+            expected.insert((LPCSTR)line);
+        }
+        EXPECT_EQ(expected, kept);
+        // A settled build's record goes; one that still runs, of another folder or with a file
+        // that could not be settled stays.
         HKEY record;
         bool stays = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &record) == ERROR_SUCCESS;
         if (stays)
             RegCloseKey(record);
-        EXPECT_EQ(c.running || c.otherFolder, stays);
+        EXPECT_EQ(c.running || c.otherFolder || c.said == IDS_BUILD_LEFTOVER_UNSETTLED, stays);
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
