@@ -23,7 +23,9 @@
 # writes there "returned CODE" when its main returns CODE, or "exit" when it calls exit() before
 # that (from a test, a worker thread or the code under test). Only a program whose main returned
 # has finished, and it must end with the code that its main returned: a program that a signal
-# ended gets exit code 0 from Wine, also after its main returned, and is told by its mark.
+# ended gets exit code 0 from Wine, also after its main returned, and is told by its mark. A
+# GoogleTest program adds "tests N", how many tests it ran: one that ran none (its filter names no
+# test) fails, whatever its exit code.
 # Without the flag (Wine's own programs, the product's programs) the exit code alone counts.
 #
 # Every end other than exit code 0 of a finished program is said on the standard error, after the
@@ -32,6 +34,7 @@
 #   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 8.02 s) without reaching its own end
 #   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 2.10 s) before its tests did: exit() was called before its main returned
 #   wine-run.sh: PROGRAM ended with exit code 0x00000000 (0) after 3.20 s, not with the code 0x00000001 (1) that its main returned
+#   wine-run.sh: PROGRAM ran no test: it ended (exit code 0x00000000 (0) after 0.52 s) without running any of its tests
 #   wine-run.sh: PROGRAM did not start: REASON
 #   wine-run.sh: PROGRAM started, but its exit code is unknown: REASON
 #   wine-run.sh: PROGRAM started, but the launcher ended (status S) before it; its exit code is unknown
@@ -174,11 +177,15 @@ how=$(printf 'exit code 0x%08X (%u) after %d.%02d s%s' $code $code $((ms / 1000)
       "${text:+: $text}")
 if [ $end_mark = 1 ]; then
   ending=$(tr -d '\r' <"$mark")
-  if [[ $ending =~ ^returned\ ([0-9A-F]{8})$ ]]; then
-    returned=$((16#${BASH_REMATCH[1]}))
+  if [[ $ending =~ ^returned\ ([0-9A-F]{8})(\ tests\ ([0-9]+))?$ ]]; then
+    returned=$((16#${BASH_REMATCH[1]})) tests=${BASH_REMATCH[3]}
     if [ $returned != $code ]; then
       say '%s ended with %s, not with the code 0x%08X (%u) that its main returned' "$program" "$how" \
           $returned $returned
+      exit $((code & 255 ? code & 255 : 1))
+    fi
+    if [ "$tests" = 0 ]; then
+      say '%s ran no test: it ended (%s) without running any of its tests' "$program" "$how"
       exit $((code & 255 ? code & 255 : 1))
     fi
   elif [ "$ending" = exit ]; then

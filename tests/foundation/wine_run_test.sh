@@ -3,9 +3,9 @@
 # and not by what the run wrote: only a start that never happened is tried again, each failed try
 # said; a program that started is never started again, whatever it wrote or returned, and every
 # end other than 0 is said with the whole 32-bit exit code, an NT status with its name; a program
-# run with --end-mark passes only when its main returned, and with the exit code that main
-# returned; the launcher starts nothing that its record could not tell of; names reach the program
-# as written; each line of wine-run.sh's starts a line:
+# run with --end-mark passes only when its main returned, with the exit code that main returned,
+# and, for a test program, after running a test; the launcher starts nothing that its record could
+# not tell of; names reach the program as written; each line of wine-run.sh's starts a line:
 #   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR PROBE END_PROBE
 #     BORVANE_LAUNCHER: the launcher; PROBE: run_probe.exe; END_PROBE: end_probe.exe (GoogleTest)
 set -u
@@ -202,9 +202,10 @@ done
 # exit code (Wine gives 0 for a signal): it ends itself (TerminateProcess), also when a program
 # that it started finished (that program does not write into the mark of the one that started
 # it); a test or a worker thread calls exit() (the tests after it never run); it is killed after
-# its main returned (the exit code is not the one that main returned). The programs that its tests
-# start (a death test's child, a copy of itself) end as they like. Each case: exit status|program
-# and arguments|what is said (nothing when empty)|a line of its output.
+# its main returned (the exit code is not the one that main returned). A test program whose filter
+# names no test returns 0 having run none: it fails too. The programs that its tests start (a death
+# test's child, a copy of itself) end as they like. Each case: exit status|program and
+# arguments|what is said (nothing when empty)|a line of its output.
 ended="ended (exit code 0x00000000 (0) after [0-9.]* s)"
 marks=(
   "0|$probe names finished||finished"
@@ -213,6 +214,7 @@ marks=(
   "1|$end_probe --gtest_filter=ExitInTest.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
   "1|$end_probe --gtest_filter=ExitInThread.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
   "1|$end_probe --gtest_filter=KilledAfterReturn.*|ended with exit code 0x00000000 (0) after [0-9.]* s, not with the code 0x00000001 (1) that its main returned|"
+  "1|$end_probe --gtest_filter=NoSuch.*|ran no test: it $ended without running any of its tests|[  PASSED  ] 0 tests."
 )
 for c in "${marks[@]}"; do
   IFS='|' read -r expected command message line <<<"$c"
