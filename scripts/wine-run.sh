@@ -14,9 +14,13 @@
 # did not run the launcher, or the launcher's CreateProcess failed) is tried again, three tries in
 # all, a moment apart, each failed try said on the standard error:
 #   wine-run.sh: PROGRAM did not start (try N of 3): REASON
-# A program that started is never started again, whatever it wrote or returned. A launcher that
-# cannot write its record starts nothing, and is not run again:
+# A program that started is never started again, whatever it wrote or returned, whatever the disk:
+# the launcher starts the program only once its record holds the start, read back after it was
+# flushed, in the file that this script wrote and reads (its first line, "ready", is this
+# script's). A launcher that cannot write its record, or does not find it as this script wrote it,
+# starts nothing, and is not run again; nor is it run when this script cannot write the record:
 #   wine-run.sh: PROGRAM did not start: the launcher cannot write the record FILE: error N (TEXT)
+#   wine-run.sh: PROGRAM did not start: cannot write its launcher's record FILE: No space left on device
 #
 # --end-mark: the program links the end mark (tests/support/end_mark.cpp), as every test program
 # and test tool does. It gets the Windows path of a mark file of this run in BORVANE_END_MARK and
@@ -108,8 +112,25 @@ empty() {
     exit 127
   fi
 }
+# ready: the launcher's record before a try, holding the line "ready" alone, written and read
+# back. The launcher starts nothing unless it finds that line there: a launcher whose Wine server
+# sees another file under the record's name (on a disk mounted where the server does not see it)
+# could not tell this script of the start, which would be taken for one that never happened. When
+# the line cannot be written and read back (a full disk), the launcher is not run.
+ready() {
+  local why kept
+  if ! why=$(printf 'ready\n' 2>&1 >"$record"); then
+    echo "wine-run.sh: $program did not start: cannot write its launcher's record $record: ${why##*: }" >&2
+    exit 127
+  fi
+  if ! kept=$(cat "$record" 2>&1) || [ "$kept" != ready ]; then
+    echo "wine-run.sh: $program did not start: its launcher's record $record does not keep what was" \
+         "written to it: it reads back as '$kept'" >&2
+    exit 127
+  fi
+}
 for try in $(seq 1 $tries); do
-  empty "$record" "launcher's record"
+  ready
   if [ $end_mark = 1 ]; then empty "$mark" "end mark"; fi
   status=0
   /usr/lib/wine/wine64 "$launcher" "$(winpath "$record")" "$(winpath "$program")" "$@" \
@@ -122,9 +143,9 @@ for try in $(seq 1 $tries); do
   elif ! grep -q '^started ' <<<"$outcome" &&
        { said=$(tr -d '\r' <"$err" | grep -m 1 '^launcher: not started: ') ||
          { [ $status = 254 ] && ! grep -q '^starting' <<<"$outcome"; }; }; then
-    # The launcher could not write its record, and so started nothing. Not a start that Wine
-    # failed: it is not tried again. Its message is lost when the error output could not be
-    # written either (a full disk).
+    # The launcher could not write its record, or did not find it as this script wrote it, and so
+    # started nothing. Not a start that Wine failed: it is not tried again. Its message is lost when
+    # the error output could not be written either (a full disk).
     reason="the launcher ${said#launcher: not started: }"
     [ -n "$said" ] ||
       reason="the launcher could not write its record $record (exit status 254; its message was lost too)"

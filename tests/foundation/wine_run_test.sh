@@ -169,14 +169,19 @@ expected=$(printf 'Z:%s\n' "$names/run_probe.exe" | tr / '\\'; printf '%s\n' Ж 
 [ "$(tr -d '\r' <"$work/out.txt")" = "$expected" ] ||
   fail "names: the program got $(tr -d '\r' <"$work/out.txt" | paste -sd '|'), not $(paste -sd '|' <<<"$expected")"
 
-# A launcher that cannot write its record starts nothing, and the reason is said once, without a
-# second try: a record in a folder that Windows cannot name (a backslash in a Unix name), every
-# write into a file failing as on a full disk (the outputs then pass through a pipe), no folder
-# for wine-run.sh's own files. Each case: how|what is said. The program would make a folder.
+# A launcher that cannot write its record, or does not find it as wine-run.sh wrote it, starts
+# nothing, and the reason is said once, without a second try: a record in a folder that Windows
+# cannot name (a backslash in a Unix name), every write into a file failing as on a full disk (the
+# outputs then pass through a pipe), no folder for wine-run.sh's own files, wine-run.sh's files on
+# a small disk mounted where the session's Wine server does not see it (in a mount namespace of
+# the test's own), full or not: the server would open another file under the record's name.
+# Each case: how|what is said. The program would make a folder.
 unwritable=(
   "backslash|the launcher cannot write the record Z:.*: error 3 ("
-  "full|the launcher could not write its record .* (exit status 254; its message was lost too)"
+  "full|cannot write its launcher's record .*: File too large"
   "missing|no temporary file for its output: mktemp: "
+  "unseen disk|the launcher cannot write the record Z:.*: error 2 ("
+  "unseen full disk|cannot write its launcher's record .*: No space left on device"
 )
 mkdir -p "$work/a\\b"
 for c in "${unwritable[@]}"; do
@@ -189,6 +194,19 @@ for c in "${unwritable[@]}"; do
     full)
       (ulimit -f 0; trap '' XFSZ; bash "$wine_run" "$session" cmd /c "mkdir ran") 2>&1 | cat >"$work/err.txt"
       status=${PIPESTATUS[0]} ;;
+    unseen*)
+      # A disk of 64 KB; where the machine allows no mount of the test's own (the tests run as
+      # root), the case fails, saying so.
+      rm -rf "$work/disk"
+      mkdir -p "$work/disk"
+      unshare -m --propagation private bash -c '
+        if ! mount -t tmpfs -o size=64k borvane-small-disk "$1"; then
+          echo "no mount of the test'"'"'s own allowed here (run the tests as root)" >&2
+          exit 99
+        fi
+        if [ "$2" = "unseen full disk" ]; then cat /dev/zero >"$1/fill" 2>/dev/null; fi
+        TMPDIR=$1 bash "$3" "$4" cmd /c "mkdir ran"' - "$work/disk" "$how" "$wine_run" "$session" \
+        2>"$work/err.txt" || status=$? ;;
   esac
   tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
   cat "$work/err.txt"
