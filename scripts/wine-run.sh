@@ -14,16 +14,22 @@
 # did not run the launcher, or the launcher's CreateProcess failed) is tried again, three tries in
 # all, a moment apart, each failed try said on the standard error:
 #   wine-run.sh: PROGRAM did not start (try N of 3): REASON
-# A program that started is never started again, whatever it wrote or returned. A launcher that
-# cannot write its record starts nothing, and is not run again:
+# A program that started is never started again, whatever it wrote or returned, whatever the disk:
+# the launcher starts the program only once its record holds the start, read back after it was
+# flushed, in the file that this script wrote and reads (its first line, "ready", is this
+# script's). A launcher that cannot write its record, or does not find it as this script wrote it,
+# starts nothing, and is not run again; nor is it run when this script cannot write the record:
 #   wine-run.sh: PROGRAM did not start: the launcher cannot write the record FILE: error N (TEXT)
+#   wine-run.sh: PROGRAM did not start: cannot write its launcher's record FILE: No space left on device
 #
 # --end-mark: the program links the end mark (tests/support/end_mark.cpp), as every test program
 # and test tool does. It gets the Windows path of a mark file of this run in BORVANE_END_MARK and
 # writes there "returned CODE" when its main returns CODE, or "exit" when it calls exit() before
 # that (from a test, a worker thread or the code under test). Only a program whose main returned
 # has finished, and it must end with the code that its main returned: a program that a signal
-# ended gets exit code 0 from Wine, also after its main returned, and is told by its mark.
+# ended gets exit code 0 from Wine, also after its main returned, and is told by its mark. A
+# GoogleTest program adds "tests N", how many tests it ran: one that ran none (its filter names no
+# test) fails, whatever its exit code.
 # Without the flag (Wine's own programs, the product's programs) the exit code alone counts.
 #
 # Every end other than exit code 0 of a finished program is said on the standard error, after the
@@ -32,6 +38,7 @@
 #   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 8.02 s) without reaching its own end
 #   wine-run.sh: PROGRAM did not finish: it ended (exit code 0x00000000 (0) after 2.10 s) before its tests did: exit() was called before its main returned
 #   wine-run.sh: PROGRAM ended with exit code 0x00000000 (0) after 3.20 s, not with the code 0x00000001 (1) that its main returned
+#   wine-run.sh: PROGRAM ran no test: it ended (exit code 0x00000000 (0) after 0.52 s) without running any of its tests
 #   wine-run.sh: PROGRAM did not start: REASON
 #   wine-run.sh: PROGRAM started, but its exit code is unknown: REASON
 #   wine-run.sh: PROGRAM started, but the launcher ended (status S) before it; its exit code is unknown
@@ -105,8 +112,25 @@ empty() {
     exit 127
   fi
 }
+# ready: the launcher's record before a try, holding the line "ready" alone, written and read
+# back. The launcher starts nothing unless it finds that line there: a launcher whose Wine server
+# sees another file under the record's name (on a disk mounted where the server does not see it)
+# could not tell this script of the start, which would be taken for one that never happened. When
+# the line cannot be written and read back (a full disk), the launcher is not run.
+ready() {
+  local why kept
+  if ! why=$(printf 'ready\n' 2>&1 >"$record"); then
+    echo "wine-run.sh: $program did not start: cannot write its launcher's record $record: ${why##*: }" >&2
+    exit 127
+  fi
+  if ! kept=$(cat "$record" 2>&1) || [ "$kept" != ready ]; then
+    echo "wine-run.sh: $program did not start: its launcher's record $record does not keep what was" \
+         "written to it: it reads back as '$kept'" >&2
+    exit 127
+  fi
+}
 for try in $(seq 1 $tries); do
-  empty "$record" "launcher's record"
+  ready
   if [ $end_mark = 1 ]; then empty "$mark" "end mark"; fi
   status=0
   /usr/lib/wine/wine64 "$launcher" "$(winpath "$record")" "$(winpath "$program")" "$@" \
@@ -119,9 +143,9 @@ for try in $(seq 1 $tries); do
   elif ! grep -q '^started ' <<<"$outcome" &&
        { said=$(tr -d '\r' <"$err" | grep -m 1 '^launcher: not started: ') ||
          { [ $status = 254 ] && ! grep -q '^starting' <<<"$outcome"; }; }; then
-    # The launcher could not write its record, and so started nothing. Not a start that Wine
-    # failed: it is not tried again. Its message is lost when the error output could not be
-    # written either (a full disk).
+    # The launcher could not write its record, or did not find it as this script wrote it, and so
+    # started nothing. Not a start that Wine failed: it is not tried again. Its message is lost when
+    # the error output could not be written either (a full disk).
     reason="the launcher ${said#launcher: not started: }"
     [ -n "$said" ] ||
       reason="the launcher could not write its record $record (exit status 254; its message was lost too)"
@@ -174,11 +198,15 @@ how=$(printf 'exit code 0x%08X (%u) after %d.%02d s%s' $code $code $((ms / 1000)
       "${text:+: $text}")
 if [ $end_mark = 1 ]; then
   ending=$(tr -d '\r' <"$mark")
-  if [[ $ending =~ ^returned\ ([0-9A-F]{8})$ ]]; then
-    returned=$((16#${BASH_REMATCH[1]}))
+  if [[ $ending =~ ^returned\ ([0-9A-F]{8})(\ tests\ ([0-9]+))?$ ]]; then
+    returned=$((16#${BASH_REMATCH[1]})) tests=${BASH_REMATCH[3]}
     if [ $returned != $code ]; then
       say '%s ended with %s, not with the code 0x%08X (%u) that its main returned' "$program" "$how" \
           $returned $returned
+      exit $((code & 255 ? code & 255 : 1))
+    fi
+    if [ "$tests" = 0 ]; then
+      say '%s ran no test: it ended (%s) without running any of its tests' "$program" "$how"
       exit $((code & 255 ? code & 255 : 1))
     fi
   elif [ "$ending" = exit ]; then

@@ -11,11 +11,14 @@
 #        runs, after a run that was killed, say) is not started over: the start says so and fails.
 #        A start that fails leaves nothing of its own running: a session ends what it started, and
 #        the sessions that did start are stopped again.
-# stop:  ends exactly what start started (the wineserver of each prefix, each Xvfb by its pid).
+# stop:  ends what start started (the wineserver of each prefix, with its programs, and each Xvfb,
+#        by its pid) and succeeds only when nothing of the session runs afterwards.
 # Wine finds a prefix's server through TMPDIR: each session's programs, its start and its stop
 # give Wine the session's own (wine-env.sh), so that they agree on its one server whatever TMPDIR
-# the caller has. A server that runs for the session's prefix under another TMPDIR (a program
-# started by hand, say) is found by its environment: a start refuses it, a stop ends it.
+# the caller has. A session is known by what its prefix folder is, however its name is spelt
+# (through a symbolic link, with a trailing slash): a server that runs for the session's prefix,
+# also under another TMPDIR (a program started by hand, say) or after its socket folder was
+# removed, is found by its environment: a start refuses it, a stop ends it by its pid.
 set -euo pipefail
 action=$1 session=$2 screens=${3:-0}
 mkdir -p "$session"
@@ -72,21 +75,73 @@ session_xvfb() {
     echo "$pid"
 }
 
-# prefix_servers: "PID TMPDIR" of each Wine server that runs for $WINEPREFIX, whatever TMPDIR it
-# was started with (TMPDIR empty: none, that is /tmp). Fails when one's environment cannot be read.
-prefix_servers() {
-  local pid environment
-  for pid in $(pgrep -x 'wineserver(64)?'); do
-    if ! environment=$(tr '\0' '\n' 2>&1 <"/proc/$pid/environ"); then
-      # A server that ended meanwhile is no server of the prefix.
+# same_folder A B: A and B name one folder, however each is spelt (through a link, with a trailing
+# slash): the same device and inode, or, where one of them is gone, the same path once every link
+# is resolved.
+same_folder() {
+  local a b
+  if a=$(stat -L -c %d:%i -- "$1" 2>/dev/null) && b=$(stat -L -c %d:%i -- "$2" 2>/dev/null); then
+    [ "$a" = "$b" ]
+  else
+    [ "$(realpath -m -- "$1")" = "$(realpath -m -- "$2")" ]
+  fi
+}
+
+# prefix_processes [servers]: "PID NAME" of each Wine process of $WINEPREFIX (its servers and its
+# programs; with "servers", its servers alone), found by the prefix in its environment, whatever
+# spelling of the prefix and whatever TMPDIR it was started with. Fails when one's environment
+# cannot be read. (Wine processes of other prefixes may be many: each prefix is looked at once.)
+prefix_processes() {
+  local link exe pid entry prefix name
+  local -a environment
+  local -A ours=()
+  while read -r link exe; do
+    pid=${link#/proc/} pid=${pid%/exe}
+    case ${exe##*/} in
+      wineserver*) ;;
+      wine*) [ "${1:-}" != servers ] || continue ;;
+      *) continue ;;
+    esac
+    if ! { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null; then
+      # A process that ended meanwhile is no process of the prefix.
       alive "$pid" || continue
-      echo "wine-session: cannot read the environment of the Wine server $pid: $environment" >&2
+      echo "wine-session: cannot read the environment of the Wine process $pid" >&2
       return 1
     fi
-    if grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$environment"; then
-      echo "$pid $(sed -n 's/^TMPDIR=//p' <<<"$environment")"
+    prefix=
+    for entry in "${environment[@]}"; do
+      case $entry in WINEPREFIX=*) prefix=${entry#WINEPREFIX=} ;; esac
+    done
+    [ -n "$prefix" ] || continue
+    if [ -z "${ours[$prefix]:-}" ]; then
+      ours[$prefix]=no
+      if same_folder "$prefix" "$WINEPREFIX"; then ours[$prefix]=yes; fi
     fi
+    if [ "${ours[$prefix]}" = yes ]; then
+      name=${exe##*/}
+      { read -r name <"/proc/$pid/comm"; } 2>/dev/null || true
+      echo "$pid $name"
+    fi
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wine*' -printf '%p %l\n' 2>/dev/null)
+}
+
+# end_server PID: ends a Wine server by its process id, as "wineserver -k" does (SIGINT: the
+# server ends its programs, then itself), and waits for it; one that is still there after a while
+# is killed. Wine finds a server through its socket folder under TMPDIR, which a server started
+# with another TMPDIR, or whose folder was removed, does not share with this script: its pid does.
+# Fails when the server still runs.
+end_server() {
+  local pid=$1 signal deadline
+  for signal in INT KILL; do
+    kill -$signal "$pid" 2>/dev/null || true
+    # A deadline for a busy machine: a server usually ends its programs and itself within 2 s.
+    deadline=$((SECONDS + 30))
+    while [ $SECONDS -lt $deadline ]; do
+      alive "$pid" || return 0
+      sleep 0.1
+    done
   done
+  ! alive "$pid"
 }
 
 # start_session DIR shared|own
@@ -103,7 +158,7 @@ start_session() (
     exit 1
   fi
   local servers
-  servers=$(prefix_servers)
+  servers=$(prefix_processes servers)
   if [ -n "$servers" ]; then
     echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
          "$WINEPREFIX (pid $(cut -d ' ' -f 1 <<<"$servers" | paste -sd ' ')); stop it first" \
@@ -171,28 +226,29 @@ start_session() (
   fi
 )
 
-# stop_session DIR: fails, saying what, when a server of the session's prefix does not end.
+# stop_session DIR: fails, saying what, when something of the session still runs after it.
 stop_session() (
   session=$1
   . "$scripts/wine-env.sh"
-  local servers pid dir status=0
-  servers=$(prefix_servers) || status=1
-  # Each server is ended through the TMPDIR it was started with (the session's own, but for one
-  # started by hand); "wineserver -k" returns once the server has ended.
-  local with
-  while read -r pid dir; do
+  local processes pid name status=0
+  processes=$(prefix_processes servers) || status=1
+  while read -r pid name; do
     [ -n "$pid" ] || continue
-    if [ -n "$dir" ]; then with=(env TMPDIR="$dir"); else with=(env -u TMPDIR); fi
-    # A server that ended by itself meanwhile needs no end.
-    if ! "${with[@]}" $wineserver -k && alive "$pid"; then
-      echo "wine-session: the Wine server $pid of $WINEPREFIX (TMPDIR ${dir:-unset}) was not ended" >&2
+    if ! end_server "$pid"; then
+      echo "wine-session: the Wine server $pid of $WINEPREFIX was not ended" >&2
       status=1
     fi
-  done <<<"$servers"
-  servers=$(prefix_servers) || status=1
-  if [ -n "$servers" ]; then
-    echo "wine-session: the Wine server of $WINEPREFIX still runs after its stop:" \
-         "$(paste -sd ' ' <<<"$servers")" >&2
+  done <<<"$processes"
+  # The prefix's programs end with their server; a deadline for a busy machine.
+  local deadline=$((SECONDS + 30))
+  while :; do
+    if ! processes=$(prefix_processes); then status=1; break; fi
+    [ -n "$processes" ] && [ $SECONDS -lt $deadline ] || break
+    sleep 0.1
+  done
+  if [ -n "$processes" ]; then
+    echo "wine-session: Wine processes of $WINEPREFIX still run after its stop:" \
+         "$(paste -sd ' ' <<<"$processes")" >&2
     status=1
   fi
   if pid=$(session_xvfb "$session") && ! kill "$pid"; then

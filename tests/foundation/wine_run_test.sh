@@ -3,9 +3,9 @@
 # and not by what the run wrote: only a start that never happened is tried again, each failed try
 # said; a program that started is never started again, whatever it wrote or returned, and every
 # end other than 0 is said with the whole 32-bit exit code, an NT status with its name; a program
-# run with --end-mark passes only when its main returned, and with the exit code that main
-# returned; the launcher starts nothing that its record could not tell of; names reach the program
-# as written; each line of wine-run.sh's starts a line:
+# run with --end-mark passes only when its main returned, with the exit code that main returned,
+# and, for a test program, after running a test; the launcher starts nothing that its record could
+# not tell of; names reach the program as written; each line of wine-run.sh's starts a line:
 #   wine_run_test.sh WINE_RUN SESSION_DIR WORK_DIR PROBE END_PROBE
 #     BORVANE_LAUNCHER: the launcher; PROBE: run_probe.exe; END_PROBE: end_probe.exe (GoogleTest)
 set -u
@@ -169,14 +169,19 @@ expected=$(printf 'Z:%s\n' "$names/run_probe.exe" | tr / '\\'; printf '%s\n' Ж 
 [ "$(tr -d '\r' <"$work/out.txt")" = "$expected" ] ||
   fail "names: the program got $(tr -d '\r' <"$work/out.txt" | paste -sd '|'), not $(paste -sd '|' <<<"$expected")"
 
-# A launcher that cannot write its record starts nothing, and the reason is said once, without a
-# second try: a record in a folder that Windows cannot name (a backslash in a Unix name), every
-# write into a file failing as on a full disk (the outputs then pass through a pipe), no folder
-# for wine-run.sh's own files. Each case: how|what is said. The program would make a folder.
+# A launcher that cannot write its record, or does not find it as wine-run.sh wrote it, starts
+# nothing, and the reason is said once, without a second try: a record in a folder that Windows
+# cannot name (a backslash in a Unix name), every write into a file failing as on a full disk (the
+# outputs then pass through a pipe), no folder for wine-run.sh's own files, wine-run.sh's files on
+# a small disk mounted where the session's Wine server does not see it (in a mount namespace of
+# the test's own), full or not: the server would open another file under the record's name.
+# Each case: how|what is said. The program would make a folder.
 unwritable=(
   "backslash|the launcher cannot write the record Z:.*: error 3 ("
-  "full|the launcher could not write its record .* (exit status 254; its message was lost too)"
+  "full|cannot write its launcher's record .*: File too large"
   "missing|no temporary file for its output: mktemp: "
+  "unseen disk|the launcher cannot write the record Z:.*: error 2 ("
+  "unseen full disk|cannot write its launcher's record .*: No space left on device"
 )
 mkdir -p "$work/a\\b"
 for c in "${unwritable[@]}"; do
@@ -189,6 +194,19 @@ for c in "${unwritable[@]}"; do
     full)
       (ulimit -f 0; trap '' XFSZ; bash "$wine_run" "$session" cmd /c "mkdir ran") 2>&1 | cat >"$work/err.txt"
       status=${PIPESTATUS[0]} ;;
+    unseen*)
+      # A disk of 64 KB; where the machine allows no mount of the test's own (the tests run as
+      # root), the case fails, saying so.
+      rm -rf "$work/disk"
+      mkdir -p "$work/disk"
+      unshare -m --propagation private bash -c '
+        if ! mount -t tmpfs -o size=64k borvane-small-disk "$1"; then
+          echo "no mount of the test'"'"'s own allowed here (run the tests as root)" >&2
+          exit 99
+        fi
+        if [ "$2" = "unseen full disk" ]; then cat /dev/zero >"$1/fill" 2>/dev/null; fi
+        TMPDIR=$1 bash "$3" "$4" cmd /c "mkdir ran"' - "$work/disk" "$how" "$wine_run" "$session" \
+        2>"$work/err.txt" || status=$? ;;
   esac
   tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
   cat "$work/err.txt"
@@ -202,9 +220,10 @@ done
 # exit code (Wine gives 0 for a signal): it ends itself (TerminateProcess), also when a program
 # that it started finished (that program does not write into the mark of the one that started
 # it); a test or a worker thread calls exit() (the tests after it never run); it is killed after
-# its main returned (the exit code is not the one that main returned). The programs that its tests
-# start (a death test's child, a copy of itself) end as they like. Each case: exit status|program
-# and arguments|what is said (nothing when empty)|a line of its output.
+# its main returned (the exit code is not the one that main returned). A test program whose filter
+# names no test returns 0 having run none: it fails too. The programs that its tests start (a death
+# test's child, a copy of itself) end as they like. Each case: exit status|program and
+# arguments|what is said (nothing when empty)|a line of its output.
 ended="ended (exit code 0x00000000 (0) after [0-9.]* s)"
 marks=(
   "0|$probe names finished||finished"
@@ -213,6 +232,7 @@ marks=(
   "1|$end_probe --gtest_filter=ExitInTest.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
   "1|$end_probe --gtest_filter=ExitInThread.*|did not finish: it $ended before its tests did: exit() was called before its main returned|"
   "1|$end_probe --gtest_filter=KilledAfterReturn.*|ended with exit code 0x00000000 (0) after [0-9.]* s, not with the code 0x00000001 (1) that its main returned|"
+  "1|$end_probe --gtest_filter=NoSuch.*|ran no test: it $ended without running any of its tests|[  PASSED  ] 0 tests."
 )
 for c in "${marks[@]}"; do
   IFS='|' read -r expected command message line <<<"$c"

@@ -1,7 +1,10 @@
 // The end mark of a program that wine-run.sh starts with --end-mark: the file named by
 // BORVANE_END_MARK tells how the program ended, one line:
-//   returned CODE   its main returned CODE (8 hex digits): every test ran, and the program's exit
-//                   code is to be CODE;
+//   returned CODE [tests N]
+//                   its main returned CODE (8 hex digits): every test ran, and the program's exit
+//                   code is to be CODE. A GoogleTest program adds how many tests it ran
+//                   (tests/support/test_count.cpp): one that ran none passes nothing, whatever it
+//                   returned (a filter that no longer names a test, a stray GTEST_FILTER);
 //   exit            it called exit() (from a test, a worker thread, the code under test) before
 //                   its main returned: its tests did not all run, whatever its exit code.
 // A program that a signal, TerminateProcess or ExitProcess ends before either leaves the mark
@@ -31,6 +34,8 @@ bool g_armed = false;
 // Which end came first: 0 none yet, 1 main returned, 2 exit() was called. The first one is the
 // program's end; a worker thread's exit() and main's return do not both write.
 volatile LONG g_end = 0;
+// How many tests the program ran, where it is a GoogleTest program (null in every other).
+int (*g_tests_run)() = nullptr;
 
 // Replaces the mark's content with TEXT. A mark that cannot be written stays without its end.
 void WriteMark(const char* text, DWORD length)
@@ -78,14 +83,23 @@ struct EndMark {
 
 }  // namespace
 
+// Called by a GoogleTest program before its main (tests/support/test_count.cpp), so that its end
+// tells how many tests it ran.
+extern "C" void end_mark_counts_tests(int (*tests_run)())
+{
+    g_tests_run = tests_run;
+}
+
 extern "C" int __real_main(int argc, char** argv, char** envp);
 
 extern "C" int __wrap_main(int argc, char** argv, char** envp)
 {
     int code = __real_main(argc, argv, envp);
     if (g_armed && InterlockedCompareExchange(&g_end, 1, 0) == 0) {
-        char line[32];
-        int length = snprintf(line, sizeof line, "returned %08X\n", unsigned(code));
+        char line[64];
+        int length = g_tests_run
+                         ? snprintf(line, sizeof line, "returned %08X tests %d\n", unsigned(code), g_tests_run())
+                         : snprintf(line, sizeof line, "returned %08X\n", unsigned(code));
         WriteMark(line, DWORD(length));
     }
     return code;

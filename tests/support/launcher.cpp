@@ -2,7 +2,12 @@
 // stand on this program's command line, waits for it and writes in RECORD_FILE what became of the
 // start. wine-run.sh starts every Windows program through it, so that a start that never happened
 // is told from a program that ran and failed by what this program saw, not by the text a run
-// wrote. Each line of the record is written and flushed as soon as it holds (texts in UTF-8):
+// wrote. The record is the caller's file, which holds one line when this program runs:
+//   ready                    written by the caller: the file this program sees under the name is
+//                            the one that its caller will read (not another file of that name, on
+//                            a disk that Wine's server sees otherwise than the caller does)
+// Each line of its own is written and flushed as soon as it holds (texts in UTF-8), the first one
+// read back before the program is started:
 //   starting                 before the program is started
 //   not-started ERROR TEXT   CreateProcess failed: the system's error code and its text
 //   started PID              the program runs
@@ -11,13 +16,17 @@
 //                            the system has none, the status's name
 //   unknown REASON           the wait for the program failed, or the system gives its exit code
 //                            as STILL_ACTIVE (259): its end and exit code are unknown
-// No record at all: this program itself never ran. "starting" alone: it ended (was killed) while
-// it started the program, which may have run. The program gets this program's standard handles,
+// "ready" alone: this program itself never ran, or it started nothing (exit code 254). "starting"
+// last: it ended (was killed) while it started the program, which may have run. The program gets this program's standard handles,
 // folder and environment. Exit code: the program's, or 255 when it did not start or its exit code
 // is unknown.
 //
-// Every write of the record is checked. One that fails is said on the standard error:
+// Every read and write of the record is checked. One that fails is said on the standard error:
 //   launcher: not started: cannot write the record FILE: error N (TEXT)
+//   launcher: not started: cannot read the record FILE: error N (TEXT)
+//   launcher: not started: finds the record FILE otherwise than its caller wrote it: N bytes, not
+//     the line "ready"
+//   launcher: not started: cannot keep the record FILE: it reads back as N bytes, not the M written
 //     before the start: the program is not started, and the exit code is 254 (the message may be
 //     lost with the record, on a full disk, say);
 //   launcher: cannot write the record FILE: error N (TEXT)
@@ -156,11 +165,45 @@ void SayRecordFailure(const char* prefix, DWORD error)
 bool Record(const char* text, const char* prefix = "")
 {
     DWORD length = (DWORD)strlen(text), written = 0;
-    bool ok = WriteFile(g_record, text, length, &written, nullptr) && written == length &&
+    bool ok = SetFilePointer(g_record, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+              WriteFile(g_record, text, length, &written, nullptr) && written == length &&
               FlushFileBuffers(g_record);
     if (!ok)
         SayRecordFailure(prefix, GetLastError());
     return ok;
+}
+
+// True when the record, read from its start, holds TEXT and nothing else; else false, after saying
+// so as a failure before the start. WRITTEN: TEXT ends with this program's own line, just written
+// and flushed. A write and a flush that the system took are not enough: a record that does not
+// keep them would not tell of the start, which would be taken for one that never happened and
+// made again.
+bool RecordHolds(const char* text, bool written)
+{
+    DWORD length = (DWORD)strlen(text), count = 0;
+    char kept[64];
+    if (SetFilePointer(g_record, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadFile(g_record, kept, sizeof kept, &count, nullptr)) {
+        DWORD error = GetLastError();
+        char reason[1024];
+        SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, reason, sizeof reason);
+        fprintf(stderr, "launcher: not started: cannot read the record %s: error %lu (%s)\n",
+                g_record_name, error, reason);
+    } else if (count == length && memcmp(kept, text, length) == 0) {
+        return true;
+    } else if (!written) {
+        fprintf(stderr,
+                "launcher: not started: finds the record %s otherwise than its caller wrote it: %lu "
+                "bytes, not the line \"ready\"\n",
+                g_record_name, count);
+    } else {
+        fprintf(stderr,
+                "launcher: not started: cannot keep the record %s: it reads back as %lu bytes, not "
+                "the %lu written\n",
+                g_record_name, count, length);
+    }
+    fflush(stderr);
+    return false;
 }
 
 // A handle of this program's that the started program inherits (null when there is none).
@@ -183,7 +226,8 @@ int wmain(int argc, wchar_t** argv)
         return 255;
     }
     Utf8(argv[1], g_record_name, sizeof g_record_name);
-    g_record = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    // The caller's file, never one of this program's making.
+    g_record = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_record == INVALID_HANDLE_VALUE) {
         SayRecordFailure("not started: ", GetLastError());
@@ -202,7 +246,8 @@ int wmain(int argc, wchar_t** argv)
     si.hStdError = InheritableCopy(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
     // Nothing is started that the record could not tell of.
-    if (!Record("starting\n", "not started: "))
+    if (!RecordHolds("ready\n", false) || !Record("starting\n", "not started: ") ||
+        !RecordHolds("ready\nstarting\n", true))
         return kRecordRefused;
     ULONGLONG began = GetTickCount64();
     if (!CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
