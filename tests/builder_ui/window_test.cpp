@@ -1946,7 +1946,7 @@ struct HeldFile
 // fails, says that the program is in use, and leaves every earlier file byte for byte: the
 // wizard goes on and installs the product. Once the program has ended, the rebuild puts the new
 // program in place.
-TEST_F(BuilderWindow, RebuildWhileTheEarlierProgramRunsLeavesItWorking)
+TEST_F(BuilderWindow, OutputOfTheRunningEarlierProgramKeepsItsPlace)
 {
     std::string out = m_work + "running_out\\", output = out + "P.exe";
     std::string project = BuildEarlierParts(m_work, "running", out);
@@ -2019,7 +2019,7 @@ TEST_F(BuilderWindow, RebuildWhileTheEarlierProgramRunsLeavesItWorking)
 // never becomes a file of the product. A killed build's files are deleted by the next build into
 // the folder; a file of that form that no build is known to have left stays as it is and is
 // named on the standard error. The new program is the only other file that the folder gains.
-TEST_F(BuilderWindow, RebuildPacksNoTemporaryFileAndDeletesWhatAKilledBuildLeft)
+TEST_F(BuilderWindow, OutputFolderTemporaryFilesAreNeverPackedAndAKilledBuildsGo)
 {
     std::string project = MakeBigProject(m_work, 1);
     std::string product = m_work + "big\\", output = product + "Big.exe";
@@ -2063,7 +2063,7 @@ TEST_F(BuilderWindow, RebuildPacksNoTemporaryFileAndDeletesWhatAKilledBuildLeft)
 // An output named by its 8.3 name, in another letter case or by a relative path gives exactly the
 // files that its own name gives: the new program and volumes take the names of the earlier ones,
 // and a rebuild with fewer volumes leaves none of the earlier ones.
-TEST_F(BuilderWindow, RebuildByAnySpellingOfTheOutputGivesTheSameFiles)
+TEST_F(BuilderWindow, OutputByAnySpellingGivesTheSameFiles)
 {
     struct Case
     {
@@ -2122,7 +2122,7 @@ TEST_F(BuilderWindow, RebuildByAnySpellingOfTheOutputGivesTheSameFiles)
 
 // An output path of 255 characters builds, and so do its rebuilds: one that succeeds puts the new
 // program in place, one that fails (a volume held open) leaves the folder as it was.
-TEST_F(BuilderWindow, RebuildOfAnOutputOfTheLongestPaths)
+TEST_F(BuilderWindow, OutputOfTheLongestPathBuildsAndRebuilds)
 {
     std::string top = m_work + "long_out\\";
     RemoveTree(top);
@@ -2165,7 +2165,7 @@ TEST_F(BuilderWindow, RebuildOfAnOutputOfTheLongestPaths)
 // The exit code of an unattended build is its own result: a rebuild that fails (the earlier
 // program is held open by a program that writes it) exits 1 though that program changes the
 // program's write time all the while.
-TEST_F(BuilderWindow, RebuildThatFailsWhileTheOutputChangesExitsWithItsOwnResult)
+TEST_F(BuilderWindow, OutputChangedByAnotherProgramLeavesTheBuildsOwnExitCode)
 {
     std::string out = m_work + "touched_out\\", output = out + "P.exe";
     std::string project = BuildEarlierParts(m_work, "touched", out);

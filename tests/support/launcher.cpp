@@ -17,8 +17,8 @@
 //   unknown REASON           the wait for the program failed, or the system gives its exit code
 //                            as STILL_ACTIVE (259): its end and exit code are unknown
 // "ready" alone: this program itself never ran, or it started nothing (exit code 254). "starting"
-// last: it ended (was killed) while it started the program, which may have run. The program gets this program's standard handles,
-// folder and environment. Exit code: the program's, or 255 when it did not start or its exit code
+// last: it ended (was killed) while it started the program, which may have run. The program gets
+// this program's standard handles, folder and environment. Exit code: the program's, or 255 when it did not start or its exit code
 // is unknown.
 //
 // Every read and write of the record is checked. One that fails is said on the standard error:
