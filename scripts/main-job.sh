@@ -27,12 +27,11 @@ sample=$build/examples/sample
 session=$build/main-job
 # Every Windows program is started by the build's launcher (see wine-run.sh).
 export BORVANE_LAUNCHER=$bin/launcher.exe
-# The session is this job's alone: what a killed earlier job left of it running is ended first
-# (a start over it would be refused). The stop is set before the start, so that a start that fails
-# half-way leaves no display or wineserver behind either.
-bash scripts/wine-session.sh stop "$session"
-trap 'bash scripts/wine-session.sh stop "$session"' EXIT
+# The session is this job's alone: what an earlier job that was killed left of it running is
+# stopped by the start; a job that still runs it is left alone (the start fails, saying so). A
+# start that fails leaves nothing of its own running.
 bash scripts/wine-session.sh start "$session"
+trap 'bash scripts/wine-session.sh stop "$session"' EXIT
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # A step's standard output passes through tr; its standard error (the program's, wine-run.sh's
 # lines) follows once all of that has been passed on, so that no line of the one lands inside a

@@ -7,12 +7,21 @@
 #        fraction of a second. A window test runs alone in the screen session that ctest gives it
 #        (see tests/CMakeLists.txt and wine-run.sh). The run's session uses DISPLAY when it is set;
 #        a screen session always has an Xvfb of its own, so that no other window shows on it.
-#        A session that was started before and not stopped (its Xvfb or its wineserver still
-#        runs, after a run that was killed, say) is not started over: the start says so and fails.
-#        A start that fails leaves nothing of its own running: a session ends what it started, and
-#        the sessions that did start are stopped again.
+#        A session that a run which has ended left running (one killed by a time limit, a
+#        cancelled job or a closed terminal before its stop) is stopped, said, and started anew.
+#        A session that another run which still runs uses is left as it is: the start says so and
+#        fails. One that the caller itself started and did not stop, or whose Wine server no start
+#        of this script started (one started by hand), is not started over either: the start
+#        names it and fails. A start that fails leaves nothing of its own running: a session ends
+#        what it started, and the sessions that did start are stopped again.
 # stop:  ends what start started (the wineserver of each prefix, with its programs, and each Xvfb,
-#        by its pid) and succeeds only when nothing of the session runs afterwards.
+#        by its pid) and succeeds only when nothing of the session runs afterwards; a session that
+#        another run which still runs uses is left as it is, and the stop fails, saying so.
+# A run is the process that calls this script: ctest for a test run (its fixtures
+# wine_session_start and wine_session_stop), the main job's or a test's own script otherwise.
+# Every process that a start starts (the Wine server, Wine's system processes, the Xvfb) carries
+# the run in its environment (BORVANE_SESSION_OWNER, the run's pid and start time), so that a
+# later start or stop knows whose a running session is, and whether that run still runs.
 # Wine finds a prefix's server through TMPDIR: each session's programs, its start and its stop
 # give Wine the session's own (wine-env.sh), so that they agree on its one server whatever TMPDIR
 # the caller has. A session is known by what its prefix folder is, however its name is spelt
@@ -27,6 +36,9 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
 
+# The run of this start or stop (see above): set below, once identity is defined.
+caller=
+
 # start_display DIR shared|own: writes the display of the session into DIR/display.
 start_display() {
   local dir=$1 n
@@ -40,7 +52,7 @@ start_display() {
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
       # -noreset: a server that resets when its last client leaves refuses a client that
       # connects at that moment (a program starting as another ends).
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$dir/xvfb.log" 2>&1 8>&- &
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$dir/xvfb.log" 2>&1 8>&- 9>&- &
       local pid=$!
       # A deadline for a busy machine: the server usually starts in a fraction of a second.
       for _ in $(seq 1 1200); do
@@ -65,14 +77,43 @@ alive() {
   state=$(ps -o stat= -p "$1") && [ "${state:0:1}" != Z ]
 }
 
-# session_xvfb DIR: the pid of the session's Xvfb, when its pid file names an Xvfb that still
-# serves the session's display (not a process that got the number since).
+# session_xvfb DIR: the pid of each Xvfb of the session: those whose output goes to its log
+# (also one that a start killed before it wrote the pid file started).
 session_xvfb() {
-  local pid
-  [ -f "$1/xvfb.pid" ] && [ -f "$1/display" ] && pid=$(cat "$1/xvfb.pid") && alive "$pid" &&
-    [ "$(cat "/proc/$pid/comm")" = Xvfb ] &&
-    [ "$(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -d ' ' -f 2)" = "$(cat "$1/display")" ] &&
-    echo "$pid"
+  local pid log
+  log=$(realpath -m -- "$1/xvfb.log")
+  for pid in $(pgrep -x Xvfb); do
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$log" ] && alive "$pid"; then echo "$pid"; fi
+  done
+}
+
+# identity PID: "PID:TICKS", the process and when it started (clock ticks since boot), so that a
+# later process that got the same pid is not taken for it; fails when no such process runs.
+identity() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) && alive "$1" || return 1
+  # The fields after the command's name, which may hold blanks and brackets: the start time is
+  # the 22nd field of the whole line, the 20th of these.
+  read -ra fields <<<"${stat##*) }"
+  echo "$1:${fields[19]}"
+}
+
+# owner_of PID: the run that started the session process PID (its BORVANE_SESSION_OWNER, see
+# below); empty for a process that no start of this script started. Fails when the process's
+# environment cannot be read (it ended meanwhile, say).
+owner_of() {
+  local entry
+  local -a environment
+  { mapfile -d '' environment <"/proc/$1/environ"; } 2>/dev/null || return 1
+  for entry in "${environment[@]}"; do
+    case $entry in BORVANE_SESSION_OWNER=*) echo "${entry#BORVANE_SESSION_OWNER=}"; return ;; esac
+  done
+}
+
+# run_name OWNER: how a message names the run OWNER (its pid and command line).
+run_name() {
+  local pid=${1%%:*}
+  echo "pid $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c 1-120)"
 }
 
 # same_folder A B: A and B name one folder, however each is spelt (through a link, with a trailing
@@ -125,14 +166,14 @@ prefix_processes() {
   done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wine*' -printf '%p %l\n' 2>/dev/null)
 }
 
-# end_server PID: ends a Wine server by its process id, as "wineserver -k" does (SIGINT: the
-# server ends its programs, then itself), and waits for it; one that is still there after a while
-# is killed. Wine finds a server through its socket folder under TMPDIR, which a server started
-# with another TMPDIR, or whose folder was removed, does not share with this script: its pid does.
-# Fails when the server still runs.
-end_server() {
+# end_process PID SIGNAL: ends a process with SIGNAL and waits for it; one that is still there
+# after a while is killed. A Wine server is ended by its process id as "wineserver -k" does (INT:
+# the server ends its programs, then itself): Wine finds a server through its socket folder under
+# TMPDIR, which a server started with another TMPDIR, or whose folder was removed, does not share
+# with this script; its pid does. Fails when the process still runs.
+end_process() {
   local pid=$1 signal deadline
-  for signal in INT KILL; do
+  for signal in $2 KILL; do
     kill -$signal "$pid" 2>/dev/null || true
     # A deadline for a busy machine: a server usually ends its programs and itself within 2 s.
     deadline=$((SECONDS + 30))
@@ -144,27 +185,76 @@ end_server() {
   ! alive "$pid"
 }
 
+# holders DIR: "PID NAME OWNER" of each process that holds the session (in DIR, with wine-env.sh
+# sourced): its Xvfb and the Wine servers of its prefix, OWNER "-" for one that no start of this
+# script started (a server started by hand, say). Fails when a process cannot be looked at.
+holders() {
+  local pid name owner servers
+  servers=$(prefix_processes servers) || return 1
+  for pid in $(session_xvfb "$1"); do
+    if owner=$(owner_of "$pid"); then echo "$pid Xvfb ${owner:--}"; fi
+  done
+  while read -r pid name; do
+    [ -n "$pid" ] || continue
+    # A server that ended meanwhile holds nothing.
+    if owner=$(owner_of "$pid"); then echo "$pid $name ${owner:--}"; fi
+  done <<<"$servers"
+}
+
+# other_run LIST: the first owner in the holders' LIST that is another run than this script's
+# caller and still runs.
+other_run() {
+  local pid name owner
+  while read -r pid name owner; do
+    [ -n "$pid" ] && [ "$owner" != - ] && [ "$owner" != "$caller" ] || continue
+    if [ "$(identity "${owner%%:*}")" = "$owner" ]; then echo "$owner"; return; fi
+  done <<<"$1"
+}
+
+# lock_session DIR: one start or stop of the session at a time, also of two runs; held until the
+# (sub)shell ends. Every process that outlives the start is started without it (9>&-).
+lock_session() {
+  exec 9>"$1/lock"
+  flock 9
+}
+
 # start_session DIR shared|own
 start_session() (
   session=$1
   mkdir -p "$session"
   . "$scripts/wine-env.sh"
-  # The Xvfb of an earlier start of this session that was not stopped: left running and named,
-  # not taken over or orphaned.
-  local pid
-  if pid=$(session_xvfb "$session"); then
-    echo "wine-session: $session was started before and not stopped: its Xvfb (pid $pid) still runs;" \
-         "stop it first (wine-session.sh stop $root)" >&2
+  lock_session "$session"
+  # What of the session runs already: another run's, which still runs, is left as it is; what
+  # this run started and did not stop, or what no start started, is left running and named, not
+  # taken over; what a run that has ended left (it was killed before its stop) is stopped first.
+  local list other pid name owner
+  list=$(holders "$session") || exit 1
+  other=$(other_run "$list")
+  if [ -n "$other" ]; then
+    echo "wine-session: $session is in use by another run that still runs ($(run_name "$other")):" \
+         "it was left as it is" >&2
     exit 1
   fi
-  local servers
-  servers=$(prefix_processes servers)
-  if [ -n "$servers" ]; then
-    echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
-         "$WINEPREFIX (pid $(cut -d ' ' -f 1 <<<"$servers" | paste -sd ' ')); stop it first" \
-         "(wine-session.sh stop $root)" >&2
-    exit 1
+  while read -r pid name owner; do
+    [ -n "$pid" ] || continue
+    if [ "$owner" = - ] || [ "$owner" = "$caller" ]; then
+      if [ "$name" = Xvfb ]; then
+        echo "wine-session: $session was started before and not stopped: its Xvfb (pid $pid) still runs;" \
+             "stop it first (wine-session.sh stop $root)" >&2
+      else
+        echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
+             "$WINEPREFIX (pid $pid); stop it first (wine-session.sh stop $root)" >&2
+      fi
+      exit 1
+    fi
+  done <<<"$list"
+  if [ -n "$list" ]; then
+    echo "wine-session: $session was left running by a run that has ended (pid" \
+         "$(cut -d ' ' -f 3 <<<"$list" | cut -d : -f 1 | sort -u | paste -sd ' ')): it is stopped first" >&2
+    end_session "$session" || exit 1
   fi
+  # Every process that this start starts carries its run (see BORVANE_SESSION_OWNER above).
+  export BORVANE_SESSION_OWNER=$caller
   mkdir -p "$WINEPREFIX"
   # What this start started is ended again when it fails; what it could not end is said (an Xvfb
   # that is gone already needs no end).
@@ -184,7 +274,7 @@ start_session() (
   # Detached from our output, so that whoever runs this script does not wait for the server. It
   # ends with status 2 when a server already runs for the prefix.
   local status=0
-  $wineserver -p </dev/null >"$session/wineserver.log" 2>&1 || status=$?
+  $wineserver -p </dev/null >"$session/wineserver.log" 2>&1 9>&- || status=$?
   if [ $status = 2 ]; then
     echo "wine-session: $session was started before and not stopped: a Wine server still runs for" \
          "$WINEPREFIX; stop it first (wine-session.sh stop $root)" >&2
@@ -203,7 +293,7 @@ start_session() (
   # session's own log: the run's output and error, and what wine-run.sh said of a failure.
   run() {
     if ! CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" "$@" \
-         </dev/null >>"$session/wineboot.log" 2>&1; then
+         </dev/null >>"$session/wineboot.log" 2>&1 9>&-; then
       echo "wine-session: $* failed in $session (see $session/wineboot.log):" >&2
       grep '^wine-run.sh: ' "$session/wineboot.log" | tail -n 3 >&2
       return 1
@@ -226,15 +316,14 @@ start_session() (
   fi
 )
 
-# stop_session DIR: fails, saying what, when something of the session still runs after it.
-stop_session() (
-  session=$1
-  . "$scripts/wine-env.sh"
+# end_session DIR: ends every process of the session (in DIR, with wine-env.sh sourced); fails,
+# saying what, when something of it still runs afterwards.
+end_session() {
   local processes pid name status=0
   processes=$(prefix_processes servers) || status=1
   while read -r pid name; do
     [ -n "$pid" ] || continue
-    if ! end_server "$pid"; then
+    if ! end_process "$pid" INT; then
       echo "wine-session: the Wine server $pid of $WINEPREFIX was not ended" >&2
       status=1
     fi
@@ -251,13 +340,33 @@ stop_session() (
          "$(paste -sd ' ' <<<"$processes")" >&2
     status=1
   fi
-  if pid=$(session_xvfb "$session") && ! kill "$pid"; then
-    echo "wine-session: the Xvfb of $session (pid $pid) did not end" >&2
-    status=1
-  fi
+  for pid in $(session_xvfb "$session"); do
+    if ! end_process "$pid" TERM; then
+      echo "wine-session: the Xvfb of $session (pid $pid) did not end" >&2
+      status=1
+    fi
+  done
   rm -f "$session/xvfb.pid" "$session/display"
-  exit $status
+  return $status
+}
+
+# stop_session DIR: ends the session unless another run that still runs holds it.
+stop_session() (
+  session=$1
+  . "$scripts/wine-env.sh"
+  lock_session "$session"
+  local list other
+  list=$(holders "$session") || exit 1
+  other=$(other_run "$list")
+  if [ -n "$other" ]; then
+    echo "wine-session: $session is in use by another run that still runs ($(run_name "$other")):" \
+         "it was left as it is" >&2
+    exit 1
+  fi
+  end_session "$session"
 )
+
+caller=$(identity "$PPID") || { echo "wine-session: the process that called it (pid $PPID) is gone" >&2; exit 1; }
 
 case $action in
   start)

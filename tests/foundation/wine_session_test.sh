@@ -1,58 +1,110 @@
 #!/usr/bin/env bash
-# The start of a Wine session (wine-session.sh):
-#   wine_session_test.sh WINE_SESSION SESSION_DIR      (BORVANE_LAUNCHER: the launcher)
-# 1. Its set-up programs are started as every program is: a start that never happens is tried
-#    three times, each failure said, and the session's start then fails, saying why.
-# 2. Its display takes every client, also one that connects as the last one leaves (a program
-#    that starts as another ends): an X server that resets at that moment refuses it. The
-#    session gets a display of its own; its Wine programs are ended first, so that no client
-#    holds the display and each connection of the test is the only one.
-# 3. A start over the session while it runs (started before and not stopped) fails, says why and
-#    leaves nothing of its own running; the session it found runs on and its stop leaves nothing of
-#    it running. Wine finds a prefix's server through TMPDIR: this holds whatever TMPDIR the shell
-#    of each start, run and stop has, however the session's folder is spelt, and also once the
-#    session's own TMPDIR, with the server's socket in it, is gone.
+# The start and stop of a Wine session (wine-session.sh): the cases named, one after the other, in
+# a session of their own (WORK_DIR/session), so that ctest runs groups of cases side by side:
+#   wine_session_test.sh WINE_SESSION WORK_DIR CASE...      (BORVANE_LAUNCHER: the launcher)
+# setup:   the session's set-up programs are started as every program is: a start that never
+#          happens is tried three times, each failure said, and the session's start then fails,
+#          saying why.
+# display: the session's display takes every client, also one that connects as the last one
+#          leaves (a program that starts as another ends): an X server that resets at that moment
+#          refuses it. The session gets a display of its own; its Wine programs are ended first,
+#          so that no client holds the display and each connection of the test is the only one.
+# a row of the table below: a start over the session while it runs (started before and not
+#          stopped) fails, says why and leaves nothing of its own running; the session it found
+#          runs on and its stop leaves nothing of it running. Wine finds a prefix's server through
+#          TMPDIR: this holds whatever TMPDIR the shell of each start, run and stop has, however
+#          the session's folder is spelt, and also once the session's own TMPDIR, with the
+#          server's socket in it, is gone.
+# runs:    a session that another run (a process that started it) uses while that run still runs
+#          is left as it is by a start and by a stop, which fail and say so; once that run has
+#          ended (killed, so that it never stopped its session), a start stops what it left and
+#          starts the session anew, and a stop ends it.
 set -euo pipefail
-wine_session=$1 session=$2
+wine_session=$1 work=$2
+shift 2
 scripts=$(cd "$(dirname "$wine_session")" && pwd)
 unset DISPLAY
-mkdir -p "$session"
-session=$(cd "$session" && pwd -P)
+mkdir -p "$work/session"
+work=$(cd "$work" && pwd -P) session=$work/session
 trap 'bash "$wine_session" stop "$session"' EXIT
-
-# 1. A set-up step whose program is not there (reg.exe moved out of the prefix, and the step
-#    that runs it due again): its start never happens.
-reg=$session/prefix/drive_c/windows/system32/reg.exe
-if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi   # an earlier run stopped here
-bash "$wine_session" start "$session"
-bash "$wine_session" stop "$session"
-mv "$reg" "$session/reg.exe"
-trap 'if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi; bash "$wine_session" stop "$session"' EXIT
-rm -f "$session/prefix/.borvane-fonts"
-status=0
-bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
-cat "$session/err.txt"
-bash "$wine_session" stop "$session"
-mv "$session/reg.exe" "$reg"
-[ $status != 0 ] || { echo "FAILED: the session started without its set-up"; exit 1; }
-grep -q "^wine-session: reg add .* failed in $session" "$session/err.txt" ||
-  { echo "FAILED: the failed set-up not said"; exit 1; }
-for try in 1 2; do
-  grep -q "^wine-run.sh: reg did not start (try $try of 3): error 2 " "$session/wineboot.log" ||
-    { echo "FAILED: try $try of the set-up not on the session's log"; exit 1; }
-done
-grep -q "^wine-run.sh: reg did not start: error 2 " "$session/err.txt" ||
-  { echo "FAILED: the set-up's failure not said"; exit 1; }
-
-# 2. The display, with the real launcher.
-bash "$wine_session" start "$session"
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
-(. "$scripts/wine-env.sh" && $wineserver -k)
-display=$(cat "$session/display")
-# 2000 clients one after the other, each closed as soon as the server has accepted it; those
-# that the server refused or dropped are counted.
-refused=$(python3 - "${display#:}" 2000 <<'PY'
+
+# The session's processes: each Xvfb that writes to its log; each Wine process (its server, the
+# Wine programs) whose WINEPREFIX is the session's prefix, however spelt, whatever TMPDIR it has.
+own_processes() {
+  local pid link exe entry prefix
+  local -a environment
+  local -A ours=()
+  for pid in $(pgrep -x Xvfb); do
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$session/xvfb.log" ]; then echo "Xvfb $pid"; fi
+  done
+  # Each is looked at with the shell's own reads (many Wine processes may run on the machine);
+  # each prefix's spelling is resolved once.
+  while read -r link exe; do
+    pid=${link#/proc/} pid=${pid%/exe}
+    { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null || continue
+    prefix=
+    for entry in "${environment[@]}"; do
+      case $entry in WINEPREFIX=*) prefix=${entry#WINEPREFIX=} ;; esac
+    done
+    [ -n "$prefix" ] || continue
+    [ -n "${ours[$prefix]:-}" ] || ours[$prefix]=$(realpath -m "$prefix")
+    [ "${ours[$prefix]}" = "$session/prefix" ] || continue
+    case ${exe##*/} in
+      wineserver*) echo "wineserver $pid" ;;
+      wine*) echo "wine $pid $(cat "/proc/$pid/comm" 2>/dev/null)" ;;
+    esac
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wine*' -printf '%p %l\n' 2>/dev/null)
+}
+# The session's servers and displays: what a start or a run must leave as it found it (the Wine
+# programs of the session come and go).
+servers() { own_processes | grep -E '^(Xvfb|wineserver) ' || true; }
+# ended_within SECONDS: waits until nothing of the session runs; fails, naming what still does.
+ended_within() {
+  local deadline=$((SECONDS + $1)) left
+  while left=$(own_processes) && [ -n "$left" ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.1
+  done
+  [ -z "$left" ] || { echo "$left"; return 1; }
+}
+# setup: a set-up step whose program is not there (reg.exe moved out of the prefix, and the step
+# that runs it due again): its start never happens.
+case_setup() {
+  local reg=$session/prefix/drive_c/windows/system32/reg.exe status=0 try
+  if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi   # an earlier run stopped here
+  # A new prefix is made first, so that its reg.exe is there to be moved.
+  if [ ! -f "$reg" ]; then
+    bash "$wine_session" start "$session"
+    bash "$wine_session" stop "$session"
+  fi
+  mv "$reg" "$session/reg.exe"
+  trap 'if [ -f "$session/reg.exe" ]; then mv "$session/reg.exe" "$reg"; fi; bash "$wine_session" stop "$session"' EXIT
+  rm -f "$session/prefix/.borvane-fonts"
+  bash "$wine_session" start "$session" 2>"$work/err.txt" || status=$?
+  cat "$work/err.txt"
+  bash "$wine_session" stop "$session"
+  mv "$session/reg.exe" "$reg"
+  [ $status != 0 ] || { echo "FAILED: the session started without its set-up"; exit 1; }
+  grep -q "^wine-session: reg add .* failed in $session" "$work/err.txt" ||
+    { echo "FAILED: the failed set-up not said"; exit 1; }
+  for try in 1 2; do
+    grep -q "^wine-run.sh: reg did not start (try $try of 3): error 2 " "$session/wineboot.log" ||
+      { echo "FAILED: try $try of the set-up not on the session's log"; exit 1; }
+  done
+  grep -q "^wine-run.sh: reg did not start: error 2 " "$work/err.txt" ||
+    { echo "FAILED: the set-up's failure not said"; exit 1; }
+}
+
+# display: with the real launcher.
+case_display() {
+  local display refused
+  bash "$wine_session" start "$session"
+  (. "$scripts/wine-env.sh" && $wineserver -k)
+  display=$(cat "$session/display")
+  # 2000 clients one after the other, each closed as soon as the server has accepted it; those
+  # that the server refused or dropped are counted.
+  refused=$(python3 - "${display#:}" 2000 <<'PY'
 import socket, struct, sys
 path, count = "/tmp/.X11-unix/X" + sys.argv[1], int(sys.argv[2])
 refused = 0
@@ -70,78 +122,74 @@ for _ in range(count):
         refused += 1
 print(refused)
 PY
-)
-echo "display $display: $refused of 2000 clients refused"
-[ "$refused" = 0 ] || { echo "FAILED: the display refused clients"; exit 1; }
-
-# 3. The session's processes: each Xvfb that writes to its log; each Wine process (its server, the
-#    Wine programs) whose WINEPREFIX is the session's prefix, however spelt, whatever TMPDIR it has.
-own_processes() {
-  local pid environ prefix exe
-  for pid in $(pgrep -x Xvfb); do
-    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$session/xvfb.log" ]; then echo "Xvfb $pid"; fi
-  done
-  for environ in $(grep -lzs '^WINEPREFIX=' /proc/[0-9]*/environ); do
-    pid=${environ#/proc/} pid=${pid%/environ}
-    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-    prefix=$(grep -zs '^WINEPREFIX=' "$environ" | tr -d '\0') || continue
-    [ "$(realpath -m "${prefix#WINEPREFIX=}")" = "$session/prefix" ] || continue
-    case ${exe##*/} in
-      wineserver*) echo "wineserver $pid" ;;
-      wine*) echo "wine $pid $(cat "/proc/$pid/comm" 2>/dev/null)" ;;
-    esac
-  done
+  )
+  echo "display $display: $refused of 2000 clients refused"
+  [ "$refused" = 0 ] || { echo "FAILED: the display refused clients"; exit 1; }
 }
-# The session's servers and displays: what a start or a run must leave as it found it (the Wine
-# programs of the session come and go).
-servers() { own_processes | grep -E '^(Xvfb|wineserver) ' || true; }
-# A display for the sessions that share the caller's, the test's own.
-Xvfb -displayfd 5 -nolisten tcp -noreset 5>"$session/shared-display" </dev/null >"$session/shared-xvfb.log" 2>&1 &
-shared_xvfb=$!
-trap 'kill $shared_xvfb; bash "$wine_session" stop "$session"' EXIT
-for _ in $(seq 1 600); do
-  [ -s "$session/shared-display" ] && break
-  kill -0 $shared_xvfb || { echo "FAILED: the test's own Xvfb did not start: $(cat "$session/shared-xvfb.log")"; exit 1; }
-  sleep 0.1
-done
-[ -s "$session/shared-display" ] || { echo "FAILED: the test's own Xvfb gave no display"; exit 1; }
-shared_display=:$(head -n 1 "$session/shared-display")
+
 # from TMP COMMAND...: COMMAND from a shell whose TMPDIR is the folder TMP of the test's ("-": none).
 from() {
   local tmp=$1
   shift
   if [ "$tmp" = - ]; then env -u TMPDIR "$@"; return; fi
-  mkdir -p "$session/tmpdirs/$tmp"
-  TMPDIR=$session/tmpdirs/$tmp "$@"
+  mkdir -p "$work/tmpdirs/$tmp"
+  TMPDIR=$work/tmpdirs/$tmp "$@"
 }
-bash "$wine_session" stop "$session"
-# The session's folder spelt through a symbolic link.
-link=$session-link
-ln -sfn "$session" "$link"
-# Each case: the TMPDIR of the shell that starts the session|the TMPDIR of the shell that starts
-# it again, runs a program in it and stops it|the session's display (own: an Xvfb of its own;
-# shared: the caller's DISPLAY)|how it runs: "-" started and stopped through its folder; "link"
-# started through a symbolic link to its folder, started again, run and stopped through the folder
-# itself; "slash" a Wine server alone, started by hand with the session's TMPDIR for its prefix
-# spelt with a trailing slash; "no tmp" the session's own TMPDIR (with the socket through which
-# Wine finds its server) removed once it runs.
-restarts=(
-  "a|a|own|-"
-  "a|b|own|-"
-  "a|-|shared|-"
-  "-|b|shared|-"
-  "a|b|own|link"
-  "a|b|shared|slash"
-  "-|a|own|no tmp"
+
+# shared_display: starts the test's own Xvfb, for the sessions that share the caller's display,
+# and sets DISPLAY to it. One that a run of this case that was killed left is ended first: it is
+# the test's, by its log.
+shared_display() {
+  local pid
+  for pid in $(pgrep -x Xvfb); do
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$work/shared-xvfb.log" ]; then kill "$pid"; fi
+  done
+  rm -f "$work/shared-display"
+  Xvfb -displayfd 5 -nolisten tcp -noreset 5>"$work/shared-display" </dev/null >"$work/shared-xvfb.log" 2>&1 &
+  shared_xvfb=$!
+  trap 'kill $shared_xvfb; bash "$wine_session" stop "$session"' EXIT
+  # A deadline for a busy machine: the server usually starts in a fraction of a second.
+  local deadline=$((SECONDS + 120))
+  until [ -s "$work/shared-display" ] || [ $SECONDS -ge $deadline ]; do
+    kill -0 $shared_xvfb || { echo "FAILED: the test's own Xvfb did not start: $(cat "$work/shared-xvfb.log")"; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$work/shared-display" ] || { echo "FAILED: the test's own Xvfb gave no display"; exit 1; }
+  export DISPLAY=:$(head -n 1 "$work/shared-display")
+}
+
+# Each row: the TMPDIR of the shell that starts the session|the TMPDIR of the shell that starts it
+# again, runs a program in it and stops it|the session's display (own: an Xvfb of its own; shared:
+# the caller's DISPLAY)|how it runs: "-" started and stopped through its folder; "link" started
+# through a symbolic link to its folder, started again, run and stopped through the folder itself;
+# "slash" a Wine server alone, started by hand with the session's TMPDIR for its prefix spelt with a
+# trailing slash; "no tmp" the session's own TMPDIR (with the socket through which Wine finds its
+# server) removed once it runs.
+declare -A restarts=(
+  [tmpdir_same]="a|a|own|-"
+  [tmpdir_other]="a|b|own|-"
+  [tmpdir_none_later]="a|-|shared|-"
+  [tmpdir_none_first]="-|b|shared|-"
+  [link]="a|b|own|link"
+  [slash]="a|b|shared|slash"
+  [no_tmp]="-|a|own|no tmp"
 )
-failures=0
-for c in "${restarts[@]}"; do
-  IFS='|' read -r first other display how <<<"$c"
+
+case_restart() {
+  local first other display how row before after status works left
+  IFS='|' read -r first other display how <<<"${restarts[$1]}"
   row=": started from TMPDIR $first, then from $other ($display display, $how)"
+  failures=0
   fail() { echo "FAILED$row: $*"; failures=$((failures + 1)); }
-  if [ "$display" = shared ]; then export DISPLAY=$shared_display; else unset DISPLAY; fi
+  if [ "$display" = shared ]; then shared_display; fi
+  local link=$work/session-link
+  # A server started by hand needs the prefix that a start of the session makes.
+  if [ "$how" = slash ] && [ ! -f "$session/prefix/.borvane-ready" ]; then
+    bash "$wine_session" start "$session"
+    bash "$wine_session" stop "$session"
+  fi
   case $how in
-    link) from "$first" bash "$wine_session" start "$link" ;;
+    link) ln -sfn "$session" "$link"; from "$first" bash "$wine_session" start "$link" ;;
     slash) from "$first" bash -c 'session=$1 && . "$2/wine-env.sh" && WINEPREFIX=$WINEPREFIX/ "$3" -p' \
              - "$session" "$scripts" "$wineserver" </dev/null >/dev/null 2>&1 ;;
     *) from "$first" bash "$wine_session" start "$session" ;;
@@ -153,12 +201,12 @@ for c in "${restarts[@]}"; do
   [ "$(grep -c '^Xvfb ' <<<"$before")" = "$([ "$display" = own ] && echo 1 || echo 0)" ] ||
     fail "the session's Xvfb not found, or one too many"
   status=0
-  from "$other" bash "$wine_session" start "$session" 2>"$session/err.txt" || status=$?
-  cat "$session/err.txt"
+  from "$other" bash "$wine_session" start "$session" 2>"$work/err.txt" || status=$?
+  cat "$work/err.txt"
   after=$(servers | sort)
   [ $status != 0 ] || fail "a start over a running session succeeded"
   grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
-    "$session/err.txt" || fail "the start over a running session did not say why"
+    "$work/err.txt" || fail "the start over a running session did not say why"
   [ "$after" = "$before" ] || fail "the start over a running session left $(paste -sd ' ' <<<"$after")"
   # The session it found still runs programs, with its one server; not without its TMPDIR, where a
   # program finds no server and starts one of its own.
@@ -171,15 +219,93 @@ for c in "${restarts[@]}"; do
   fi
   # Its stop ends every process of it (each ends within a deadline).
   from "$other" bash "$wine_session" stop "$session" || fail "the stop failed"
-  deadline=$((SECONDS + 60))
-  while left=$(own_processes) && [ -n "$left" ] && [ $SECONDS -lt $deadline ]; do
+  if ! left=$(ended_within 60); then
+    fail "after the stop, still running: $(paste -sd ' ' <<<"$left")"
+  fi
+  [ $failures = 0 ] || exit 1
+}
+
+# runs: the session started by another run, a process that goes on after the start (the start is
+# its first step).
+case_runs() {
+  local before after status left
+  # Global: the trap that ends it runs after this function.
+  run=
+  bash -c 'bash "$1" start "$2" && exec sleep 3600' - "$wine_session" "$session" &
+  run=$!
+  trap 'kill $run 2>/dev/null || true; bash "$wine_session" stop "$session"' EXIT
+  # A deadline for a busy machine: a start takes seconds, a new prefix about a minute.
+  local deadline=$((SECONDS + 600))
+  until [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || [ $SECONDS -ge $deadline ]; do
+    kill -0 $run 2>/dev/null || { echo "FAILED: the other run's start failed"; exit 1; }
     sleep 0.1
   done
-  if [ -n "$left" ]; then
-    fail "after the stop, still running: $(paste -sd ' ' <<<"$left")"
-    # What a failed case left is ended by the pid, for the next case.
-    kill $(cut -d ' ' -f 2 <<<"$left")
+  [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || { echo "FAILED: the other run's start did not end"; exit 1; }
+  before=$(servers | sort)
+  echo "the other run (pid $run) runs the session: $(paste -sd ' ' <<<"$before")"
+  [ "$(grep -c '^wineserver ' <<<"$before")" = 1 ] && [ "$(grep -c '^Xvfb ' <<<"$before")" = 1 ] ||
+    { echo "FAILED: not one Wine server and one Xvfb of the session"; exit 1; }
+  # While it runs, a start and a stop of this run leave its session as it is and say so.
+  local action
+  for action in start stop; do
+    status=0
+    bash "$wine_session" $action "$session" 2>"$work/err.txt" || status=$?
+    cat "$work/err.txt"
+    [ $status != 0 ] || { echo "FAILED: the $action of a session that another run uses succeeded"; exit 1; }
+    grep -q "^wine-session: $session is in use by another run that still runs (pid $run: .*): it was left as it is" \
+      "$work/err.txt" || { echo "FAILED: the $action of a session that another run uses did not say so"; exit 1; }
+    after=$(servers | sort)
+    [ "$after" = "$before" ] || { echo "FAILED: the $action changed the other run's session to $(paste -sd ' ' <<<"$after")"; exit 1; }
+  done
+  # The other run is killed: it never stops its session. A start stops what it left, says so and
+  # starts the session anew.
+  kill -KILL $run
+  wait $run 2>/dev/null || true
+  bash "$wine_session" start "$session" 2>"$work/err.txt" || { cat "$work/err.txt"; echo "FAILED: the start after the run ended failed"; exit 1; }
+  cat "$work/err.txt"
+  grep -q "^wine-session: $session was left running by a run that has ended (pid $run): it is stopped first" \
+    "$work/err.txt" || { echo "FAILED: the start did not say that it stopped what the ended run left"; exit 1; }
+  after=$(servers | sort)
+  echo "the session runs anew: $(paste -sd ' ' <<<"$after")"
+  [ "$(grep -c '^wineserver ' <<<"$after")" = 1 ] && [ "$(grep -c '^Xvfb ' <<<"$after")" = 1 ] ||
+    { echo "FAILED: not one Wine server and one Xvfb of the session"; exit 1; }
+  [ -z "$(comm -12 <(echo "$before") <(echo "$after"))" ] ||
+    { echo "FAILED: what the ended run left still runs: $(comm -12 <(echo "$before") <(echo "$after") | paste -sd ' ')"; exit 1; }
+  works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
+  [ "$works" = works ] || { echo "FAILED: the session started anew runs no programs"; exit 1; }
+  bash "$wine_session" stop "$session" || { echo "FAILED: the stop failed"; exit 1; }
+  if ! left=$(ended_within 60); then
+    echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"
+    exit 1
   fi
+}
+
+# The session's prefix: a copy of one that the test makes once for all its groups (a new prefix
+# takes Wine a while to make, a copy a moment). A copy is made under another name and renamed, so
+# that one that a killed run left half made is never taken for a prefix.
+template=$(dirname "$work")/template
+(
+  flock 8
+  if [ ! -f "$template/prefix/.borvane-ready" ]; then
+    bash "$wine_session" start "$template" 8>&-
+    bash "$wine_session" stop "$template" 8>&-
+  fi
+) 8>"$template.lock"
+if [ ! -d "$session/prefix" ]; then
+  rm -rf "$session/prefix.new"
+  cp -a "$template/prefix" "$session/prefix.new"
+  mv "$session/prefix.new" "$session/prefix"
+fi
+
+for case in "$@"; do
+  case $case in
+    setup) case_setup ;;
+    display) case_display ;;
+    runs) case_runs ;;
+    *)
+      [ -n "${restarts[$case]:-}" ] || { echo "wine_session_test: no case $case" >&2; exit 2; }
+      case_restart "$case"
+      ;;
+  esac
+  echo "wine-session: case $case passed"
 done
-[ $failures = 0 ] || exit 1
-echo "wine-session: all cases passed"
