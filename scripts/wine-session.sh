@@ -218,23 +218,31 @@ lock_session() {
   flock 9
 }
 
-# start_session DIR shared|own
-start_session() (
+# enter_session DIR: in the (sub)shell of one start or stop, the session's environment and lock,
+# and in $list what holds the session (holders); fails, saying so, when another run that still
+# runs uses it: that run's session is left as it is.
+enter_session() {
   session=$1
   mkdir -p "$session"
   . "$scripts/wine-env.sh"
   lock_session "$session"
-  # What of the session runs already: another run's, which still runs, is left as it is; what
-  # this run started and did not stop, or what no start started, is left running and named, not
-  # taken over; what a run that has ended left (it was killed before its stop) is stopped first.
-  local list other pid name owner
-  list=$(holders "$session") || exit 1
+  list=$(holders "$session") || return 1
+  local other
   other=$(other_run "$list")
   if [ -n "$other" ]; then
     echo "wine-session: $session is in use by another run that still runs ($(run_name "$other")):" \
          "it was left as it is" >&2
-    exit 1
+    return 1
   fi
+}
+
+# start_session DIR shared|own
+start_session() (
+  local list pid name owner
+  enter_session "$1" || exit 1
+  # What this run started and did not stop, or what no start started, is left running and named,
+  # not taken over; what a run that has ended left (it was killed before its stop) is stopped
+  # first.
   while read -r pid name owner; do
     [ -n "$pid" ] || continue
     if [ "$owner" = - ] || [ "$owner" = "$caller" ]; then
@@ -352,17 +360,8 @@ end_session() {
 
 # stop_session DIR: ends the session unless another run that still runs holds it.
 stop_session() (
-  session=$1
-  . "$scripts/wine-env.sh"
-  lock_session "$session"
-  local list other
-  list=$(holders "$session") || exit 1
-  other=$(other_run "$list")
-  if [ -n "$other" ]; then
-    echo "wine-session: $session is in use by another run that still runs ($(run_name "$other")):" \
-         "it was left as it is" >&2
-    exit 1
-  fi
+  local list
+  enter_session "$1" || exit 1
   end_session "$session"
 )
 
