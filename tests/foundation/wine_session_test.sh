@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The start and stop of a Wine session (wine-session.sh): the cases named, one after the other, in
-# a session of their own (WORK_DIR/session), so that ctest runs groups of cases side by side:
+# a session of their own (WORK_DIR/session), so that ctest runs the cases side by side:
 #   wine_session_test.sh WINE_SESSION WORK_DIR CASE...      (BORVANE_LAUNCHER: the launcher)
+# prefix:  makes the prefix that the other cases copy (run with WORK_DIR/../prefix for WORK_DIR).
 # setup:   the session's set-up programs are started as every program is: a start that never
 #          happens is tried three times, each failure said, and the session's start then fails,
 #          saying why.
@@ -280,25 +281,32 @@ case_runs() {
   fi
 }
 
-# The session's prefix: a copy of one that the test makes once for all its groups (a new prefix
-# takes Wine a while to make, a copy a moment). A copy is made under another name and renamed, so
-# that one that a killed run left half made is never taken for a prefix.
-template=$(dirname "$work")/template
-(
-  flock 8
-  if [ ! -f "$template/prefix/.borvane-ready" ]; then
-    bash "$wine_session" start "$template" 8>&-
-    bash "$wine_session" stop "$template" 8>&-
-  fi
-) 8>"$template.lock"
-if [ ! -d "$session/prefix" ]; then
+# The session's prefix: a copy of the one that the case "prefix" made (in WORK_DIR/../prefix): a
+# new prefix takes Wine a while to make, a copy a moment. Its drive C: is linked, not copied: Wine
+# writes none of its files in place (nor do the cases); the files beside it (the registry, which
+# Wine writes anew) are copied. A copy is made under another name and renamed, so that one that a
+# killed run left half made is never taken for a prefix.
+copy_prefix() {
+  local made=$(dirname "$work")/prefix/session/prefix
+  [ ! -d "$session/prefix" ] || return 0
+  [ -f "$made/.borvane-ready" ] ||
+    { echo "FAILED: no prefix to copy at $made (the case \"prefix\" makes it)"; exit 1; }
   rm -rf "$session/prefix.new"
-  cp -a "$template/prefix" "$session/prefix.new"
+  mkdir "$session/prefix.new"
+  cp -al "$made/drive_c" "$session/prefix.new/drive_c"
+  find "$made" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a {} "$session/prefix.new/" \;
   mv "$session/prefix.new" "$session/prefix"
-fi
+}
 
 for case in "$@"; do
+  [ "$case" = prefix ] || copy_prefix
   case $case in
+    prefix)
+      if [ ! -f "$session/prefix/.borvane-ready" ]; then
+        bash "$wine_session" start "$session"
+        bash "$wine_session" stop "$session"
+      fi
+      ;;
     setup) case_setup ;;
     display) case_display ;;
     runs) case_runs ;;
