@@ -64,6 +64,10 @@ CString GetVolumeName(const char* outputPath, int k);
 // (held open) is named in the log, when there is one.
 void DeleteEarlierVolumes(const char* outputPath, CBuildLog* log);
 
+// The length of the path's root: 3 for "X:\", up to the backslash after the share's name for
+// "\\server\share\"; 0 for a path with neither.
+int PathRootLength(const char* path);
+
 // The full path of a file with every name in it as its folder lists it: long names for 8.3 ones
 // and the letter case of each file and folder that exists. Names that do not exist (yet) stay as
 // given; the path as it is when it cannot be made full or its long form would be too long.

@@ -207,20 +207,8 @@ BOOL IsFolderGone(const CString& folder)
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
         return FALSE;
-    int end = 0;
-    if (folder.GetLength() >= 3 && folder[1] == ':' && folder[2] == '\\') {
-        end = 3;
-    } else if (folder.Left(2) == "\\\\") {
-        int slashes = 0;
-        while (end < folder.GetLength() && slashes < 4)
-            if (folder[end++] == '\\')
-                slashes++;
-        if (slashes < 4)
-            return FALSE;
-    } else {
-        return FALSE;
-    }
-    return Exists(folder.Left(end));
+    int root = PathRootLength(folder);
+    return root > 0 && Exists(folder.Left(root));
 }
 
 // Reads a string value of an open key; empty when there is none.

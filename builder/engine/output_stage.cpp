@@ -107,6 +107,20 @@ BOOL IsStageFileName(const char* name)
     return *p == 0 || lstrcmpiA(p, kStageSuffix) == 0;
 }
 
+int PathRootLength(const char* path)
+{
+    int length = lstrlenA(path);
+    if (length >= 3 && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path[0] != '\\' || path[1] != '\\')
+        return 0;
+    int end = 0, slashes = 0;
+    while (end < length && slashes < 4)
+        if (path[end++] == '\\')
+            slashes++;
+    return slashes == 4 ? end : 0;
+}
+
 CString ListedPath(const char* path)
 {
     char full[MAX_PATH];
@@ -115,20 +129,11 @@ CString ListedPath(const char* path)
         return path;
     CString given = full;
     // The root stays as it is: "X:\" (its letter upper case) or "\\server\share\".
-    int start = 0;
-    if (given.GetLength() >= 3 && given[1] == ':' && given[2] == '\\') {
-        start = 3;
-        given.SetAt(0, (char)toupper((unsigned char)given[0]));
-    } else if (given.Left(2) == "\\\\") {
-        int slashes = 0;
-        while (start < given.GetLength() && slashes < 4)
-            if (given[start++] == '\\')
-                slashes++;
-        if (slashes < 4)
-            return given;
-    } else {
+    int start = PathRootLength(given);
+    if (start == 0)
         return given;
-    }
+    if (given[1] == ':')
+        given.SetAt(0, (char)toupper((unsigned char)given[0]));
     CString listed = given.Left(start);
     while (start < given.GetLength()) {
         int end = given.Find('\\', start);

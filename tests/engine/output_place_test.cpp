@@ -346,6 +346,19 @@ struct Killed
     {
         ASSERT_TRUE(MoveFileA((out + temp).c_str(), (out + final).c_str())) << temp;
     }
+    // A rebuild of P.exe and P.D01 killed while it places its files: the new P.exe (prefix + "a")
+    // and P.D01 ("b") complete, the earlier ones moved aside ("c", "d"), the new P.D01 in place.
+    void PlacedFirstOfTwo(const std::string& prefix)
+    {
+        Make(prefix + "a", "P.exe", "N0");
+        Make(prefix + "b", "P.D01", "N1");
+        Complete(prefix + "a");
+        Complete(prefix + "b");
+        record->SetPhase(CBuildRecord::kPlacing);
+        Aside("P.exe", prefix + "c");
+        Aside("P.D01", prefix + "d");
+        Place(prefix + "b", "P.D01");
+    }
 };
 
 // A record written as a build of an earlier form, or one killed between two of its steps, would
@@ -421,18 +434,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
              k.Aside("P.exe", "~bv1a");
          },
          nullptr, false, "P.D01=E1 P.exe=E0 ", {}, 0},
-        {"partly_placed", earlier,
-         [](Killed& k) {
-             k.Make("~bv2d", "P.exe", "N0");
-             k.Make("~bv2c", "P.D01", "N1");
-             k.Complete("~bv2d");
-             k.Complete("~bv2c");
-             k.record->SetPhase(CBuildRecord::kPlacing);
-             k.Aside("P.exe", "~bv2a");
-             k.Aside("P.D01", "~bv2b");
-             k.Place("~bv2d", "P.exe");
-         },
-         nullptr, false, "P.D01=N1 P.exe=N0 ", {}, 0},
+        {"partly_placed", earlier, [](Killed& k) { k.PlacedFirstOfTwo("~bv2"); }, nullptr, false, "P.D01=N1 P.exe=N0 ", {}, 0},
         {"placed", {{"P.exe", "E0"}},
          [](Killed& k) {
              k.Make("~bv3b", "P.exe", "N0");
@@ -468,17 +470,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         // Killed while placing; the user then saved files under the name of a new file that was
         // already in place and over an earlier file moved aside: the placing is finished with
         // the build's own files, and the user's stay.
-        {"saved_under_names_while_placing", earlier,
-         [](Killed& k) {
-             k.Make("~bvca", "P.exe", "N0");
-             k.Make("~bvcb", "P.D01", "N1");
-             k.Complete("~bvca");
-             k.Complete("~bvcb");
-             k.record->SetPhase(CBuildRecord::kPlacing);
-             k.Aside("P.exe", "~bvcc");
-             k.Aside("P.D01", "~bvcd");
-             k.Place("~bvcb", "P.D01");
-         },
+        {"saved_under_names_while_placing", earlier, [](Killed& k) { k.PlacedFirstOfTwo("~bvc"); },
          [](const std::string& out) {
              WriteBytes(out + "~bvcb", "a text of the user's");
              WriteInPlace(out + "~bvcd", "another text of the user's");
