@@ -3,6 +3,7 @@
 #include "builder.h"
 #include "build_engine.h"
 #include "build_log.h"
+#include "build_records.h"
 #include "build_strings.h"
 #include "codec.h"
 #include "custom_exception.h"
@@ -164,6 +165,9 @@ struct CBuilder::BuildWork
 {
     CString outputPath;
     std::unique_ptr<COutputFiles> outputFiles;     // the output and its volumes
+    // The record of the build's temporary files, which the next build reads when this one is
+    // killed; it outlives the stage.
+    std::unique_ptr<CBuildRecord> record;
     // The new output and volumes under temporary names until the build has succeeded; none when
     // the output lies on a removable disk, where the build asks for the next disk as it writes.
     std::unique_ptr<COutputStage> stage;
@@ -209,6 +213,12 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     if (!CheckProject(work) || !CheckOutputPath(work))
         return FALSE;
     CreateProgress();
+    // What killed builds left is settled first: their data files, and on a disk that is not
+    // removable their files in the output's folder (which a removable disk's build writes in
+    // place, unrecorded).
+    work.record.reset(new CBuildRecord);
+    work.record->SettleKilled(IsRemovableOutput(work.outputPath) ? CString() : GetFolderOfPath(work.outputPath),
+                              m_pLog);
     if (!CreateTempDataFile(work)) {
         DestroyProgress();
         // Nothing was opened: an earlier installation program and its volumes stay as they are.
@@ -219,7 +229,13 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         OpenOutputAndLists(work);
         WriteStubAndMarker(work);
         WriteHeaderRecords(work);
+        // The output is not written while the files are packed: a file under its temporary name
+        // is the build's own meanwhile only with the length that it has now.
+        if (work.stage)
+            work.record->NoteUnchanged(work.output->GetFilePath(), work.output->m_hFile);
         PackFiles(work);
+        if (work.stage)
+            work.record->NoteWriting(work.output->GetFilePath());
         WriteVersionRecords(work);
         WriteDataArea(work);
         FinishBuild(work);
@@ -302,8 +318,21 @@ BOOL CBuilder::CreateTempDataFile(BuildWork& work)
         return FALSE;
     if (tempFolder[n - 1] != '\\')
         lstrcatA(tempFolder, "\\");
-    // Unique number 0: the system makes the name and creates the file.
-    return GetTempFileNameA(tempFolder, "imp", 0, work.tempPath) != 0;
+    // The system's form of name with numbers of the build's own: the name is recorded before
+    // the file is made (a killed build's data file is deleted by the next build).
+    static UINT s_next = GetTickCount() ^ (GetCurrentProcessId() << 4);
+    for (UINT tried = 0; tried < 0xFFFF; tried++) {
+        UINT unique = s_next++ % 0xFFFF + 1;
+        if (GetTempFileNameA(tempFolder, "imp", unique, work.tempPath) == 0)
+            return FALSE;
+        DWORD error = work.record->MakeFile(work.tempPath, CBuildRecord::kData);
+        if (error == ERROR_SUCCESS)
+            return TRUE;
+        if (error != ERROR_FILE_EXISTS)
+            break;
+    }
+    work.tempPath[0] = 0;
+    return FALSE;
 }
 
 void CBuilder::OpenOutputAndLists(BuildWork& work)
@@ -314,7 +343,7 @@ void CBuilder::OpenOutputAndLists(BuildWork& work)
     CString outputPath = work.outputPath;
     work.outputFiles.reset(new COutputFiles(work.outputPath));
     if (!IsRemovableOutput(work.outputPath)) {
-        work.stage.reset(new COutputStage(work.outputPath, m_pLog));
+        work.stage.reset(new COutputStage(work.outputPath, *work.record));
         outputPath = work.stage->Add(work.outputPath);
     }
     m_pStage = work.stage.get();
@@ -552,6 +581,7 @@ void CBuilder::WriteDataArea(BuildWork& work)
     CPackWriter writer(work.output.get());
     ULONGLONG dataLength = work.temp->GetLength();
     work.temp->Close();
+    work.record->NoteUnchanged(work.tempPath);
     writer.WriteHeader(kRecordEnd, (uint32_t)dataLength, 0);
     work.programSize = work.output->GetPosition();
     if (dataLength == 0) {
@@ -602,5 +632,6 @@ void CBuilder::CleanUpBuild(BuildWork& work)
     }
     m_pStage = nullptr;
     DestroyProgress();
-    DeleteFileA(work.tempPath);
+    if (work.tempPath[0] && (DeleteFileA(work.tempPath) || GetLastError() == ERROR_FILE_NOT_FOUND))
+        work.record->Forget(work.tempPath);
 }

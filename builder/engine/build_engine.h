@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 
 class CDataArray;
 class CBuildLog;
+class CBuildRecord;
 
 // Checks the project before a build: errors are logged and refuse the build with a message box,
 // shortcut texts with forbidden characters are refused at once, warnings are logged and ask
@@ -62,6 +64,10 @@ CString GetVolumeName(const char* outputPath, int k);
 // (held open) is named in the log, when there is one.
 void DeleteEarlierVolumes(const char* outputPath, CBuildLog* log);
 
+// The length of the path's root: 3 for "X:\", up to the backslash after the share's name for
+// "\\server\share\"; 0 for a path with neither.
+int PathRootLength(const char* path);
+
 // The full path of a file with every name in it as its folder lists it: long names for 8.3 ones
 // and the letter case of each file and folder that exists. Names that do not exist (yet) stay as
 // given; the path as it is when it cannot be made full or its long form would be too long.
@@ -69,7 +75,8 @@ CString ListedPath(const char* path);
 
 // Whether a file's name (without its folder) has the form of the temporary names that a build
 // gives its files in the output's folder: "~bv", one to four hexadecimal digits and, optionally,
-// ".tmp" ("~bv3f", "~bv03fa", "~bv03fa.tmp"), any letter case.
+// ".tmp" ("~bv3f", "~bv03fa", "~bv03fa.tmp"), or the short forms "~b" and one digit ("~b3") and
+// "~" and one digit ("~3"), any letter case.
 BOOL IsStageFileName(const char* name);
 
 // The files that a build of the output writes: the output and its volumes, as the file system
@@ -94,23 +101,18 @@ private:
 // PlaceAll puts them in place together, so that a build that fails, is cancelled or is stopped
 // leaves the folder as it was. Putting a file in place is a rename in one folder; no data is
 // copied. A temporary name is never longer than the final name that it stands for (when that has
-// four characters or more), so that it fits wherever the final name fits.
+// two characters or more), so that it fits wherever the final name fits.
 //
-// The builder records each temporary file that it makes, with the name that it stands for, under
-// HKEY_CURRENT_USER\Software\Vantorel\Parcelon\Build files (a key for each build, with the
-// output's folder and how far the placing went), and forgets it once the file is gone. A build
-// whose process was killed leaves its record: the next build into that folder (once that build's
-// process no longer runs) finishes what it left. Its half-written files are deleted; earlier
-// files that it had moved aside are put back, or, when its new files were already being put in
-// place, the rest of them are put in place and the earlier files deleted. A file of the temporary
-// form that no build recorded is never deleted: it is named in the log.
+// Every temporary file, and every earlier file moved aside, is recorded in the build's record
+// (CBuildRecord, build_records.h) before it is made or moved, with what identifies it at once
+// after, and forgotten once it is gone: the next build into the folder settles what a build whose
+// process was killed left, and touches nothing that is not provably that build's own.
 class COutputStage
 {
 public:
-    // The stage of a build into the output (a full path, as ListedPath gives it). Finishes what
-    // killed builds into the same folder left, saying in the log what it did and naming what it
-    // left alone.
-    COutputStage(const char* outputPath, CBuildLog* log);
+    // The stage of a build into the output (a full path, as ListedPath gives it), recording in
+    // the build's record (which outlives it).
+    COutputStage(const char* outputPath, CBuildRecord& record);
     // Discards what was not put in place.
     ~COutputStage();
     COutputStage(const COutputStage&) = delete;
@@ -118,21 +120,23 @@ public:
 
     // A new empty file in the output's folder that is to become finalPath (the output first,
     // then volume 1, 2, ... in order); returns its path. Raises the file exception naming
-    // finalPath when the file cannot be made.
+    // finalPath when the file cannot be made, and the build exception naming a volume whose path
+    // is too long for the system.
     CString Add(const char* finalPath);
     // The final name of a file added, given its temporary name; any other path as it is.
     CString FinalNameOf(const char* path) const;
     // The output's own path, after which its volumes are named.
     const CString& OutputPath() const { return m_outputPath; }
-    // Puts every file added in place. Each earlier file of those names, and each volume of an
-    // earlier build beyond the new ones, is first checked for use (opened for writing without
-    // sharing): one in use (a running installation program, a file held open) or that cannot be
-    // written raises the build exception naming it, with nothing moved. Then they are moved
-    // aside, the new files put in place, and the earlier files deleted; a file that cannot be
-    // moved or a folder with one of the names raises the build exception naming it, with the
-    // earlier files put back and the new ones still staged. A moved file that cannot be put back
-    // or deleted is named in the log (and deleted by the next build into the folder). Other
-    // builds of this computer into the same folder do not put their files in place meanwhile.
+    // Puts every file added (each complete and closed) in place. Each earlier file of those
+    // names, and each volume of an earlier build beyond the new ones, is first checked for use
+    // (opened for writing without sharing): one in use (a running installation program, a file
+    // held open) or that cannot be written raises the build exception naming it, with nothing
+    // moved. Then they are moved aside, the new files put in place, and the earlier files
+    // deleted; a file that cannot be moved or a folder with one of the names raises the build
+    // exception naming it, with the earlier files put back and the new ones still staged. A
+    // moved file that cannot be put back or deleted is named in the log (and deleted by the next
+    // build into the folder). Other builds of this computer into the same folder do not put
+    // their files in place meanwhile.
     void PlaceAll(CBuildLog* log);
     // Deletes the files added that were not put in place.
     void Discard();
@@ -149,26 +153,20 @@ private:
         DWORD attributes;
         BOOL readOnly;
     };
-    // Makes a new empty file in the output's folder with a temporary name that is no longer than
-    // the final name (at least four characters); its path in name. The system's error code when
-    // the file cannot be made, else 0.
-    DWORD NewName(const CString& finalPath, CString& name) const;
+    // Gives a file a temporary name in the output's folder that is no longer than the final name
+    // (when that has two characters or more): take makes or moves the file there (0, or the
+    // system's error: ERROR_FILE_EXISTS when the name is taken, and the next name is tried). Its
+    // path in name. The first other error of take, or ERROR_FILENAME_EXCED_RANGE for a name that
+    // does not fit, else 0.
+    DWORD NewName(const CString& finalPath, CString& name,
+                  const std::function<DWORD(const CString&)>& take) const;
     // Moves the files that were moved aside back to their names, the last one first.
     void PutBack(std::vector<Moved>& aside, CBuildLog* log);
-    // Notes in the build's record that the temporary file stands for finalPath; earlier: an
-    // earlier file moved aside, else a new file. Forget: the file is gone.
-    void Record(const CString& temp, const CString& finalPath, BOOL earlier);
-    void Forget(const CString& temp);
-    // How far the placing went (the record's "Phase"): kWriting, kPlacing, kPlaced.
-    void SetPhase(DWORD phase);
-    // Finishes what killed builds into this folder left (see the class comment).
-    void TakeUpLeftovers(CBuildLog* log);
 
     CString m_outputPath;
     CString m_folder;
     std::vector<Staged> m_files;
-    CString m_recordName;  // the key of this build's record under the records' key
-    HANDLE m_running;      // a named mutex that tells other builds that this one runs
+    CBuildRecord& m_record;
 };
 // The system's text for an error code, without its line break ("System error N." when the
 // system has none).

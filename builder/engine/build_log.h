@@ -19,3 +19,8 @@ public:
 protected:
     ~CBuildLog() {}
 };
+
+// Appends the string-table text id with the paths put in for its "%s" as a line, or as a notice;
+// nothing without a log.
+void AddLogLine(CBuildLog* log, UINT id, const char* path);
+void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second = "");

@@ -62,6 +62,8 @@
 #define IDS_BUILD_LEFTOVER_PUT_BACK   1952
 #define IDS_BUILD_LEFTOVER_PLACED     1953
 #define IDS_BUILD_LEFTOVER_UNSETTLED  1954
+#define IDS_BUILD_LEFTOVER_NOT_OURS   1955
+#define IDS_BUILD_VOLUME_PATH_TOO_LONG 1956
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

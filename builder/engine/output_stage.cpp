@@ -2,6 +2,7 @@
 // together once the build has succeeded.
 #include "build_engine.h"
 #include "build_log.h"
+#include "build_records.h"
 #include "custom_exception.h"
 #include "engine_strings.h"
 #include "pack_writer.h"
@@ -9,57 +10,17 @@
 
 #include <ctype.h>
 #include <stdio.h>
-#include <set>
-#include <string>
 
 namespace {
 
-// The start of the temporary names; then one to four hexadecimal digits and, where the final
-// name leaves room, ".tmp".
+// The temporary names: "~bv", one to four hexadecimal digits and, where the final name leaves
+// room, ".tmp"; for a final name of three characters "~b" and one digit, of two "~" and one.
 const char kStagePrefix[] = "~bv";
 const char kStageSuffix[] = ".tmp";
 const int kPrefixLength = 3;
 const int kMostDigits = 4;
 // The longest temporary name: the prefix, four digits and the suffix.
 const int kLongestName = kPrefixLength + kMostDigits + 4;
-
-// The builder's records of the temporary files of its builds, a key for each build.
-const char kRecordsKey[] = "Software\\Vantorel\\Parcelon\\Build files";
-// The values of a build's key beside those of its files.
-const char kFolderValue[] = "Folder";
-const char kPhaseValue[] = "Phase";
-// How far a build's placing went: writing its files (nothing of the earlier build moved),
-// placing them (the new files are complete; earlier files are being moved aside and the new
-// ones put in place), placed (every new file is in place; the earlier ones are to be deleted).
-const DWORD kWriting = 0, kPlacing = 1, kPlaced = 2;
-// The data of a file's value: what the temporary file is, then the final path.
-const char kNewFile[] = "new ";
-const char kEarlierFile[] = "earlier ";
-
-// The name of the mutex that a running build holds, and of the one that builds into one folder
-// take while they put their files in place (a mutex name cannot hold a backslash).
-CString RunningMutexName(const CString& recordName)
-{
-    return "Vantorel Parcelon build " + recordName;
-}
-
-CString PlacingMutexName(const CString& folder)
-{
-    // FNV-1a of the folder's path without letter case: the path itself may be too long for a name.
-    uint32_t hash = 2166136261u;
-    for (int i = 0; i < folder.GetLength(); i++) {
-        hash ^= (uint8_t)toupper((unsigned char)folder[i]);
-        hash *= 16777619u;
-    }
-    CString name;
-    name.Format("Vantorel Parcelon placing %08X", hash);
-    return name;
-}
-
-BOOL Exists(const char* path)
-{
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
 
 BOOL IsFolder(const char* path)
 {
@@ -85,26 +46,6 @@ BOOL FindFileNamed(const CString& path, CString& found)
 CString LastNameOf(const CString& path)
 {
     return path.Mid(path.ReverseFind('\\') + 1);
-}
-
-void AddNotice(CBuildLog* log, UINT id, const char* first, const char* second = "")
-{
-    if (!log)
-        return;
-    CString format, line;
-    format.LoadString(id);
-    line.Format(format, first, second);
-    log->AddNotice(line);
-}
-
-void AddLine(CBuildLog* log, UINT id, const char* path)
-{
-    if (!log)
-        return;
-    CString format, line;
-    format.LoadString(id);
-    line.Format(format, path);
-    log->AddLine(line);
 }
 
 // Ends the build for an earlier file that cannot be replaced, saying why in the author's terms.
@@ -138,110 +79,46 @@ DWORD CheckNotInUse(const CString& path, DWORD attributes)
     return error;
 }
 
-// One temporary file of a build's record.
-struct RecordedFile
+BOOL IsHexDigit(char ch)
 {
-    CString temp;   // its path
-    CString final;  // the path that it stands for
-    BOOL earlier;   // an earlier file moved aside, else a new file of the build
-};
-
-// Reads a string value of an open key; empty when there is none.
-CString ReadString(HKEY key, const char* name)
-{
-    char buffer[2 * MAX_PATH] = "";
-    DWORD size = sizeof buffer - 1, type = 0;
-    if (RegQueryValueExA(key, name, NULL, &type, (BYTE*)buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return CString();
-    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
-    return buffer;
-}
-
-// The files of a build's record, each with its path in the folder.
-std::vector<RecordedFile> ReadRecordedFiles(HKEY key, const CString& folder)
-{
-    std::vector<RecordedFile> files;
-    for (DWORD i = 0;; i++) {
-        char name[MAX_PATH] = "", data[2 * MAX_PATH] = "";
-        DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
-        LONG result = RegEnumValueA(key, i, name, &nameSize, NULL, &type, (BYTE*)data, &dataSize);
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
-        if (result != ERROR_SUCCESS || type != REG_SZ || !IsStageFileName(name))
-            continue;
-        data[dataSize < sizeof data ? dataSize : sizeof data - 1] = 0;
-        CString text = data;
-        RecordedFile file{folder + name, CString(), FALSE};
-        if (text.Left(lstrlenA(kEarlierFile)) == kEarlierFile) {
-            file.earlier = TRUE;
-            file.final = text.Mid(lstrlenA(kEarlierFile));
-        } else if (text.Left(lstrlenA(kNewFile)) == kNewFile) {
-            file.final = text.Mid(lstrlenA(kNewFile));
-        } else {
-            continue;
-        }
-        files.push_back(file);
-    }
-    return files;
-}
-
-// Finishes what a killed build left in the folder (its record's files and phase): its new files
-// are deleted and the earlier files put back, or, once its new files were being put in place,
-// the rest of them are put in place and the earlier files deleted. A file is moved only onto a
-// free name, and an earlier file deleted only once the new file of its name is in place (or when
-// it is the empty file that held its temporary name).
-void FinishKilledBuild(const std::vector<RecordedFile>& files, DWORD phase, CBuildLog* log)
-{
-    BOOL forward = phase >= kPlaced;
-    for (const RecordedFile& file : files)
-        if (phase == kPlacing && !file.earlier && !Exists(file.temp))
-            forward = TRUE;  // a new file was put in place already
-    if (!forward) {
-        for (const RecordedFile& file : files) {
-            if (!Exists(file.temp))
-                continue;
-            if (!file.earlier) {
-                if (DeleteFileA(file.temp))
-                    AddLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
-            } else if (!Exists(file.final)) {
-                if (MoveFileA(file.temp, file.final))
-                    AddLine(log, IDS_BUILD_LEFTOVER_PUT_BACK, file.final);
-            } else if (GetFileLength(file.temp) == 0 && DeleteFileA(file.temp)) {
-                AddLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
-            }
-        }
-        return;
-    }
-    BOOL allPlaced = TRUE;
-    for (const RecordedFile& file : files) {
-        if (file.earlier || !Exists(file.temp))
-            continue;
-        if (!Exists(file.final) && MoveFileA(file.temp, file.final))
-            AddLine(log, IDS_BUILD_LEFTOVER_PLACED, file.final);
-        else
-            allPlaced = FALSE;
-    }
-    if (!allPlaced)
-        return;
-    for (const RecordedFile& file : files)
-        if (file.earlier && Exists(file.temp) && DeleteFileA(file.temp))
-            AddLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
+    return isxdigit((unsigned char)ch) != 0;
 }
 
 }  // namespace
 
 BOOL IsStageFileName(const char* name)
 {
-    if (_strnicmp(name, kStagePrefix, kPrefixLength) != 0)
+    if (name[0] != '~')
         return FALSE;
-    const char* p = name + kPrefixLength;
+    const char* p = name + 1;
+    if (_strnicmp(p, kStagePrefix + 1, kPrefixLength - 1) != 0) {
+        // The short forms: "~3" and "~b3".
+        if (tolower((unsigned char)p[0]) == 'b' && IsHexDigit(p[1]) && p[2] == 0)
+            return TRUE;
+        return IsHexDigit(p[0]) && p[1] == 0;
+    }
+    p += kPrefixLength - 1;
     int digits = 0;
-    while (isxdigit((unsigned char)p[digits]) && digits <= kMostDigits)
+    while (IsHexDigit(p[digits]) && digits <= kMostDigits)
         digits++;
     if (digits < 1 || digits > kMostDigits)
         return FALSE;
     p += digits;
     return *p == 0 || lstrcmpiA(p, kStageSuffix) == 0;
+}
+
+int PathRootLength(const char* path)
+{
+    int length = lstrlenA(path);
+    if (length >= 3 && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path[0] != '\\' || path[1] != '\\')
+        return 0;
+    int end = 0, slashes = 0;
+    while (end < length && slashes < 4)
+        if (path[end++] == '\\')
+            slashes++;
+    return slashes == 4 ? end : 0;
 }
 
 CString ListedPath(const char* path)
@@ -252,20 +129,11 @@ CString ListedPath(const char* path)
         return path;
     CString given = full;
     // The root stays as it is: "X:\" (its letter upper case) or "\\server\share\".
-    int start = 0;
-    if (given.GetLength() >= 3 && given[1] == ':' && given[2] == '\\') {
-        start = 3;
-        given.SetAt(0, (char)toupper((unsigned char)given[0]));
-    } else if (given.Left(2) == "\\\\") {
-        int slashes = 0;
-        while (start < given.GetLength() && slashes < 4)
-            if (given[start++] == '\\')
-                slashes++;
-        if (slashes < 4)
-            return given;
-    } else {
+    int start = PathRootLength(given);
+    if (start == 0)
         return given;
-    }
+    if (given[1] == ':')
+        given.SetAt(0, (char)toupper((unsigned char)given[0]));
     CString listed = given.Left(start);
     while (start < given.GetLength()) {
         int end = given.Find('\\', start);
@@ -291,145 +159,35 @@ CString ListedPath(const char* path)
     return listed.GetLength() < MAX_PATH ? listed : given;
 }
 
-COutputStage::COutputStage(const char* outputPath, CBuildLog* log)
-    : m_outputPath(outputPath), m_folder(GetFolderOfPath(outputPath)), m_running(NULL)
+COutputStage::COutputStage(const char* outputPath, CBuildRecord& record)
+    : m_outputPath(outputPath), m_folder(GetFolderOfPath(outputPath)), m_record(record)
 {
-    // A name of this process and this moment: no other build, running or killed, has it.
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    m_recordName.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(),
-                        (unsigned long)now.dwHighDateTime, (unsigned long)now.dwLowDateTime);
-    m_running = CreateMutexA(NULL, FALSE, RunningMutexName(m_recordName));
-    TakeUpLeftovers(log);
 }
 
 COutputStage::~COutputStage()
 {
     Discard();
-    if (m_running)
-        CloseHandle(m_running);
 }
 
-void COutputStage::TakeUpLeftovers(CBuildLog* log)
+DWORD COutputStage::NewName(const CString& finalPath, CString& name,
+                            const std::function<DWORD(const CString&)>& take) const
 {
-    // The temporary files of builds that still run (into this folder, beside this one): neither
-    // touched nor named.
-    std::set<std::string> running;
-    // Those of killed builds that could not be settled (held open, or their names taken).
-    std::set<std::string> unsettled;
-    HKEY records;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) == ERROR_SUCCESS) {
-        std::vector<CString> names;
-        char name[256];
-        for (DWORD i = 0;; i++) {
-            DWORD size = sizeof name;
-            if (RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                break;
-            names.push_back(name);
-        }
-        for (const CString& recordName : names) {
-            HKEY key;
-            if (RegOpenKeyExA(records, recordName, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
-                continue;
-            CString folder = ReadString(key, kFolderValue);
-            if (folder.IsEmpty() || !IsSamePlace(folder, m_folder)) {
-                RegCloseKey(key);
-                continue;
-            }
-            std::vector<RecordedFile> files = ReadRecordedFiles(key, m_folder);
-            HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
-            if (other) {
-                CloseHandle(other);
-                for (const RecordedFile& file : files)
-                    running.insert((LPCSTR)LastNameOf(file.temp).MakeUpper());
-                RegCloseKey(key);
-                continue;
-            }
-            DWORD phase = kWriting, size = sizeof phase;
-            RegQueryValueExA(key, kPhaseValue, NULL, NULL, (BYTE*)&phase, &size);
-            FinishKilledBuild(files, phase, log);
-            // What is gone is forgotten; a record whose files are all gone goes with them, and
-            // one that keeps files keeps them known as a build's own.
-            BOOL kept = FALSE;
-            for (const RecordedFile& file : files) {
-                if (Exists(file.temp)) {
-                    kept = TRUE;
-                    unsettled.insert((LPCSTR)LastNameOf(file.temp).MakeUpper());
-                } else {
-                    RegDeleteValueA(key, LastNameOf(file.temp));
-                }
-            }
-            RegCloseKey(key);
-            if (!kept)
-                RegDeleteKeyA(records, recordName);
-        }
-        RegCloseKey(records);
-    }
-
-    // Every other file of the temporary form stays as it is (no build recorded it as its own, or
-    // a killed build's file could not be settled) and is named; no build packs it.
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(m_folder + kStagePrefix + "*", &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        CString name = data.cFileName;
-        std::string key = (LPCSTR)CString(name).MakeUpper();
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(name) || running.count(key))
-            continue;
-        AddNotice(log, unsettled.count(key) ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT, m_folder + name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-}
-
-void COutputStage::Record(const CString& temp, const CString& finalPath, BOOL earlier)
-{
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_recordName, 0, NULL, 0,
-                        KEY_WRITE, NULL, &key, NULL) != ERROR_SUCCESS)
-        return;  // without a record the file is named by the next build, never deleted
-    RegSetValueExA(key, kFolderValue, 0, REG_SZ, (const BYTE*)(LPCSTR)m_folder, m_folder.GetLength() + 1);
-    CString data = CString(earlier ? kEarlierFile : kNewFile) + finalPath;
-    RegSetValueExA(key, LastNameOf(temp), 0, REG_SZ, (const BYTE*)(LPCSTR)data, data.GetLength() + 1);
-    RegCloseKey(key);
-}
-
-void COutputStage::Forget(const CString& temp)
-{
-    CString path = CString(kRecordsKey) + "\\" + m_recordName;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueA(key, LastNameOf(temp));
-    // The record goes with its last file.
-    BOOL empty = ReadRecordedFiles(key, m_folder).empty();
-    RegCloseKey(key);
-    if (empty)
-        RegDeleteKeyA(HKEY_CURRENT_USER, path);
-}
-
-void COutputStage::SetPhase(DWORD phase)
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_recordName, 0, KEY_WRITE,
-                      &key) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&phase, sizeof phase);
-    RegCloseKey(key);
-}
-
-DWORD COutputStage::NewName(const CString& finalPath, CString& name) const
-{
-    // As long as the final name, but at least the prefix and a digit and at most the longest
-    // form: "~bv3f" for "P.exe", "~bv03fa" for "Setup.exe", "~bv03fa.tmp" for "HelloSetup.exe".
+    // As long as the final name, but at most the longest form: "~e" for "Qe", "~b3" for "Q.e",
+    // "~bv3f" for "P.exe", "~bv03fa" for "Setup.exe", "~bv03fa.tmp" for "HelloSetup.exe". A
+    // final name of one character gets the four of "~bv3".
     int length = LastNameOf(finalPath).GetLength();
+    CString prefix = kStagePrefix;
     int digits = length - kPrefixLength;
+    if (length == 2 || length == 3) {
+        prefix = CString(kStagePrefix).Left(length - 1);
+        digits = 1;
+    }
     if (digits < 1)
         digits = 1;
     if (digits > kMostDigits)
         digits = kMostDigits;
     const char* suffix = length >= kLongestName ? kStageSuffix : "";
-    if (m_folder.GetLength() + kPrefixLength + digits + lstrlenA(suffix) >= MAX_PATH)
+    if (m_folder.GetLength() + prefix.GetLength() + digits + lstrlenA(suffix) >= MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
     // The numbers are tried from one that differs between builds, so that builds side by side
     // seldom try the same names.
@@ -437,19 +195,14 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name) const
     const DWORD count = 1u << (4 * digits);
     for (DWORD tried = 0; tried < count; tried++) {
         char candidate[MAX_PATH];
-        snprintf(candidate, sizeof candidate, "%s%s%0*lx%s", (LPCSTR)m_folder, kStagePrefix, digits,
+        snprintf(candidate, sizeof candidate, "%s%s%0*lx%s", (LPCSTR)m_folder, (LPCSTR)prefix, digits,
                  (unsigned long)(s_next++ & (count - 1)), suffix);
-        // Made only when no file or folder has the name: the file that the system makes is
-        // this build's own.
-        HANDLE file = CreateFileA(candidate, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        DWORD error = take(candidate);
+        if (error == ERROR_SUCCESS) {
             name = candidate;
             return ERROR_SUCCESS;
         }
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-            !(error == ERROR_ACCESS_DENIED && Exists(candidate)))
+        if (error != ERROR_FILE_EXISTS)
             return error;
     }
     return ERROR_FILE_EXISTS;
@@ -457,11 +210,19 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name) const
 
 CString COutputStage::Add(const char* finalPath)
 {
+    // A volume whose own path is too long to be written is named as such; the output's path is
+    // refused by the system's own words.
+    if (lstrlenA(finalPath) >= MAX_PATH && CString(finalPath).CompareNoCase(m_outputPath) != 0)
+        ThrowBuildError(IDS_BUILD_VOLUME_PATH_TOO_LONG, finalPath);
     CString path;
-    if (DWORD error = NewName(finalPath, path))
+    // Made only when no file or folder has the name: the file that the system makes is this
+    // build's own.
+    DWORD error = NewName(finalPath, path, [&](const CString& candidate) {
+        return m_record.MakeFile(candidate, CBuildRecord::kNew, finalPath);
+    });
+    if (error)
         CFileException::ThrowOsError((LONG)error, finalPath);
     m_files.push_back(Staged{path, finalPath, FALSE});
-    Record(path, finalPath, FALSE);
     return path;
 }
 
@@ -477,7 +238,7 @@ void COutputStage::Discard()
 {
     for (const Staged& file : m_files)
         if (!file.placed && (DeleteFileA(file.temp) || GetLastError() == ERROR_FILE_NOT_FOUND))
-            Forget(file.temp);
+            m_record.Forget(file.temp);
     m_files.clear();
 }
 
@@ -488,13 +249,13 @@ void COutputStage::PutBack(std::vector<Moved>& aside, CBuildLog* log)
         if (MoveFileA(moved.backup, moved.original)) {
             if (moved.readOnly)
                 SetFileAttributesA(moved.original, moved.attributes);
-            Forget(moved.backup);
+            m_record.Forget(moved.backup);
         } else {
-            AddNotice(log, IDS_BUILD_EARLIER_NOT_RESTORED, moved.original, moved.backup);
+            AddLogNotice(log, IDS_BUILD_EARLIER_NOT_RESTORED, moved.original, moved.backup);
         }
     }
     aside.clear();
-    SetPhase(kWriting);
+    m_record.SetPhase(CBuildRecord::kWriting);
 }
 
 void COutputStage::PlaceAll(CBuildLog* log)
@@ -509,20 +270,12 @@ void COutputStage::PlaceAll(CBuildLog* log)
 
     // Another build of this computer into this folder puts its files in place before or after
     // this one, never between its steps.
-    HANDLE placing = CreateMutexA(NULL, FALSE, PlacingMutexName(m_folder));
-    if (placing)
-        WaitForSingleObject(placing, INFINITE);
-    struct Release
-    {
-        HANDLE mutex;
-        ~Release()
-        {
-            if (mutex) {
-                ReleaseMutex(mutex);
-                CloseHandle(mutex);
-            }
-        }
-    } release{placing};
+    CPlacingLock placing(m_folder);
+
+    // The new files are complete and closed: from now on a file under their names is theirs
+    // only with the length and write time that they have now.
+    for (const Staged& file : m_files)
+        m_record.NoteUnchanged(file.temp);
 
     // What goes: the files that the new ones replace, then the volumes of an earlier, larger
     // build, which nothing reads beside the new output (a copy of the folder onto media would
@@ -548,15 +301,10 @@ void COutputStage::PlaceAll(CBuildLog* log)
             ThrowNotReplaced(earlier.original, error);
 
     // Each is moved aside under a temporary name, so that it can be put back until the last new
-    // file is in place.
-    SetPhase(kPlacing);
+    // file is in place. The move is recorded with the file's identity before it is made.
+    m_record.SetPhase(CBuildRecord::kPlacing);
     std::vector<Moved> aside;
     for (Moved& moved : going) {
-        if (DWORD error = NewName(moved.original, moved.backup)) {
-            PutBack(aside, log);
-            ThrowNotReplaced(moved.original, error);
-        }
-        Record(moved.backup, moved.original, TRUE);
         // A read-only file goes as any other: it loses the mark while it is aside, and gets it
         // back when it is put back.
         moved.readOnly = moved.attributes != INVALID_FILE_ATTRIBUTES &&
@@ -565,12 +313,12 @@ void COutputStage::PlaceAll(CBuildLog* log)
             DWORD writable = moved.attributes & ~FILE_ATTRIBUTE_READONLY;
             SetFileAttributesA(moved.original, writable ? writable : FILE_ATTRIBUTE_NORMAL);
         }
-        if (!MoveFileExA(moved.original, moved.backup, MOVEFILE_REPLACE_EXISTING)) {
-            DWORD error = GetLastError();
+        DWORD error = NewName(moved.original, moved.backup, [&](const CString& candidate) {
+            return m_record.MoveAside(moved.original, candidate);
+        });
+        if (error) {
             if (moved.readOnly)
                 SetFileAttributesA(moved.original, moved.attributes);
-            if (DeleteFileA(moved.backup))
-                Forget(moved.backup);
             PutBack(aside, log);
             ThrowNotReplaced(moved.original, error);
         }
@@ -590,14 +338,14 @@ void COutputStage::PlaceAll(CBuildLog* log)
         PutBack(aside, log);
         ThrowNotReplaced(file.final, error);
     }
-    SetPhase(kPlaced);
+    m_record.SetPhase(CBuildRecord::kPlaced);
     for (const Staged& file : m_files)
-        Forget(file.temp);
+        m_record.Forget(file.temp);
     m_files.clear();
     for (const Moved& moved : aside) {
         if (DeleteFileA(moved.backup) || GetLastError() == ERROR_FILE_NOT_FOUND)
-            Forget(moved.backup);
+            m_record.Forget(moved.backup);
         else
-            AddNotice(log, IDS_BUILD_EARLIER_NOT_DELETED, moved.original, moved.backup);
+            AddLogNotice(log, IDS_BUILD_EARLIER_NOT_DELETED, moved.original, moved.backup);
     }
 }

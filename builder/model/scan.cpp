@@ -18,6 +18,7 @@ BOOL IsEscapeDown()
 
 ScanStatusProc g_pfnStatus = NULL;
 ScanCancelProc g_pfnCancel = IsEscapeDown;
+ScanLeaveOutProc g_pfnLeaveOut = NULL;
 BOOL g_bNoRescan = FALSE;
 // The edited project file: its full long path, and the name behind its last backslash.
 CString g_strProjectFile;
@@ -113,6 +114,13 @@ ScanCancelProc SetScanCancelProc(ScanCancelProc pfn)
     return previous;
 }
 
+ScanLeaveOutProc SetScanLeaveOutProc(ScanLeaveOutProc pfn)
+{
+    ScanLeaveOutProc previous = g_pfnLeaveOut;
+    g_pfnLeaveOut = pfn;
+    return previous;
+}
+
 void SetNoRescan(BOOL bNoRescan)
 {
     g_bNoRescan = bNoRescan;
@@ -159,7 +167,7 @@ void CFileItemArray::ScanFolder(const char* pszRoot, const char* pszFolder, BOOL
                 ScanFolder(pszRoot, path + "\\", bSubFolders);
             continue;
         }
-        if (IsEditedProjectFile(folder, found))
+        if (IsEditedProjectFile(folder, found) || (g_pfnLeaveOut && g_pfnLeaveOut(path)))
             continue;
         CString relative = path.Mid(rootLength);
         CString key = relative;

@@ -14,9 +14,14 @@ typedef void (*ScanStatusProc)(const char* pszText);
 // TRUE when the scan is to stop. The default reads the Escape key's state from the keyboard.
 typedef BOOL (*ScanCancelProc)();
 
+// TRUE for a file that no scan lists (the builder's own temporary files); asked for every file
+// found, by its full path, so it must tell most files at once. The default lists every file.
+typedef BOOL (*ScanLeaveOutProc)(const char* pszPath);
+
 // Each installs a hook (NULL: the default) and returns the one it replaces.
 ScanStatusProc SetScanStatusProc(ScanStatusProc pfn);
 ScanCancelProc SetScanCancelProc(ScanCancelProc pfn);
+ScanLeaveOutProc SetScanLeaveOutProc(ScanLeaveOutProc pfn);
 
 // The "/Z" switch of this run: while set, RescanSourceDirectories leaves versions unchanged.
 void SetNoRescan(BOOL bNoRescan);

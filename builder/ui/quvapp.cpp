@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <commctrl.h>
 #include "aboutdlg.h"
+#include "build_records.h"
 #include "cmdline.h"
 #include "doctemplate.h"
 #include "filesdialogs.h"
@@ -216,6 +217,9 @@ BOOL CQuvApp::InitInstance()
     InstallFilesDialogs();
     m_bNoRescan = cmdInfo.m_bNoRescan;
     SetNoRescan(m_bNoRescan);
+    // What builds write under temporary names (a killed one's, one running beside this program)
+    // is never listed as a file of the product.
+    SetScanLeaveOutProc(IsBuildTemporaryFile);
 
     if (!ProcessShellCommand(cmdInfo)) {
         // Without a window there may be no display either, where no box can be shown: the

@@ -2015,49 +2015,100 @@ TEST_F(BuilderWindow, OutputOfTheRunningEarlierProgramKeepsItsPlace)
     EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
 }
 
+// The files of a folder whose names begin with the prefix.
+std::map<std::string, std::vector<uint8_t>> FilesStarting(const std::string& folder, const std::string& prefix)
+{
+    std::map<std::string, std::vector<uint8_t>> found;
+    for (const auto& file : FilesOf(folder))
+        if (_strnicmp(file.first.c_str(), prefix.c_str(), prefix.size()) == 0)
+            found.insert(file);
+    return found;
+}
+
+// An unattended build of the project killed while it packs (its data file, in the builder's
+// temporary folder, holds a megabyte): the name of the temporary file that it left in the
+// product's folder.
+std::string KillWhilePacking(const std::string& args, const std::string& product, const std::string& temp)
+{
+    std::map<std::string, std::vector<uint8_t>> before = FilesOf(product);
+    Builder killed(args);
+    std::string left;
+    bool packing = guitest::WaitUntil([&] {
+        left.clear();
+        for (const auto& file : FilesOf(product))
+            if (!before.count(file.first))
+                left = file.first;
+        bool data = false;
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((temp + "imp*.tmp").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                data = data || found.nFileSizeLow > (1u << 20) || found.nFileSizeHigh;
+            while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
+        return (data && !left.empty()) || killed.Wait(0) != STILL_ACTIVE;
+    }, 120000);
+    EXPECT_TRUE(packing) << "the build did not begin to pack";
+    EXPECT_EQ(killed.Wait(0), (DWORD)STILL_ACTIVE) << "the build ended before it could be killed\n" << killed.Errors();
+    TerminateProcess(killed.pi.hProcess, 9);
+    EXPECT_EQ(killed.Wait(30000), 9u);
+    return left;
+}
+
 // An output whose folder is the source folder: what builds left there under a temporary name
-// never becomes a file of the product. A killed build's files are deleted by the next build into
-// the folder; a file of that form that no build is known to have left stays as it is and is
-// named on the standard error. The new program is the only other file that the folder gains.
-TEST_F(BuilderWindow, OutputFolderTemporaryFilesAreNeverPackedAndAKilledBuildsGo)
+// never becomes a file of the product, and the rescan never lists a build's own. A build killed
+// while it packs leaves its temporary file there and its data file in the temporary folder: the
+// next build deletes both. A file of that form that no build is known to have left stays as it
+// is and is named on the standard error, and so does the user's file saved over a killed build's
+// temporary file. The new program is the only other file that the folder gains.
+TEST_F(BuilderWindow, KilledBuildsFilesGoAndNoTemporaryFileIsPacked)
 {
     std::string project = MakeBigProject(m_work, 1);
-    std::string product = m_work + "big\\", output = product + "Big.exe";
+    std::string product = m_work + "big\\", output = product + "Big.exe", temp = m_work + "temp\\";
+    std::string args = "/B \"" + project + "\" /O \"" + output + "\"";
     // Planted as another program (or a build of another computer) would leave it.
     WriteFileBytes(product + "~bv1a2b.tmp", Noise(4096, 77u));
     std::map<std::string, std::vector<uint8_t>> before = FilesOf(product);
 
-    // A build killed once it has begun to write.
-    {
-        Builder killed("/B \"" + project + "\" /O \"" + output + "\"");
-        std::string left;
-        ASSERT_TRUE(guitest::WaitUntil([&] {
-            for (const auto& file : FilesOf(product))
-                if (!before.count(file.first))
-                    left = file.first;
-            return !left.empty() || killed.Wait(0) != STILL_ACTIVE;
-        }, 120000));
-        ASSERT_EQ(killed.Wait(0), (DWORD)STILL_ACTIVE) << "the build ended before it could be killed\n"
-                                                       << killed.Errors();
-        EXPECT_EQ(left.rfind("~bv", 0), 0u) << left;
-        TerminateProcess(killed.pi.hProcess, 9);
-        EXPECT_EQ(killed.Wait(30000), 9u);
-    }
-    std::string leftover = Names(FilesOf(product));
-    EXPECT_NE(leftover, Names(before)) << "the killed build left nothing to find";
+    for (bool savedOver : {false, true}) {
+        SCOPED_TRACE(savedOver ? "the user's file saved over the killed build's" : "the killed build's own");
+        std::string left = KillWhilePacking(args, product, temp);
+        ASSERT_EQ(left.rfind("~bv", 0), 0u) << left;
+        ASSERT_NE(FilesStarting(temp, "imp").size(), 0u) << "the killed build left no data file";
+        const std::string users = "A text of the user's own, saved under that name.";
+        if (savedOver) {
+            WriteFileBytes(product + left, std::vector<uint8_t>(users.begin(), users.end()));
+            before = FilesOf(product);
+            before.erase("Big.exe");
+        }
 
-    Builder b("/B \"" + project + "\" /O \"" + output + "\"");
-    EXPECT_EQ(b.Wait(300000), 0u) << b.Errors();
-    EXPECT_NE(b.Errors().find("The file " + product + "~bv1a2b.tmp has the form of a build's temporary file, "
+        Builder b(args);
+        EXPECT_EQ(b.Wait(300000), 0u) << b.Errors();
+        std::string errors = b.Errors();
+        EXPECT_NE(errors.find("The file " + product + "~bv1a2b.tmp has the form of a build's temporary file, "
                               "but no build is known to have left it"),
-              std::string::npos)
-        << b.Errors();
-    std::map<std::string, std::vector<uint8_t>> after = FilesOf(product);
-    after.erase("Big.exe");
-    EXPECT_EQ(Names(after), Names(before)) << "before the rebuild: " << leftover;
-    EXPECT_TRUE(after == before) << "a file of the source folder changed";
-    EXPECT_EQ(TemporaryEntries(output, product), "");
-    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 300000), 0u);
+                  std::string::npos)
+            << errors;
+        // The rescan lists the planted file, which the project does not hold, and never the
+        // killed build's own.
+        if (!savedOver) {
+            EXPECT_EQ(errors.find("File added to the source directory: " + left), std::string::npos) << errors;
+        }
+        if (savedOver) {
+            EXPECT_NE(errors.find("The file " + product + left + " has the name of a temporary file of a build "
+                                  "that did not end, but it is not the file that the build wrote"),
+                      std::string::npos)
+                << errors;
+        }
+        std::map<std::string, std::vector<uint8_t>> after = FilesOf(product);
+        after.erase("Big.exe");
+        EXPECT_EQ(Names(after), Names(before)) << "left by the killed build: " << left;
+        EXPECT_TRUE(after == before) << "a file of the source folder changed";
+        EXPECT_EQ(Names(FilesStarting(temp, "imp")), "") << "a data file stays";
+        EXPECT_EQ(TemporaryEntries(output, product), "");
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 300000), 0u);
+    }
 }
 
 // An output named by its 8.3 name, in another letter case or by a relative path gives exactly the
@@ -2160,6 +2211,56 @@ TEST_F(BuilderWindow, OutputOfTheLongestPathBuildsAndRebuilds)
     std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
     EXPECT_EQ(Names(after), Names(earlier));
     EXPECT_TRUE(after == earlier) << "the earlier files changed";
+}
+
+// Outputs of three and two characters at the longest paths that the system holds build and
+// rebuild. Where the volumes' path would be longer than that, the build fails naming the volume's
+// path, and leaves the folder empty.
+TEST_F(BuilderWindow, OutputOfShortNamesAtTheLongestPathsBuilds)
+{
+    struct Case
+    {
+        const char* name;  // the output's name
+        size_t length;     // its path's
+        DWORD partKB;      // the maximum part size
+    } cases[] = {
+        {"Q.e", 259, 0},
+        {"Qe", 258, 0},
+        {"P.e", 259, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.length));
+        std::string top = m_work + "short_out\\";
+        RemoveTree(top);
+        CreateDirectoryA(top.c_str(), NULL);
+        std::string out = MakeFoldersForPathLength(top, strlen(c.name), c.length), output = out + c.name;
+        ASSERT_EQ(output.size(), c.length) << output;
+        std::string project = MakePartsProject(m_work, "shortname", output);
+        {
+            CDataArray data;
+            ASSERT_TRUE(LoadProjectFile(data, project.c_str()));
+            data.m_dwMaxPartSize = c.partKB;
+            ASSERT_TRUE(SaveProjectFile(data, project.c_str()));
+        }
+        for (int run = 1; run <= (c.partKB ? 1 : 2); run++) {
+            SCOPED_TRACE(run);
+            Builder b("/B \"" + project + "\"");
+            DWORD code = b.Wait(120000);
+            if (c.partKB) {
+                EXPECT_EQ(code, 1u) << b.Errors();
+                std::string volume = output.substr(0, output.rfind('.')) + ".D01";
+                EXPECT_NE(b.Errors().find("Cannot write the volume " + volume + ": its path is too long."),
+                          std::string::npos)
+                    << b.Errors();
+                EXPECT_EQ(Names(FilesOf(out)), "");
+                continue;
+            }
+            EXPECT_EQ(code, 0u) << b.Errors();
+            EXPECT_EQ(b.Errors(), "");
+            EXPECT_EQ(Names(FilesOf(out)), std::string(c.name) + " ");
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        }
+    }
 }
 
 // The exit code of an unattended build is its own result: a rebuild that fails (the earlier

@@ -5,16 +5,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "build_engine.h"
+#include "build_records.h"
 #include "builder.h"
 #include "engine_strings.h"
 #include "engine_test_support.h"
 #include "testio.h"
+#include "data.h"
+#include "scan.h"
 
 using namespace enginetest;
 
@@ -294,10 +298,8 @@ TEST(Build, EarlierVolumesGoEvenReadOnly)
 
 namespace {
 
-// Where the builder records the temporary files of its builds, and the name of the mutex that a
-// running build holds.
+// Where the builder records the temporary files of its builds.
 const char kBuildRecords[] = "Software\\Vantorel\\Parcelon\\Build files";
-const char kRunningBuild[] = "Vantorel Parcelon build ";
 
 typedef std::vector<std::pair<std::string, std::string>> NamedTexts;
 
@@ -309,101 +311,304 @@ std::string Listing(const std::string& folder)
     return text;
 }
 
+// Writes the text into the file where it is (the same file, as a program that saves over it
+// does): its identity stays, its length and times change.
+void WriteInPlace(const std::string& path, const std::string& text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    DWORD written = 0;
+    SetEndOfFile(file);
+    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A build of the output folder through the builder's own record, as far as a case takes it;
+// the process's kill is the record's end without its files being forgotten.
+struct Killed
+{
+    std::string out;
+    std::unique_ptr<CBuildRecord> record{new CBuildRecord};
+
+    // A new file of the build under a temporary name, with its text written.
+    void Make(const std::string& temp, const std::string& final, const std::string& text)
+    {
+        ASSERT_EQ(0u, record->MakeFile((out + temp).c_str(), CBuildRecord::kNew, (out + final).c_str())) << temp;
+        WriteInPlace(out + temp, text);
+    }
+    // The file is complete and closed.
+    void Complete(const std::string& temp) { record->NoteUnchanged((out + temp).c_str()); }
+    void Aside(const std::string& final, const std::string& temp)
+    {
+        ASSERT_EQ(0u, record->MoveAside((out + final).c_str(), (out + temp).c_str())) << final;
+    }
+    void Place(const std::string& temp, const std::string& final)
+    {
+        ASSERT_TRUE(MoveFileA((out + temp).c_str(), (out + final).c_str())) << temp;
+    }
+    // A rebuild of P.exe and P.D01 killed while it places its files: the new P.exe (prefix + "a")
+    // and P.D01 ("b") complete, the earlier ones moved aside ("c", "d"), the new P.D01 in place.
+    void PlacedFirstOfTwo(const std::string& prefix)
+    {
+        Make(prefix + "a", "P.exe", "N0");
+        Make(prefix + "b", "P.D01", "N1");
+        Complete(prefix + "a");
+        Complete(prefix + "b");
+        record->SetPhase(CBuildRecord::kPlacing);
+        Aside("P.exe", prefix + "c");
+        Aside("P.D01", prefix + "d");
+        Place(prefix + "b", "P.D01");
+    }
+};
+
+// A record written as a build of an earlier form, or one killed between two of its steps, would
+// leave it: the build's key, its folder and one file's value.
+void WriteRecord(const std::string& id, const std::string& folder, const std::string& name, const std::string& text)
+{
+    std::string key = std::string(kBuildRecords) + "\\" + id;
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Folder", REG_SZ, folder.c_str(), (DWORD)folder.size() + 1);
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name.c_str(), REG_SZ, text.c_str(), (DWORD)text.size() + 1);
+}
+
+// "new TIME - - - - PATH": a file whose name a build took at that time (seconds from now), and
+// was killed before it recorded what the file is.
+std::string Unidentified(int seconds, const std::string& path)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG time = ((ULONGLONG)now.dwHighDateTime << 32 | now.dwLowDateTime) + (LONGLONG)seconds * 10000000;
+    char text[64];
+    snprintf(text, sizeof text, "new %016llX - - - - ", (unsigned long long)time);
+    return text + path;
+}
+
+int RecordCount()
+{
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kBuildRecords, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return 0;
+    DWORD count = 0;
+    RegQueryInfoKeyA(records, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    RegCloseKey(records);
+    return (int)count;
+}
+
 }  // namespace
 
 // A build whose process was killed leaves its temporary files and its record (what each file
-// stands for, and how far the placing went). The next build into the folder finishes it: the
-// new files of a build that was still writing go, earlier files moved aside come back, a
-// placing that had begun to put new files in place is completed. Nothing of a build that still
-// runs is touched, and a file of the temporary form that no build recorded stays and is named.
+// stands for and is, and how far the placing went). The next build into the folder finishes it:
+// the new files of a build that was still writing go, earlier files moved aside come back, a
+// placing that had begun to put new files in place is completed. Only the build's own files are
+// touched: a file that took a recorded name since, or was saved over the build's, stays and is
+// named, and so does a file of a record that does not say what its file is. Nothing of a build
+// that still runs is touched, and a file of the temporary form that no build recorded stays and
+// is named.
 TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
 {
+    const NamedTexts earlier = {{"P.exe", "E0"}, {"P.D01", "E1"}};
     struct Case
     {
         const char* name;
-        NamedTexts files;     // the folder as the build left it: name and text
-        DWORD phase;          // 0 writing, 1 placing, 2 placed
-        NamedTexts recorded;  // temporary name and what it stands for
-        bool running;         // the build still runs
-        bool otherFolder;     // the record is of another folder
-        std::string after;    // the folder once the next build has begun
-        std::string named;    // the file that the log names as left alone
-        UINT said;            // and what it says of it
+        NamedTexts files;                       // the folder before the build
+        std::function<void(Killed&)> build;     // what the killed build did there
+        std::function<void(const std::string& out)> after_kill; // what came since
+        bool running;                           // the build still runs
+        std::string after;                      // the folder once the next build has begun
+        std::map<std::string, UINT> named;      // files named as left alone, and how
+        int records;                            // the records that stay
     } cases[] = {
-        {"writing", {{"P.exe", "E0"}, {"P.D01", "E1"}, {"~bv0a", "N0"}, {"~bv0b", "N1"}}, 0,
-         {{"~bv0a", "new P.exe"}, {"~bv0b", "new P.D01"}}, false, false, "P.D01=E1 P.exe=E0 ", "", 0},
-        {"placing_begun", {{"P.D01", "E1"}, {"~bv1a", "E0"}, {"~bv1b", "N0"}, {"~bv1c", "N1"}, {"~bv1d", ""}}, 1,
-         {{"~bv1a", "earlier P.exe"}, {"~bv1b", "new P.exe"}, {"~bv1c", "new P.D01"}, {"~bv1d", "earlier P.D01"}},
-         false, false, "P.D01=E1 P.exe=E0 ", "", 0},
-        {"partly_placed", {{"P.exe", "N0"}, {"~bv2a", "E0"}, {"~bv2b", "E1"}, {"~bv2c", "N1"}}, 1,
-         {{"~bv2a", "earlier P.exe"}, {"~bv2b", "earlier P.D01"}, {"~bv2c", "new P.D01"}, {"~bv2d", "new P.exe"}},
-         false, false, "P.D01=N1 P.exe=N0 ", "", 0},
-        {"placed", {{"P.exe", "N0"}, {"P.D01", "N1"}, {"~bv3a", "E0"}}, 2, {{"~bv3a", "earlier P.exe"}}, false,
-         false, "P.D01=N1 P.exe=N0 ", "", 0},
-        {"still_running", {{"P.exe", "E0"}, {"~bv4a", "N0"}}, 0, {{"~bv4a", "new P.exe"}}, true, false,
-         "P.exe=E0 ~bv4a=N0 ", "", 0},
-        {"not_recorded", {{"P.exe", "E0"}, {"~bv5a.tmp", "X"}}, 0, {}, false, false, "P.exe=E0 ~bv5a.tmp=X ",
-         "~bv5a.tmp", IDS_BUILD_LEFTOVER_KEPT},
+        {"writing", earlier,
+         [](Killed& k) {
+             k.Make("~bv0a", "P.exe", "N0");
+             k.Make("~bv0b", "P.D01", "N1");
+         },
+         nullptr, false, "P.D01=E1 P.exe=E0 ", {}, 0},
+        {"placing_begun", earlier,
+         [](Killed& k) {
+             k.Make("~bv1b", "P.exe", "N0");
+             k.Make("~bv1c", "P.D01", "N1");
+             k.Complete("~bv1b");
+             k.Complete("~bv1c");
+             k.record->SetPhase(CBuildRecord::kPlacing);
+             k.Aside("P.exe", "~bv1a");
+         },
+         nullptr, false, "P.D01=E1 P.exe=E0 ", {}, 0},
+        {"partly_placed", earlier, [](Killed& k) { k.PlacedFirstOfTwo("~bv2"); }, nullptr, false, "P.D01=N1 P.exe=N0 ", {}, 0},
+        {"placed", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.Make("~bv3b", "P.exe", "N0");
+             k.Complete("~bv3b");
+             k.record->SetPhase(CBuildRecord::kPlacing);
+             k.Aside("P.exe", "~bv3a");
+             k.Place("~bv3b", "P.exe");
+             k.record->SetPhase(CBuildRecord::kPlaced);
+             k.record->Forget((k.out + "~bv3b").c_str());
+         },
+         nullptr, false, "P.exe=N0 ", {}, 0},
+        {"still_running", {{"P.exe", "E0"}}, [](Killed& k) { k.Make("~bv4a", "P.exe", "N0"); }, nullptr, true,
+         "P.exe=E0 ~bv4a=N0 ", {}, 1},
+        {"not_recorded", {{"P.exe", "E0"}, {"~bv5a.tmp", "X"}}, nullptr, nullptr, false, "P.exe=E0 ~bv5a.tmp=X ",
+         {{"~bv5a.tmp", IDS_BUILD_LEFTOVER_KEPT}}, 0},
         // Put back it would take the name of a file that came since: both stay.
-        {"earlier_name_taken", {{"P.exe", "Z"}, {"~bv7a", "E0"}}, 1, {{"~bv7a", "earlier P.exe"}}, false, false,
-         "P.exe=Z ~bv7a=E0 ", "~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED},
-        {"recorded_for_another_folder", {{"P.exe", "E0"}, {"~bv6a", "N0"}}, 0, {{"~bv6a", "new P.exe"}}, false,
-         true, "P.exe=E0 ~bv6a=N0 ", "~bv6a", IDS_BUILD_LEFTOVER_KEPT},
+        {"earlier_name_taken", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.record->SetPhase(CBuildRecord::kPlacing);
+             k.Aside("P.exe", "~bv7a");
+         },
+         [](const std::string& out) { WriteBytes(out + "P.exe", "Z"); }, false, "P.exe=Z ~bv7a=E0 ",
+         {{"~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED}}, 1},
+        // The build was packing (its program not written meanwhile) when it was killed; the
+        // user then saved a file of his own over its temporary file.
+        {"saved_over_while_packing", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.Make("~bv8a", "P.exe", "N0 stub and headers");
+             k.record->NoteUnchanged((k.out + "~bv8a").c_str(), nullptr);
+         },
+         [](const std::string& out) { WriteInPlace(out + "~bv8a", "the user's own text"); }, false,
+         "P.exe=E0 ~bv8a=the user's own text ", {{"~bv8a", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        // Killed while placing; the user then saved files under the name of a new file that was
+        // already in place and over an earlier file moved aside: the placing is finished with
+        // the build's own files, and the user's stay.
+        {"saved_under_names_while_placing", earlier, [](Killed& k) { k.PlacedFirstOfTwo("~bvc"); },
+         [](const std::string& out) {
+             WriteBytes(out + "~bvcb", "a text of the user's");
+             WriteInPlace(out + "~bvcd", "another text of the user's");
+         },
+         false, "P.D01=N1 P.exe=N0 ~bvcb=a text of the user's ~bvcd=another text of the user's ",
+         {{"~bvcb", IDS_BUILD_LEFTOVER_NOT_OURS}, {"~bvcd", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        // Killed between taking a name and recording what the file is: the empty file of that
+        // moment is the build's; a file with data or of another time is not, and nor is a file
+        // of a record that says nothing of what its file is.
+        {"made_not_identified", {{"P.exe", "E0"}, {"~bv9a", ""}}, nullptr,
+         [](const std::string& out) { WriteRecord("4242-1", out, "~bv9a", Unidentified(0, out + "P.exe")); },
+         false, "P.exe=E0 ", {}, 0},
+        {"named_not_made", {{"P.exe", "E0"}}, nullptr,
+         [](const std::string& out) { WriteRecord("4242-2", out, "~bv9b", Unidentified(0, out + "P.exe")); },
+         false, "P.exe=E0 ", {}, 0},
+        {"unidentified_with_data", {{"P.exe", "E0"}, {"~bv9c", "X"}}, nullptr,
+         [](const std::string& out) { WriteRecord("4242-3", out, "~bv9c", Unidentified(0, out + "P.exe")); },
+         false, "P.exe=E0 ~bv9c=X ", {{"~bv9c", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        {"unidentified_of_another_time", {{"P.exe", "E0"}, {"~bv9d", ""}}, nullptr,
+         [](const std::string& out) { WriteRecord("4242-4", out, "~bv9d", Unidentified(-3600, out + "P.exe")); },
+         false, "P.exe=E0 ~bv9d= ", {{"~bv9d", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        {"record_of_an_earlier_form", {{"P.exe", "E0"}, {"~bv9e", ""}}, nullptr,
+         [](const std::string& out) { WriteRecord("4242-5", out, "~bv9e", "new " + out + "P.exe"); }, false,
+         "P.exe=E0 ~bv9e= ", {{"~bv9e", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        // A record of another folder that is there stays; the file of its name here is none of
+        // its files. One of a folder that is gone goes.
+        {"recorded_for_another_folder", {{"P.exe", "E0"}, {"~bv6a", "N0"}},
+         [](Killed& k) {
+             k.out = MakeFolder("killed_another_folder");
+             k.Make("~bv6a", "P.exe", "N0");
+         },
+         nullptr, false, "P.exe=E0 ~bv6a=N0 ", {{"~bv6a", IDS_BUILD_LEFTOVER_KEPT}}, 1},
+        {"recorded_for_a_folder_gone", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.out = MakeFolder("killed_folder_gone");
+             k.Make("~bv6b", "P.exe", "N0");
+         },
+         [](const std::string&) { RemoveTree(FullPath("killed_folder_gone")); }, false, "P.exe=E0 ", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = MakeFolder(std::string("killed_") + c.name);
-        RemoveTree(out);
-        CreateDirectoryA(out.c_str(), nullptr);
-        std::string other = MakeFolder(std::string("killed_") + c.name + "_other");
         for (const auto& file : c.files)
             WriteBytes(out + file.first, file.second);
         RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
-        std::string id = std::string("4242-") + c.name;
-        std::string key = std::string(kBuildRecords) + "\\" + id;
-        if (!c.recorded.empty()) {
-            std::string folder = c.otherFolder ? other : out;
-            RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Folder", REG_SZ, folder.c_str(), (DWORD)folder.size() + 1);
-            RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Phase", REG_DWORD, &c.phase, sizeof c.phase);
-            for (const auto& file : c.recorded) {
-                // "new P.exe" names the final file in the folder: "new C:\...\P.exe".
-                size_t space = file.second.find(' ');
-                std::string data = file.second.substr(0, space + 1) + folder + file.second.substr(space + 1);
-                RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), file.first.c_str(), REG_SZ, data.c_str(),
-                                (DWORD)data.size() + 1);
-            }
-        }
-        HANDLE running = c.running ? CreateMutexA(nullptr, FALSE, (kRunningBuild + id).c_str()) : nullptr;
+        Killed killed{out};
+        if (c.build)
+            c.build(killed);
+        if (!c.running)
+            killed.record.reset();
+        if (c.after_kill)
+            c.after_kill(out);
         RecordingLog log;
         {
-            COutputStage stage((out + "P.exe").c_str(), &log);
+            CBuildRecord next;
+            next.SettleKilled(out.c_str(), &log);
         }
-        if (running)
-            CloseHandle(running);
+        killed.record.reset();
         EXPECT_EQ(c.after, Listing(out));
-        // The lines that name a file left alone (both texts begin alike).
-        std::set<std::string> kept;
-        for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED}) {
+        // The lines that name a file left alone.
+        std::set<std::string> named, expected;
+        for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED, IDS_BUILD_LEFTOVER_NOT_OURS}) {
             std::string format = LoadText(id);
             for (const std::string& text : log.Texts())
-                if (text.rfind(format.substr(0, format.find('%')), 0) == 0)
-                    kept.insert(text);
+                if (text.rfind(format.substr(0, format.find('%')), 0) == 0 &&
+                    text.find(format.substr(format.find('%') + 2)) != std::string::npos)
+                    named.insert(text);
         }
-        std::set<std::string> expected;
-        if (!c.named.empty()) {
+        for (const auto& file : c.named) {
             CString line;
-            line.Format(LoadText(c.said).c_str(), (out + c.named).c_str());
+            line.Format(LoadText(file.second).c_str(), (out + file.first).c_str());
             expected.insert((LPCSTR)line);
         }
-        EXPECT_EQ(expected, kept);
-        // A settled build's record goes; one that still runs, of another folder or with a file
-        // that could not be settled stays.
-        HKEY record;
-        bool stays = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &record) == ERROR_SUCCESS;
-        if (stays)
-            RegCloseKey(record);
-        EXPECT_EQ(c.running || c.otherFolder || c.said == IDS_BUILD_LEFTOVER_UNSETTLED, stays);
+        EXPECT_EQ(expected, named);
+        EXPECT_EQ(c.records, RecordCount());
     }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A build's temporary data file (in the system's temporary folder) is recorded as its output
+// files are: the next build, into any folder, deletes the one that a killed build left, and
+// leaves a file that has its name but is not that file.
+TEST(Build, KilledBuildsDataFileIsDeletedByTheNextBuild)
+{
+    for (bool savedOver : {false, true}) {
+        SCOPED_TRACE(savedOver ? "another file under its name" : "the build's own");
+        std::string temp = MakeFolder("killed_data"), data = temp + "impBEEF.tmp";
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        {
+            CBuildRecord killed;
+            ASSERT_EQ(0u, killed.MakeFile(data.c_str(), CBuildRecord::kData));
+            WriteInPlace(data, "packed data");
+            killed.NoteUnchanged(data.c_str());
+        }
+        if (savedOver)
+            WriteInPlace(data, "a text of the user's");
+        RecordingLog log;
+        {
+            CBuildRecord next;
+            next.SettleKilled(MakeFolder("killed_data_out").c_str(), &log);
+        }
+        EXPECT_EQ(savedOver, FileExists(data));
+        CString line;
+        line.Format(LoadText(savedOver ? IDS_BUILD_LEFTOVER_NOT_OURS : IDS_BUILD_LEFTOVER_DELETED).c_str(), data.c_str());
+        EXPECT_NE(nullptr, log.Find((LPCSTR)line)) << (LPCSTR)line;
+        EXPECT_EQ(0, RecordCount());
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A source folder's scan lists no temporary file of a build, running or killed, and lists every
+// other file: one under a recorded name that is not the build's, one that no build recorded.
+TEST(Build, ScanListsNoTemporaryFileOfABuild)
+{
+    std::string folder = MakeFolder("scanned_temporary");
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    WriteBytes(folder + "a.txt", "a");
+    WriteBytes(folder + "~bv1234.tmp", "planted");
+    Killed running{folder}, killed{folder};
+    running.Make("~bv11", "P.exe", "N0");
+    killed.Make("~bv12", "P.D01", "N1");
+    killed.Make("~bv13", "P.D02", "N2");
+    killed.Complete("~bv13");
+    killed.record.reset();
+    WriteInPlace(folder + "~bv13", "saved over");
+    ScanLeaveOutProc previous = SetScanLeaveOutProc(IsBuildTemporaryFile);
+    CData version;
+    CStringArray folders, added, removed;
+    folders.Add(folder.c_str());
+    CFolderLists lists;
+    lists.AddNew();
+    version.RescanSourceDirectories(folders, lists, &added, &removed);
+    SetScanLeaveOutProc(previous);
+    std::set<std::string> listed;
+    for (INT_PTR i = 0; i < added.GetSize(); i++)
+        listed.insert((LPCSTR)added[i]);
+    EXPECT_EQ((std::set<std::string>{"a.txt", "~bv1234.tmp", "~bv13"}), listed);
+    running.record.reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
 
@@ -441,29 +646,53 @@ TEST(Build, OutputPathIsListedAsItsFolderListsIt)
 }
 
 // An output path of any length that the system accepts builds: the temporary names fit wherever
-// the final names do. Each output is built twice, the second time over the first one's files.
+// the final names do, also for names of two and three characters. Each output is built twice,
+// the second time over the first one's files. Where a volume's path would be too long, the
+// build says so, naming it, and leaves nothing behind.
 TEST(Build, OutputPathsUpToTheLongestBuild)
 {
-    for (size_t length : {250u, 255u, 259u}) {
-        SCOPED_TRACE(length);
-        std::string src = MakeFolder("longest_src");
-        WriteFileBytes(src + "a.bin", Noise(40000, 2463534242u));
-        std::string top = MakeFolder("longest_" + std::to_string(length));
-        RemoveTree(top);
-        CreateDirectoryA(top.c_str(), nullptr);
-        std::string out = MakeFoldersForPathLength(top, 5, length), output = out + "P.exe";
-        ASSERT_EQ(length, output.size()) << output;
+    struct Case
+    {
+        const char* name;     // the output's name
+        size_t length;        // the output's path
+        DWORD partKB;         // the maximum part size
+        const char* files;    // what the folder holds after each build; none when it fails
+    } cases[] = {
+        {"P.exe", 250, 16, "P.D01 P.D02 P.D03 P.exe "},
+        {"P.exe", 255, 16, "P.D01 P.D02 P.D03 P.exe "},
+        {"P.exe", 259, 16, "P.D01 P.D02 P.D03 P.exe "},
+        {"Q.e", 259, 0, "Q.e "},
+        {"Qe", 258, 0, "Qe "},
+        {"Qe", 259, 0, "Qe "},
+        {"P.e", 259, 16, nullptr},
+    };
+    std::string src = MakeFolder("longest_src");
+    WriteFileBytes(src + "a.bin", Noise(40000, 2463534242u));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.length));
+        std::string top = MakeFolder("longest_" + std::to_string(c.length) + "_" + c.name);
+        std::string out = MakeFoldersForPathLength(top, strlen(c.name), c.length), output = out + c.name;
+        ASSERT_EQ(c.length, output.size()) << output;
         auto project = NewProject(src, output);
-        project->m_dwMaxPartSize = 16;
+        project->m_dwMaxPartSize = c.partKB;
         AddItem(*project, "a.bin");
-        for (int run = 1; run <= 2; run++) {
+        for (int run = 1; run <= (c.files ? 2 : 1); run++) {
             SCOPED_TRACE(run);
             MessageBoxScript script;
             RecordingLog log;
             CBuilder builder;
-            EXPECT_TRUE(builder.Build(project.get(), &log));
+            EXPECT_EQ(c.files != nullptr, builder.Build(project.get(), &log) != FALSE);
+            if (!c.files) {
+                ASSERT_EQ(1u, script.boxes.size());
+                CString message;
+                message.Format(LoadText(IDS_BUILD_VOLUME_PATH_TOO_LONG).c_str(),
+                               (output.substr(0, output.size() - 2) + ".D01").c_str());
+                EXPECT_EQ((LPCSTR)message, script.boxes[0].text);
+                EXPECT_EQ("", Names(FilesOf(out)));
+                continue;
+            }
             EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
-            EXPECT_EQ("P.D01 P.D02 P.D03 P.exe ", Names(FilesOf(out)));
+            EXPECT_EQ(c.files, Names(FilesOf(out)));
             PackageReport report = CheckPackage(output, ProjectSources(*project));
             EXPECT_TRUE(report.ok()) << report.ErrorText();
         }

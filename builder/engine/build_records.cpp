@@ -1,0 +1,636 @@
+// The records of the builds' temporary files, and the settling of what killed builds left.
+#include "build_records.h"
+#include "build_engine.h"
+#include "build_log.h"
+#include "engine_strings.h"
+#include "placeid.h"
+#include "relpath.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+const char kRecordsKey[] = "Software\\Vantorel\\Parcelon\\Build files";
+const char kFolderValue[] = "Folder";
+const char kPhaseValue[] = "Phase";
+const char kDataValue[] = "Data file";
+const char* const kKindNames[] = {"new", "earlier", "data"};
+const ULONGLONG kUnknown = CBuildRecord::kUnknown;
+
+// A file that a killed build made but whose identity it had not recorded yet is the empty file
+// made right after its name was taken: last written no earlier than two seconds before (FAT
+// keeps write times in even seconds) and no later than ten seconds after, which covers a busy
+// machine's pause between two calls and no user's later file.
+const ULONGLONG kSecond = 10000000;  // in FILETIME units
+const ULONGLONG kMadeBefore = 2 * kSecond;
+const ULONGLONG kMadeWithin = 10 * kSecond;
+
+typedef CBuildRecord::Entry Entry;
+
+ULONGLONG TimeValue(const FILETIME& time)
+{
+    return ((ULONGLONG)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+ULONGLONG Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return TimeValue(now);
+}
+
+CString RunningMutexName(const CString& recordName)
+{
+    return "Vantorel Parcelon build " + recordName;
+}
+
+CString LastNameOf(const CString& path)
+{
+    return path.Mid(path.ReverseFind('\\') + 1);
+}
+
+std::string Key(CString text)
+{
+    text.MakeUpper();
+    return (LPCSTR)text;
+}
+
+// The value of a recorded file: the data file's, or one named by the file's name.
+CString ValueNameOf(const CString& path, CBuildRecord::Kind kind)
+{
+    return kind == CBuildRecord::kData ? CString(kDataValue) : LastNameOf(path);
+}
+
+CString Field(ULONGLONG value, int digits)
+{
+    if (value == kUnknown)
+        return "-";
+    CString text;
+    text.Format("%0*llX", digits, (unsigned long long)value);
+    return text;
+}
+
+CString FormatEntry(const Entry& entry)
+{
+    BOOL known = entry.index != kUnknown;
+    return CString(kKindNames[entry.kind]) + " " + Field(entry.made, 16) + " " +
+           Field(known ? entry.serial : kUnknown, 8) + " " + Field(entry.index, 16) + " " +
+           Field(entry.length, 16) + " " + Field(entry.written, 16) + " " + entry.path;
+}
+
+// One hexadecimal field ("-": not known); FALSE for any other text.
+BOOL ParseField(const std::string& text, ULONGLONG& value)
+{
+    if (text == "-") {
+        value = kUnknown;
+        return TRUE;
+    }
+    if (text.empty() || text.size() > 16)
+        return FALSE;
+    for (char ch : text)
+        if (!isxdigit((unsigned char)ch))
+            return FALSE;
+    value = strtoull(text.c_str(), nullptr, 16);
+    return TRUE;
+}
+
+// The entry of a value's text. A text of an earlier form ("new C:\Out\P.exe") gives an entry
+// without time or identity, which proves no file to be the build's. FALSE for any other text.
+BOOL ParseEntry(const char* text, Entry& entry)
+{
+    std::string rest = text;
+    size_t blank = rest.find(' ');
+    if (blank == std::string::npos)
+        return FALSE;
+    std::string kind = rest.substr(0, blank);
+    int k = 0;
+    while (k < 3 && kind != kKindNames[k])
+        k++;
+    if (k == 3)
+        return FALSE;
+    entry = Entry();
+    entry.kind = (CBuildRecord::Kind)k;
+    rest = rest.substr(blank + 1);
+    ULONGLONG fields[5];
+    size_t at = 0;
+    int n = 0;
+    for (; n < 5; n++) {
+        size_t end = rest.find(' ', at);
+        if (end == std::string::npos || !ParseField(rest.substr(at, end - at), fields[n]))
+            break;
+        at = end + 1;
+    }
+    if (n < 5) {
+        entry.path = rest.c_str();
+        return !entry.path.IsEmpty();
+    }
+    entry.made = fields[0];
+    entry.serial = fields[1] == kUnknown ? 0 : (DWORD)fields[1];
+    entry.index = fields[1] == kUnknown ? kUnknown : fields[2];
+    entry.length = fields[3];
+    entry.written = fields[4];
+    entry.path = rest.substr(at).c_str();
+    return !entry.path.IsEmpty();
+}
+
+// The identity of an open file; its write time only when asked (withTime).
+BOOL ReadIdentity(HANDLE file, Entry& entry, BOOL withTime)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return FALSE;
+    entry.serial = info.dwVolumeSerialNumber;
+    entry.index = ((ULONGLONG)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    entry.length = ((ULONGLONG)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+    entry.written = withTime ? TimeValue(info.ftLastWriteTime) : kUnknown;
+    return TRUE;
+}
+
+// The identity of the file at path, whoever holds it open; FALSE when it cannot be read.
+BOOL IdentityOf(const CString& path, Entry& entry)
+{
+    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL read = ReadIdentity(file, entry, TRUE);
+    CloseHandle(file);
+    return read;
+}
+
+enum Ownership { kGone, kOurs, kNotOurs };
+
+// Whether the file at path is the one that the entry records: gone (nothing there), the build's
+// own, or another (a folder, another file, or one that cannot be told).
+Ownership Judge(const CString& path, const Entry& entry)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kGone : kNotOurs;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return kNotOurs;
+    if (entry.index == kUnknown) {
+        // Killed between making the file and recording it: only the empty file of that moment.
+        ULONGLONG written = TimeValue(data.ftLastWriteTime);
+        BOOL empty = data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+        BOOL inTime = entry.made != kUnknown && written + kMadeBefore >= entry.made &&
+                      written <= entry.made + kMadeWithin;
+        return entry.kind != CBuildRecord::kEarlier && empty && inTime ? kOurs : kNotOurs;
+    }
+    Entry found;
+    if (!IdentityOf(path, found))
+        return kNotOurs;
+    BOOL same = found.serial == entry.serial && found.index == entry.index &&
+                (entry.length == kUnknown || entry.length == found.length) &&
+                (entry.written == kUnknown || entry.written == found.written);
+    return same ? kOurs : kNotOurs;
+}
+
+BOOL Exists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether the folder is gone while its root (its drive, its share) is there: a folder on a drive
+// or share that cannot be reached now is not known to be gone.
+BOOL IsFolderGone(const CString& folder)
+{
+    if (Exists(folder))
+        return FALSE;
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        return FALSE;
+    int root = PathRootLength(folder);
+    return root > 0 && Exists(folder.Left(root));
+}
+
+// Reads a string value of an open key; empty when there is none.
+CString ReadString(HKEY key, const char* name)
+{
+    char buffer[4 * MAX_PATH] = "";
+    DWORD size = sizeof buffer - 1, type = 0;
+    if (RegQueryValueExA(key, name, NULL, &type, (BYTE*)buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return CString();
+    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
+    return buffer;
+}
+
+// One file of a build's record.
+struct RecordedFile
+{
+    CString value;  // the value's name
+    CString temp;   // the file's path
+    Entry entry;
+};
+
+// What a build's record holds: its folder, phase, files in the folder and data file.
+struct BuildRecord
+{
+    CString folder;
+    DWORD phase = CBuildRecord::kWriting;
+    std::vector<RecordedFile> files;
+    std::vector<RecordedFile> data;
+};
+
+BuildRecord ReadRecord(HKEY key)
+{
+    BuildRecord record;
+    record.folder = ReadString(key, kFolderValue);
+    DWORD size = sizeof record.phase;
+    RegQueryValueExA(key, kPhaseValue, NULL, NULL, (BYTE*)&record.phase, &size);
+    for (DWORD i = 0;; i++) {
+        char name[MAX_PATH] = "", text[4 * MAX_PATH] = "";
+        DWORD nameSize = sizeof name, textSize = sizeof text - 1, type = 0;
+        LONG result = RegEnumValueA(key, i, name, &nameSize, NULL, &type, (BYTE*)text, &textSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        text[textSize < sizeof text ? textSize : sizeof text - 1] = 0;
+        RecordedFile file;
+        file.value = name;
+        if (!ParseEntry(text, file.entry))
+            continue;
+        if (lstrcmpiA(name, kDataValue) == 0 && file.entry.kind == CBuildRecord::kData) {
+            file.temp = file.entry.path;
+            record.data.push_back(file);
+        } else if (IsStageFileName(name) && file.entry.kind != CBuildRecord::kData && !record.folder.IsEmpty()) {
+            file.temp = record.folder + name;
+            record.files.push_back(file);
+        }
+    }
+    return record;
+}
+
+// Finishes what a killed build left in the folder, touching only files that are its own: its new
+// files are deleted and the earlier files put back, or, once its new files were being put in
+// place, the rest of them are put in place and the earlier files deleted. A file is moved only
+// onto a free name, and an earlier file deleted only once every new file is in place.
+void FinishKilledBuild(const BuildRecord& record, CBuildLog* log)
+{
+    std::vector<Ownership> at;
+    for (const RecordedFile& file : record.files)
+        at.push_back(Judge(file.temp, file.entry));
+    BOOL forward = record.phase >= CBuildRecord::kPlaced;
+    // A new file put in place already: the placing goes on.
+    for (const RecordedFile& file : record.files)
+        if (record.phase == CBuildRecord::kPlacing && file.entry.kind == CBuildRecord::kNew &&
+            Judge(file.entry.path, file.entry) == kOurs)
+            forward = TRUE;
+    if (!forward) {
+        for (size_t i = 0; i < record.files.size(); i++) {
+            const RecordedFile& file = record.files[i];
+            if (at[i] != kOurs)
+                continue;
+            if (file.entry.kind == CBuildRecord::kNew) {
+                if (DeleteFileA(file.temp))
+                    AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
+            } else if (!Exists(file.entry.path) && MoveFileA(file.temp, file.entry.path)) {
+                AddLogLine(log, IDS_BUILD_LEFTOVER_PUT_BACK, file.entry.path);
+            }
+        }
+        return;
+    }
+    BOOL allPlaced = TRUE;
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
+        if (file.entry.kind != CBuildRecord::kNew)
+            continue;
+        if (at[i] == kOurs) {
+            if (!Exists(file.entry.path) && MoveFileA(file.temp, file.entry.path))
+                AddLogLine(log, IDS_BUILD_LEFTOVER_PLACED, file.entry.path);
+            else
+                allPlaced = FALSE;
+        } else if (record.phase == CBuildRecord::kPlacing && Judge(file.entry.path, file.entry) != kOurs) {
+            allPlaced = FALSE;  // neither under its temporary name nor in place
+        }
+    }
+    if (!allPlaced)
+        return;
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
+        if (file.entry.kind == CBuildRecord::kEarlier && at[i] == kOurs && DeleteFileA(file.temp))
+            AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
+    }
+}
+
+// Settles the files that a killed build's record names (files in the folder only when settle
+// is set) and drops what it names that is gone or not its own; the names of the folder's files
+// that are the build's and stay, and those named as not the build's, are gathered. Whether the
+// record still names a file.
+BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, CBuildLog* log,
+                  std::set<std::string>& unsettled, std::set<std::string>& named)
+{
+    BOOL keeps = FALSE;
+    for (const RecordedFile& file : record.data) {
+        Ownership owner = Judge(file.temp, file.entry);
+        if (owner == kOurs && DeleteFileA(file.temp)) {
+            AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
+            owner = kGone;
+        }
+        if (owner == kOurs) {
+            AddLogNotice(log, IDS_BUILD_LEFTOVER_UNSETTLED, file.temp);
+            keeps = TRUE;
+            continue;
+        }
+        if (owner == kNotOurs)
+            AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
+        RegDeleteValueA(key, file.value);
+    }
+    if (record.files.empty())
+        return keeps;
+    // The output's folder is gone, and the files with it: so goes what the record says of them.
+    if (IsFolderGone(record.folder)) {
+        for (const RecordedFile& file : record.files)
+            RegDeleteValueA(key, file.value);
+        return keeps;
+    }
+    if (!settle)
+        return TRUE;
+    FinishKilledBuild(record, log);
+    for (const RecordedFile& file : record.files) {
+        Ownership owner = Judge(file.temp, file.entry);
+        if (owner == kOurs) {
+            unsettled.insert(Key(file.value));
+            keeps = TRUE;
+            continue;
+        }
+        if (owner == kNotOurs) {
+            AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
+            named.insert(Key(file.value));
+        }
+        RegDeleteValueA(key, file.value);
+    }
+    return keeps;
+}
+
+CString PlacingMutexName(const CString& folder)
+{
+    // FNV-1a of the folder's path without letter case: the path itself may be too long for a
+    // name (which cannot hold a backslash either).
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < folder.GetLength(); i++) {
+        hash ^= (uint8_t)toupper((unsigned char)folder[i]);
+        hash *= 16777619u;
+    }
+    CString name;
+    name.Format("Vantorel Parcelon placing %08X", hash);
+    return name;
+}
+
+}  // namespace
+
+void AddLogLine(CBuildLog* log, UINT id, const char* path)
+{
+    if (!log)
+        return;
+    CString format, line;
+    format.LoadString(id);
+    line.Format(format, path);
+    log->AddLine(line);
+}
+
+void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second)
+{
+    if (!log)
+        return;
+    CString format, line;
+    format.LoadString(id);
+    line.Format(format, first, second);
+    log->AddNotice(line);
+}
+
+CPlacingLock::CPlacingLock(const CString& folder) : m_mutex(CreateMutexA(NULL, FALSE, PlacingMutexName(folder)))
+{
+    if (m_mutex)
+        WaitForSingleObject(m_mutex, INFINITE);
+}
+
+CPlacingLock::~CPlacingLock()
+{
+    if (m_mutex) {
+        ReleaseMutex(m_mutex);
+        CloseHandle(m_mutex);
+    }
+}
+
+CBuildRecord::CBuildRecord() : m_running(NULL)
+{
+    ULONGLONG now = Now();
+    m_name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
+                  (unsigned long)(now & 0xFFFFFFFFu));
+    m_running = CreateMutexA(NULL, FALSE, RunningMutexName(m_name));
+}
+
+CBuildRecord::~CBuildRecord()
+{
+    if (m_running)
+        CloseHandle(m_running);
+}
+
+void CBuildRecord::Write(const CString& path, const Entry& entry)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, NULL, 0, KEY_WRITE, NULL,
+                        &key, NULL) != ERROR_SUCCESS)
+        return;  // without a record the file is named by the next build, never deleted
+    if (entry.kind != kData) {
+        CString folder = GetFolderOfPath(path);
+        RegSetValueExA(key, kFolderValue, 0, REG_SZ, (const BYTE*)(LPCSTR)folder, folder.GetLength() + 1);
+    }
+    CString text = FormatEntry(entry);
+    RegSetValueExA(key, ValueNameOf(path, entry.kind), 0, REG_SZ, (const BYTE*)(LPCSTR)text, text.GetLength() + 1);
+    RegCloseKey(key);
+    m_noted[Key(path)] = entry;
+}
+
+DWORD CBuildRecord::MakeFile(const CString& path, Kind kind, const CString& finalPath)
+{
+    Entry entry;
+    entry.kind = kind;
+    entry.made = Now();
+    entry.path = kind == kData ? path : finalPath;
+    Write(path, entry);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        Forget(path);
+        // A folder of that name, or a file being deleted, may refuse access instead.
+        if (error == ERROR_ALREADY_EXISTS || (error == ERROR_ACCESS_DENIED && Exists(path)))
+            error = ERROR_FILE_EXISTS;
+        return error;
+    }
+    if (ReadIdentity(file, entry, FALSE)) {
+        entry.length = kUnknown;
+        Write(path, entry);
+    }
+    CloseHandle(file);
+    return ERROR_SUCCESS;
+}
+
+DWORD CBuildRecord::MoveAside(const CString& original, const CString& path)
+{
+    Entry entry;
+    entry.kind = kEarlier;
+    entry.made = Now();
+    entry.path = original;
+    if (!IdentityOf(original, entry))
+        return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+    Write(path, entry);
+    if (!MoveFileA(original, path)) {
+        DWORD error = GetLastError();
+        Forget(path);
+        return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
+    }
+    return ERROR_SUCCESS;
+}
+
+void CBuildRecord::NoteUnchanged(const CString& path, HANDLE open)
+{
+    auto noted = m_noted.find(Key(path));
+    if (noted == m_noted.end() || noted->second.index == kUnknown)
+        return;
+    Entry entry = noted->second;
+    BOOL read = open ? ReadIdentity(open, entry, FALSE) : IdentityOf(path, entry);
+    // Another file under the name now would not be the recorded one: the record stays as it is.
+    if (read && entry.serial == noted->second.serial && entry.index == noted->second.index)
+        Write(path, entry);
+}
+
+void CBuildRecord::NoteWriting(const CString& path)
+{
+    auto noted = m_noted.find(Key(path));
+    if (noted == m_noted.end() || (noted->second.length == kUnknown && noted->second.written == kUnknown))
+        return;
+    Entry entry = noted->second;
+    entry.length = entry.written = kUnknown;
+    Write(path, entry);
+}
+
+void CBuildRecord::Forget(const CString& path)
+{
+    auto noted = m_noted.find(Key(path));
+    if (noted == m_noted.end())
+        return;
+    Kind kind = noted->second.kind;
+    m_noted.erase(noted);
+    CString name = CString(kRecordsKey) + "\\" + m_name;
+    // The record goes with its last file.
+    if (m_noted.empty()) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, name);
+        return;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, ValueNameOf(path, kind));
+    RegCloseKey(key);
+}
+
+void CBuildRecord::SetPhase(Phase phase)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD value = phase;
+    RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    RegCloseKey(key);
+}
+
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log)
+{
+    std::unique_ptr<CPlacingLock> placing(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
+    // The temporary files of builds that still run (into this folder, beside this one): neither
+    // touched nor named.
+    std::set<std::string> running;
+    // Those of killed builds that could not be settled (held open, or their names taken), and
+    // files under recorded names that are not the builds' (named already).
+    std::set<std::string> unsettled, named;
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) == ERROR_SUCCESS) {
+        std::vector<CString> names;
+        char name[256];
+        for (DWORD i = 0;; i++) {
+            DWORD size = sizeof name;
+            if (RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+                break;
+            if (m_name != name)
+                names.push_back(name);
+        }
+        for (const CString& recordName : names) {
+            HKEY key;
+            if (RegOpenKeyExA(records, recordName, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+                continue;
+            BuildRecord record = ReadRecord(key);
+            BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
+            HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
+            if (other) {
+                CloseHandle(other);
+                if (here)
+                    for (const RecordedFile& file : record.files)
+                        running.insert(Key(file.value));
+                RegCloseKey(key);
+                continue;
+            }
+            BOOL keeps = SettleRecord(key, record, here, log, unsettled, named);
+            RegCloseKey(key);
+            if (!keeps)
+                RegDeleteKeyA(records, recordName);
+        }
+        RegCloseKey(records);
+    }
+    if (folder.IsEmpty())
+        return;
+
+    // Every other file of the temporary form stays as it is (no build recorded it as its own, or
+    // a killed build's file could not be settled) and is named; no build packs it.
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(folder + "~*", &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string key = Key(data.cFileName);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(data.cFileName) ||
+            running.count(key) || named.count(key))
+            continue;
+        AddLogNotice(log, unsettled.count(key) ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT,
+                     folder + data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+BOOL IsBuildTemporaryFile(const char* path)
+{
+    CString name = LastNameOf(path);
+    if (!IsStageFileName(name))
+        return FALSE;
+    CString folder = GetFolderOfPath(path);
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return FALSE;
+    BOOL own = FALSE;
+    char recordName[256];
+    for (DWORD i = 0; !own; i++) {
+        DWORD size = sizeof recordName;
+        if (RegEnumKeyExA(records, i, recordName, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        HKEY key;
+        if (RegOpenKeyExA(records, recordName, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        CString text = ReadString(key, name);
+        CString recordFolder = ReadString(key, kFolderValue);
+        RegCloseKey(key);
+        Entry entry;
+        own = !text.IsEmpty() && ParseEntry(text, entry) && entry.kind != CBuildRecord::kData &&
+              !recordFolder.IsEmpty() && IsSamePlace(recordFolder, folder) && Judge(path, entry) == kOurs;
+    }
+    RegCloseKey(records);
+    return own;
+}

@@ -1,0 +1,122 @@
+// The builder's records of the temporary files of its builds, so that the next build can settle
+// what a build whose process was killed left, and never takes another file for one of them.
+//
+// They lie under HKEY_CURRENT_USER\Software\Vantorel\Parcelon\Build files, a key for each build
+// ("PID-TIME", of its process and start), with these values:
+//   Folder      the output's folder (a full path ending in a backslash), where its files lie;
+//   Phase       how far its placing went (DWORD: 0 writing, 1 placing, 2 placed);
+//   ~bv3f, ...  one for each of its temporary files in that folder, named by the file's name;
+//   Data file   its temporary data file ("imp....tmp" in the system's temporary folder).
+// A file's value is a text of seven fields parted by one blank, "-" for a field not known yet:
+//   new 01DD8DBB2B001AEC 5A000000 0000000000A72307 0000000000001A00 01DD8DBB2BAD71EC C:\Out\P.exe
+// what the file is (new: a new file of the build; earlier: an earlier file moved aside; data: the
+// data file), when its name was taken (FILETIME, UTC), the file's identity (its volume's serial
+// number, its index on the volume and, once the build no longer writes it, its length and last
+// write time), then the path that it stands for (for the data file, its own path).
+//
+// A file is made only after its name was recorded (with CREATE_NEW, so that it is new), and its
+// identity is recorded at once after. A file under a recorded name is taken for the build's own
+// only when it has the recorded identity or, when the build was killed before it recorded it,
+// when it is empty and was last written within moments of the name being taken, as the file
+// that the build made then is. Any other file (another program's, one that took the name since,
+// one of a record without identity) is never deleted, moved or packed: it is named in the log.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <map>
+#include <string>
+#include "classlib.h"
+
+class CBuildLog;
+
+// The record of one build and the mutex that tells other builds that it runs. A build whose
+// process is killed leaves its record; the next build settles it (SettleKilled).
+class CBuildRecord
+{
+public:
+    // What a recorded file is.
+    enum Kind { kNew, kEarlier, kData };
+    // How far a build's placing went: writing its files (nothing of the earlier build moved),
+    // placing them (the new files are complete; earlier files are being moved aside and the new
+    // ones put in place), placed (every new file is in place; the earlier ones are to be deleted).
+    enum Phase { kWriting = 0, kPlacing = 1, kPlaced = 2 };
+
+    // A record of this process and moment, which no other build, running or killed, has; it
+    // runs until it is destroyed. Nothing is written until a file is made.
+    CBuildRecord();
+    // Its mutex closed. What it still names stays recorded, as a killed build's would.
+    ~CBuildRecord();
+    CBuildRecord(const CBuildRecord&) = delete;
+    CBuildRecord& operator=(const CBuildRecord&) = delete;
+
+    // Settles what builds that no longer run left: their data files, wherever they are, and,
+    // when folder (the output's, ending in a backslash) is not empty, their files in it: new
+    // files deleted, earlier files put back, or, once a build had begun to put its new files in
+    // place, the rest of them put in place and the earlier ones deleted. Only files that are
+    // provably theirs are touched. Records whose folder is gone are dropped, and so is what a
+    // record names that is gone or not its build's. In the log: what was done, each file under
+    // a recorded name that is not the build's, each file of theirs that could not be settled,
+    // and each other file of the temporary form in the folder (IsStageFileName), none of which
+    // a build packs. Builds of this computer into the folder do not place their files meanwhile.
+    void SettleKilled(const CString& folder, CBuildLog* log);
+
+    // Makes a new empty file at path (kNew: in the output's folder, standing for finalPath;
+    // kData: the data file), recorded before it is made and its identity at once after. 0, or
+    // the system's error (ERROR_FILE_EXISTS when the name is taken), with nothing recorded.
+    DWORD MakeFile(const CString& path, Kind kind, const CString& finalPath = CString());
+    // Moves the earlier file original to path in its folder, a name that no file has; the move
+    // is recorded with the file's identity before it is made. 0 or the system's error, with the
+    // file where it was and nothing recorded.
+    DWORD MoveAside(const CString& original, const CString& path);
+    // The build no longer writes the file (until NoteWriting): its length is recorded and, when
+    // no handle of it is open (open is NULL), its last write time too. A file still open may get
+    // a later write time when it is closed.
+    void NoteUnchanged(const CString& path, HANDLE open = NULL);
+    // The build writes the file again: its length and write time are no longer known.
+    void NoteWriting(const CString& path);
+    // The file is gone (deleted, or put in place): no longer recorded. The record goes with the
+    // last file that it names.
+    void Forget(const CString& path);
+    // How far the placing went.
+    void SetPhase(Phase phase);
+
+    // What the record says of one file (the text of its value).
+    struct Entry
+    {
+        Kind kind = kNew;
+        ULONGLONG made = kUnknown;    // when its name was taken (FILETIME)
+        DWORD serial = 0;             // its volume's serial number
+        ULONGLONG index = kUnknown;   // its index on the volume; kUnknown: identity not known
+        ULONGLONG length = kUnknown;  // its length, once the build no longer writes it
+        ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good
+        CString path;                 // what it stands for; the data file's own path
+    };
+    static const ULONGLONG kUnknown = ~0ull;
+
+private:
+    // Writes the file's value (and, for a file of the output's folder, the folder).
+    void Write(const CString& path, const Entry& entry);
+
+    CString m_name;   // the key of this build's record under the records' key
+    HANDLE m_running; // the mutex that tells other builds that this one runs
+    std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
+};
+
+// While it lives, no other build of this computer into the folder places its files or settles
+// what killed builds left there.
+class CPlacingLock
+{
+public:
+    explicit CPlacingLock(const CString& folder);
+    ~CPlacingLock();
+    CPlacingLock(const CPlacingLock&) = delete;
+    CPlacingLock& operator=(const CPlacingLock&) = delete;
+
+private:
+    HANDLE m_mutex;
+};
+
+// Whether the file is a temporary file of a build (running, or killed and not settled yet), as
+// its build's record and the file's identity prove: the scan of a source folder never lists one.
+// Told at once for a name that is not of the temporary form.
+BOOL IsBuildTemporaryFile(const char* path);
