@@ -221,6 +221,9 @@ struct DialogCloser
     std::vector<std::string> first, second;
     int firstCount = -1, secondCount = -1;
     std::atomic<bool> okEnabledAtStart{true};
+    // Set once the call that may show the dialog has returned: a modal dialog shows before its
+    // call returns, so after that none will come.
+    std::atomic<bool> returned{false};
 
     static std::vector<std::string> ListTexts(HWND list)
     {
@@ -245,8 +248,17 @@ struct DialogCloser
     {
         std::string t = title, text = typed ? typed : "";
         worker = std::thread([this, t, listA, listB, text, button, readTexts] {
-            // Shown once its controls are filled (a dialog shows after its initialisation).
-            HWND dlg = guitest::WaitForWindow("#32770", t.c_str());
+            // Shown once its controls are filled (a dialog shows after its initialisation). No
+            // deadline: the dialog may come after a long scan (seventy thousand files on a busy
+            // machine); the call that shows it returns without one otherwise.
+            HWND dlg = nullptr;
+            guitest::WaitUntil([&] {
+                dlg = FindWindowA("#32770", t.c_str());
+                if (dlg && IsWindowVisible(dlg))
+                    return true;
+                dlg = nullptr;
+                return returned.load();
+            }, INFINITE);
             if (!dlg)
                 return;
             seen = true;
@@ -271,11 +283,15 @@ struct DialogCloser
             PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
         });
     }
-    ~DialogCloser()
+    // After the call that may show the dialog: waits until the dialog was answered, or knows
+    // that none came.
+    void Join()
     {
+        returned = true;
         if (worker.joinable())
             worker.join();
     }
+    ~DialogCloser() { Join(); }
 };
 
 TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
@@ -461,7 +477,7 @@ TEST(FilesPage, FoldersOrderSelectionEditsAndDialogs)
             DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL);
             s.pDoc->SetModifiedFlag(FALSE);
             s.pPage->UpdateFromData();
-            closer.worker.join();
+            closer.Join();
             EXPECT_TRUE(closer.seen);
             // The list sorts its names, letter case aside.
             EXPECT_EQ(closer.first, (std::vector<std::string>{"apple.txt", "new.txt", "Zed.txt"}));
@@ -501,7 +517,7 @@ TEST(FilesPage, MissingFolderPromptAcceptsOnlyAnExistingFolder)
     {
         DialogCloser closer("Cannot find directory", 0, 0, typed.c_str(), IDOK);
         answered = ask(folder);
-        closer.worker.join();
+        closer.Join();
         okAtStart = closer.okEnabledAtStart;
         EXPECT_TRUE(closer.seen);
     }
@@ -534,7 +550,7 @@ TEST(FilesPage, SeventyThousandFilesListSortAndEditTheRightFile)
         {
             DialogCloser closer("Warning", IDC_ADDED_FILES, IDC_REMOVED_FILES, NULL, IDCANCEL, false);
             s.pPage->UpdateFromData();
-            closer.worker.join();
+            closer.Join();
             EXPECT_TRUE(closer.seen);
             EXPECT_EQ(closer.firstCount, count + 1);
             EXPECT_EQ(closer.secondCount, 0);
