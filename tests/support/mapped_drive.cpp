@@ -24,13 +24,20 @@ struct UnixDriveRequest {
 const DWORD kDefineUnixDrive =
     CTL_CODE('m', 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
 
-// Wine's own converter from a Windows path to the Unix one; null elsewhere.
+// Wine's own converters between a Windows path and the Unix one; null elsewhere.
 typedef char*(CDECL* UnixFileNameProc)(const WCHAR*);
+typedef WCHAR*(CDECL* DosFileNameProc)(const char*);
 
 UnixFileNameProc WineUnixFileName()
 {
     return reinterpret_cast<UnixFileNameProc>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+}
+
+DosFileNameProc WineDosFileName()
+{
+    return reinterpret_cast<DosFileNameProc>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name"));
 }
 
 std::string UnixPath(const std::string& windowsPath)
@@ -76,23 +83,58 @@ std::string DeviceName(char letter)
     return std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":";
 }
 
+// Whether this process names the Unix folder by a path on the drive. Each Wine process keeps its
+// own table of the drives' roots and reads it again at most once a second; until then a drive
+// that the mount manager has just defined or removed is not yet, or still, the one that this
+// process's volume queries (the serial number of every file below the folder) and the paths it
+// gives for open files go by.
+bool NamedOnDrive(const std::string& unixPath, char letter)
+{
+    WCHAR* dos = WineDosFileName()(unixPath.c_str());
+    if (!dos)
+        return false;
+    bool on = dos[0] != 0 && dos[1] == L':' && towlower(dos[0]) == static_cast<WCHAR>(letter);
+    HeapFree(GetProcessHeap(), 0, dos);
+    return on;
+}
+
+// Waits until this process names the folder by the drive (or, with named false, no longer does);
+// false when it has not come to do so within a generous time.
+bool WaitUntilNamedOnDrive(const std::string& unixPath, char letter, bool named)
+{
+    const ULONGLONG kLimitMs = 30000;
+    for (ULONGLONG start = GetTickCount64(); NamedOnDrive(unixPath, letter) != named; Sleep(10)) {
+        if (GetTickCount64() - start > kLimitMs)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MappedDrive::Define(char letter, const std::string& folder, unsigned type)
 {
     if (m_wine) {
         std::string unixPath = UnixPath(folder);
-        return !unixPath.empty() && DefineUnixDrive(letter, unixPath, type);
+        if (unixPath.empty() || !DefineUnixDrive(letter, unixPath, type))
+            return false;
+        if (!WaitUntilNamedOnDrive(unixPath, letter, true)) {
+            DefineUnixDrive(letter, "", DRIVE_NO_ROOT_DIR);
+            return false;
+        }
+        m_unixPath = unixPath;
+        return true;
     }
     // subst makes fixed drives only.
     return type == DRIVE_FIXED && DefineDosDeviceA(0, DeviceName(letter).c_str(), folder.c_str()) != FALSE;
 }
 
-void MappedDrive::Remove(char letter)
+void MappedDrive::Remove(char letter, const std::string& unixPath)
 {
-    if (m_wine)
-        DefineUnixDrive(letter, "", DRIVE_NO_ROOT_DIR);
-    else
+    if (m_wine) {
+        if (DefineUnixDrive(letter, "", DRIVE_NO_ROOT_DIR) && !unixPath.empty())
+            WaitUntilNamedOnDrive(unixPath, letter, false);
+    } else
         DefineDosDeviceA(DDD_REMOVE_DEFINITION, DeviceName(letter).c_str(), nullptr);
 }
 
@@ -106,7 +148,7 @@ MappedDrive::MappedDrive(const std::string& folder, unsigned type, char first, c
             std::string leftOver = DeviceName(letter) + "\\" + marker;
             if ((used & (1u << (letter - 'a'))) &&
                 GetFileAttributesA(leftOver.c_str()) != INVALID_FILE_ATTRIBUTES)
-                Remove(letter);
+                Remove(letter, "");
         }
     }
     DWORD used = GetLogicalDrives();
@@ -123,5 +165,5 @@ MappedDrive::MappedDrive(const std::string& folder, unsigned type, char first, c
 MappedDrive::~MappedDrive()
 {
     if (!m_root.empty())
-        Remove(static_cast<char>(m_root[0] - 'A' + 'a'));
+        Remove(static_cast<char>(m_root[0] - 'A' + 'a'), m_unixPath);
 }

@@ -1,6 +1,8 @@
 // A drive letter mapped to a folder of a test for as long as the object lives. Under Wine it is
 // defined through Wine's mount manager (a link in the prefix's dosdevices, with a drive type);
-// elsewhere as subst does (DefineDosDevice), for a fixed drive only.
+// elsewhere as subst does (DefineDosDevice), for a fixed drive only. Under Wine the drive is
+// mapped, and removed, only once this process itself names the folder by it, or no longer does:
+// each Wine process reads the drives anew at most once a second.
 #pragma once
 
 #include <string>
@@ -22,7 +24,10 @@ public:
 
 private:
     bool Define(char letter, const std::string& folder, unsigned type);
-    void Remove(char letter);
+    // Removes the drive; under Wine waits until the Unix folder that it was mapped to (when
+    // known) is named by it no more.
+    void Remove(char letter, const std::string& unixPath);
     bool m_wine = false;
     std::string m_root;
+    std::string m_unixPath;  // of the folder, under Wine
 };

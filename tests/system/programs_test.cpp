@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,22 +35,16 @@ fixture::Entry Program(const std::string& name, uint32_t flags, const std::strin
     return e;
 }
 
-// The tags of the log's "start" lines, in order, joined by blanks.
-std::string Started(const std::string& log)
+// The log of the recorders of the tags (blank-separated, in order) when each was waited for: its
+// start line and then its exit line, one program after the other. A program that never ran leaves
+// neither line, one that could not write its line says so on the standard error.
+std::string WaitedLog(const std::string& tags)
 {
-    std::string text = ReadText(log), started, line;
-    for (char c : text) {
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
-        if (line.rfind("start ", 0) == 0) {
-            std::string tag = line.substr(6, line.find(' ', 6) - 6);
-            started += (started.empty() ? "" : " ") + tag;
-        }
-        line.clear();
-    }
-    return started;
+    std::string log, tag;
+    std::istringstream in(tags);
+    while (in >> tag)
+        log += "start " + tag + "\nexit " + tag + " 0\n";
+    return log;
 }
 
 class Programs : public systest::FolderTest {
@@ -114,7 +109,7 @@ TEST_F(Programs, EachMomentTakesItsEntries)
         DeleteFileA(log_.c_str());
         g_setup.context.rebootNeeded = c.restartPending;
         uint32_t count = RunPrograms(c.moment, c.kinds, c.normalRun);
-        EXPECT_EQ(Started(log_), c.started);
+        EXPECT_EQ(ReadText(log_), WaitedLog(c.started));
         EXPECT_EQ(count, std::string(c.started).empty() ? 0u : (std::string(c.started).size() + 1) / 2);
     }
     // Nothing runs in a preview.
@@ -122,7 +117,7 @@ TEST_F(Programs, EachMomentTakesItsEntries)
     g_setup.context.rebootNeeded = 0;
     g_setup.context.preview = 1;
     EXPECT_EQ(RunPrograms(1, kProgramsBoth, 1), 0u);
-    EXPECT_EQ(Started(log_), "");
+    EXPECT_EQ(ReadText(log_), "");
 }
 
 TEST_F(Programs, ArgumentsWaitsAndDeletion)
@@ -166,7 +161,7 @@ TEST_F(Programs, AskedFirstWhenTheEntrySaysSo)
     setuptest::BoxAnswerer answerer(
         [](const setuptest::Box&, size_t index) { return index == 0 ? IDNO : IDYES; });
     EXPECT_EQ(RunPrograms(1, kProgramsBoth, 1), 1u);
-    EXPECT_EQ(Started(log_), "accepted");
+    EXPECT_EQ(ReadText(log_), WaitedLog("accepted"));
     std::vector<setuptest::Box> boxes = answerer.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Do you want to run recorder.exe now?");
