@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guitest.h"
 #include "install_harness.h"
 #include "integration.h"
 #include "package_records.h"
@@ -178,11 +179,13 @@ TEST_F(Programs, DocumentsOpenWithTheirProgram)
     Load({Program("readme.bvtestdoc", Moment(4) | kEntryView, "x"),
           Program("missing.bvtestdoc", Moment(4) | kEntryView, "y")});
     RunPrograms(4, kProgramsOpenOnly, 1);
+    // The document's program is not waited for: its whole run is, until its exit line (the
+    // deadline only guards against a hang).
     std::string started;
-    for (int i = 0; i < 100 && started.empty(); ++i) {
-        Sleep(50);
+    guitest::WaitUntil([&] {
         started = ReadText(log_);
-    }
+        return started.find("exit opened") != std::string::npos;
+    }, 300000);
     EXPECT_NE(started.find("start opened"), std::string::npos) << started;
     char shortPath[MAX_PATH];
     GetShortPathNameA((folder_ + "readme.bvtestdoc").c_str(), shortPath, MAX_PATH);
