@@ -191,14 +191,16 @@ end_process() {
 holders() {
   local pid name owner servers
   servers=$(prefix_processes servers) || return 1
-  for pid in $(session_xvfb "$1"); do
-    if owner=$(owner_of "$pid"); then echo "$pid Xvfb ${owner:--}"; fi
-  done
   while read -r pid name; do
     [ -n "$pid" ] || continue
-    # A server that ended meanwhile holds nothing.
-    if owner=$(owner_of "$pid"); then echo "$pid $name ${owner:--}"; fi
-  done <<<"$servers"
+    # One that ended meanwhile holds nothing; one that runs and cannot be looked at fails.
+    if owner=$(owner_of "$pid"); then
+      echo "$pid $name ${owner:--}"
+    elif alive "$pid"; then
+      echo "wine-session: cannot read the environment of $name (pid $pid) of $1" >&2
+      return 1
+    fi
+  done < <(for pid in $(session_xvfb "$1"); do echo "$pid Xvfb"; done; echo "$servers")
 }
 
 # other_run LIST: the first owner in the holders' LIST that is another run than this script's
