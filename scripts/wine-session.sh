@@ -3,17 +3,21 @@
 #   wine-session.sh start|stop SESSION_DIR [SCREENS]
 # start: the run's session in SESSION_DIR and, for the tests that drive windows, SCREENS more
 #        (none by default) in SESSION_DIR/screen1 ... screenN. Each is a private prefix (created
-#        once), an Xvfb display and a persistent wineserver, so that each test program starts in a
-#        fraction of a second. A window test runs alone in the screen session that ctest gives it
-#        (see tests/CMakeLists.txt and wine-run.sh). The run's session uses DISPLAY when it is set;
-#        a screen session always has an Xvfb of its own, so that no other window shows on it.
+#        once, whole or not at all: see make_prefix), an Xvfb display and a persistent wineserver,
+#        so that each test program starts in a fraction of a second. A window test runs alone in
+#        the screen session that ctest gives it (see tests/CMakeLists.txt and wine-run.sh). The
+#        run's session uses DISPLAY when it is set; a screen session always has an Xvfb of its own,
+#        so that no other window shows on it. A display number whose Xvfb was killed (its lock
+#        names a process that no longer runs) is free again for a start, and its stop frees it.
 #        A session that a run which has ended left running (one killed by a time limit, a
-#        cancelled job or a closed terminal before its stop) is stopped, said, and started anew.
-#        A session that another run which still runs uses is left as it is: the start says so and
-#        fails. One that the caller itself started and did not stop, or whose Wine server no start
-#        of this script started (one started by hand), is not started over either: the start
-#        names it and fails. A start that fails leaves nothing of its own running: a session ends
-#        what it started, and the sessions that did start are stopped again.
+#        cancelled job or a closed terminal before its stop), or that a start of the caller's own
+#        left half started (it was killed from a shell that goes on), is stopped, said, and
+#        started anew. A session that another run which still runs uses is left as it is: the
+#        start says so and fails. One that the caller itself started and did not stop, or whose
+#        Wine server or Xvfb no start of this script started (one started by hand), is not started
+#        over either: the start names it and fails. A start that fails leaves nothing of its own
+#        running: a session ends what it started, and the sessions that did start are stopped
+#        again.
 # stop:  ends what start started (the wineserver of each prefix, with its programs, and each Xvfb,
 #        by its pid) and succeeds only when nothing of the session runs afterwards; a session that
 #        another run which still runs uses is left as it is, and the stop fails, saying so.
@@ -39,6 +43,22 @@ wineserver=/usr/lib/wine/wineserver64
 # The run of this start or stop (see above): set below, once identity is defined.
 caller=
 
+# free_dead_displays: removes the lock file and socket of each display number whose lock names a
+# process that no longer runs (an Xvfb that was killed, with the run that started it, before it
+# could remove them), so that the number is free again. X servers take such a lock for stale
+# themselves; a lock that names a running process, and a socket without a lock (a server that
+# this machine's /tmp does not show), are left alone. Called with the displays' lock (fd 8) held.
+free_dead_displays() {
+  local n pid
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] || continue
+    pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null) || continue
+    # An empty lock is one that its server is still writing.
+    [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && [ ! -e "/proc/$pid" ] || continue
+    rm -f "/tmp/.X11-unix/X$n" "/tmp/.X$n-lock"
+  done
+}
+
 # start_display DIR shared|own: writes the display of the session into DIR/display.
 start_display() {
   local dir=$1 n
@@ -48,6 +68,7 @@ start_display() {
   # the next is tried. The display is ours once its lock file names our server.
   (
     flock 8
+    free_dead_displays
     for n in $(seq 90 190); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
       # -noreset: a server that resets when its last client leaves refuses a client that
@@ -78,12 +99,16 @@ alive() {
 }
 
 # session_xvfb DIR: the pid of each Xvfb of the session: those whose output goes to its log
-# (also one that a start killed before it wrote the pid file started).
+# (also one that a start killed before it wrote the pid file started, and one whose session
+# folder was deleted while it ran).
 session_xvfb() {
   local pid log
   log=$(realpath -m -- "$1/xvfb.log")
   for pid in $(pgrep -x Xvfb); do
-    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$log" ] && alive "$pid"; then echo "$pid"; fi
+    # (Its log's name as the system gives it once the session's folder was deleted.)
+    case $(readlink "/proc/$pid/fd/1" 2>/dev/null) in
+      "$log" | "$log (deleted)") if alive "$pid"; then echo "$pid"; fi ;;
+    esac
   done
 }
 
@@ -245,9 +270,18 @@ start_session() (
   # What this run started and did not stop, or what no start started, is left running and named,
   # not taken over; what a run that has ended left (it was killed before its stop) is stopped
   # first.
+  # A start of this run that was ended half way (killed from a shell that goes on) wrote no mark of
+  # its end (SESSION/started, of the run that started the session): what it left is stopped too.
+  local half=
+  if [ "$(cat "$session/started" 2>/dev/null)" != "$caller" ]; then half=$caller; fi
   while read -r pid name owner; do
-    [ -n "$pid" ] || continue
-    if [ "$owner" = - ] || [ "$owner" = "$caller" ]; then
+    [ -n "$pid" ] && [ "$owner" != "$half" ] || continue
+    if [ "$owner" = - ]; then
+      echo "wine-session: $session has a$([ "$name" = Xvfb ] && echo "n Xvfb" || echo " Wine server for $WINEPREFIX")" \
+           "(pid $pid) that no start of this script started (one started by hand): it was left as it is;" \
+           "stop it first (wine-session.sh stop $root)" >&2
+      exit 1
+    elif [ "$owner" = "$caller" ]; then
       if [ "$name" = Xvfb ]; then
         echo "wine-session: $session was started before and not stopped: its Xvfb (pid $pid) still runs;" \
              "stop it first (wine-session.sh stop $root)" >&2
@@ -259,13 +293,17 @@ start_session() (
     fi
   done <<<"$list"
   if [ -n "$list" ]; then
-    echo "wine-session: $session was left running by a run that has ended (pid" \
-         "$(cut -d ' ' -f 3 <<<"$list" | cut -d : -f 1 | sort -u | paste -sd ' ')): it is stopped first" >&2
+    if grep -q " $caller\$" <<<"$list"; then
+      echo "wine-session: $session was left half started by a start of this run that was ended: it is" \
+           "stopped first" >&2
+    else
+      echo "wine-session: $session was left running by a run that has ended (pid" \
+           "$(cut -d ' ' -f 3 <<<"$list" | cut -d : -f 1 | sort -u | paste -sd ' ')): it is stopped first" >&2
+    fi
     end_session "$session" || exit 1
   fi
   # Every process that this start starts carries its run (see BORVANE_SESSION_OWNER above).
   export BORVANE_SESSION_OWNER=$caller
-  mkdir -p "$WINEPREFIX"
   # What this start started is ended again when it fails; what it could not end is said (an Xvfb
   # that is gone already needs no end).
   local own_server=0 own_xvfb=
@@ -279,8 +317,18 @@ start_session() (
       fi
       rm -f "$session/xvfb.pid" "$session/display"
     fi
+    # What runs of a prefix that this start was making ends, and the folder goes.
+    if [ -e "$session/making" ]; then clear_making "$session/making" || true; fi
   }
   trap 'if [ $? != 0 ]; then end_own; fi' EXIT
+  start_display "$session" "$2"
+  # An Xvfb of its own, unless the session shares the caller's display.
+  if [ "$2" = own ] || [ -z "${DISPLAY:-}" ]; then own_xvfb=$(cat "$session/xvfb.pid"); fi
+  export DISPLAY=$(cat "$session/display")
+  : >"$session/wineboot.log"
+  # A prefix is there whole or not at all (make_prefix).
+  if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then make_prefix; fi
+  rm -rf "$session/making"
   # Detached from our output, so that whoever runs this script does not wait for the server. It
   # ends with status 2 when a server already runs for the prefix.
   local status=0
@@ -295,36 +343,83 @@ start_session() (
     exit 1
   fi
   own_server=1
-  start_display "$session" "$2"
-  # An Xvfb of its own, unless the session shares the caller's display.
-  if [ "$2" = own ] || [ -z "${DISPLAY:-}" ]; then own_xvfb=$(cat "$session/xvfb.pid"); fi
-  export DISPLAY=$(cat "$session/display")
-  # Started as every program is (wine-run.sh): a start that Wine failed is tried again. On the
-  # session's own log: the run's output and error, and what wine-run.sh said of a failure.
-  run() {
-    if ! CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" "$@" \
-         </dev/null >>"$session/wineboot.log" 2>&1 9>&-; then
-      echo "wine-session: $* failed in $session (see $session/wineboot.log):" >&2
-      grep '^wine-run.sh: ' "$session/wineboot.log" | tail -n 3 >&2
-      return 1
-    fi
-  }
-  : >"$session/wineboot.log"
-  if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
-    run wineboot -i
-    touch "$WINEPREFIX/.borvane-ready"
-  else
-    # Start Wine's system processes now, detached from our output: when a test program started
-    # them, they would hold its output open until the session ends.
-    run wineboot
-  fi
-  # Dialogs and wizards name the face "Arial": let Wine find it as Liberation Sans, which has
-  # the same metrics, so that dialog units convert to the same pixels as on Windows.
+  # Start Wine's system processes now, detached from our output: when a test program started
+  # them, they would hold its output open until the session ends.
+  run_step "$session" wineboot
+  # A prefix made before its set-up included the fonts' replacement gets it now.
   if [ ! -f "$WINEPREFIX/.borvane-fonts" ]; then
-    run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f
+    replace_fonts "$session"
     touch "$WINEPREFIX/.borvane-fonts"
   fi
+  echo "$caller" >"$session/started"
 )
+
+# run_step DIR PROGRAM [ARGS...]: a step of a start, run in the session (or the prefix being made)
+# in DIR, started as every program is (wine-run.sh): a start that Wine failed is tried again. On the
+# session's own log: the step's output and error, and what wine-run.sh said of a failure.
+run_step() {
+  local dir=$1
+  shift
+  if ! CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$dir" "$@" \
+       </dev/null >>"$session/wineboot.log" 2>&1 9>&-; then
+    echo "wine-session: $* failed in $dir (see $session/wineboot.log):" >&2
+    grep '^wine-run.sh: ' "$session/wineboot.log" | tail -n 3 >&2
+    return 1
+  fi
+}
+
+# replace_fonts DIR: dialogs and wizards name the face "Arial": Wine finds it as Liberation Sans,
+# which has the same metrics, so that dialog units convert to the same pixels as on Windows.
+replace_fonts() {
+  run_step "$1" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f
+}
+
+# make_prefix: makes the session's prefix ($WINEPREFIX) whole or not at all. Wine takes any prefix
+# folder for a made one, also one whose making was ended half way, and never completes it: so it
+# is made under another name (SESSION/making/prefix), with its set-up, and renamed once its Wine
+# server has ended (its registry is on disk then). What a start that was ended while making it
+# left (that folder, its Wine server and programs) is ended and removed first, and so is a prefix
+# that has no .borvane-ready (one that an earlier form of this script left half made): nothing
+# runs for it, as its session's servers were ended or refused before.
+make_prefix() (
+  local final=$WINEPREFIX making=$session/making
+  if [ -e "$making" ]; then
+    echo "wine-session: $making was left by a start that was ended while it made the prefix: it is removed" >&2
+  fi
+  if [ -e "$final" ]; then
+    echo "wine-session: $final was left half made (it has no .borvane-ready): it is removed" >&2
+  fi
+  clear_making "$making"
+  rm -rf "$final"
+  mkdir -p "$making"
+  # The environment of the prefix being made; the session's own log.
+  local log_session=$session
+  session=$making
+  . "$scripts/wine-env.sh"
+  session=$log_session
+  run_step "$making" wineboot -i
+  replace_fonts "$making"
+  # The server ends a moment after its last program (Wine's system processes end once no other
+  # program runs), saving the registry. A deadline for a busy machine.
+  if ! timeout 600 $wineserver -w 9>&-; then
+    echo "wine-session: the Wine server of the prefix being made for $session did not end" >&2
+    exit 1
+  fi
+  touch "$WINEPREFIX/.borvane-ready" "$WINEPREFIX/.borvane-fonts"
+  mv -T "$WINEPREFIX" "$final"
+)
+
+# clear_making DIR: ends what runs for the prefix being made in DIR (left by a start that was
+# ended) and removes the folder.
+clear_making() {
+  [ -e "$1" ] || return 0
+  (
+    session=$1
+    . "$scripts/wine-env.sh"
+    end_session
+  ) || { echo "wine-session: what a start left of the prefix it was making in $1 could not be ended" >&2; return 1; }
+  rm -rf "$1"
+}
 
 # end_session DIR: ends every process of the session (in DIR, with wine-env.sh sourced); fails,
 # saying what, when something of it still runs afterwards.
@@ -356,7 +451,9 @@ end_session() {
       status=1
     fi
   done
-  rm -f "$session/xvfb.pid" "$session/display"
+  rm -f "$session/xvfb.pid" "$session/display" "$session/started"
+  # A display whose Xvfb was killed (with a run, before it could remove its lock) is free again.
+  ( flock 8 && free_dead_displays ) 8>/tmp/borvane-xvfb.lock
   return $status
 }
 

@@ -4,6 +4,8 @@
 //   run_probe wait FILE       creates FILE (it runs now), then waits until it is ended
 //   run_probe child           starts "run_probe names child-ran" and waits for it, then ends
 //                             without reaching its own end (TerminateProcess on itself)
+//   run_probe fault FILE      adds a line "ran" to FILE, then raises an access violation that
+//                             nothing handles: it ends with the exception's code
 #include <windows.h>
 #include <shellapi.h>
 
@@ -51,6 +53,17 @@ int main()
         CloseHandle(file);
         Sleep(INFINITE);
     }
+    if (mode == L"fault" && argc == 3) {
+        HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 2;
+        DWORD written = 0;
+        WriteFile(file, "ran\n", 4, &written, nullptr);
+        CloseHandle(file);
+        // Raised rather than made by a write through a null pointer: Wine maps the lowest page.
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return 3;
+    }
     if (mode == L"child") {
         // Started as the tests start programs; the child writes into this program's output. (This
         // case runs from the build's folder, whose name the ANSI start takes as it is.)
@@ -65,6 +78,6 @@ int main()
         WaitForSingleObject(child, INFINITE);
         TerminateProcess(GetCurrentProcess(), 0);
     }
-    Write(L"usage: run_probe names ARGS... | wait FILE | child\n");
+    Write(L"usage: run_probe names ARGS... | wait FILE | child | fault FILE\n");
     return 2;
 }

@@ -92,38 +92,16 @@ for c in "${cases[@]}"; do
   fi
 done
 
-# A program that a signal ends while it runs (SIGABRT, which Wine turns into an exception): its
-# end is said with the exception's code, and it is not started again. The program (cmd) says that
-# it runs, then waits for a line on its input, which the test holds open and never writes.
-rm -f ready.txt "$work/hold"
-mkfifo "$work/hold"
-exec 7<>"$work/hold"
-bash "$wine_run" "$session" cmd /c "echo ready>>ready.txt& set /p line=" <"$work/hold" \
-  >"$work/out.txt" 2>"$work/err.txt" &
-runner=$!
-# Its process, once it has said so (Wine shows the Windows command line); not the launcher's.
-pid=
-for _ in $(seq 1 1200); do
-  if [ -s ready.txt ]; then pid=$(pgrep -f '^cmd /c echo ready>>ready.txt' | head -n 1); fi
-  [ -n "$pid" ] && break
-  kill -0 $runner 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$pid" ]; then
-  fail "signal: the program never said that it runs"
-  kill $runner 2>/dev/null
-else
-  kill -ABRT "$pid"
-fi
-status=0
-wait $runner || status=$?
-exec 7>&-
-tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
+# A program that an exception ends while it runs (an access violation, raised in its own code): its
+# end is said with the exception's code and name, and it is not started again. (A signal from
+# outside, which Wine turns into an exception, may land inside Wine's own code while it holds one of
+# its locks, and the program then hangs: the signals below are KILL, which no handler sees.)
+rm -f faults.txt
+run 5 --end-mark "$probe" fault faults.txt
 cat "$work/err.txt"
-[ $status != 0 ] || fail "signal: exit status 0"
-[ "$(said 'cmd ended with exit code 0x[0-9A-F]\{8\} ')" = 1 ] || fail "signal: the end not said"
-[ "$(said 'cmd did not start')" = 0 ] || fail "signal: taken for a start that failed"
-[ "$(grep -c ready ready.txt)" = 1 ] || fail "signal: the program was started again"
+[ "$(said "$probe did not finish: it ended (exit code 0xC0000005 (3221225477) after [0-9.]* s: access violation) without reaching its own end")" = 1 ] &&
+  [ "$(said '')" = 1 ] || fail "exception: its end not said once with its code and name"
+[ "$(tr -d '\r' <faults.txt 2>/dev/null)" = ran ] || fail "exception: the program ran $(grep -c ran faults.txt 2>/dev/null) times"
 
 # Output that does not end its last line: the line of wine-run.sh's that follows starts a line of
 # its own, on the standard error alone, where both outputs go to one place, and where a step's
@@ -253,17 +231,19 @@ for c in "${marks[@]}"; do
   fi
 done
 
-# Signals to a program run with --end-mark that has said that it runs (it made a file), or to its
-# launcher meanwhile: the end is never taken for a finish or an exit code. Each case:
+# A signal to a program run with --end-mark that has said that it runs (it made a file), or to its
+# launcher meanwhile: the end is never taken for a finish or an exit code. The signal is KILL: one
+# that Wine handles (TERM, SEGV, ABRT) is run by the process itself wherever it is, also inside
+# Wine's own code holding one of its locks, after which the process can hang for good (seen: a
+# launcher hit by SEGV waiting on a lock that the code it interrupted held). Each case:
 # signal|whose process|what is said.
 signals=(
   "KILL|program|$probe did not finish: it ended (exit code 0x[0-9A-F]\{8\} ([0-9]*) after [0-9.]* s[^)]*) without reaching its own end"
-  "TERM|program|$probe did not finish: it ended (exit code 0x[0-9A-F]\{8\} ([0-9]*) after [0-9.]* s[^)]*) without reaching its own end"
-  "SEGV|launcher|$probe started, but its exit code is unknown: "
+  "KILL|launcher|$probe started, but the launcher ended (status [0-9]*) before it; its exit code is unknown"
 )
 for c in "${signals[@]}"; do
   IFS='|' read -r signal whose message <<<"$c"
-  ready=ready-$signal.txt
+  ready=ready-$signal-$whose.txt
   rm -f "$ready"
   bash "$wine_run" "$session" --end-mark "$probe" wait "$ready" >"$work/out.txt" 2>"$work/err.txt" &
   runner=$!

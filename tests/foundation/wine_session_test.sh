@@ -20,6 +20,8 @@
 #          is left as it is by a start and by a stop, which fail and say so; once that run has
 #          ended (killed, so that it never stopped its session), a start stops what it left and
 #          starts the session anew, and a stop ends it.
+# killed_making, killed_started: a start killed while Wine makes the prefix, or once its server
+#          runs, is followed by a start that passes (see case_killed).
 set -euo pipefail
 wine_session=$1 work=$2
 shift 2
@@ -206,8 +208,14 @@ case_restart() {
   cat "$work/err.txt"
   after=$(servers | sort)
   [ $status != 0 ] || fail "a start over a running session succeeded"
-  grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
-    "$work/err.txt" || fail "the start over a running session did not say why"
+  # A server started by hand is named as such.
+  if [ "$how" = slash ]; then
+    grep -q "^wine-session: $session has a Wine server for .* that no start of this script started (one started by hand): it was left as it is; stop it first" \
+      "$work/err.txt" || fail "the start over a server started by hand did not say so"
+  else
+    grep -q "^wine-session: $session was started before and not stopped: .* still runs.*; stop it first" \
+      "$work/err.txt" || fail "the start over a running session did not say why"
+  fi
   [ "$after" = "$before" ] || fail "the start over a running session left $(paste -sd ' ' <<<"$after")"
   # The session it found still runs programs, with its one server; not without its TMPDIR, where a
   # program finds no server and starts one of its own.
@@ -281,6 +289,56 @@ case_runs() {
   fi
 }
 
+# killed_making, killed_started: a start that is killed (its process group, as a cancelled job
+# ends it) from a shell that lives on, while Wine makes the session's prefix (its update mark is
+# written) or once the session's Wine server has started, leaves nothing that fails the next
+# start from that shell: it passes (making the prefix anew, or stopping what the killed start
+# started), its session runs programs and its stop ends it. The display whose Xvfb was killed
+# with the start is free again: its lock no longer names that Xvfb.
+case_killed() {
+  local moment=$1 xvfb= display status left
+  # Global: the trap that ends it runs after this function.
+  group=
+  if [ "$moment" = making ]; then rm -rf "$session/prefix"; fi
+  rm -f "$work/killed.log"
+  # A process group of its own (job control), so that the kill spares this shell, its caller.
+  set -m
+  bash "$wine_session" start "$session" >"$work/killed.log" 2>&1 &
+  group=$!
+  set +m
+  trap 'kill -KILL -- -$group 2>/dev/null || true; bash "$wine_session" stop "$session"' EXIT
+  # A deadline for a busy machine: a new prefix takes minutes there.
+  local deadline=$((SECONDS + 500))
+  until case $moment in
+          making) [ -e "$session/making/prefix/.update-timestamp" ] ;;
+          started) grep -q '^wineserver ' <<<"$(servers)" ;;
+        esac; do
+    kill -0 $group 2>/dev/null && [ $SECONDS -lt $deadline ] ||
+      { cat "$work/killed.log"; echo "FAILED: the start ended or took too long before the moment to kill it"; exit 1; }
+    sleep 0.05
+  done
+  xvfb=$(cat "$session/xvfb.pid" 2>/dev/null) display=$(cat "$session/display" 2>/dev/null)
+  kill -KILL -- -$group
+  wait $group 2>/dev/null || true
+  echo "the start was killed ($moment; its display ${display:-none}, Xvfb ${xvfb:-none}); it said: $(paste -sd ' ' "$work/killed.log")"
+  [ -n "$xvfb" ] && [ -n "$display" ] || { echo "FAILED: the killed start had no display of its own"; exit 1; }
+  status=0
+  bash "$wine_session" start "$session" 2>"$work/err.txt" || status=$?
+  cat "$work/err.txt"
+  [ $status = 0 ] || { echo "FAILED: the start after the killed one failed"; exit 1; }
+  [ -f "$session/prefix/.borvane-ready" ] && [ ! -e "$session/making" ] ||
+    { echo "FAILED: the prefix is not whole, or what was being made is left"; exit 1; }
+  [ "$(tr -dc 0-9 <"/tmp/.X${display#:}-lock" 2>/dev/null)" != "$xvfb" ] ||
+    { echo "FAILED: the lock of display $display still names the killed Xvfb $xvfb"; exit 1; }
+  works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
+  [ "$works" = works ] || { echo "FAILED: the session started after the killed one runs no programs"; exit 1; }
+  bash "$wine_session" stop "$session" || { echo "FAILED: the stop failed"; exit 1; }
+  if ! left=$(ended_within 60); then
+    echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"
+    exit 1
+  fi
+}
+
 # The session's prefix: a copy of the one that the case "prefix" made (in WORK_DIR/../prefix): a
 # new prefix takes Wine a while to make, a copy a moment. Its drive C: is linked, not copied: Wine
 # writes none of its files in place (nor do the cases); the files beside it (the registry, which
@@ -310,6 +368,8 @@ for case in "$@"; do
     setup) case_setup ;;
     display) case_display ;;
     runs) case_runs ;;
+    killed_making) case_killed making ;;
+    killed_started) case_killed started ;;
     *)
       [ -n "${restarts[$case]:-}" ] || { echo "wine_session_test: no case $case" >&2; exit 2; }
       case_restart "$case"
