@@ -397,14 +397,33 @@ make_prefix() (
   session=$making
   . "$scripts/wine-env.sh"
   session=$log_session
-  run_step "$making" wineboot -i
-  replace_fonts "$making"
-  # The server ends a moment after its last program (Wine's system processes end once no other
-  # program runs), saving the registry. A deadline for a busy machine.
-  if ! timeout 600 $wineserver -w 9>&-; then
-    echo "wine-session: the Wine server of the prefix being made for $session did not end" >&2
-    exit 1
+  local from=${BORVANE_PREFIX_FROM:-}
+  if [ -n "$from" ] && [ -f "$from/.borvane-ready" ]; then
+    # A copy of a made prefix (the run's session's, for its screens): Wine makes one in a minute
+    # or more on a busy machine, a copy takes seconds. Wine replaces its registry files whole when
+    # it saves them, so that a copy taken while its server runs has each as one save left it. The
+    # name of the server's socket folder is the copy's own, made anew.
+    cp -a "$from" "$WINEPREFIX"
+    rm -f "$WINEPREFIX/wineserver"
+  else
+    run_step "$making" wineboot -i
+    replace_fonts "$making"
+    # The server ends a moment after its last program (Wine's system processes end once no other
+    # program runs), saving the registry. A deadline for a busy machine.
+    if ! timeout 600 $wineserver -w 9>&-; then
+      echo "wine-session: the Wine server of the prefix being made for $session did not end" >&2
+      exit 1
+    fi
   fi
+  # The user's folders (Desktop, Documents, Music, ...) are links into the home folder of the
+  # session that made the prefix (SESSION/home, or the copied prefix's session's): they are made to
+  # lead into this session's own, which is there for good.
+  local link target made_in=$making
+  if [ -n "$from" ] && [ -f "$from/.borvane-ready" ]; then made_in=$(dirname "$from"); fi
+  while IFS= read -r -d '' link; do
+    target=$(readlink "$link")
+    case $target in "$made_in"/*) ln -sfn "$session/${target#"$made_in"/}" "$link" ;; esac
+  done < <(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0)
   touch "$WINEPREFIX/.borvane-ready" "$WINEPREFIX/.borvane-fonts"
   mv -T "$WINEPREFIX" "$final"
 )
@@ -468,13 +487,20 @@ caller=$(identity "$PPID") || { echo "wine-session: the process that called it (
 
 case $action in
   start)
-    # Side by side: a new prefix takes a while to create.
-    pids=() dirs=()
-    start_session "$session" shared & pids+=($!) dirs+=("$session")
+    # Side by side. A screen without a prefix copies the run's session's: when that has none yet,
+    # the run's session starts first, making it.
+    pids=() dirs=() started=()
+    if [ "$screens" -gt 0 ] && [ ! -f "$session/prefix/.borvane-ready" ]; then
+      start_session "$session" shared || exit 1
+      started+=("$session")
+    else
+      start_session "$session" shared & pids+=($!) dirs+=("$session")
+    fi
+    export BORVANE_PREFIX_FROM=$session/prefix
     for n in $(seq 1 "$screens"); do
       start_session "$session/screen$n" own & pids+=($!) dirs+=("$session/screen$n")
     done
-    status=0 started=()
+    status=0
     for i in "${!pids[@]}"; do
       if wait "${pids[$i]}"; then started+=("${dirs[$i]}"); else status=1; fi
     done

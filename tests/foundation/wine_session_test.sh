@@ -296,7 +296,7 @@ case_runs() {
 # started), its session runs programs and its stop ends it. The display whose Xvfb was killed
 # with the start is free again: its lock no longer names that Xvfb.
 case_killed() {
-  local moment=$1 xvfb= display status left
+  local moment=$1 xvfb= display status left=
   # Global: the trap that ends it runs after this function.
   group=
   if [ "$moment" = making ]; then rm -rf "$session/prefix"; fi
@@ -328,6 +328,11 @@ case_killed() {
   [ $status = 0 ] || { echo "FAILED: the start after the killed one failed"; exit 1; }
   [ -f "$session/prefix/.borvane-ready" ] && [ ! -e "$session/making" ] ||
     { echo "FAILED: the prefix is not whole, or what was being made is left"; exit 1; }
+  # The user's folders of a prefix that the start made lead into the session's home, not into the
+  # folder where it was made.
+  [ "$moment" != making ] ||
+  left=$(find "$session/prefix/drive_c/users" -mindepth 2 -maxdepth 2 -type l ! -lname "$session/home*" -printf '%p -> %l ')
+  [ -z "$left" ] || { echo "FAILED: user folders lead elsewhere: $left"; exit 1; }
   [ "$(tr -dc 0-9 <"/tmp/.X${display#:}-lock" 2>/dev/null)" != "$xvfb" ] ||
     { echo "FAILED: the lock of display $display still names the killed Xvfb $xvfb"; exit 1; }
   works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
