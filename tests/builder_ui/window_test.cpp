@@ -918,9 +918,15 @@ TEST_F(BuilderWindow, BuildPagePreferencesAndSavedLog)
             EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0xFFFFFFFFu);
         }
     }
-    // The values are written once the dialog has gone.
+    // The values are written once the dialog has gone, one after another: each is waited for.
     guitest::WaitUntil(
-        [&] { return ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize") != 0xFFFFFFFFu; }, 30000);
+        [&] {
+            for (const char* name : {"output_ratio", "output_packedsize", "output_originalsize"})
+                if (ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), name) == 0xFFFFFFFFu)
+                    return false;
+            return true;
+        },
+        30000);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_originalsize"), 1u);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_ratio"), 0u);
     EXPECT_EQ(ReadRegDword(HKEY_CURRENT_USER, output_key.c_str(), "output_packedsize"), 1u);

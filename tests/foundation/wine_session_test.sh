@@ -71,6 +71,17 @@ ended_within() {
   done
   [ -z "$left" ] || { echo "$left"; return 1; }
 }
+# runs_then_stops WHAT: the session runs a program, and its stop ends every process of it.
+runs_then_stops() {
+  local works left
+  works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
+  [ "$works" = works ] || { echo "FAILED: $1 runs no programs"; exit 1; }
+  bash "$wine_session" stop "$session" || { echo "FAILED: the stop failed"; exit 1; }
+  if ! left=$(ended_within 60); then
+    echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"
+    exit 1
+  fi
+}
 # setup: a set-up step whose program is not there (reg.exe moved out of the prefix, and the step
 # that runs it due again): its start never happens.
 case_setup() {
@@ -280,13 +291,7 @@ case_runs() {
     { echo "FAILED: not one Wine server and one Xvfb of the session"; exit 1; }
   [ -z "$(comm -12 <(echo "$before") <(echo "$after"))" ] ||
     { echo "FAILED: what the ended run left still runs: $(comm -12 <(echo "$before") <(echo "$after") | paste -sd ' ')"; exit 1; }
-  works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
-  [ "$works" = works ] || { echo "FAILED: the session started anew runs no programs"; exit 1; }
-  bash "$wine_session" stop "$session" || { echo "FAILED: the stop failed"; exit 1; }
-  if ! left=$(ended_within 60); then
-    echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"
-    exit 1
-  fi
+  runs_then_stops "the session started anew"
 }
 
 # killed_making, killed_started: a start that is killed (its process group, as a cancelled job
@@ -335,13 +340,7 @@ case_killed() {
   [ -z "$left" ] || { echo "FAILED: user folders lead elsewhere: $left"; exit 1; }
   [ "$(tr -dc 0-9 <"/tmp/.X${display#:}-lock" 2>/dev/null)" != "$xvfb" ] ||
     { echo "FAILED: the lock of display $display still names the killed Xvfb $xvfb"; exit 1; }
-  works=$(env CTEST_RESOURCE_GROUP_0_SCREENS= bash "$scripts/wine-run.sh" "$session" cmd /c echo works | tr -d '\r')
-  [ "$works" = works ] || { echo "FAILED: the session started after the killed one runs no programs"; exit 1; }
-  bash "$wine_session" stop "$session" || { echo "FAILED: the stop failed"; exit 1; }
-  if ! left=$(ended_within 60); then
-    echo "FAILED: after the stop, still running: $(paste -sd ' ' <<<"$left")"
-    exit 1
-  fi
+  runs_then_stops "the session started after the killed one"
 }
 
 # The session's prefix: a copy of the one that the case "prefix" made (in WORK_DIR/../prefix): a
