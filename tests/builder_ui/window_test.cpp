@@ -2061,7 +2061,8 @@ std::string KillWhilePacking(const std::string& args, const std::string& product
 // while it packs leaves its temporary file there and its data file in the temporary folder: the
 // next build deletes both. A file of that form that no build is known to have left stays as it
 // is and is named on the standard error, and so does the user's file saved over a killed build's
-// temporary file. The new program is the only other file that the folder gains.
+// temporary file. What the next build settled it says. The new program is the only other file
+// that the folder gains.
 TEST_F(BuilderWindow, KilledBuildsFilesGoAndNoTemporaryFileIsPacked)
 {
     std::string project = MakeBigProject(m_work, 1);
@@ -2094,6 +2095,10 @@ TEST_F(BuilderWindow, KilledBuildsFilesGoAndNoTemporaryFileIsPacked)
         // killed build's own.
         if (!savedOver) {
             EXPECT_EQ(errors.find("File added to the source directory: " + left), std::string::npos) << errors;
+            // What it settled is said as the window's log says it (on the standard output).
+            EXPECT_NE(errors.find("Deleted " + product + left + ", a temporary file of a build that did not end."),
+                      std::string::npos)
+                << errors;
         }
         if (savedOver) {
             EXPECT_NE(errors.find("The file " + product + left + " has the name of a temporary file of a build "
