@@ -217,8 +217,9 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     // removable their files in the output's folder (which a removable disk's build writes in
     // place, unrecorded).
     work.record.reset(new CBuildRecord);
-    work.record->SettleKilled(IsRemovableOutput(work.outputPath) ? CString() : GetFolderOfPath(work.outputPath),
-                              m_pLog);
+    BOOL removable = IsRemovableOutput(work.outputPath);
+    work.record->SettleKilled(removable ? CString() : GetFolderOfPath(work.outputPath), m_pLog,
+                              removable ? CString() : work.outputPath);
     if (!CreateTempDataFile(work)) {
         DestroyProgress();
         // Nothing was opened: an earlier installation program and its volumes stay as they are.
@@ -234,9 +235,9 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         if (work.stage)
             work.record->NoteUnchanged(work.output->GetFilePath(), work.output->m_hFile);
         PackFiles(work);
-        if (work.stage)
-            work.record->NoteWriting(work.output->GetFilePath());
         WriteVersionRecords(work);
+        if (work.stage)
+            work.stage->Wrote(work.output->GetFilePath());
         WriteDataArea(work);
         FinishBuild(work);
     } catch (CUserException* e) {
@@ -268,9 +269,10 @@ void CBuilder::ReportBuildError(BuildWork& work, CException* e)
     fileError->m_strFileName = name;
     BOOL own = work.outputFiles && work.outputFiles->Holds(name);
     if (own && fileError->m_cause == CFileException::diskFull)
-        ShowPathError(IDS_BUILD_DISK_FULL_KEPT, name);
+        AfxMessageBox(work.stage->Explain(IDS_BUILD_DISK_FULL_KEPT, name, IDS_BUILD_EARLIER_KEPT_ROOM),
+                      MB_OK | MB_ICONSTOP);
     else if (own && fileError->m_cause == CFileException::accessDenied)
-        ShowPathError(IDS_BUILD_CANNOT_WRITE, name);
+        AfxMessageBox(work.stage->Explain(IDS_BUILD_CANNOT_WRITE, name), MB_OK | MB_ICONSTOP);
     else
         e->ReportError();
 }
@@ -594,8 +596,12 @@ void CBuilder::WriteDataArea(BuildWork& work)
                                          work.programSize, m_pProject->m_dwMaxPartSize);
         work.programSize += dataLength;
     }
-    if (work.output->m_hFile != INVALID_HANDLE_VALUE)
+    if (work.output->m_hFile != INVALID_HANDLE_VALUE) {
+        CString path = work.output->GetFilePath();
         work.output->Close();
+        if (work.stage)
+            work.stage->Finished(path);
+    }
 }
 
 void CBuilder::FinishBuild(BuildWork& work)

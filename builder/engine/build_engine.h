@@ -140,6 +140,16 @@ public:
     void PlaceAll(CBuildLog* log);
     // Deletes the files added that were not put in place.
     void Discard();
+    // The build has finished writing the file added under path (closed it for good): its length
+    // and write time are recorded, so that no other file is taken for it.
+    void Finished(const char* path);
+    // The build has just written the file added under path, and may write it again.
+    void Wrote(const char* path);
+    // Whether an earlier installation program lies at the output's path.
+    BOOL HasEarlier() const;
+    // The text of id with name put in, followed where an earlier installation program is there
+    // by the words of earlierId (0: that it was left as it was).
+    CString Explain(UINT id, const char* name, UINT earlierId = 0) const;
 
 private:
     struct Staged

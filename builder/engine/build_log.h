@@ -15,6 +15,9 @@ public:
     // Appends a line that the author must hear of even when nobody watches the log (a warning,
     // a file the build could not remove): an unattended build says it on the standard error too.
     virtual void AddNotice(const char* pszText) { AddLine(pszText); }
+    // Appends a line that says what the build settled of a build that did not end (a file
+    // deleted, put back or put in place): an unattended build says it on the standard output too.
+    virtual void AddSettled(const char* pszText) { AddLine(pszText); }
 
 protected:
     ~CBuildLog() {}
@@ -23,4 +26,5 @@ protected:
 // Appends the string-table text id with the paths put in for its "%s" as a line, or as a notice;
 // nothing without a log.
 void AddLogLine(CBuildLog* log, UINT id, const char* path);
+void AddLogSettled(CBuildLog* log, UINT id, const char* path);
 void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second = "");

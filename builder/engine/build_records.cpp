@@ -18,6 +18,8 @@ namespace {
 const char kRecordsKey[] = "Software\\Vantorel\\Parcelon\\Build files";
 const char kFolderValue[] = "Folder";
 const char kPhaseValue[] = "Phase";
+const char kWayValue[] = "Way";
+const char kOutputValue[] = "Output";
 const char kDataValue[] = "Data file";
 const char* const kKindNames[] = {"new", "earlier", "data"};
 const ULONGLONG kUnknown = CBuildRecord::kUnknown;
@@ -187,9 +189,13 @@ Ownership Judge(const CString& path, const Entry& entry)
     Entry found;
     if (!IdentityOf(path, found))
         return kNotOurs;
-    BOOL same = found.serial == entry.serial && found.index == entry.index &&
-                (entry.length == kUnknown || entry.length == found.length) &&
-                (entry.written == kUnknown || entry.written == found.written);
+    BOOL same = found.serial == entry.serial && found.index == entry.index;
+    if (entry.length != kUnknown)
+        same = same && entry.length == found.length && (entry.written == kUnknown || entry.written == found.written);
+    else if (entry.written != kUnknown)
+        // Still being written: the build's file was last written no later than the time that
+        // the build recorded after its last write; a file saved since is later.
+        same = same && found.written <= entry.written;
     return same ? kOurs : kNotOurs;
 }
 
@@ -230,21 +236,32 @@ struct RecordedFile
     Entry entry;
 };
 
-// What a build's record holds: its folder, phase, files in the folder and data file.
+// What a build's record holds: its folder, output, phase, way, files in the folder and data file.
 struct BuildRecord
 {
     CString folder;
+    CString output;
     DWORD phase = CBuildRecord::kWriting;
+    DWORD way = CBuildRecord::kUndecided;
     std::vector<RecordedFile> files;
     std::vector<RecordedFile> data;
 };
+
+DWORD ReadDword(HKEY key, const char* name)
+{
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExA(key, name, NULL, &type, (BYTE*)&value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+        return 0;
+    return value;
+}
 
 BuildRecord ReadRecord(HKEY key)
 {
     BuildRecord record;
     record.folder = ReadString(key, kFolderValue);
-    DWORD size = sizeof record.phase;
-    RegQueryValueExA(key, kPhaseValue, NULL, NULL, (BYTE*)&record.phase, &size);
+    record.output = ReadString(key, kOutputValue);
+    record.phase = ReadDword(key, kPhaseValue);
+    record.way = ReadDword(key, kWayValue);
     for (DWORD i = 0;; i++) {
         char name[MAX_PATH] = "", text[4 * MAX_PATH] = "";
         DWORD nameSize = sizeof name, textSize = sizeof text - 1, type = 0;
@@ -269,72 +286,158 @@ BuildRecord ReadRecord(HKEY key)
     return record;
 }
 
-// Finishes what a killed build left in the folder, touching only files that are its own: its new
-// files are deleted and the earlier files put back, or, once its new files were being put in
-// place, the rest of them are put in place and the earlier files deleted. A file is moved only
-// onto a free name, and an earlier file deleted only once every new file is in place.
-void FinishKilledBuild(const BuildRecord& record, CBuildLog* log)
+// Where a killed build's file is: under its temporary name, in place (a new file put in place,
+// an earlier one put back) or neither (gone, or another file under both names). Always as the
+// build's own: a file in place is told by its full identity, which it has once complete.
+enum Where { kMissing, kAside, kInPlace };
+
+Where Locate(const RecordedFile& file)
 {
-    std::vector<Ownership> at;
-    for (const RecordedFile& file : record.files)
-        at.push_back(Judge(file.temp, file.entry));
-    BOOL forward = record.phase >= CBuildRecord::kPlaced;
-    // A new file put in place already: the placing goes on.
-    for (const RecordedFile& file : record.files)
-        if (record.phase == CBuildRecord::kPlacing && file.entry.kind == CBuildRecord::kNew &&
-            Judge(file.entry.path, file.entry) == kOurs)
-            forward = TRUE;
-    if (!forward) {
-        for (size_t i = 0; i < record.files.size(); i++) {
-            const RecordedFile& file = record.files[i];
-            if (at[i] != kOurs)
-                continue;
-            if (file.entry.kind == CBuildRecord::kNew) {
-                if (DeleteFileA(file.temp))
-                    AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
-            } else if (!Exists(file.entry.path) && MoveFileA(file.temp, file.entry.path)) {
-                AddLogLine(log, IDS_BUILD_LEFTOVER_PUT_BACK, file.entry.path);
-            }
-        }
-        return;
-    }
-    BOOL allPlaced = TRUE;
-    for (size_t i = 0; i < record.files.size(); i++) {
-        const RecordedFile& file = record.files[i];
-        if (file.entry.kind != CBuildRecord::kNew)
-            continue;
-        if (at[i] == kOurs) {
-            if (!Exists(file.entry.path) && MoveFileA(file.temp, file.entry.path))
-                AddLogLine(log, IDS_BUILD_LEFTOVER_PLACED, file.entry.path);
-            else
-                allPlaced = FALSE;
-        } else if (record.phase == CBuildRecord::kPlacing && Judge(file.entry.path, file.entry) != kOurs) {
-            allPlaced = FALSE;  // neither under its temporary name nor in place
-        }
-    }
-    if (!allPlaced)
-        return;
-    for (size_t i = 0; i < record.files.size(); i++) {
-        const RecordedFile& file = record.files[i];
-        if (file.entry.kind == CBuildRecord::kEarlier && at[i] == kOurs && DeleteFileA(file.temp))
-            AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
-    }
+    if (Judge(file.temp, file.entry) == kOurs)
+        return kAside;
+    const Entry& entry = file.entry;
+    BOOL complete = entry.index != kUnknown && entry.length != kUnknown;
+    return complete && Judge(entry.path, entry) == kOurs ? kInPlace : kMissing;
 }
 
-// Settles the files that a killed build's record names (files in the folder only when settle
-// is set) and drops what it names that is gone or not its own; the names of the folder's files
-// that are the build's and stay, and those named as not the build's, are gathered. Whether the
-// record still names a file.
-BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, CBuildLog* log,
-                  std::set<std::string>& unsettled, std::set<std::string>& named)
+// A killed build's files in the folder, where each one is now.
+struct Placing
+{
+    const BuildRecord& record;
+    std::vector<Where> at;
+
+    explicit Placing(const BuildRecord& r) : record(r) { Look(); }
+    void Look()
+    {
+        at.clear();
+        for (const RecordedFile& file : record.files)
+            at.push_back(Locate(file));
+    }
+    BOOL IsNew(size_t i) const { return record.files[i].entry.kind == CBuildRecord::kNew; }
+    // Whether nothing but the earlier files of the record in place stands where file i goes.
+    BOOL IsFreeFor(size_t i) const
+    {
+        const CString& target = record.files[i].entry.path;
+        if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES)
+            return GetLastError() == ERROR_FILE_NOT_FOUND;
+        for (size_t j = 0; j < record.files.size(); j++)
+            if (IsNew(j) != IsNew(i) && at[j] == kInPlace && record.files[j].entry.path.CompareNoCase(target) == 0)
+                return TRUE;
+        return FALSE;
+    }
+    // Forward can be finished: the files were complete (the placing had begun), every new one is
+    // there and has its place free. Back: every earlier one is there and has its place free.
+    BOOL CanGo(BOOL forward) const
+    {
+        BOOL any = FALSE;
+        for (size_t i = 0; i < at.size(); i++) {
+            if (IsNew(i) != forward)
+                continue;
+            any = TRUE;
+            if (at[i] == kMissing || (at[i] == kAside && !IsFreeFor(i)))
+                return FALSE;
+        }
+        // A placing whose new files were all forgotten (a record of an earlier form) had put
+        // every one in place.
+        if (forward)
+            return record.phase == CBuildRecord::kPlaced || (record.phase == CBuildRecord::kPlacing && any);
+        return TRUE;
+    }
+    BOOL AnyNewInPlace() const
+    {
+        for (size_t i = 0; i < at.size(); i++)
+            if (IsNew(i) && at[i] == kInPlace)
+                return TRUE;
+        return FALSE;
+    }
+    // Finished: forward, every new file in place and no earlier one left; back, no new file left
+    // and every earlier one in place.
+    BOOL IsDone(BOOL forward) const
+    {
+        for (size_t i = 0; i < at.size(); i++)
+            if (IsNew(i) == forward ? at[i] != kInPlace : at[i] != kMissing)
+                return FALSE;
+        return TRUE;
+    }
+};
+
+BOOL DeleteOwn(const CString& path, CBuildLog* log)
+{
+    if (!DeleteFileA(path))
+        return FALSE;
+    AddLogSettled(log, IDS_BUILD_LEFTOVER_DELETED, path);
+    return TRUE;
+}
+
+// Takes the placing one way as far as it goes: the files of the other side deleted (forward, the
+// earlier files, once the new ones are in place; back, the new files first, so that the earlier
+// ones find their places free), then the files of this side put in place.
+void Go(Placing& placing, BOOL forward, CBuildLog* log)
+{
+    const BuildRecord& record = placing.record;
+    if (!forward)
+        for (size_t i = 0; i < record.files.size(); i++)
+            if (placing.IsNew(i) && placing.at[i] != kMissing)
+                DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log);
+    placing.Look();
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
+        if (placing.IsNew(i) != forward || placing.at[i] != kAside || !placing.IsFreeFor(i))
+            continue;
+        // Forward, an earlier file that was not moved aside yet goes first.
+        for (size_t j = 0; j < record.files.size(); j++)
+            if (placing.IsNew(j) != forward && placing.at[j] == kInPlace &&
+                record.files[j].entry.path.CompareNoCase(file.entry.path) == 0)
+                DeleteOwn(file.entry.path, log);
+        if (MoveFileA(file.temp, file.entry.path))
+            AddLogSettled(log, forward ? IDS_BUILD_LEFTOVER_PLACED : IDS_BUILD_LEFTOVER_PUT_BACK, file.entry.path);
+    }
+    placing.Look();
+    if (!forward)
+        return;
+    for (size_t i = 0; i < record.files.size(); i++)
+        if (placing.IsNew(i) && placing.at[i] != kInPlace)
+            return;  // not every new file is in place: the earlier files stay
+    for (size_t i = 0; i < record.files.size(); i++)
+        if (!placing.IsNew(i) && placing.at[i] != kMissing)
+            DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log);
+    placing.Look();
+}
+
+// The installation program that a killed build's files make up, as a line can name it.
+CString OutputOf(const BuildRecord& record)
+{
+    if (!record.output.IsEmpty())
+        return record.output;
+    for (const RecordedFile& file : record.files)
+        if (file.entry.kind == CBuildRecord::kNew)
+            return file.entry.path;
+    return record.files.empty() ? record.folder : record.files[0].entry.path;
+}
+
+// Whether the record's files are those of the output (its program or volumes), which the
+// calling build writes anew.
+BOOL IsOfOutput(const BuildRecord& record, const CString& output)
+{
+    if (output.IsEmpty())
+        return FALSE;
+    if (!record.output.IsEmpty())
+        return record.output.CompareNoCase(output) == 0;
+    for (const RecordedFile& file : record.files)
+        if (file.entry.path.CompareNoCase(output) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+// Settles the data files that a killed build's record names and drops what it names of them
+// that is gone or not its own; whether it still names one.
+BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
 {
     BOOL keeps = FALSE;
     for (const RecordedFile& file : record.data) {
         Ownership owner = Judge(file.temp, file.entry);
-        if (owner == kOurs && DeleteFileA(file.temp)) {
-            AddLogLine(log, IDS_BUILD_LEFTOVER_DELETED, file.temp);
+        if (owner == kOurs && DeleteOwn(file.temp, log))
             owner = kGone;
-        }
         if (owner == kOurs) {
             AddLogNotice(log, IDS_BUILD_LEFTOVER_UNSETTLED, file.temp);
             keeps = TRUE;
@@ -344,6 +447,16 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, CBuildLog* l
             AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
         RegDeleteValueA(key, file.value);
     }
+    return keeps;
+}
+
+// Settles the files that a killed build's record names (files in the folder only when settle is
+// set); the names of the folder's files that are the build's and stay, and those named as not
+// the build's, are gathered. Whether the record still names a file.
+BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, CBuildLog* log,
+                  std::set<std::string>& unsettled, std::set<std::string>& named)
+{
+    BOOL keeps = SettleDataFiles(key, record, log);
     if (record.files.empty())
         return keeps;
     // The output's folder is gone, and the files with it: so goes what the record says of them.
@@ -354,20 +467,57 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, CBuildLog* l
     }
     if (!settle)
         return TRUE;
-    FinishKilledBuild(record, log);
-    for (const RecordedFile& file : record.files) {
-        Ownership owner = Judge(file.temp, file.entry);
-        if (owner == kOurs) {
+
+    // Decided once: a way taken is kept while it can be finished (a user may remove files that
+    // it no longer needs). Otherwise forward when the placing had put a new file in place or
+    // cannot go back, and back when it can; a build killed while writing goes back. Neither way
+    // whole: nothing is moved, and the program there is said to be incomplete.
+    Placing placing(record);
+    DWORD way = record.way;
+    if (way == CBuildRecord::kUndecided || !placing.CanGo(way == CBuildRecord::kForward)) {
+        BOOL forward = placing.CanGo(TRUE), back = placing.CanGo(FALSE);
+        if (forward && (placing.AnyNewInPlace() || record.phase == CBuildRecord::kPlaced || !back))
+            way = CBuildRecord::kForward;
+        else if (back)
+            way = CBuildRecord::kBack;
+        else
+            way = CBuildRecord::kUndecided;
+    }
+    BOOL can = way != CBuildRecord::kUndecided;
+    if (can) {
+        if (way != record.way)
+            RegSetValueExA(key, kWayValue, 0, REG_DWORD, (const BYTE*)&way, sizeof way);
+        Go(placing, way == CBuildRecord::kForward, log);
+    }
+    BOOL done = can && placing.IsDone(way == CBuildRecord::kForward);
+    if (!done && IsOfOutput(record, output)) {
+        // The calling build writes this program anew and replaces what is in place: what lies
+        // under temporary names goes now, and so does the record.
+        for (size_t i = 0; i < record.files.size(); i++)
+            if (placing.at[i] == kAside)
+                DeleteOwn(record.files[i].temp, log);
+        placing.Look();
+        done = TRUE;
+        for (Where where : placing.at)
+            done = done && where != kAside;
+    } else if (!can) {
+        AddLogNotice(log, IDS_BUILD_LEFTOVER_INCOMPLETE, OutputOf(record));
+    }
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
+        if (placing.at[i] == kAside) {
             unsettled.insert(Key(file.value));
-            keeps = TRUE;
             continue;
         }
-        if (owner == kNotOurs) {
+        if (Judge(file.temp, file.entry) == kNotOurs) {
             AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
             named.insert(Key(file.value));
         }
-        RegDeleteValueA(key, file.value);
     }
+    if (!done)
+        return TRUE;
+    for (const RecordedFile& file : record.files)
+        RegDeleteValueA(key, file.value);
     return keeps;
 }
 
@@ -395,6 +545,16 @@ void AddLogLine(CBuildLog* log, UINT id, const char* path)
     format.LoadString(id);
     line.Format(format, path);
     log->AddLine(line);
+}
+
+void AddLogSettled(CBuildLog* log, UINT id, const char* path)
+{
+    if (!log)
+        return;
+    CString format, line;
+    format.LoadString(id);
+    line.Format(format, path);
+    log->AddSettled(line);
 }
 
 void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second)
@@ -458,6 +618,16 @@ DWORD CBuildRecord::MakeFile(const CString& path, Kind kind, const CString& fina
     entry.made = Now();
     entry.path = kind == kData ? path : finalPath;
     Write(path, entry);
+    // The first new file is the installation program, which the next build names.
+    if (kind == kNew && !m_outputNoted) {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) ==
+            ERROR_SUCCESS) {
+            RegSetValueExA(key, kOutputValue, 0, REG_SZ, (const BYTE*)(LPCSTR)finalPath, finalPath.GetLength() + 1);
+            RegCloseKey(key);
+            m_outputNoted = TRUE;
+        }
+    }
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -507,10 +677,11 @@ void CBuildRecord::NoteUnchanged(const CString& path, HANDLE open)
 void CBuildRecord::NoteWriting(const CString& path)
 {
     auto noted = m_noted.find(Key(path));
-    if (noted == m_noted.end() || (noted->second.length == kUnknown && noted->second.written == kUnknown))
+    if (noted == m_noted.end() || noted->second.index == kUnknown)
         return;
     Entry entry = noted->second;
-    entry.length = entry.written = kUnknown;
+    entry.length = kUnknown;
+    entry.written = Now();
     Write(path, entry);
 }
 
@@ -544,7 +715,17 @@ void CBuildRecord::SetPhase(Phase phase)
     RegCloseKey(key);
 }
 
-void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log)
+void CBuildRecord::SetWay(Way way)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD value = way;
+    RegSetValueExA(key, kWayValue, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    RegCloseKey(key);
+}
+
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output)
 {
     std::unique_ptr<CPlacingLock> placing(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
     // The temporary files of builds that still run (into this folder, beside this one): neither
@@ -579,7 +760,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log)
                 RegCloseKey(key);
                 continue;
             }
-            BOOL keeps = SettleRecord(key, record, here, log, unsettled, named);
+            BOOL keeps = SettleRecord(key, record, here, output, log, unsettled, named);
             RegCloseKey(key);
             if (!keeps)
                 RegDeleteKeyA(records, recordName);

@@ -4,7 +4,13 @@
 // They lie under HKEY_CURRENT_USER\Software\Vantorel\Parcelon\Build files, a key for each build
 // ("PID-TIME", of its process and start), with these values:
 //   Folder      the output's folder (a full path ending in a backslash), where its files lie;
+//   Output      the installation program that its new files make up (the first new file's path);
 //   Phase       how far its placing went (DWORD: 0 writing, 1 placing, 2 placed);
+//   Way         which way its placing is finished, once that is decided (DWORD: 1 forward, the
+//               new files put in place; 2 back, the earlier files put back). The build itself
+//               decides it when it places or rolls back; the next build when it finds the build
+//               killed. It stays until the placing is finished, so that what is left is never
+//               decided again from what a user may have removed since;
 //   ~bv3f, ...  one for each of its temporary files in that folder, named by the file's name;
 //   Data file   its temporary data file ("imp....tmp" in the system's temporary folder).
 // A file's value is a text of seven fields parted by one blank, "-" for a field not known yet:
@@ -12,7 +18,11 @@
 // what the file is (new: a new file of the build; earlier: an earlier file moved aside; data: the
 // data file), when its name was taken (FILETIME, UTC), the file's identity (its volume's serial
 // number, its index on the volume and, once the build no longer writes it, its length and last
-// write time), then the path that it stands for (for the data file, its own path).
+// write time), then the path that it stands for (for the data file, its own path). A length not
+// known beside a known write time says that the build was still writing the file, and last wrote
+// it no later than that time: a file saved under its name since is later, whatever index the
+// file system gives it (Wine on ext4 gives a new file the index of one just deleted). A record
+// of an earlier form, with the index alone, is still read as it was written.
 //
 // A file is made only after its name was recorded (with CREATE_NEW, so that it is new), and its
 // identity is recorded at once after. A file under a recorded name is taken for the build's own
@@ -20,6 +30,8 @@
 // when it is empty and was last written within moments of the name being taken, as the file
 // that the build made then is. Any other file (another program's, one that took the name since,
 // one of a record without identity) is never deleted, moved or packed: it is named in the log.
+// New files put in place stay recorded until the placing is finished: until then the next build
+// tells them, in place, from any other file.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -50,15 +62,20 @@ public:
     CBuildRecord& operator=(const CBuildRecord&) = delete;
 
     // Settles what builds that no longer run left: their data files, wherever they are, and,
-    // when folder (the output's, ending in a backslash) is not empty, their files in it: new
-    // files deleted, earlier files put back, or, once a build had begun to put its new files in
-    // place, the rest of them put in place and the earlier ones deleted. Only files that are
-    // provably theirs are touched. Records whose folder is gone are dropped, and so is what a
-    // record names that is gone or not its build's. In the log: what was done, each file under
-    // a recorded name that is not the build's, each file of theirs that could not be settled,
-    // and each other file of the temporary form in the folder (IsStageFileName), none of which
-    // a build packs. Builds of this computer into the folder do not place their files meanwhile.
-    void SettleKilled(const CString& folder, CBuildLog* log);
+    // when folder (the output's, ending in a backslash) is not empty, their files in it, one way
+    // and whole: forward (every new file put in place, the earlier ones deleted) when every new
+    // file of a placing is there; else back (the new files deleted, the earlier ones put back)
+    // when every earlier file is there; else nothing is moved, and the log says that the
+    // installation program there is incomplete. A way once taken is recorded and kept while it
+    // can be finished. When output (the calling build's own) is the one that a killed build
+    // wrote, what that build left under temporary names that could not be settled so is
+    // deleted: the calling build replaces it. Only files that are provably theirs are touched.
+    // A record goes once its placing is finished, or its folder is gone. In the log: what was
+    // done (a settled line), each file under a recorded name that is not the build's, each file
+    // of theirs that could not be settled, and each other file of the temporary form in the
+    // folder (IsStageFileName). Builds of this computer into the folder do not place their files
+    // meanwhile.
+    void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString());
 
     // Makes a new empty file at path (kNew: in the output's folder, standing for finalPath;
     // kData: the data file), recorded before it is made and its identity at once after. 0, or
@@ -70,15 +87,19 @@ public:
     DWORD MoveAside(const CString& original, const CString& path);
     // The build no longer writes the file (until NoteWriting): its length is recorded and, when
     // no handle of it is open (open is NULL), its last write time too. A file still open may get
-    // a later write time when it is closed.
+    // a later write time when it is closed. Called as soon as the build has finished a file.
     void NoteUnchanged(const CString& path, HANDLE open = NULL);
-    // The build writes the file again: its length and write time are no longer known.
+    // The build has just written the file and may write it again: its length is no longer known,
+    // and the time now is recorded as the latest at which it wrote it.
     void NoteWriting(const CString& path);
     // The file is gone (deleted, or put in place): no longer recorded. The record goes with the
     // last file that it names.
     void Forget(const CString& path);
     // How far the placing went.
     void SetPhase(Phase phase);
+    // Which way a placing is finished.
+    enum Way { kUndecided = 0, kForward = 1, kBack = 2 };
+    void SetWay(Way way);
 
     // What the record says of one file (the text of its value).
     struct Entry
@@ -88,7 +109,8 @@ public:
         DWORD serial = 0;             // its volume's serial number
         ULONGLONG index = kUnknown;   // its index on the volume; kUnknown: identity not known
         ULONGLONG length = kUnknown;  // its length, once the build no longer writes it
-        ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good
+        ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good; with
+                                      // length kUnknown, the latest time that the build wrote it
         CString path;                 // what it stands for; the data file's own path
     };
     static const ULONGLONG kUnknown = ~0ull;
@@ -98,6 +120,7 @@ private:
     void Write(const CString& path, const Entry& entry);
 
     CString m_name;   // the key of this build's record under the records' key
+    BOOL m_outputNoted = FALSE; // the Output value is written
     HANDLE m_running; // the mutex that tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
 };

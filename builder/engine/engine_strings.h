@@ -64,6 +64,13 @@
 #define IDS_BUILD_LEFTOVER_UNSETTLED  1954
 #define IDS_BUILD_LEFTOVER_NOT_OURS   1955
 #define IDS_BUILD_VOLUME_PATH_TOO_LONG 1956
+#define IDS_BUILD_NO_TEMP_NAME        1957
+#define IDS_BUILD_OUTPUT_PATH_TOO_LONG 1958
+// Added to a refusal when an earlier installation program is there, kept as it was.
+#define IDS_BUILD_EARLIER_LEFT        1959
+#define IDS_BUILD_EARLIER_KEPT_ROOM   1960
+// A killed build's placing that could be finished neither way.
+#define IDS_BUILD_LEFTOVER_INCOMPLETE 1961
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -48,9 +48,25 @@ CString LastNameOf(const CString& path)
     return path.Mid(path.ReverseFind('\\') + 1);
 }
 
+// Ends the build with the text of id for the file name; the words that the earlier installation
+// program was kept (those of earlierId) follow where there is one.
+[[noreturn]] void ThrowKept(UINT id, const CString& name, BOOL earlier, UINT earlierId = IDS_BUILD_EARLIER_LEFT)
+{
+    CString format, text, words;
+    format.LoadString(id);
+    text.Format(format, (LPCSTR)name);
+    if (earlier && words.LoadString(earlierId))
+        text += words;
+    cCustomException* e = new cCustomException(0);
+    e->m_strText = text;
+    throw e;
+}
+
 // Ends the build for an earlier file that cannot be replaced, saying why in the author's terms.
 [[noreturn]] void ThrowNotReplaced(const CString& name, DWORD error)
 {
+    if (error == ERROR_FILE_EXISTS)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME, name, TRUE);
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
         error == ERROR_USER_MAPPED_FILE)
         ThrowBuildError(IDS_BUILD_IN_USE, (LPCSTR)name);
@@ -208,18 +224,41 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name,
     return ERROR_FILE_EXISTS;
 }
 
+BOOL COutputStage::HasEarlier() const
+{
+    DWORD attributes = GetFileAttributesA(m_outputPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CString COutputStage::Explain(UINT id, const char* name, UINT earlierId) const
+{
+    CString format, text, words;
+    format.LoadString(id);
+    text.Format(format, name);
+    if (HasEarlier() && words.LoadString(earlierId ? earlierId : IDS_BUILD_EARLIER_LEFT))
+        text += words;
+    return text;
+}
+
 CString COutputStage::Add(const char* finalPath)
 {
     // A volume whose own path is too long to be written is named as such; the output's path is
     // refused by the system's own words.
-    if (lstrlenA(finalPath) >= MAX_PATH && CString(finalPath).CompareNoCase(m_outputPath) != 0)
-        ThrowBuildError(IDS_BUILD_VOLUME_PATH_TOO_LONG, finalPath);
+    BOOL output = CString(finalPath).CompareNoCase(m_outputPath) == 0;
+    if (lstrlenA(finalPath) >= MAX_PATH && !output)
+        ThrowKept(IDS_BUILD_VOLUME_PATH_TOO_LONG, finalPath, HasEarlier());
     CString path;
     // Made only when no file or folder has the name: the file that the system makes is this
     // build's own.
     DWORD error = NewName(finalPath, path, [&](const CString& candidate) {
         return m_record.MakeFile(candidate, CBuildRecord::kNew, finalPath);
     });
+    // Its temporary name does not fit where the final name does (a name of one character), or
+    // every temporary name of its form is taken: said so, not by the system's words for them.
+    if (error == ERROR_FILENAME_EXCED_RANGE)
+        ThrowKept(output ? IDS_BUILD_OUTPUT_PATH_TOO_LONG : IDS_BUILD_VOLUME_PATH_TOO_LONG, finalPath, HasEarlier());
+    if (error == ERROR_FILE_EXISTS)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME, finalPath, HasEarlier());
     if (error)
         CFileException::ThrowOsError((LONG)error, finalPath);
     m_files.push_back(Staged{path, finalPath, FALSE});
@@ -232,6 +271,16 @@ CString COutputStage::FinalNameOf(const char* path) const
         if (file.temp.CompareNoCase(path) == 0)
             return file.final;
     return path;
+}
+
+void COutputStage::Finished(const char* path)
+{
+    m_record.NoteUnchanged(path);
+}
+
+void COutputStage::Wrote(const char* path)
+{
+    m_record.NoteWriting(path);
 }
 
 void COutputStage::Discard()
@@ -263,10 +312,11 @@ void COutputStage::PlaceAll(CBuildLog* log)
     // No file of the earlier build moves before every new one is known to have a place: a
     // folder that has the name of one of them ends the build with the folder as it was.
     for (const Staged& file : m_files)
-        if (IsFolder(file.final))
-            ThrowBuildError(file.final.CompareNoCase(m_outputPath) == 0 ? IDS_BUILD_OUTPUT_IS_FOLDER
-                                                                       : IDS_BUILD_VOLUME_IS_FOLDER,
-                            (LPCSTR)file.final);
+        if (IsFolder(file.final)) {
+            if (file.final.CompareNoCase(m_outputPath) == 0)
+                ThrowBuildError(IDS_BUILD_OUTPUT_IS_FOLDER, (LPCSTR)file.final);
+            ThrowKept(IDS_BUILD_VOLUME_IS_FOLDER, file.final, HasEarlier());
+        }
 
     // Another build of this computer into this folder puts its files in place before or after
     // this one, never between its steps.
@@ -319,6 +369,7 @@ void COutputStage::PlaceAll(CBuildLog* log)
         if (error) {
             if (moved.readOnly)
                 SetFileAttributesA(moved.original, moved.attributes);
+            m_record.SetWay(CBuildRecord::kBack);
             PutBack(aside, log);
             ThrowNotReplaced(moved.original, error);
         }
@@ -331,6 +382,8 @@ void COutputStage::PlaceAll(CBuildLog* log)
             continue;
         }
         DWORD error = GetLastError();
+        // Back, whole: a build that finds this one killed on the way does not go forward.
+        m_record.SetWay(CBuildRecord::kBack);
         for (size_t j = i; j-- > 0;) {
             if (MoveFileA(m_files[j].final, m_files[j].temp))
                 m_files[j].placed = FALSE;
@@ -338,14 +391,17 @@ void COutputStage::PlaceAll(CBuildLog* log)
         PutBack(aside, log);
         ThrowNotReplaced(file.final, error);
     }
+    m_record.SetWay(CBuildRecord::kForward);
     m_record.SetPhase(CBuildRecord::kPlaced);
-    for (const Staged& file : m_files)
-        m_record.Forget(file.temp);
-    m_files.clear();
     for (const Moved& moved : aside) {
         if (DeleteFileA(moved.backup) || GetLastError() == ERROR_FILE_NOT_FOUND)
             m_record.Forget(moved.backup);
         else
             AddLogNotice(log, IDS_BUILD_EARLIER_NOT_DELETED, moved.original, moved.backup);
     }
+    // The new files in place stay recorded until the placing is finished, so that a build that
+    // finds this one killed meanwhile tells them from any other file.
+    for (const Staged& file : m_files)
+        m_record.Forget(file.temp);
+    m_files.clear();
 }

@@ -237,9 +237,22 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
     LONGLONG room = limit - (LONGLONG)headPos - 22;
 
     // Ends the current file and opens the next volume with its empty head.
+    // What the build has written is recorded as it goes: a file once finished by its length and
+    // write time, the file being written by the time after each write, so that a file saved
+    // under its name after a kill is never taken for the build's.
+    auto wrote = [&]() {
+        if (stage)
+            stage->Wrote(current->GetFilePath());
+    };
+    auto finish = [&]() {
+        CString path = current->GetFilePath();
+        current->Close();
+        if (stage)
+            stage->Finished(path);
+    };
     auto nextVolume = [&]() {
         FinishHead(*current, headPos);
-        current->Close();
+        finish();
         volumes++;
         CString name = GetVolumeName(outputPath, volumes);
         if (stage)
@@ -252,6 +265,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
         current = &volume;
         headPos = 0;
         WriteU32(volume, 0);
+        wrote();
         programSize += 4;
     };
 
@@ -270,6 +284,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
 
             if (mode == SPAN_SINGLE) {
                 current->Write(buffer, chunk);
+                wrote();
             } else if (mode == SPAN_SIZE) {
                 DWORD done = 0;
                 while (done < chunk) {
@@ -277,6 +292,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
                     if ((LONGLONG)piece > room)
                         piece = (DWORD)room;
                     current->Write(buffer + done, piece);
+                    wrote();
                     done += piece;
                     room -= piece;
                     if (room == 0) {
@@ -344,7 +360,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
         }
         FinishHead(*current, headPos);
         if (current != &output)
-            current->Close();
+            finish();
     } catch (...) {
         delete[] buffer;
         throw;

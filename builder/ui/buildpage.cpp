@@ -185,6 +185,17 @@ void CBuildPage::AddNotice(const char* pszText)
     }
 }
 
+void CBuildPage::AddSettled(const char* pszText)
+{
+    AddLine(pszText);
+    // An unattended build says what it did to the files of a build that did not end, as the
+    // window's log does.
+    if (IsUnattendedBuild()) {
+        fprintf(stdout, "%s\n", pszText);
+        fflush(stdout);
+    }
+}
+
 void CBuildPage::SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize)
 {
     HWND hList = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_BUILD_LIST) : NULL;

@@ -24,6 +24,9 @@ public:
     void SetResult(UINT nStatusId, uint32_t nSize, uint32_t nPackedSize) override;
     // A line of the log that an unattended build also writes on the standard error.
     void AddNotice(const char* pszText) override;
+    // A line of what was settled of a build that did not end, which an unattended build also
+    // writes on the standard output.
+    void AddSettled(const char* pszText) override;
 
     // Build, or Cancel while a build runs. Returns TRUE when the build wrote its output.
     BOOL RunBuild();

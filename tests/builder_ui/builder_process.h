@@ -19,14 +19,19 @@ struct BuilderProcess
 {
     PROCESS_INFORMATION pi = {};
     std::string errPath;
+    // With ownOutput, the standard output's own file (the error file's name with ".out" after
+    // it); otherwise empty, and the output goes to errPath with the error.
+    std::string outPath;
 
     // Starts the builder with the arguments; its standard output and error go to errPath: the
     // error file's name with the number of this run before its extension. A file of each run's
     // own: a program that inherited an earlier run's file (a preview wizard left open, say) holds
     // it open for writing, and it could not be created again. It starts in the folder (this
     // program's when empty), and its first window shows as show says (as it asks when -1).
+    // With ownOutput the standard output goes to a file of its own (outPath), so that what the
+    // builder says on each can be told apart.
     BuilderProcess(const std::string& args, const std::string& errorFile, const std::string& folder = "",
-                   int show = -1)
+                   int show = -1, bool ownOutput = false)
     {
         static int s_runs = 0;
         size_t dot = errorFile.rfind('.');
@@ -39,9 +44,19 @@ struct BuilderProcess
             ADD_FAILURE() << "cannot create " << errPath << ": error " << GetLastError();
             return;
         }
+        HANDLE out = err;
+        if (ownOutput) {
+            outPath = errPath + ".out";
+            out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+            if (out == INVALID_HANDLE_VALUE) {
+                ADD_FAILURE() << "cannot create " << outPath << ": error " << GetLastError();
+                CloseHandle(err);
+                return;
+            }
+        }
         guitest::StartOptions options;
         options.error = err;
-        options.output = err;
+        options.output = out;
         options.input = GetStdHandle(STD_INPUT_HANDLE);
         options.folder = folder;
         options.show = show;
@@ -49,6 +64,8 @@ struct BuilderProcess
         if (!guitest::StartProcess("", line, &pi, options))
             ADD_FAILURE() << "cannot start " << line << ": error " << GetLastError();
         CloseHandle(err);
+        if (out != err)
+            CloseHandle(out);
     }
     ~BuilderProcess()
     {
@@ -67,6 +84,12 @@ struct BuilderProcess
     std::string Errors()
     {
         std::vector<uint8_t> b = ReadFileBytes(errPath);
+        return std::string(b.begin(), b.end());
+    }
+    // What it wrote on its standard output, when that has a file of its own.
+    std::string Output()
+    {
+        std::vector<uint8_t> b = ReadFileBytes(outPath);
         return std::string(b.begin(), b.end());
     }
     // A visible top-level window of this process.

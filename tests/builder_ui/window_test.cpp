@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <commctrl.h>
 #include <tlhelp32.h>
 #include <prsht.h>
@@ -2067,7 +2069,8 @@ std::string KillWhilePacking(const std::string& args, const std::string& product
 // while it packs leaves its temporary file there and its data file in the temporary folder: the
 // next build deletes both. A file of that form that no build is known to have left stays as it
 // is and is named on the standard error, and so does the user's file saved over a killed build's
-// temporary file. The new program is the only other file that the folder gains.
+// temporary file. What the next build settled it says. The new program is the only other file
+// that the folder gains.
 TEST_F(BuilderWindow, KilledBuildsFilesGoAndNoTemporaryFileIsPacked)
 {
     std::string project = MakeBigProject(m_work, 1);
@@ -2100,6 +2103,10 @@ TEST_F(BuilderWindow, KilledBuildsFilesGoAndNoTemporaryFileIsPacked)
         // killed build's own.
         if (!savedOver) {
             EXPECT_EQ(errors.find("File added to the source directory: " + left), std::string::npos) << errors;
+            // What it settled is said as the window's log says it (on the standard output).
+            EXPECT_NE(errors.find("Deleted " + product + left + ", a temporary file of a build that did not end."),
+                      std::string::npos)
+                << errors;
         }
         if (savedOver) {
             EXPECT_NE(errors.find("The file " + product + left + " has the name of a temporary file of a build "
@@ -2315,6 +2322,493 @@ TEST_F(BuilderWindow, OutputChangedByAnotherProgramLeavesTheBuildsOwnExitCode)
     std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
     EXPECT_EQ(Names(after), Names(earlier));
     EXPECT_TRUE(after == earlier) << "the earlier files changed";
+}
+
+// ---- Builds killed in their placing or writing, through the real program ----
+
+// A Borvane.exe whose standard output has a file of its own (Output()), apart from its errors.
+struct SplitBuilder : BuilderProcess
+{
+    explicit SplitBuilder(const std::string& args) : BuilderProcess(args, CurrentFolder() + "stderr.txt", "", -1, true)
+    {
+    }
+};
+
+// One recorded file of a build: the fields of its value's text (what it is, when its name was
+// taken, volume, index, length, write time) and the path that it stands for.
+struct RecordedFileSeen
+{
+    std::string temp;  // its temporary name in the output's folder
+    std::string kind, length, path;
+};
+
+// The records that builds keep of their files (one key each), as they are now.
+struct RecordSeen
+{
+    DWORD phase = 0;
+    std::vector<RecordedFileSeen> files;
+    const RecordedFileSeen* Find(const std::string& kind, const std::string& path) const
+    {
+        for (const RecordedFileSeen& file : files)
+            if (file.kind == kind && _stricmp(file.path.c_str(), path.c_str()) == 0)
+                return &file;
+        return nullptr;
+    }
+    // The new files whose length is recorded: those that the build has finished writing.
+    int FinishedNew() const
+    {
+        int n = 0;
+        for (const RecordedFileSeen& file : files)
+            n += file.kind == "new" && file.length != "-";
+        return n;
+    }
+};
+
+const char BUILD_RECORDS_KEY[] = "Software\\Vantorel\\Parcelon\\Build files";
+
+std::vector<RecordSeen> BuildRecords()
+{
+    std::vector<RecordSeen> seen;
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return seen;
+    char name[256];
+    for (DWORD i = 0;; i++) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        HKEY key;
+        if (RegOpenKeyExA(records, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        RecordSeen record;
+        DWORD phaseSize = sizeof record.phase;
+        RegQueryValueExA(key, "Phase", NULL, NULL, (BYTE*)&record.phase, &phaseSize);
+        for (DWORD v = 0;; v++) {
+            char value[MAX_PATH] = "", text[4 * MAX_PATH] = "";
+            DWORD valueSize = sizeof value, textSize = sizeof text - 1, type = 0;
+            if (RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize) != ERROR_SUCCESS)
+                break;
+            if (type != REG_SZ || _strnicmp(value, "~bv", 3) != 0)
+                continue;
+            // kind made serial index length written path
+            std::vector<std::string> fields;
+            std::string rest = text;
+            for (int f = 0; f < 6; f++) {
+                size_t blank = rest.find(' ');
+                fields.push_back(rest.substr(0, blank));
+                rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+            }
+            record.files.push_back(RecordedFileSeen{value, fields[0], fields[4], rest});
+        }
+        RegCloseKey(key);
+        seen.push_back(record);
+    }
+    RegCloseKey(records);
+    return seen;
+}
+
+// The index of the file on its volume: tells a file from another one put under its name.
+ULONGLONG FileIndexOf(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return ~0ull;
+    BY_HANDLE_FILE_INFORMATION info;
+    ULONGLONG index = GetFileInformationByHandle(h, &info)
+                          ? ((ULONGLONG)info.nFileIndexHigh << 32) | info.nFileIndexLow
+                          : ~0ull;
+    CloseHandle(h);
+    return index;
+}
+
+// The threads of a process, stopped and let run by the test: a step lets them run for the
+// shortest while that the system gives, so that the test sees the process's work one step at a
+// time.
+struct SteppedProcess
+{
+    std::vector<HANDLE> threads;
+    // Every thread of the process stopped; returns once each one has stopped.
+    explicit SteppedProcess(DWORD pid)
+    {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return;
+        THREADENTRY32 entry = {sizeof entry};
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+            if (entry.th32OwnerProcessID == pid)
+                if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID))
+                    threads.push_back(thread);
+        CloseHandle(snapshot);
+        Stop();
+    }
+    ~SteppedProcess()
+    {
+        for (HANDLE thread : threads) {
+            ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    void Stop()
+    {
+        for (HANDLE thread : threads)
+            SuspendThread(thread);
+        // A thread's context is given once it has really stopped.
+        for (HANDLE thread : threads) {
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_CONTROL;
+            GetThreadContext(thread, &context);
+        }
+    }
+    void Step()
+    {
+        for (HANDLE thread : threads)
+            ResumeThread(thread);
+        Stop();
+    }
+};
+
+// While it is held, no build into the folder (a full path ending in a backslash) puts its files
+// in place: the mutex by which builds of this computer take turns at placing in that folder.
+struct PlacingHeld
+{
+    HANDLE mutex;
+    explicit PlacingHeld(const std::string& folder)
+    {
+        uint32_t hash = 2166136261u;
+        for (char ch : folder) {
+            hash ^= (uint8_t)toupper((unsigned char)ch);
+            hash *= 16777619u;
+        }
+        char name[64];
+        snprintf(name, sizeof name, "Vantorel Parcelon placing %08X", hash);
+        mutex = CreateMutexA(NULL, FALSE, name);
+        EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_OBJECT_0) << "another build holds the placing";
+    }
+    void Release()
+    {
+        if (mutex) {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+            mutex = NULL;
+        }
+    }
+    ~PlacingHeld() { Release(); }
+};
+
+// A parts project (64 KB volumes) whose product is noise of the size, built once into the
+// emptied folder out as P.exe; its project's path.
+std::string BuildEarlierVolumes(const std::string& work, const std::string& name, const std::string& out,
+                                size_t noiseBytes, uint32_t seed)
+{
+    RemoveTree(out);
+    CreateDirectoryA(out.c_str(), NULL);
+    std::string project = MakePartsProject(work, name, out + "P.exe");
+    WriteFileBytes(work + name + "\\noise.bin", Noise(noiseBytes, seed));
+    Builder first("/B \"" + project + "\"");
+    EXPECT_EQ(first.Wait(120000), 0u) << first.Errors();
+    return project;
+}
+
+// A /B rebuild of the project into out, started once the test holds the folder's placing: it
+// runs until the first of its files is made in out (what killed builds left is settled by then),
+// and from then on cannot place its files until the lock is released.
+struct HeldRebuild
+{
+    Builder builder;
+    std::unique_ptr<PlacingHeld> placing;
+    HeldRebuild(const std::string& project, const std::string& out) : builder("/B \"" + project + "\"")
+    {
+        bool made = guitest::WaitUntil([&] {
+            return !FilesStarting(out, "~bv").empty() || builder.Wait(0) != STILL_ACTIVE;
+        }, 120000);
+        EXPECT_TRUE(made) << "the rebuild made no file";
+        placing.reset(new PlacingHeld(out));
+    }
+};
+
+// Files of the folder that are not P's program or volumes (the other project's and the user's),
+// with their bytes.
+std::map<std::string, std::vector<uint8_t>> FilesNotStarting(const std::string& folder, const std::string& prefix)
+{
+    std::map<std::string, std::vector<uint8_t>> found;
+    for (const auto& file : FilesOf(folder))
+        if (_strnicmp(file.first.c_str(), prefix.c_str(), prefix.size()) != 0)
+            found.insert(file);
+    return found;
+}
+
+// A rebuild of a program of many volumes killed while it puts its files in place: its new P.exe
+// and first volumes in place, the earlier files aside under temporary names, its last new volume
+// not placed yet. The user then does something to that volume's temporary file, or to the
+// earlier volume's too. The next build, of another program into the folder, finishes the placing
+// one way and whole: back, the earlier program with every one of its volumes byte for byte,
+// which still installs; or, where the earlier files are not all there either, it moves nothing,
+// says that the program there is incomplete and must be built again, and so does the build after
+// it. Nothing of the killed build stays under a temporary name once it is settled, and a file of
+// the user's is never touched. What it settled the build says on its standard output.
+TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
+{
+    enum Action { kRemove, kRename, kReplace, kRemoveBoth };
+    struct Case
+    {
+        const char* what;
+        Action action;
+    } cases[] = {
+        {"the last new volume removed", kRemove},
+        {"the last new volume renamed", kRename},
+        {"the last new volume replaced by the user's file", kReplace},
+        {"the last new volume and its earlier one removed", kRemoveBoth},
+    };
+    const std::string users = "The user's own text, saved under the name that he found.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        std::string out = m_work + "placing_out\\", output = out + "P.exe", product = m_work + "placing\\noise.bin";
+        std::string project = BuildEarlierVolumes(m_work, "placing", out, 680 * 1024, 2463534250u);
+        std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+        ASSERT_GE(earlier.size(), 11u) << Names(earlier);
+        std::string last = earlier.rbegin()->first == "P.exe" ? std::prev(earlier.end(), 2)->first
+                                                               : earlier.rbegin()->first;
+        ASSERT_EQ(last.rfind("P.D", 0), 0u) << Names(earlier);
+        ULONGLONG earlierProgram = FileIndexOf(output);
+        std::string q = MakePartsProject(m_work, "placing_q", out + "Q.exe");
+
+        // The rebuild carries other data: a mix of the two builds would not check.
+        std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
+        WriteFileBytes(product, Noise(earlierProduct.size(), 2463534251u));
+        {
+            HeldRebuild rebuild(project, out);
+            ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
+            // Every new file is written: the rebuild waits for its turn to place them.
+            RecordSeen record;
+            ASSERT_TRUE(guitest::WaitUntil([&] {
+                std::vector<RecordSeen> records = BuildRecords();
+                if (records.size() == 1)
+                    record = records[0];
+                return (int)earlier.size() == record.FinishedNew() || rebuild.builder.Wait(0) != STILL_ACTIVE;
+            }, 120000)) << "the rebuild did not finish its files";
+            const RecordedFileSeen* lastNew = record.Find("new", out + last);
+            ASSERT_NE(lastNew, nullptr) << "no new " << last << " recorded";
+            const std::string lastTemp = out + lastNew->temp;
+            // Held whole, then let run a moment at a time, until the new program is in place and
+            // the last new volume is not yet: then killed.
+            SteppedProcess stepped(rebuild.builder.pi.dwProcessId);
+            ASSERT_FALSE(stepped.threads.empty());
+            EXPECT_EQ(FileIndexOf(output), earlierProgram) << "the rebuild placed while the placing was held";
+            rebuild.placing->Release();
+            bool placing = false, passed = false;
+            guitest::WaitUntil([&] {
+                stepped.Step();
+                ULONGLONG program = FileIndexOf(output);
+                placing = program != ~0ull && program != earlierProgram && Exists(lastTemp);
+                passed = !Exists(lastTemp) || rebuild.builder.Wait(0) != STILL_ACTIVE;
+                return placing || passed;
+            }, 300000);
+            ASSERT_TRUE(placing) << (passed ? "the rebuild placed its last volume before it could be killed"
+                                            : "the rebuild did not place its files");
+            TerminateProcess(rebuild.builder.pi.hProcess, 9);
+            EXPECT_EQ(rebuild.builder.Wait(30000), 9u);
+            std::vector<RecordSeen> records = BuildRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].phase, 1u) << "not killed while placing";
+            // Some of the new files are in place, and the earlier ones aside.
+            const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
+            ASSERT_NE(lastEarlier, nullptr) << "the earlier " << last << " was not moved aside";
+
+            switch (c.action) {
+            case kRemove:
+                ASSERT_TRUE(DeleteFileA(lastTemp.c_str()));
+                break;
+            case kRename:
+                ASSERT_TRUE(MoveFileA(lastTemp.c_str(), (out + "renamed by the user.bin").c_str()));
+                break;
+            case kReplace:
+                ASSERT_TRUE(DeleteFileA(lastTemp.c_str()));
+                WriteFileBytes(lastTemp, std::vector<uint8_t>(users.begin(), users.end()));
+                break;
+            case kRemoveBoth:
+                ASSERT_TRUE(DeleteFileA(lastTemp.c_str()));
+                ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+                break;
+            }
+        }
+        WriteFileBytes(product, earlierProduct);
+        // What the user has after his step: his own files, and P's as the kill left them.
+        std::map<std::string, std::vector<uint8_t>> leftP = FilesStarting(out, "P."),
+                                                     leftTemps = FilesStarting(out, "~bv");
+        std::map<std::string, std::vector<uint8_t>> usersFiles;
+        for (const auto& file : FilesNotStarting(out, "P."))
+            if (_strnicmp(file.first.c_str(), "~bv", 3) != 0)
+                usersFiles.insert(file);
+        for (const auto& temp : leftTemps)
+            if (c.action == kReplace && ReadFileBytes(out + temp.first) == std::vector<uint8_t>(users.begin(), users.end()))
+                usersFiles.insert(temp);
+        bool whole = c.action != kRemoveBoth;
+
+        for (int round = 1; round <= 2; round++) {
+            SCOPED_TRACE("build of Q.exe " + std::to_string(round));
+            SplitBuilder b("/B \"" + q + "\"");
+            EXPECT_EQ(b.Wait(120000), 0u) << b.Errors();
+            std::string said = b.Output(), errors = b.Errors();
+            std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+            for (const auto& file : usersFiles)
+                EXPECT_TRUE(after.count(file.first) && after[file.first] == file.second)
+                    << "the user's " << file.first << " was touched";
+            if (whole) {
+                // Nothing stopped the placing from going back.
+                EXPECT_EQ(errors.find("could not be deleted or put back"), std::string::npos) << errors;
+                // Back, whole: the earlier program and its volumes, byte for byte.
+                EXPECT_TRUE(FilesStarting(out, "P.") == earlier) << Names(FilesStarting(out, "P."));
+                EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+                std::map<std::string, std::vector<uint8_t>> temps = FilesStarting(out, "~bv");
+                for (const auto& file : usersFiles)
+                    temps.erase(file.first);
+                EXPECT_EQ(Names(temps), "") << "left by the killed build";
+                EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
+                if (round == 1) {
+                    // Said on the standard output, not on the standard error.
+                    std::string putBack = "Put back " + output + ", which a build that did not end had moved aside.";
+                    EXPECT_NE(said.find(putBack), std::string::npos) << said;
+                    EXPECT_NE(said.find("Deleted " + out), std::string::npos) << said;
+                    EXPECT_EQ(errors.find(putBack), std::string::npos) << errors;
+                } else {
+                    EXPECT_EQ(said.find("Put back "), std::string::npos) << said;
+                }
+                // The user's file under the killed build's name is named: first as not the
+                // build's, then (the record gone) as one that no build is known to have left.
+                for (const auto& file : usersFiles)
+                    if (_strnicmp(file.first.c_str(), "~bv", 3) == 0) {
+                        EXPECT_NE(errors.find("The file " + out + file.first +
+                                              (round == 1 ? " has the name of a temporary file of a build that did "
+                                                            "not end, but it is not the file that the build wrote"
+                                                          : " has the form of a build's temporary file, but no "
+                                                            "build is known to have left it")),
+                                  std::string::npos)
+                            << errors;
+                    }
+            } else {
+                // Neither way whole: nothing of P's moved, and the program is said to be incomplete.
+                EXPECT_TRUE(FilesStarting(out, "P.") == leftP) << Names(FilesStarting(out, "P."));
+                EXPECT_TRUE(FilesStarting(out, "~bv") == leftTemps) << Names(FilesStarting(out, "~bv"));
+                EXPECT_NE(errors.find("The install program " + output + " is incomplete"), std::string::npos)
+                    << errors;
+                EXPECT_NE(errors.find("Build it again."), std::string::npos) << errors;
+                EXPECT_EQ(said.find("Put back "), std::string::npos) << said;
+                EXPECT_EQ(said.find("Put " + out), std::string::npos) << said;
+            }
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + out + "Q.exe\" \"" + q + "\""), 0u);
+        }
+
+        // A rebuild of P.exe writes a whole program, and nothing of the killed build stays.
+        Builder again("/B \"" + project + "\"");
+        EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        EXPECT_EQ(Names(FilesStarting(out, "P.")), Names(earlier));
+        std::map<std::string, std::vector<uint8_t>> temps = FilesStarting(out, "~bv");
+        for (const auto& file : usersFiles) {
+            EXPECT_TRUE(FilesOf(out)[file.first] == file.second) << "the user's " << file.first << " was touched";
+            temps.erase(file.first);
+        }
+        EXPECT_EQ(Names(temps), "") << "left by the killed build";
+        EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
+    }
+}
+
+// A rebuild killed while it writes, once several of its volumes are finished: the user then
+// writes over one of them in place, or deletes it and saves a file of his own under its name
+// (which Wine on ext4 gives the deleted file's index). The next build, of that program again or of
+// another one into the folder, never deletes or moves the user's file and names it; it deletes
+// the killed build's other files, says so on its standard output, and ends well.
+TEST_F(BuilderWindow, KilledWritingNeverTakesTheUsersFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool savedAnew;  // deleted, and a file of the user's saved under its name; else written over
+        bool other;      // the next build is of another program
+    } cases[] = {
+        {"written over, then P rebuilt", false, false},
+        {"saved anew, then P rebuilt", true, false},
+        {"written over, then Q built", false, true},
+        {"saved anew, then Q built", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        std::string out = m_work + "writing_out\\", output = out + "P.exe", product = m_work + "writing\\noise.bin";
+        std::string project = BuildEarlierVolumes(m_work, "writing", out, 680 * 1024, 2463534252u);
+        std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+        std::string q = MakePartsProject(m_work, "writing_q", out + "Q.exe");
+        WriteFileBytes(product, Noise(680 * 1024, 2463534253u));
+
+        std::string usersTemp;
+        std::vector<uint8_t> usersBytes;
+        {
+            HeldRebuild rebuild(project, out);
+            ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
+            RecordSeen record;
+            ASSERT_TRUE(guitest::WaitUntil([&] {
+                std::vector<RecordSeen> records = BuildRecords();
+                if (records.size() == 1)
+                    record = records[0];
+                return record.FinishedNew() >= 4 || rebuild.builder.Wait(0) != STILL_ACTIVE;
+            }, 120000)) << "the rebuild finished no volumes";
+            TerminateProcess(rebuild.builder.pi.hProcess, 9);
+            EXPECT_EQ(rebuild.builder.Wait(30000), 9u);
+            std::vector<RecordSeen> records = BuildRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].phase, 0u) << "not killed while writing";
+            const RecordedFileSeen* finished = nullptr;
+            for (const RecordedFileSeen& file : records[0].files)
+                if (file.kind == "new" && file.length != "-" && file.path != output)
+                    finished = &file;
+            ASSERT_NE(finished, nullptr) << "no finished volume recorded";
+            usersTemp = out + finished->temp;
+        }
+        // The user's bytes are as long as the volume: only the file's identity and time tell.
+        usersBytes = ReadFileBytes(usersTemp);
+        ASSERT_FALSE(usersBytes.empty());
+        const std::string mark = "The user's own data.";
+        std::copy(mark.begin(), mark.end(), usersBytes.begin());
+        if (c.savedAnew) {
+            ASSERT_TRUE(DeleteFileA(usersTemp.c_str()));
+            WriteFileBytes(usersTemp, usersBytes);
+        } else {
+            HANDLE h = CreateFileA(usersTemp.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            EXPECT_TRUE(WriteFile(h, mark.data(), (DWORD)mark.size(), &written, NULL));
+            CloseHandle(h);
+            ASSERT_TRUE(ReadFileBytes(usersTemp) == usersBytes);
+        }
+        std::map<std::string, std::vector<uint8_t>> othersLeft = FilesStarting(out, "~bv");
+        othersLeft.erase(usersTemp.substr(out.size()));
+        ASSERT_FALSE(othersLeft.empty());
+
+        SplitBuilder b("/B \"" + (c.other ? q : project) + "\"");
+        EXPECT_EQ(b.Wait(120000), 0u) << b.Errors();
+        std::string said = b.Output(), errors = b.Errors();
+        EXPECT_TRUE(ReadFileBytes(usersTemp) == usersBytes) << "the user's file was touched";
+        EXPECT_NE(errors.find("The file " + usersTemp + " has the name of a temporary file of a build that did "
+                              "not end, but it is not the file that the build wrote"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(Names(FilesStarting(out, "~bv")), usersTemp.substr(out.size()) + " ");
+        for (const auto& file : othersLeft) {
+            std::string deleted = "Deleted " + out + file.first + ", a temporary file of a build that did not end.";
+            EXPECT_NE(said.find(deleted), std::string::npos) << said;
+            EXPECT_EQ(errors.find(deleted), std::string::npos) << errors;
+        }
+        if (c.other) {
+            // The earlier P.exe and its volumes, as they were: the killed rebuild had not placed.
+            EXPECT_TRUE(FilesStarting(out, "P.") == earlier) << Names(FilesStarting(out, "P."));
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + out + "Q.exe\" \"" + q + "\""), 0u);
+        } else {
+            EXPECT_EQ(Names(FilesStarting(out, "P.")), Names(earlier));
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -359,7 +359,31 @@ struct Killed
         Aside("P.D01", prefix + "d");
         Place(prefix + "b", "P.D01");
     }
+    // A rebuild of P.exe, P.D01 and P.D02 killed while it places its files: all three new ones
+    // complete (prefix + "a" to "c"), the earlier ones moved aside ("d" to "f"), the new P.exe
+    // and P.D01 in place.
+    void PlacedTwoOfThree(const std::string& prefix)
+    {
+        const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+        for (int i = 0; i < 3; i++)
+            Make(prefix + (char)('a' + i), finals[i], "N" + std::to_string(i));
+        for (int i = 0; i < 3; i++)
+            Complete(prefix + (char)('a' + i));
+        record->SetPhase(CBuildRecord::kPlacing);
+        for (int i = 0; i < 3; i++)
+            Aside(finals[i], prefix + (char)('d' + i));
+        Place(prefix + "a", "P.exe");
+        Place(prefix + "b", "P.D01");
+    }
 };
+
+// A user's own file, saved under the name of one that he deleted: Wine on ext4 gives it the
+// index of the deleted one.
+void SaveAnew(const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(DeleteFileA(path.c_str())) << path;
+    WriteBytes(path, text);
+}
 
 // A record written as a build of an earlier form, or one killed between two of its steps, would
 // leave it: the build's key, its folder and one file's value.
@@ -407,6 +431,7 @@ int RecordCount()
 TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
 {
     const NamedTexts earlier = {{"P.exe", "E0"}, {"P.D01", "E1"}};
+    const NamedTexts earlier3 = {{"P.exe", "E0"}, {"P.D01", "E1"}, {"P.D02", "E2"}};
     struct Case
     {
         const char* name;
@@ -417,6 +442,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         std::string after;                      // the folder once the next build has begun
         std::map<std::string, UINT> named;      // files named as left alone, and how
         int records;                            // the records that stay
+        std::string output = "";                // the next build's own output, when it is the killed one's
     } cases[] = {
         {"writing", earlier,
          [](Killed& k) {
@@ -450,14 +476,15 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
          "P.exe=E0 ~bv4a=N0 ", {}, 1},
         {"not_recorded", {{"P.exe", "E0"}, {"~bv5a.tmp", "X"}}, nullptr, nullptr, false, "P.exe=E0 ~bv5a.tmp=X ",
          {{"~bv5a.tmp", IDS_BUILD_LEFTOVER_KEPT}}, 0},
-        // Put back it would take the name of a file that came since: both stay.
+        // Put back it would take the name of a file that came since: both stay, and the program
+        // there is said to be incomplete.
         {"earlier_name_taken", {{"P.exe", "E0"}},
          [](Killed& k) {
              k.record->SetPhase(CBuildRecord::kPlacing);
              k.Aside("P.exe", "~bv7a");
          },
          [](const std::string& out) { WriteBytes(out + "P.exe", "Z"); }, false, "P.exe=Z ~bv7a=E0 ",
-         {{"~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED}}, 1},
+         {{"~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED}, {"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}}, 1},
         // The build was packing (its program not written meanwhile) when it was killed; the
         // user then saved a file of his own over its temporary file.
         {"saved_over_while_packing", {{"P.exe", "E0"}},
@@ -509,6 +536,65 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
              k.Make("~bv6b", "P.exe", "N0");
          },
          [](const std::string&) { RemoveTree(FullPath("killed_folder_gone")); }, false, "P.exe=E0 ", {}, 0},
+        // Killed while placing; the user then removed a new file under its temporary name: the
+        // placing cannot go forward whole, so it goes back whole (the new files in place deleted,
+        // the earlier ones put back), and nothing of it stays.
+        {"new_file_removed_goes_back", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bvd"); },
+         [](const std::string& out) { DeleteFileA((out + "~bvdc").c_str()); }, false,
+         "P.D01=E1 P.D02=E2 P.exe=E0 ", {}, 0},
+        // An earlier file removed as well: neither way is whole, nothing is moved, and the build
+        // says that the program there is incomplete; the record stays, and so does what it
+        // names, for a rebuild of that program.
+        {"neither_way_whole", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bve"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bvec").c_str());
+             DeleteFileA((out + "~bvef").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ~bved=E0 ~bvee=E1 ",
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bved", IDS_BUILD_LEFTOVER_UNSETTLED},
+          {"~bvee", IDS_BUILD_LEFTOVER_UNSETTLED}},
+         1},
+        // The same, settled by a build that writes that program anew: what lies under temporary
+        // names goes, and so does the record.
+        {"neither_way_whole_rebuilt", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bvf"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bvfc").c_str());
+             DeleteFileA((out + "~bvff").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ", {}, 0, "P.exe"},
+        // The build itself had decided to go back (a new file could not be put in place) and was
+        // killed while it moved its new files back: the next build goes back too, though every
+        // new file is there and one is in place.
+        {"going_back_stays_back", earlier,
+         [](Killed& k) {
+             k.PlacedFirstOfTwo("~bv3");
+             k.Place("~bv3a", "P.exe");
+             k.record->SetWay(CBuildRecord::kBack);
+             k.Place("P.exe", "~bv3a");
+         },
+         nullptr, false, "P.D01=E1 P.exe=E0 ", {}, 0},
+        // Killed while writing: a file that the build had finished, and the one that it was
+        // writing, each deleted by the user and saved anew under its name with the same length,
+        // are the user's; the build's own being-written file goes.
+        {"saved_anew_after_kill", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.Make("~bv4b", "P.exe", "N0");
+             k.Complete("~bv4b");
+             k.Make("~bv4c", "P.D01", "N1");
+             k.record->NoteWriting((k.out + "~bv4c").c_str());
+         },
+         [](const std::string& out) {
+             SaveAnew(out + "~bv4b", "U0");
+             SaveAnew(out + "~bv4c", "U1");
+         },
+         false, "P.exe=E0 ~bv4b=U0 ~bv4c=U1 ",
+         {{"~bv4b", IDS_BUILD_LEFTOVER_NOT_OURS}, {"~bv4c", IDS_BUILD_LEFTOVER_NOT_OURS}}, 0},
+        {"being_written_own", {{"P.exe", "E0"}},
+         [](Killed& k) {
+             k.Make("~bv4d", "P.exe", "N0");
+             k.record->NoteWriting((k.out + "~bv4d").c_str());
+         },
+         nullptr, false, "P.exe=E0 ", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,13 +612,14 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         RecordingLog log;
         {
             CBuildRecord next;
-            next.SettleKilled(out.c_str(), &log);
+            next.SettleKilled(out.c_str(), &log, c.output.empty() ? CString() : CString((out + c.output).c_str()));
         }
         killed.record.reset();
         EXPECT_EQ(c.after, Listing(out));
         // The lines that name a file left alone.
         std::set<std::string> named, expected;
-        for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED, IDS_BUILD_LEFTOVER_NOT_OURS}) {
+        for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED, IDS_BUILD_LEFTOVER_NOT_OURS,
+                        IDS_BUILD_LEFTOVER_INCOMPLETE}) {
             std::string format = LoadText(id);
             for (const std::string& text : log.Texts())
                 if (text.rfind(format.substr(0, format.find('%')), 0) == 0 &&
@@ -665,6 +752,9 @@ TEST(Build, OutputPathsUpToTheLongestBuild)
         {"Qe", 258, 0, "Qe "},
         {"Qe", 259, 0, "Qe "},
         {"P.e", 259, 16, nullptr},
+        // A name of one character: its temporary name ("~bv3") is longer than it.
+        {"P", 256, 0, "P "},
+        {"P", 257, 0, nullptr},
     };
     std::string src = MakeFolder("longest_src");
     WriteFileBytes(src + "a.bin", Noise(40000, 2463534242u));
@@ -684,9 +774,13 @@ TEST(Build, OutputPathsUpToTheLongestBuild)
             EXPECT_EQ(c.files != nullptr, builder.Build(project.get(), &log) != FALSE);
             if (!c.files) {
                 ASSERT_EQ(1u, script.boxes.size());
+                // The file whose path is too long is named, and no earlier program is spoken of.
                 CString message;
-                message.Format(LoadText(IDS_BUILD_VOLUME_PATH_TOO_LONG).c_str(),
-                               (output.substr(0, output.size() - 2) + ".D01").c_str());
+                if (c.partKB)
+                    message.Format(LoadText(IDS_BUILD_VOLUME_PATH_TOO_LONG).c_str(),
+                                   (output.substr(0, output.size() - 2) + ".D01").c_str());
+                else
+                    message.Format(LoadText(IDS_BUILD_OUTPUT_PATH_TOO_LONG).c_str(), output.c_str());
                 EXPECT_EQ((LPCSTR)message, script.boxes[0].text);
                 EXPECT_EQ("", Names(FilesOf(out)));
                 continue;
@@ -697,4 +791,47 @@ TEST(Build, OutputPathsUpToTheLongestBuild)
             EXPECT_TRUE(report.ok()) << report.ErrorText();
         }
     }
+}
+
+// A build that cannot take a temporary name for its program (every name of the form taken by
+// files of the folder) says so, and speaks of the earlier program only where there is one, which
+// stays as it was. The files of that form are named as left alone, not as files of the product.
+TEST(Build, NoFreeTemporaryNameIsSaid)
+{
+    std::string src = MakeFolder("no_temp_name_src");
+    WriteFileBytes(src + "a.bin", Noise(4000, 2463534242u));
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "an earlier program there" : "no earlier program");
+        std::string out = MakeFolder(std::string("no_temp_name_") + (earlier ? "earlier" : "none"));
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        for (int i = 0; i < 256; i++) {
+            char name[8];
+            snprintf(name, sizeof name, "~bv%02x", i);
+            WriteBytes(out + name, "X");
+        }
+        if (earlier)
+            WriteBytes(out + "P.exe", "E0");
+        auto project = NewProject(src, out + "P.exe");
+        AddItem(*project, "a.bin");
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        EXPECT_FALSE(builder.Build(project.get(), &log));
+        ASSERT_EQ(1u, script.boxes.size());
+        CString message;
+        message.Format(LoadText(IDS_BUILD_NO_TEMP_NAME).c_str(), (out + "P.exe").c_str());
+        std::string expected = (LPCSTR)message;
+        if (earlier)
+            expected += LoadText(IDS_BUILD_EARLIER_LEFT);
+        EXPECT_EQ(expected, script.boxes[0].text);
+        std::string listing = Listing(out);
+        EXPECT_EQ(earlier ? "P.exe=E0 " : "", listing.substr(0, listing.find("~bv00=X ")));
+        EXPECT_EQ(256 * 8u, listing.size() - listing.find("~bv00=X "));
+        for (const std::string& text : log.Texts())
+            EXPECT_EQ(std::string::npos, text.find("not packed")) << text;
+        CString kept;
+        kept.Format(LoadText(IDS_BUILD_LEFTOVER_KEPT).c_str(), (out + "~bv7f").c_str());
+        EXPECT_NE(nullptr, log.Find((LPCSTR)kept)) << (LPCSTR)kept;
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
