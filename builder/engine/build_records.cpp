@@ -506,7 +506,16 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
     for (size_t i = 0; i < record.files.size(); i++) {
         const RecordedFile& file = record.files[i];
         if (placing.at[i] == kAside) {
-            unsettled.insert(Key(file.value));
+            // Left by the decision itself (the program there is incomplete), not by a failure.
+            if (!can && file.entry.kind != CBuildRecord::kData) {
+                AddLogNotice(log,
+                             file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT
+                                                                       : IDS_BUILD_LEFTOVER_INCOMPLETE_NEW,
+                             file.temp);
+                named.insert(Key(file.value));
+            } else {
+                unsettled.insert(Key(file.value));
+            }
             continue;
         }
         if (Judge(file.temp, file.entry) == kNotOurs) {

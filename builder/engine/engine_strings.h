@@ -71,6 +71,8 @@
 #define IDS_BUILD_EARLIER_KEPT_ROOM   1960
 // A killed build's placing that could be finished neither way.
 #define IDS_BUILD_LEFTOVER_INCOMPLETE 1961
+#define IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT 1962
+#define IDS_BUILD_LEFTOVER_INCOMPLETE_NEW 1963
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

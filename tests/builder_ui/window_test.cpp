@@ -2597,14 +2597,15 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
             ASSERT_FALSE(stepped.threads.empty());
             EXPECT_EQ(FileIndexOf(output), earlierProgram) << "the rebuild placed while the placing was held";
             rebuild.placing->Release();
+            // Step after step with no pause between them (the build runs only within a step), until
+            // that moment or past it; a hang guard of its own.
             bool placing = false, passed = false;
-            guitest::WaitUntil([&] {
+            for (DWORD start = GetTickCount(); !placing && !passed && GetTickCount() - start < 300000;) {
                 stepped.Step();
                 ULONGLONG program = FileIndexOf(output);
                 placing = program != ~0ull && program != earlierProgram && Exists(lastTemp);
                 passed = !Exists(lastTemp) || rebuild.builder.Wait(0) != STILL_ACTIVE;
-                return placing || passed;
-            }, 300000);
+            }
             ASSERT_TRUE(placing) << (passed ? "the rebuild placed its last volume before it could be killed"
                                             : "the rebuild did not place its files");
             TerminateProcess(rebuild.builder.pi.hProcess, 9);
@@ -2694,6 +2695,11 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
                 EXPECT_NE(errors.find("The install program " + output + " is incomplete"), std::string::npos)
                     << errors;
                 EXPECT_NE(errors.find("Build it again."), std::string::npos) << errors;
+                // What the decision left aside is named as kept with the incomplete program, not
+                // as a file that could not be settled.
+                EXPECT_EQ(errors.find("could not be deleted or put back"), std::string::npos) << errors;
+                EXPECT_NE(errors.find("was left as it is with the incomplete install program"), std::string::npos)
+                    << errors;
                 EXPECT_EQ(said.find("Put back "), std::string::npos) << said;
                 EXPECT_EQ(said.find("Put " + out), std::string::npos) << said;
             }

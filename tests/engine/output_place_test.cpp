@@ -484,7 +484,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
              k.Aside("P.exe", "~bv7a");
          },
          [](const std::string& out) { WriteBytes(out + "P.exe", "Z"); }, false, "P.exe=Z ~bv7a=E0 ",
-         {{"~bv7a", IDS_BUILD_LEFTOVER_UNSETTLED}, {"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}}, 1},
+         {{"~bv7a", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}, {"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}}, 1},
         // The build was packing (its program not written meanwhile) when it was killed; the
         // user then saved a file of his own over its temporary file.
         {"saved_over_while_packing", {{"P.exe", "E0"}},
@@ -551,8 +551,8 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
              DeleteFileA((out + "~bvef").c_str());
          },
          false, "P.D01=N1 P.exe=N0 ~bved=E0 ~bvee=E1 ",
-         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bved", IDS_BUILD_LEFTOVER_UNSETTLED},
-          {"~bvee", IDS_BUILD_LEFTOVER_UNSETTLED}},
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bved", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
+          {"~bvee", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
          1},
         // The same, settled by a build that writes that program anew: what lies under temporary
         // names goes, and so does the record.
@@ -619,7 +619,8 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         // The lines that name a file left alone.
         std::set<std::string> named, expected;
         for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED, IDS_BUILD_LEFTOVER_NOT_OURS,
-                        IDS_BUILD_LEFTOVER_INCOMPLETE}) {
+                        IDS_BUILD_LEFTOVER_INCOMPLETE, IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT,
+                        IDS_BUILD_LEFTOVER_INCOMPLETE_NEW}) {
             std::string format = LoadText(id);
             for (const std::string& text : log.Texts())
                 if (text.rfind(format.substr(0, format.find('%')), 0) == 0 &&
