@@ -546,24 +546,25 @@ CString PlacingMutexName(const CString& folder)
 
 }  // namespace
 
-void AddLogLine(CBuildLog* log, UINT id, const char* path)
+// The string id with path in place of its %s.
+static CString FormatPathLine(UINT id, const char* path)
 {
-    if (!log)
-        return;
     CString format, line;
     format.LoadString(id);
     line.Format(format, path);
-    log->AddLine(line);
+    return line;
+}
+
+void AddLogLine(CBuildLog* log, UINT id, const char* path)
+{
+    if (log)
+        log->AddLine(FormatPathLine(id, path));
 }
 
 void AddLogSettled(CBuildLog* log, UINT id, const char* path)
 {
-    if (!log)
-        return;
-    CString format, line;
-    format.LoadString(id);
-    line.Format(format, path);
-    log->AddSettled(line);
+    if (log)
+        log->AddSettled(FormatPathLine(id, path));
 }
 
 void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second)
@@ -716,21 +717,20 @@ void CBuildRecord::Forget(const CString& path)
 
 void CBuildRecord::SetPhase(Phase phase)
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return;
-    DWORD value = phase;
-    RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
-    RegCloseKey(key);
+    WriteDword(kPhaseValue, phase);
 }
 
 void CBuildRecord::SetWay(Way way)
 {
+    WriteDword(kWayValue, way);
+}
+
+void CBuildRecord::WriteDword(const char* name, DWORD value)
+{
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
         return;
-    DWORD value = way;
-    RegSetValueExA(key, kWayValue, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    RegSetValueExA(key, name, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
     RegCloseKey(key);
 }
 

@@ -118,6 +118,8 @@ public:
 private:
     // Writes the file's value (and, for a file of the output's folder, the folder).
     void Write(const CString& path, const Entry& entry);
+    // Writes a number of the record's (its phase, its way), when the record is there.
+    void WriteDword(const char* name, DWORD value);
 
     CString m_name;   // the key of this build's record under the records' key
     BOOL m_outputNoted = FALSE; // the Output value is written

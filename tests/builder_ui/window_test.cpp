@@ -2525,6 +2525,17 @@ struct HeldRebuild
         EXPECT_TRUE(made) << "the rebuild made no file";
         placing.reset(new PlacingHeld(out));
     }
+    // Waits until the build's record (the only one) tells of count new files finished, or the
+    // build has ended; record: what the record last told.
+    bool WaitForFinished(int count, RecordSeen& record)
+    {
+        return guitest::WaitUntil([&] {
+            std::vector<RecordSeen> records = BuildRecords();
+            if (records.size() == 1)
+                record = records[0];
+            return record.FinishedNew() >= count || builder.Wait(0) != STILL_ACTIVE;
+        }, 120000);
+    }
 };
 
 // Files of the folder that are not P's program or volumes (the other project's and the user's),
@@ -2582,12 +2593,7 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
             ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
             // Every new file is written: the rebuild waits for its turn to place them.
             RecordSeen record;
-            ASSERT_TRUE(guitest::WaitUntil([&] {
-                std::vector<RecordSeen> records = BuildRecords();
-                if (records.size() == 1)
-                    record = records[0];
-                return (int)earlier.size() == record.FinishedNew() || rebuild.builder.Wait(0) != STILL_ACTIVE;
-            }, 120000)) << "the rebuild did not finish its files";
+            ASSERT_TRUE(rebuild.WaitForFinished((int)earlier.size(), record)) << "the rebuild did not finish its files";
             const RecordedFileSeen* lastNew = record.Find("new", out + last);
             ASSERT_NE(lastNew, nullptr) << "no new " << last << " recorded";
             const std::string lastTemp = out + lastNew->temp;
@@ -2597,15 +2603,14 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
             ASSERT_FALSE(stepped.threads.empty());
             EXPECT_EQ(FileIndexOf(output), earlierProgram) << "the rebuild placed while the placing was held";
             rebuild.placing->Release();
-            // Step after step with no pause between them (the build runs only within a step), until
-            // that moment or past it; a hang guard of its own.
             bool placing = false, passed = false;
-            for (DWORD start = GetTickCount(); !placing && !passed && GetTickCount() - start < 300000;) {
+            guitest::WaitUntil([&] {
                 stepped.Step();
                 ULONGLONG program = FileIndexOf(output);
                 placing = program != ~0ull && program != earlierProgram && Exists(lastTemp);
                 passed = !Exists(lastTemp) || rebuild.builder.Wait(0) != STILL_ACTIVE;
-            }
+                return placing || passed;
+            }, 300000);
             ASSERT_TRUE(placing) << (passed ? "the rebuild placed its last volume before it could be killed"
                                             : "the rebuild did not place its files");
             TerminateProcess(rebuild.builder.pi.hProcess, 9);
@@ -2754,12 +2759,7 @@ TEST_F(BuilderWindow, KilledWritingNeverTakesTheUsersFile)
             HeldRebuild rebuild(project, out);
             ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
             RecordSeen record;
-            ASSERT_TRUE(guitest::WaitUntil([&] {
-                std::vector<RecordSeen> records = BuildRecords();
-                if (records.size() == 1)
-                    record = records[0];
-                return record.FinishedNew() >= 4 || rebuild.builder.Wait(0) != STILL_ACTIVE;
-            }, 120000)) << "the rebuild finished no volumes";
+            ASSERT_TRUE(rebuild.WaitForFinished(4, record)) << "the rebuild finished no volumes";
             TerminateProcess(rebuild.builder.pi.hProcess, 9);
             EXPECT_EQ(rebuild.builder.Wait(30000), 9u);
             std::vector<RecordSeen> records = BuildRecords();
