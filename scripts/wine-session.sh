@@ -476,6 +476,84 @@ end_session() {
   return $status
 }
 
+# session_processes: "PID KIND OWNER DIR" of every session process on the machine that a start of
+# this script may have started: each Xvfb (DIR: the folder of its log) and each Wine server (DIR:
+# the session of its prefix, also of one being made in SESSION/making); OWNER is its
+# BORVANE_SESSION_OWNER, "-" for none. A process that ends meanwhile is left out.
+session_processes() {
+  local pid link exe entry prefix owner dir
+  local -a environment
+  while read -r link exe; do
+    pid=${link#/proc/} pid=${pid%/exe}
+    { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null || continue
+    prefix= owner=-
+    for entry in "${environment[@]}"; do
+      case $entry in
+        WINEPREFIX=*) prefix=${entry#WINEPREFIX=} ;;
+        BORVANE_SESSION_OWNER=?*) owner=${entry#BORVANE_SESSION_OWNER=} ;;
+      esac
+    done
+    case ${exe##*/} in
+      Xvfb)
+        dir=$(readlink "/proc/$pid/fd/1" 2>/dev/null) || continue
+        dir=${dir% (deleted)}
+        case $dir in */xvfb.log) echo "$pid Xvfb $owner ${dir%/xvfb.log}" ;; esac
+        ;;
+      wineserver*)
+        [ -n "$prefix" ] || continue
+        dir=$(dirname "$(realpath -m -- "$prefix")")
+        echo "$pid wineserver $owner ${dir%/making}"
+        ;;
+    esac
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe \( -lname '*/wineserver*' -o -lname '*/Xvfb' \) \
+             -printf '%p %l\n' 2>/dev/null)
+}
+
+# stop_ended DIR: stops the session in DIR when what runs of it was left by runs that have ended
+# (killed before their stop), saying so; a session that a run which still runs uses, or that no
+# start of this script started, is left as it is. Fails when something of it could not be ended.
+stop_ended() (
+  session=$1
+  . "$scripts/wine-env.sh"
+  lock_session "$session"
+  # Looked at again under the session's lock: a run that still runs may have started it since.
+  local pid kind owner dir ended=
+  while read -r pid kind owner dir; do
+    [ "$dir" = "$session" ] && [ "$owner" != - ] || continue
+    if [ "$(identity "${owner%%:*}")" = "$owner" ]; then exit 0; fi
+    ended+="${owner%%:*}"$'\n'
+  done < <(session_processes)
+  [ -n "$ended" ] || exit 0
+  echo "wine-session: $session was left running by a run that has ended (pid" \
+       "$(sort -u <<<"${ended%$'\n'}" | paste -sd ' ')): it is stopped" >&2
+  local status=0
+  end_session "$session" || status=1
+  # What a start of that run was making, which a start of the session would remove.
+  if [ -e "$session/making" ]; then
+    ( session=$session/making && . "$scripts/wine-env.sh" && end_session "$session" ) || status=1
+  fi
+  exit $status
+)
+
+# stop_ended_beside DIR: the sessions beside DIR (in the folder that holds it, at any depth: a
+# test's own sessions under a run's build folder) that runs which have ended left running are
+# stopped (stop_ended); DIR and its screens are the caller's own to start or stop. Fails when one
+# of them could not be stopped.
+stop_ended_beside() {
+  local own=$(cd "$1" && pwd -P) status=0 pid kind owner dir
+  local parent=${own%/*}
+  local -A ended=()
+  while read -r pid kind owner dir; do
+    case $dir in "$own" | "$own"/screen*) continue ;; "$parent"/*) ;; *) continue ;; esac
+    [ "$owner" != - ] && [ "$(identity "${owner%%:*}")" != "$owner" ] || continue
+    ended[$dir]=1
+  done < <(session_processes)
+  for dir in "${!ended[@]}"; do
+    stop_ended "$dir" || status=1
+  done
+  return $status
+}
+
 # stop_session DIR: ends the session unless another run that still runs holds it.
 stop_session() (
   local list
@@ -487,6 +565,9 @@ caller=$(identity "$PPID") || { echo "wine-session: the process that called it (
 
 case $action in
   start)
+    # What runs which have ended left running of other sessions beside this one (a test's own,
+    # say) is stopped first, so that it holds no display or memory that this run needs.
+    stop_ended_beside "$session" || exit 1
     # Side by side. A screen without a prefix copies the run's session's: when that has none yet,
     # the run's session starts first, making it.
     pids=() dirs=() started=()
@@ -517,6 +598,7 @@ case $action in
     for dir in "$session"/screen*/; do
       if [ -d "$dir" ]; then stop_session "${dir%/}" || status=1; fi
     done
+    stop_ended_beside "$session" || status=1
     exit $status
     ;;
   *) echo "usage: wine-session.sh start|stop DIR [SCREENS]" >&2; exit 2 ;;

@@ -10,7 +10,7 @@ set -uo pipefail
 work=$1 wine_run=$2; shift 2
 if [ -z "${BORVANE_DISK_NAMESPACE:-}" ]; then
   if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "full_disk: no mount namespace allowed here (run the tests as root): the full disk cannot be made" >&2
+    echo "FAILED: full_disk: no mount namespace allowed here (run the tests as root): the full disk cannot be made" >&2
     exit 1
   fi
   exec env BORVANE_DISK_NAMESPACE=1 unshare -m --propagation private bash "$0" "$work" "$wine_run" "$@"
@@ -26,10 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 if ! mount -t tmpfs -o size=1m borvane-full-disk "$work/disk"; then
-  echo "full_disk: no mount allowed here (run the tests as root): the full disk cannot be made" >&2
+  echo "FAILED: full_disk: no mount allowed here (run the tests as root): the full disk cannot be made" >&2
   exit 1
 fi
 echo "full_disk: a file system of $(df -k --output=size "$work/disk" | tail -1 | tr -d ' ') KB at $work/disk"
-bash "$wine_session" start "$session" || exit 1
+bash "$wine_session" start "$session" || { echo "FAILED: the test's own Wine session did not start"; exit 1; }
 started=1
 BORVANE_FULL_DISK=$(printf 'Z:%s' "$work/disk" | tr / '\\') bash "$wine_run" "$session" --end-mark "$@"

@@ -22,7 +22,12 @@
 #          starts the session anew, and a stop ends it.
 # killed_making, killed_started: a start killed while Wine makes the prefix, or once its server
 #          runs, is followed by a start that passes (see case_killed).
+# beside:  a session beside the run's that a run which has ended left running is stopped by the
+#          run's start and by its stop (see case_beside).
+# Each case but "prefix" starts from what it makes: what an earlier run of it that was ended left
+# (its sessions, their folders) is ended and removed first (clear_case).
 set -euo pipefail
+. "$(dirname "$0")/../support/errexit.sh"
 wine_session=$1 work=$2
 shift 2
 scripts=$(cd "$(dirname "$wine_session")" && pwd)
@@ -33,14 +38,15 @@ trap 'bash "$wine_session" stop "$session"' EXIT
 wineserver=/usr/lib/wine/wineserver64
 [ -x $wineserver ] || wineserver=$(command -v wineserver)
 
-# The session's processes: each Xvfb that writes to its log; each Wine process (its server, the
-# Wine programs) whose WINEPREFIX is the session's prefix, however spelt, whatever TMPDIR it has.
+# own_processes [DIR]: the processes of the session (in DIR, by default the case's): each Xvfb
+# that writes to its log; each Wine process (its server, the Wine programs) whose WINEPREFIX is
+# its prefix, however spelt, whatever TMPDIR it has.
 own_processes() {
-  local pid link exe entry prefix
+  local pid link exe entry prefix dir=${1:-$session}
   local -a environment
   local -A ours=()
   for pid in $(pgrep -x Xvfb); do
-    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$session/xvfb.log" ]; then echo "Xvfb $pid"; fi
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$dir/xvfb.log" ]; then echo "Xvfb $pid"; fi
   done
   # Each is looked at with the shell's own reads (many Wine processes may run on the machine);
   # each prefix's spelling is resolved once.
@@ -53,7 +59,7 @@ own_processes() {
     done
     [ -n "$prefix" ] || continue
     [ -n "${ours[$prefix]:-}" ] || ours[$prefix]=$(realpath -m "$prefix")
-    [ "${ours[$prefix]}" = "$session/prefix" ] || continue
+    [ "${ours[$prefix]}" = "$dir/prefix" ] || continue
     case ${exe##*/} in
       wineserver*) echo "wineserver $pid" ;;
       wine*) echo "wine $pid $(cat "/proc/$pid/comm" 2>/dev/null)" ;;
@@ -63,10 +69,11 @@ own_processes() {
 # The session's servers and displays: what a start or a run must leave as it found it (the Wine
 # programs of the session come and go).
 servers() { own_processes | grep -E '^(Xvfb|wineserver) ' || true; }
-# ended_within SECONDS: waits until nothing of the session runs; fails, naming what still does.
+# ended_within SECONDS [DIR]: waits until nothing of the session (in DIR, by default the case's)
+# runs; fails, naming what still does.
 ended_within() {
   local deadline=$((SECONDS + $1)) left
-  while left=$(own_processes) && [ -n "$left" ] && [ $SECONDS -lt $deadline ]; do
+  while left=$(own_processes "${2:-$session}") && [ -n "$left" ] && [ $SECONDS -lt $deadline ]; do
     sleep 0.1
   done
   [ -z "$left" ] || { echo "$left"; return 1; }
@@ -251,16 +258,8 @@ case_runs() {
   local before after status left
   # Global: the trap that ends it runs after this function.
   run=
-  bash -c 'bash "$1" start "$2" && exec sleep 3600' - "$wine_session" "$session" &
-  run=$!
   trap 'kill $run 2>/dev/null || true; bash "$wine_session" stop "$session"' EXIT
-  # A deadline for a busy machine: a start takes seconds, a new prefix about a minute.
-  local deadline=$((SECONDS + 600))
-  until [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || [ $SECONDS -ge $deadline ]; do
-    kill -0 $run 2>/dev/null || { echo "FAILED: the other run's start failed"; exit 1; }
-    sleep 0.1
-  done
-  [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || { echo "FAILED: the other run's start did not end"; exit 1; }
+  other_run "$session"
   before=$(servers | sort)
   echo "the other run (pid $run) runs the session: $(paste -sd ' ' <<<"$before")"
   [ "$(grep -c '^wineserver ' <<<"$before")" = 1 ] && [ "$(grep -c '^Xvfb ' <<<"$before")" = 1 ] ||
@@ -343,25 +342,116 @@ case_killed() {
   runs_then_stops "the session started after the killed one"
 }
 
-# The session's prefix: a copy of the one that the case "prefix" made (in WORK_DIR/../prefix): a
-# new prefix takes Wine a while to make, a copy a moment. Its drive C: is linked, not copied: Wine
-# writes none of its files in place (nor do the cases); the files beside it (the registry, which
-# Wine writes anew) are copied. A copy is made under another name and renamed, so that one that a
-# killed run left half made is never taken for a prefix.
+# beside: the run's session (the case's) and one beside it (WORK_DIR/beside), as a test's own
+# session lies beside the run's in the build folder, started by other runs (processes that go on
+# after the start) that are then killed before their stop. While such a run still runs, the run's
+# start and stop leave its session as it is; once it has ended, each stops what it left, saying
+# so, and nothing of it runs afterwards.
+case_beside() {
+  local action status before after left
+  # Global: the trap that stops it runs after this function.
+  beside=$work/beside
+  copy_prefix "$beside"
+  # Global: the trap that ends it runs after this function.
+  run=
+  trap 'kill -KILL $run 2>/dev/null || true; bash "$wine_session" stop "$beside"; bash "$wine_session" stop "$session"' EXIT
+  for action in start stop; do
+    other_run "$beside"
+    before=$(own_processes "$beside" | grep -E '^(Xvfb|wineserver) ' | sort)
+    [ "$(grep -c '^wineserver ' <<<"$before")" = 1 ] ||
+      { echo "FAILED: not one Wine server of the session beside: $before"; exit 1; }
+    # While its run runs, the run's start and stop leave it alone.
+    if [ $action = start ]; then
+      bash "$wine_session" start "$session"
+      bash "$wine_session" stop "$session"
+      after=$(own_processes "$beside" | grep -E '^(Xvfb|wineserver) ' | sort)
+      [ "$after" = "$before" ] ||
+        { echo "FAILED: the session beside, whose run still runs, was changed to: $after"; exit 1; }
+    fi
+    kill -KILL $run
+    wait $run 2>/dev/null || true
+    status=0
+    bash "$wine_session" $action "$session" 2>"$work/err.txt" || status=$?
+    cat "$work/err.txt"
+    [ $status = 0 ] || { echo "FAILED: the $action beside the ended run's session failed"; exit 1; }
+    grep -q "^wine-session: $beside was left running by a run that has ended (pid $run): it is stopped\$" \
+      "$work/err.txt" || { echo "FAILED: the $action did not say that it stopped the ended run's session"; exit 1; }
+    if ! left=$(ended_within 60 "$beside"); then
+      echo "FAILED: after the $action, still running of the ended run's session: $(paste -sd ' ' <<<"$left")"
+      exit 1
+    fi
+    if [ $action = start ]; then bash "$wine_session" stop "$session"; fi
+    echo "the $action stopped the session that the ended run (pid $run) left beside it"
+  done
+  if ! left=$(ended_within 60); then
+    echo "FAILED: after the stop, still running of the run's session: $(paste -sd ' ' <<<"$left")"
+    exit 1
+  fi
+}
+
+# other_run DIR: starts the session in DIR from another run, a process that goes on after the
+# start (the start is its first step), as $run; returns once it has started.
+other_run() {
+  run=
+  env BORVANE_CASE_WORK="$work" bash -c 'bash "$1" start "$2" && exec sleep 3600' - "$wine_session" "$1" &
+  run=$!
+  # A deadline for a busy machine: a start takes seconds, a new prefix about a minute.
+  local deadline=$((SECONDS + 600))
+  until [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || [ $SECONDS -ge $deadline ]; do
+    kill -0 $run 2>/dev/null || { echo "FAILED: the other run's start failed"; exit 1; }
+    sleep 0.1
+  done
+  [ "$(cat "/proc/$run/comm" 2>/dev/null)" = sleep ] || { echo "FAILED: the other run's start did not end"; exit 1; }
+}
+
+# A session's prefix (in DIR/prefix, by default the case's): a copy of the one that the case
+# "prefix" made (in WORK_DIR/../prefix): a new prefix takes Wine a while to make, a copy a moment.
+# Its drive C: is linked, not copied: Wine writes none of its files in place (nor do the cases);
+# the files beside it (the registry, which Wine writes anew) are copied. A copy is made under
+# another name and renamed, so that one that a killed run left half made is never taken for a
+# prefix.
 copy_prefix() {
-  local made=$(dirname "$work")/prefix/session/prefix
-  [ ! -d "$session/prefix" ] || return 0
+  local made=$(dirname "$work")/prefix/session/prefix dir=${1:-$session}
+  [ ! -d "$dir/prefix" ] || return 0
   [ -f "$made/.borvane-ready" ] ||
     { echo "FAILED: no prefix to copy at $made (the case \"prefix\" makes it)"; exit 1; }
-  rm -rf "$session/prefix.new"
-  mkdir "$session/prefix.new"
-  cp -al "$made/drive_c" "$session/prefix.new/drive_c"
-  find "$made" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a {} "$session/prefix.new/" \;
-  mv "$session/prefix.new" "$session/prefix"
+  mkdir -p "$dir"
+  rm -rf "$dir/prefix.new"
+  mkdir "$dir/prefix.new"
+  cp -al "$made/drive_c" "$dir/prefix.new/drive_c"
+  find "$made" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a {} "$dir/prefix.new/" \;
+  mv "$dir/prefix.new" "$dir/prefix"
+}
+
+# clear_case: what an earlier run of the case that was ended left is ended (the other runs that it
+# started, its own Xvfb, the sessions in its folder: their runs have ended), and its folder is
+# emptied, so that the case waits only for what it makes itself.
+clear_case() {
+  local pid entry dir
+  local -a environment
+  for pid in $(pgrep -f 'sleep 3600'); do
+    { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null || continue
+    for entry in "${environment[@]}"; do
+      if [ "$entry" = "BORVANE_CASE_WORK=$work" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    done
+  done
+  for pid in $(pgrep -x Xvfb); do
+    if [ "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" = "$work/shared-xvfb.log" ]; then kill "$pid"; fi
+  done
+  for dir in "$work"/*/; do
+    [ -e "$dir/prefix" ] || [ -e "$dir/making" ] || [ -e "$dir/xvfb.log" ] || continue
+    bash "$wine_session" stop "${dir%/}" ||
+      { echo "FAILED: what an earlier run of the case left in ${dir%/} could not be stopped"; exit 1; }
+  done
+  find "$work" -mindepth 1 -delete
+  mkdir -p "$session"
 }
 
 for case in "$@"; do
-  [ "$case" = prefix ] || copy_prefix
+  if [ "$case" != prefix ]; then
+    clear_case
+    copy_prefix
+  fi
   case $case in
     prefix)
       if [ ! -f "$session/prefix/.borvane-ready" ]; then
@@ -374,6 +464,7 @@ for case in "$@"; do
     runs) case_runs ;;
     killed_making) case_killed making ;;
     killed_started) case_killed started ;;
+    beside) case_beside ;;
     *)
       [ -n "${restarts[$case]:-}" ] || { echo "wine_session_test: no case $case" >&2; exit 2; }
       case_restart "$case"

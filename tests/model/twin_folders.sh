@@ -39,7 +39,7 @@ if [ -n "${BORVANE_TWIN_NAMESPACE:-}" ] &&
     pair="$work/a $work/b"
     echo "twin_folders: two file systems mounted at $work/a and $work/b: $(stat -c 'inode %i, modified %y' "$work/a")"
     session=$work/session
-    bash "$wine_session" start "$session" || exit 1
+    bash "$wine_session" start "$session" || { echo "FAILED: the test's own Wine session did not start"; exit 1; }
   fi
 fi
 if [ -z "$pair" ]; then
@@ -62,7 +62,7 @@ if [ -z "$pair" ]; then
   done
 fi
 if [ -z "$pair" ]; then
-  echo "twin_folders: no mount allowed here (run the tests as root) and no two folders of one inode and one time found: the twins cannot be made" >&2
+  echo "FAILED: twin_folders: no mount allowed here (run the tests as root) and no two folders of one inode and one time found: the twins cannot be made" >&2
   exit 1
 fi
 read -r a b <<<"$pair"
