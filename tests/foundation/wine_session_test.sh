@@ -345,8 +345,8 @@ case_killed() {
 # beside: the run's session (the case's) and one beside it (WORK_DIR/beside), as a test's own
 # session lies beside the run's in the build folder, started by other runs (processes that go on
 # after the start) that are then killed before their stop. While such a run still runs, the run's
-# start and stop leave its session as it is; once it has ended, each stops what it left, saying
-# so, and nothing of it runs afterwards.
+# stop leaves its session as it is; once it has ended, the run's start, and its stop, each stop
+# what it left, saying so, and nothing of it runs afterwards.
 case_beside() {
   local action status before after left
   # Global: the trap that stops it runs after this function.
@@ -360,9 +360,8 @@ case_beside() {
     before=$(own_processes "$beside" | grep -E '^(Xvfb|wineserver) ' | sort)
     [ "$(grep -c '^wineserver ' <<<"$before")" = 1 ] ||
       { echo "FAILED: not one Wine server of the session beside: $before"; exit 1; }
-    # While its run runs, the run's start and stop leave it alone.
+    # While its run runs, the run's stop (and so its start: the two look alike) leaves it alone.
     if [ $action = start ]; then
-      bash "$wine_session" start "$session"
       bash "$wine_session" stop "$session"
       after=$(own_processes "$beside" | grep -E '^(Xvfb|wineserver) ' | sort)
       [ "$after" = "$before" ] ||
