@@ -482,7 +482,7 @@ BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
 
 // Settles the files that a killed build's record names (files in the folder only when settle is
 // set); the names of the folder's files that are the build's and stay, and those named as not
-// the build's, are gathered. replacing: the calling build of output is about to place its files.
+// the build's, are gathered. replacing: the calling build of output has put its files in place.
 // Whether the record still names a file.
 BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
                   CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named)
@@ -533,8 +533,8 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
             AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, OutputOf(record));
     }
     if (!done && replacing && IsOfOutput(record, output)) {
-        // The calling build is about to put this program in place anew: what lies under
-        // temporary names goes now, and so does the record.
+        // The calling build has put this program in place anew: what lies under temporary names
+        // goes now, and so does the record.
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.at[i] == kAside)
                 DeleteOwn(record.files[i].temp, log);
@@ -812,7 +812,7 @@ void CBuildRecord::WriteDword(const char* name, DWORD value)
     RegCloseKey(key);
 }
 
-void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output, BOOL placing)
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output, Moment moment)
 {
     std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
     // The temporary files of builds that still run (into this folder, beside this one): neither
@@ -838,8 +838,8 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
                 continue;
             BuildRecord record = ReadRecord(key);
             BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
-            // About to place: the others were settled at the start, or are settled by the next build.
-            if (placing && !(here && IsOfOutput(record, output))) {
+            // Placing: the others were settled as the build began, or are settled by the next build.
+            if (moment != kBuildBegins && !(here && IsOfOutput(record, output))) {
                 RegCloseKey(key);
                 continue;
             }
@@ -852,14 +852,14 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
                 RegCloseKey(key);
                 continue;
             }
-            BOOL keeps = SettleRecord(key, record, here, output, placing, log, unsettled, named);
+            BOOL keeps = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named);
             RegCloseKey(key);
             if (!keeps)
                 RegDeleteKeyA(records, recordName);
         }
         RegCloseKey(records);
     }
-    if (folder.IsEmpty() || placing)
+    if (folder.IsEmpty() || moment != kBuildBegins)
         return;
 
     // Every other file of the temporary form stays as it is (no build recorded it as its own, or

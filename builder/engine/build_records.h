@@ -70,23 +70,25 @@ public:
     // when folder (the output's, ending in a backslash) is not empty, their files in it, one way
     // and whole: forward (every new file put in place, the earlier ones deleted) when every new
     // file of a placing is there; else back (the new files deleted, the earlier ones put back)
-    // when every earlier file is there; else nothing is moved, and the log says that the
+    // when every earlier file is there (each of the earlier program's whole set, where the record
+    // has it, moved aside or still in place); else nothing is moved, and the log says that the
     // installation program there is incomplete. A way once taken is recorded and kept while it
-    // can be finished. When output (the calling build's own) is the one that a killed build
-    // wrote, what that build left under temporary names that could not be settled so is
-    // deleted: the calling build replaces it. Only files that are provably theirs are touched.
-    // A record goes once its placing is finished, or its folder is gone. In the log: what was
-    // done (a settled line), each file under a recorded name that is not the build's, each file
-    // of theirs that could not be settled, and each other file of the temporary form in the
-    // folder (IsStageFileName). Builds of this computer into the folder do not place their files
-    // meanwhile. A build of output that is about to place its files (placing set, under its
-    // placing lock) settles again only the builds of output killed since its start: what they
-    // left under temporary names that cannot be settled one way whole is deleted then (the
-    // calling build replaces their program), not before, so that a build that fails earlier
-    // leaves the incomplete program and its record as it found them, and the folder is not
-    // scanned again.
+    // can be finished; a placing finished says which program is in place, whole. Only files that
+    // are provably theirs are touched. A record goes once its placing is finished, or its folder
+    // is gone. In the log: what was done (settled lines), each file under a recorded name that
+    // is not the build's, each file of theirs that could not be settled, and each other file of
+    // the temporary form in the folder (IsStageFileName). Builds of this computer into the folder
+    // do not place their files meanwhile.
+    // When the calling build settles: as it begins; about to place its files, and once they are
+    // in place (both under its placing lock). At the last two only the killed builds of output
+    // (the calling build's own) are settled, those killed since it began, and the folder is not
+    // scanned again. Once the calling build's files are in place, what such a build left under
+    // temporary names that could not be settled one way whole is deleted, its record with it:
+    // that program is replaced. Not before: a build that fails earlier leaves the incomplete
+    // program, its files and its record as it found them, and has said that it is incomplete.
+    enum Moment { kBuildBegins, kBuildPlaces, kBuildPlaced };
     void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString(),
-                      BOOL placing = FALSE);
+                      Moment moment = kBuildBegins);
 
     // Makes a new empty file at path (kNew: in the output's folder, standing for finalPath;
     // kData: the data file), recorded before it is made and its identity at once after. 0, or

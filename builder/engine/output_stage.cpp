@@ -336,10 +336,10 @@ void COutputStage::PlaceAll(CBuildLog* log)
     // this one, never between its steps.
     Told(kPlacingBegins, m_outputPath);
     CPlacingLock placing(m_folder);
-    // A build of this output that started after this one and was killed while placing left its
-    // files here since this build settled the folder: settled now, so that its record does not
-    // outlive the program that this build puts in place.
-    m_record.SettleKilled(m_folder, log, m_outputPath, TRUE);
+    // A build of this output killed since this one settled the folder left its files here:
+    // settled now, one way whole where it can be, so that its record does not outlive the
+    // program that this build puts in place.
+    m_record.SettleKilled(m_folder, log, m_outputPath, CBuildRecord::kBuildPlaces);
 
     // The new files are complete and closed: from now on a file under their names is theirs
     // only with the length and write time that they have now.
@@ -427,6 +427,9 @@ void COutputStage::PlaceAll(CBuildLog* log)
             AddLogNotice(log, IDS_BUILD_EARLIER_NOT_DELETED, moved.original, moved.backup);
     }
     m_record.ForgetEarlier();
+    // What such a build left that could not be settled whole (its program was incomplete) goes
+    // only now: a build that failed before would have left the program incomplete without it.
+    m_record.SettleKilled(m_folder, log, m_outputPath, CBuildRecord::kBuildPlaced);
     // The new files in place stay recorded until the placing is finished, so that a build that
     // finds this one killed meanwhile tells them from any other file.
     for (const Staged& file : m_files)

@@ -2892,51 +2892,67 @@ TEST_F(BuilderWindow, KilledPlacingBesideABuildOfTheSameProgramGoesWithIt)
 }
 
 // A placing killed and left so that neither program of P is whole (the user removed a new file
-// not placed yet and the earlier one that it replaces): a rebuild of P that then fails (a source
-// file held open by another program) says that the program is incomplete beside its own error,
-// and leaves the killed build's files and record as it found them, so that the next build of
-// another program still says it. A rebuild that succeeds replaces the incomplete program and
+// not placed yet and the earlier one that it replaces): a rebuild of P that then fails, while it
+// packs (a source file held open by another program) or as it is about to place its files (the
+// incomplete program in place held open), says that the program is incomplete beside its own
+// error, and leaves the killed build's files and record as it found them, so that the next build
+// of another program still says it. A rebuild that succeeds replaces the incomplete program and
 // leaves nothing of the killed build.
 TEST_F(BuilderWindow, KilledPlacingStaysKnownIncompleteWhenARebuildFails)
 {
-    RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+    struct Case
+    {
+        const char* what;
+        bool sourceHeld;  // else the program in place
+        const char* error;
+    } cases[] = {
+        {"a source file held open", true, "A sharing violation occurred while accessing "},
+        {"the program in place held open", false, ": it is in use"},
+    };
     std::string out = m_work + "failing_out\\", output = out + "P.exe", product = m_work + "failing\\noise.bin";
     std::string project = BuildEarlierVolumes(m_work, "failing", out, 260 * 1024, 2463534280u);
     std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
     std::string last = std::prev(earlier.end(), 2)->first;
     std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
     std::string q = MakePartsProject(m_work, "failing_q", out + "Q.exe");
-    WriteFileBytes(product, Noise(earlierProduct.size(), 2463534281u));
-    // Killed with its new program placed, every earlier file aside.
-    ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
-    std::vector<RecordSeen> records = BuildRecords();
-    ASSERT_EQ(records.size(), 1u);
-    const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
-    const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
-    ASSERT_TRUE(lastNew && lastEarlier);
-    ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
-    ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
-    std::map<std::string, std::vector<uint8_t>> left = FilesOf(out);
     const std::string incomplete = "The install program " + output + " is incomplete";
-    {
-        HeldFile held(product, GENERIC_READ, 0);
-        ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
-        Builder rebuild("/B \"" + project + "\"");
-        EXPECT_NE(rebuild.Wait(120000), 0u) << "the rebuild read a file held open";
-        EXPECT_NE(rebuild.Errors().find(incomplete), std::string::npos) << rebuild.Errors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        PutFiles(out, earlier);
+        WriteFileBytes(product, Noise(earlierProduct.size(), 2463534281u));
+        // Killed with its new program placed, every earlier file aside.
+        ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
+        std::vector<RecordSeen> records = BuildRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
+        const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
+        ASSERT_TRUE(lastNew && lastEarlier);
+        ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
+        ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+        std::map<std::string, std::vector<uint8_t>> left = FilesOf(out);
+        {
+            HeldFile held(c.sourceHeld ? product : output, GENERIC_READ, c.sourceHeld ? 0 : FILE_SHARE_READ);
+            ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+            Builder rebuild("/B \"" + project + "\"");
+            EXPECT_NE(rebuild.Wait(120000), 0u) << "the rebuild went on past a file held open";
+            std::string errors = rebuild.Errors();
+            EXPECT_NE(errors.find(incomplete), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+        EXPECT_TRUE(FilesOf(out) == left) << Names(FilesOf(out));
+        EXPECT_EQ(BuildRecords().size(), 1u) << "the killed build's record went";
+        {
+            SplitBuilder other("/B \"" + q + "\"");
+            EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
+            EXPECT_NE(other.Errors().find(incomplete), std::string::npos) << other.Errors();
+        }
+        Builder again("/B \"" + project + "\"");
+        EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed build";
+        EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
     }
-    EXPECT_TRUE(FilesOf(out) == left) << Names(FilesOf(out));
-    EXPECT_EQ(BuildRecords().size(), 1u) << "the killed build's record went";
-    {
-        SplitBuilder other("/B \"" + q + "\"");
-        EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
-        EXPECT_NE(other.Errors().find(incomplete), std::string::npos) << other.Errors();
-    }
-    Builder again("/B \"" + project + "\"");
-    EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
-    EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
-    EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed build";
-    EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
     WriteFileBytes(product, earlierProduct);
 }
 

@@ -443,7 +443,8 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         std::map<std::string, UINT> named;      // files named as left alone, and how
         int records;                            // the records that stay
         std::string output = "";                // the next build's own output, when it is the killed one's
-        bool placing = false;                   // that build is about to place its files
+        // when that build settles
+        CBuildRecord::Moment moment = CBuildRecord::kBuildBegins;
     } cases[] = {
         {"writing", earlier,
          [](Killed& k) {
@@ -566,14 +567,24 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
          {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bvad", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
           {"~bvae", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
          1, "P.exe"},
-        // Settled by that build once it is about to place its files: what lies under temporary
-        // names goes, and so does the record.
+        // And as it is about to place its files: it may yet fail there.
+        {"neither_way_whole_rebuild_places", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bv1"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bv1c").c_str());
+             DeleteFileA((out + "~bv1f").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ~bv1d=E0 ~bv1e=E1 ",
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bv1d", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
+          {"~bv1e", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
+         1, "P.exe", CBuildRecord::kBuildPlaces},
+        // Settled by that build once it has placed its files: what lies under temporary names
+        // goes, and so does the record.
         {"neither_way_whole_rebuilt", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bvf"); },
          [](const std::string& out) {
              DeleteFileA((out + "~bvfc").c_str());
              DeleteFileA((out + "~bvff").c_str());
          },
-         false, "P.D01=N1 P.exe=N0 ", {}, 0, "P.exe", true},
+         false, "P.D01=N1 P.exe=N0 ", {}, 0, "P.exe", CBuildRecord::kBuildPlaced},
         // Killed while moving the earlier files aside, the earlier program's whole set recorded
         // first; the user then removed an earlier file not moved yet. Back is not whole without
         // it; forward is: the new files go in place, the earlier ones go.
@@ -659,7 +670,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         {
             CBuildRecord next;
             next.SettleKilled(out.c_str(), &log, c.output.empty() ? CString() : CString((out + c.output).c_str()),
-                              c.placing);
+                              c.moment);
         }
         killed.record.reset();
         EXPECT_EQ(c.after, Listing(out));
