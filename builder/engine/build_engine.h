@@ -107,6 +107,15 @@ private:
 // (CBuildRecord, build_records.h) before it is made or moved, with what identifies it at once
 // after, and forgotten once it is gone: the next build into the folder settles what a build whose
 // process was killed left, and touches nothing that is not provably that build's own.
+// A step of a placing (PlaceAll), in the order taken: its beginning, before it waits for its
+// turn (path: the output), each earlier file moved aside (path: the name that it had), then each
+// new file put in place (path: its final name).
+enum PlacingStep { kPlacingBegins, kPlacingMovedAside, kPlacingPutInPlace };
+// Told after each step of a placing of this process, once the step is made and recorded. None in
+// the builder; a test program ends its own process there to leave what a killed build leaves.
+typedef void (*PlacingObserver)(PlacingStep step, const char* path);
+void SetPlacingObserver(PlacingObserver observer);
+
 class COutputStage
 {
 public:
@@ -136,7 +145,9 @@ public:
     // exception naming it, with the earlier files put back and the new ones still staged. A
     // moved file that cannot be put back or deleted is named in the log (and deleted by the next
     // build into the folder). Other builds of this computer into the same folder do not put
-    // their files in place meanwhile.
+    // their files in place meanwhile; what builds of this output killed since this one started
+    // left is settled first (CBuildRecord::SettleKilled), and the earlier files are recorded,
+    // each with its identity, before the first one moves.
     void PlaceAll(CBuildLog* log);
     // Deletes the files added that were not put in place.
     void Discard();

@@ -21,6 +21,9 @@ const char kPhaseValue[] = "Phase";
 const char kWayValue[] = "Way";
 const char kOutputValue[] = "Output";
 const char kDataValue[] = "Data file";
+// The earlier program's files: "Earlier 1", "Earlier 2", ...
+const char kEarlierValue[] = "Earlier ";
+const int kEarlierValueLength = sizeof kEarlierValue - 1;
 const char* const kKindNames[] = {"new", "earlier", "data"};
 const ULONGLONG kUnknown = CBuildRecord::kUnknown;
 
@@ -232,7 +235,7 @@ CString ReadString(HKEY key, const char* name)
 struct RecordedFile
 {
     CString value;  // the value's name
-    CString temp;   // the file's path
+    CString temp;   // the file's path; none for an earlier file that was not moved aside
     Entry entry;
 };
 
@@ -245,6 +248,7 @@ struct BuildRecord
     DWORD way = CBuildRecord::kUndecided;
     std::vector<RecordedFile> files;
     std::vector<RecordedFile> data;
+    std::vector<CString> earlierValues; // the Earlier values, which go with the files
 };
 
 DWORD ReadDword(HKEY key, const char* name)
@@ -262,6 +266,7 @@ BuildRecord ReadRecord(HKEY key)
     record.output = ReadString(key, kOutputValue);
     record.phase = ReadDword(key, kPhaseValue);
     record.way = ReadDword(key, kWayValue);
+    std::vector<RecordedFile> earlierSet;
     for (DWORD i = 0;; i++) {
         char name[MAX_PATH] = "", text[4 * MAX_PATH] = "";
         DWORD nameSize = sizeof name, textSize = sizeof text - 1, type = 0;
@@ -273,15 +278,33 @@ BuildRecord ReadRecord(HKEY key)
         text[textSize < sizeof text ? textSize : sizeof text - 1] = 0;
         RecordedFile file;
         file.value = name;
+        BOOL earlier = _strnicmp(name, kEarlierValue, kEarlierValueLength) == 0;
+        if (earlier)
+            record.earlierValues.push_back(name);
         if (!ParseEntry(text, file.entry))
             continue;
-        if (lstrcmpiA(name, kDataValue) == 0 && file.entry.kind == CBuildRecord::kData) {
+        if (earlier) {
+            if (file.entry.kind == CBuildRecord::kEarlier)
+                earlierSet.push_back(file);
+        } else if (lstrcmpiA(name, kDataValue) == 0 && file.entry.kind == CBuildRecord::kData) {
             file.temp = file.entry.path;
             record.data.push_back(file);
         } else if (IsStageFileName(name) && file.entry.kind != CBuildRecord::kData && !record.folder.IsEmpty()) {
             file.temp = record.folder + name;
             record.files.push_back(file);
         }
+    }
+    // An earlier file that was not moved aside is one of the files too, told in place by its
+    // identity; one that was is known by its temporary name.
+    if (record.files.empty())
+        return record;
+    for (const RecordedFile& earlier : earlierSet) {
+        BOOL moved = FALSE;
+        for (const RecordedFile& file : record.files)
+            moved = moved || (file.entry.kind == CBuildRecord::kEarlier &&
+                              file.entry.path.CompareNoCase(earlier.entry.path) == 0);
+        if (!moved)
+            record.files.push_back(earlier);
     }
     return record;
 }
@@ -293,6 +316,8 @@ enum Where { kMissing, kAside, kInPlace };
 
 Where Locate(const RecordedFile& file)
 {
+    if (file.temp.IsEmpty())
+        return Judge(file.entry.path, file.entry) == kOurs ? kInPlace : kMissing;
     if (Judge(file.temp, file.entry) == kOurs)
         return kAside;
     const Entry& entry = file.entry;
@@ -361,11 +386,12 @@ struct Placing
     }
 };
 
-BOOL DeleteOwn(const CString& path, CBuildLog* log)
+// Deletes a file that is provably a killed build's, and says so by the text of id.
+BOOL DeleteOwn(const CString& path, CBuildLog* log, UINT id = IDS_BUILD_LEFTOVER_DELETED)
 {
     if (!DeleteFileA(path))
         return FALSE;
-    AddLogSettled(log, IDS_BUILD_LEFTOVER_DELETED, path);
+    AddLogSettled(log, id, path);
     return TRUE;
 }
 
@@ -378,7 +404,10 @@ void Go(Placing& placing, BOOL forward, CBuildLog* log)
     if (!forward)
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.IsNew(i) && placing.at[i] != kMissing)
-                DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log);
+                DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log,
+                          // A build killed while writing had only temporary files.
+                          record.phase == CBuildRecord::kWriting ? IDS_BUILD_LEFTOVER_DELETED
+                                                                  : IDS_BUILD_LEFTOVER_NEW_DELETED);
     placing.Look();
     for (size_t i = 0; i < record.files.size(); i++) {
         const RecordedFile& file = record.files[i];
@@ -388,7 +417,7 @@ void Go(Placing& placing, BOOL forward, CBuildLog* log)
         for (size_t j = 0; j < record.files.size(); j++)
             if (placing.IsNew(j) != forward && placing.at[j] == kInPlace &&
                 record.files[j].entry.path.CompareNoCase(file.entry.path) == 0)
-                DeleteOwn(file.entry.path, log);
+                DeleteOwn(file.entry.path, log, IDS_BUILD_LEFTOVER_EARLIER_DELETED);
         if (MoveFileA(file.temp, file.entry.path))
             AddLogSettled(log, forward ? IDS_BUILD_LEFTOVER_PLACED : IDS_BUILD_LEFTOVER_PUT_BACK, file.entry.path);
     }
@@ -400,7 +429,8 @@ void Go(Placing& placing, BOOL forward, CBuildLog* log)
             return;  // not every new file is in place: the earlier files stay
     for (size_t i = 0; i < record.files.size(); i++)
         if (!placing.IsNew(i) && placing.at[i] != kMissing)
-            DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log);
+            DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log,
+                      IDS_BUILD_LEFTOVER_EARLIER_DELETED);
     placing.Look();
 }
 
@@ -452,9 +482,10 @@ BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
 
 // Settles the files that a killed build's record names (files in the folder only when settle is
 // set); the names of the folder's files that are the build's and stay, and those named as not
-// the build's, are gathered. Whether the record still names a file.
-BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, CBuildLog* log,
-                  std::set<std::string>& unsettled, std::set<std::string>& named)
+// the build's, are gathered. replacing: the calling build of output has put its files in place.
+// Whether the record still names a file.
+BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
+                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named)
 {
     BOOL keeps = SettleDataFiles(key, record, log);
     if (record.files.empty())
@@ -490,9 +521,20 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
         Go(placing, way == CBuildRecord::kForward, log);
     }
     BOOL done = can && placing.IsDone(way == CBuildRecord::kForward);
-    if (!done && IsOfOutput(record, output)) {
-        // The calling build writes this program anew and replaces what is in place: what lies
-        // under temporary names goes now, and so does the record.
+    if (done && record.phase != CBuildRecord::kWriting) {
+        // Which program the folder holds now. Back from a placing without earlier files leaves
+        // none.
+        BOOL earlier = FALSE;
+        for (size_t i = 0; i < record.files.size(); i++)
+            earlier = earlier || !placing.IsNew(i);
+        if (way == CBuildRecord::kForward)
+            AddLogSettled(log, IDS_BUILD_LEFTOVER_FORWARD_WHOLE, OutputOf(record));
+        else if (earlier)
+            AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, OutputOf(record));
+    }
+    if (!done && replacing && IsOfOutput(record, output)) {
+        // The calling build has put this program in place anew: what lies under temporary names
+        // goes now, and so does the record.
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.at[i] == kAside)
                 DeleteOwn(record.files[i].temp, log);
@@ -518,7 +560,7 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
             }
             continue;
         }
-        if (Judge(file.temp, file.entry) == kNotOurs) {
+        if (!file.temp.IsEmpty() && Judge(file.temp, file.entry) == kNotOurs) {
             AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
             named.insert(Key(file.value));
         }
@@ -527,6 +569,8 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
         return TRUE;
     for (const RecordedFile& file : record.files)
         RegDeleteValueA(key, file.value);
+    for (const CString& value : record.earlierValues)
+        RegDeleteValueA(key, value);
     return keeps;
 }
 
@@ -715,6 +759,40 @@ void CBuildRecord::Forget(const CString& path)
     RegCloseKey(key);
 }
 
+void CBuildRecord::NoteEarlier(const std::vector<CString>& paths)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    for (const CString& path : paths) {
+        Entry entry;
+        entry.kind = kEarlier;
+        entry.made = Now();
+        entry.path = path;
+        if (!IdentityOf(path, entry))
+            continue;
+        CString name, text = FormatEntry(entry);
+        name.Format("%s%d", kEarlierValue, ++m_earlierNoted);
+        RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)(LPCSTR)text, text.GetLength() + 1);
+    }
+    RegCloseKey(key);
+}
+
+void CBuildRecord::ForgetEarlier()
+{
+    HKEY key;
+    if (m_earlierNoted == 0 ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, CString(kRecordsKey) + "\\" + m_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    for (int i = 1; i <= m_earlierNoted; i++) {
+        CString name;
+        name.Format("%s%d", kEarlierValue, i);
+        RegDeleteValueA(key, name);
+    }
+    RegCloseKey(key);
+    m_earlierNoted = 0;
+}
+
 void CBuildRecord::SetPhase(Phase phase)
 {
     WriteDword(kPhaseValue, phase);
@@ -734,9 +812,9 @@ void CBuildRecord::WriteDword(const char* name, DWORD value)
     RegCloseKey(key);
 }
 
-void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output)
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output, Moment moment)
 {
-    std::unique_ptr<CPlacingLock> placing(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
+    std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
     // The temporary files of builds that still run (into this folder, beside this one): neither
     // touched nor named.
     std::set<std::string> running;
@@ -760,6 +838,11 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
                 continue;
             BuildRecord record = ReadRecord(key);
             BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
+            // Placing: the others were settled as the build began, or are settled by the next build.
+            if (moment != kBuildBegins && !(here && IsOfOutput(record, output))) {
+                RegCloseKey(key);
+                continue;
+            }
             HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
             if (other) {
                 CloseHandle(other);
@@ -769,14 +852,14 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
                 RegCloseKey(key);
                 continue;
             }
-            BOOL keeps = SettleRecord(key, record, here, output, log, unsettled, named);
+            BOOL keeps = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named);
             RegCloseKey(key);
             if (!keeps)
                 RegDeleteKeyA(records, recordName);
         }
         RegCloseKey(records);
     }
-    if (folder.IsEmpty())
+    if (folder.IsEmpty() || moment != kBuildBegins)
         return;
 
     // Every other file of the temporary form stays as it is (no build recorded it as its own, or

@@ -12,6 +12,10 @@
 //               killed. It stays until the placing is finished, so that what is left is never
 //               decided again from what a user may have removed since;
 //   ~bv3f, ...  one for each of its temporary files in that folder, named by the file's name;
+//   Earlier 1, ... one for each earlier file that its placing replaces (the earlier program's
+//               whole set), with the file's identity, recorded before the first one is moved
+//               aside: the earlier program is whole again only when each one is there, in place
+//               or moved aside. A record of an earlier form, without them, knows only the moved;
 //   Data file   its temporary data file ("imp....tmp" in the system's temporary folder).
 // A file's value is a text of seven fields parted by one blank, "-" for a field not known yet:
 //   new 01DD8DBB2B001AEC 5A000000 0000000000A72307 0000000000001A00 01DD8DBB2BAD71EC C:\Out\P.exe
@@ -37,6 +41,7 @@
 #include <stdint.h>
 #include <map>
 #include <string>
+#include <vector>
 #include "classlib.h"
 
 class CBuildLog;
@@ -65,17 +70,25 @@ public:
     // when folder (the output's, ending in a backslash) is not empty, their files in it, one way
     // and whole: forward (every new file put in place, the earlier ones deleted) when every new
     // file of a placing is there; else back (the new files deleted, the earlier ones put back)
-    // when every earlier file is there; else nothing is moved, and the log says that the
+    // when every earlier file is there (each of the earlier program's whole set, where the record
+    // has it, moved aside or still in place); else nothing is moved, and the log says that the
     // installation program there is incomplete. A way once taken is recorded and kept while it
-    // can be finished. When output (the calling build's own) is the one that a killed build
-    // wrote, what that build left under temporary names that could not be settled so is
-    // deleted: the calling build replaces it. Only files that are provably theirs are touched.
-    // A record goes once its placing is finished, or its folder is gone. In the log: what was
-    // done (a settled line), each file under a recorded name that is not the build's, each file
-    // of theirs that could not be settled, and each other file of the temporary form in the
-    // folder (IsStageFileName). Builds of this computer into the folder do not place their files
-    // meanwhile.
-    void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString());
+    // can be finished; a placing finished says which program is in place, whole. Only files that
+    // are provably theirs are touched. A record goes once its placing is finished, or its folder
+    // is gone. In the log: what was done (settled lines), each file under a recorded name that
+    // is not the build's, each file of theirs that could not be settled, and each other file of
+    // the temporary form in the folder (IsStageFileName). Builds of this computer into the folder
+    // do not place their files meanwhile.
+    // When the calling build settles: as it begins; about to place its files, and once they are
+    // in place (both under its placing lock). At the last two only the killed builds of output
+    // (the calling build's own) are settled, those killed since it began, and the folder is not
+    // scanned again. Once the calling build's files are in place, what such a build left under
+    // temporary names that could not be settled one way whole is deleted, its record with it:
+    // that program is replaced. Not before: a build that fails earlier leaves the incomplete
+    // program, its files and its record as it found them, and has said that it is incomplete.
+    enum Moment { kBuildBegins, kBuildPlaces, kBuildPlaced };
+    void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString(),
+                      Moment moment = kBuildBegins);
 
     // Makes a new empty file at path (kNew: in the output's folder, standing for finalPath;
     // kData: the data file), recorded before it is made and its identity at once after. 0, or
@@ -95,6 +108,12 @@ public:
     // The file is gone (deleted, or put in place): no longer recorded. The record goes with the
     // last file that it names.
     void Forget(const CString& path);
+    // The earlier files that the placing replaces, each recorded with its identity (files whose
+    // identity cannot be read are left out); called before the first one is moved aside.
+    void NoteEarlier(const std::vector<CString>& paths);
+    // The earlier program is no longer to be put back whole (it was, or the new one is in
+    // place): what NoteEarlier recorded goes.
+    void ForgetEarlier();
     // How far the placing went.
     void SetPhase(Phase phase);
     // Which way a placing is finished.
@@ -123,6 +142,7 @@ private:
 
     CString m_name;   // the key of this build's record under the records' key
     BOOL m_outputNoted = FALSE; // the Output value is written
+    int m_earlierNoted = 0; // the Earlier values written
     HANDLE m_running; // the mutex that tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
 };

@@ -73,6 +73,12 @@
 #define IDS_BUILD_LEFTOVER_INCOMPLETE 1961
 #define IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT 1962
 #define IDS_BUILD_LEFTOVER_INCOMPLETE_NEW 1963
+// A killed build's placing finished one way: the files of the other program deleted, and the
+// program now in place, whole.
+#define IDS_BUILD_LEFTOVER_NEW_DELETED 1964
+#define IDS_BUILD_LEFTOVER_EARLIER_DELETED 1965
+#define IDS_BUILD_LEFTOVER_BACK_WHOLE 1966
+#define IDS_BUILD_LEFTOVER_FORWARD_WHOLE 1967
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

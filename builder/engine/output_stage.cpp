@@ -100,7 +100,20 @@ BOOL IsHexDigit(char ch)
     return isxdigit((unsigned char)ch) != 0;
 }
 
+PlacingObserver s_observer = nullptr;
+
+void Told(PlacingStep step, const CString& path)
+{
+    if (s_observer)
+        s_observer(step, path);
+}
+
 }  // namespace
+
+void SetPlacingObserver(PlacingObserver observer)
+{
+    s_observer = observer;
+}
 
 BOOL IsStageFileName(const char* name)
 {
@@ -304,6 +317,7 @@ void COutputStage::PutBack(std::vector<Moved>& aside, CBuildLog* log)
         }
     }
     aside.clear();
+    m_record.ForgetEarlier();
     m_record.SetPhase(CBuildRecord::kWriting);
 }
 
@@ -320,7 +334,12 @@ void COutputStage::PlaceAll(CBuildLog* log)
 
     // Another build of this computer into this folder puts its files in place before or after
     // this one, never between its steps.
+    Told(kPlacingBegins, m_outputPath);
     CPlacingLock placing(m_folder);
+    // A build of this output killed since this one settled the folder left its files here:
+    // settled now, one way whole where it can be, so that its record does not outlive the
+    // program that this build puts in place.
+    m_record.SettleKilled(m_folder, log, m_outputPath, CBuildRecord::kBuildPlaces);
 
     // The new files are complete and closed: from now on a file under their names is theirs
     // only with the length and write time that they have now.
@@ -350,6 +369,12 @@ void COutputStage::PlaceAll(CBuildLog* log)
         if (DWORD error = CheckNotInUse(earlier.original, earlier.attributes))
             ThrowNotReplaced(earlier.original, error);
 
+    // The earlier program's whole set of files, recorded before any moves: a build that finds
+    // this one killed puts it back only when every one of them is there.
+    std::vector<CString> earlier;
+    for (const Moved& moved : going)
+        earlier.push_back(moved.original);
+    m_record.NoteEarlier(earlier);
     // Each is moved aside under a temporary name, so that it can be put back until the last new
     // file is in place. The move is recorded with the file's identity before it is made.
     m_record.SetPhase(CBuildRecord::kPlacing);
@@ -374,11 +399,13 @@ void COutputStage::PlaceAll(CBuildLog* log)
             ThrowNotReplaced(moved.original, error);
         }
         aside.push_back(moved);
+        Told(kPlacingMovedAside, moved.original);
     }
     for (size_t i = 0; i < m_files.size(); i++) {
         Staged& file = m_files[i];
         if (MoveFileA(file.temp, file.final)) {
             file.placed = TRUE;
+            Told(kPlacingPutInPlace, file.final);
             continue;
         }
         DWORD error = GetLastError();
@@ -399,6 +426,10 @@ void COutputStage::PlaceAll(CBuildLog* log)
         else
             AddLogNotice(log, IDS_BUILD_EARLIER_NOT_DELETED, moved.original, moved.backup);
     }
+    m_record.ForgetEarlier();
+    // What such a build left that could not be settled whole (its program was incomplete) goes
+    // only now: a build that failed before would have left the program incomplete without it.
+    m_record.SettleKilled(m_folder, log, m_outputPath, CBuildRecord::kBuildPlaced);
     // The new files in place stay recorded until the placing is finished, so that a build that
     // finds this one killed meanwhile tells them from any other file.
     for (const Staged& file : m_files)

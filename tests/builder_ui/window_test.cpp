@@ -2422,51 +2422,41 @@ ULONGLONG FileIndexOf(const std::string& path)
     return index;
 }
 
-// The threads of a process, stopped and let run by the test: a step lets them run for the
-// shortest while that the system gives, so that the test sees the process's work one step at a
-// time.
-struct SteppedProcess
+// The project rebuilt by the builder's own engine (killed_build.exe), which ends its own process at
+// once after the step-th step of its placing (each earlier file moved aside, then each new file put
+// in place, counted from 1): what a build killed there leaves, every time. Whether it ended there.
+bool RebuildKilledAt(const std::string& project, int step)
 {
-    std::vector<HANDLE> threads;
-    // Every thread of the process stopped; returns once each one has stopped.
-    explicit SteppedProcess(DWORD pid)
-    {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-        if (snapshot == INVALID_HANDLE_VALUE)
-            return;
-        THREADENTRY32 entry = {sizeof entry};
-        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-            if (entry.th32OwnerProcessID == pid)
-                if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID))
-                    threads.push_back(thread);
-        CloseHandle(snapshot);
-        Stop();
+    DWORD code = RunTool("killed_build.exe", "\"" + project + "\" " + std::to_string(step), 120000);
+    EXPECT_EQ(code, 77u) << "the rebuild did not end at step " << step << " of its placing";
+    return code == 77u;
+}
+
+// The lines of the text that hold both words.
+std::string LinesWith(const std::string& text, const std::string& first, const std::string& second)
+{
+    std::string found;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.find(first) != std::string::npos && line.find(second) != std::string::npos)
+            found += line + "\n";
+        at = end + 1;
     }
-    ~SteppedProcess()
-    {
-        for (HANDLE thread : threads) {
-            ResumeThread(thread);
-            CloseHandle(thread);
-        }
-    }
-    void Stop()
-    {
-        for (HANDLE thread : threads)
-            SuspendThread(thread);
-        // A thread's context is given once it has really stopped.
-        for (HANDLE thread : threads) {
-            CONTEXT context = {};
-            context.ContextFlags = CONTEXT_CONTROL;
-            GetThreadContext(thread, &context);
-        }
-    }
-    void Step()
-    {
-        for (HANDLE thread : threads)
-            ResumeThread(thread);
-        Stop();
-    }
-};
+    return found;
+}
+
+// The folder emptied and given the files.
+void PutFiles(const std::string& folder, const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), NULL);
+    for (const auto& file : files)
+        WriteFileBytes(folder + file.first, file.second);
+}
 
 // While it is held, no build into the folder (a full path ending in a backslash) puts its files
 // in place: the mutex by which builds of this computer take turns at placing in that folder.
@@ -2589,36 +2579,18 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
         std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
         WriteFileBytes(product, Noise(earlierProduct.size(), 2463534251u));
         {
-            HeldRebuild rebuild(project, out);
-            ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
-            // Every new file is written: the rebuild waits for its turn to place them.
-            RecordSeen record;
-            ASSERT_TRUE(rebuild.WaitForFinished((int)earlier.size(), record)) << "the rebuild did not finish its files";
-            const RecordedFileSeen* lastNew = record.Find("new", out + last);
-            ASSERT_NE(lastNew, nullptr) << "no new " << last << " recorded";
-            const std::string lastTemp = out + lastNew->temp;
-            // Held whole, then let run a moment at a time, until the new program is in place and
-            // the last new volume is not yet: then killed.
-            SteppedProcess stepped(rebuild.builder.pi.dwProcessId);
-            ASSERT_FALSE(stepped.threads.empty());
-            EXPECT_EQ(FileIndexOf(output), earlierProgram) << "the rebuild placed while the placing was held";
-            rebuild.placing->Release();
-            bool placing = false, passed = false;
-            guitest::WaitUntil([&] {
-                stepped.Step();
-                ULONGLONG program = FileIndexOf(output);
-                placing = program != ~0ull && program != earlierProgram && Exists(lastTemp);
-                passed = !Exists(lastTemp) || rebuild.builder.Wait(0) != STILL_ACTIVE;
-                return placing || passed;
-            }, 300000);
-            ASSERT_TRUE(placing) << (passed ? "the rebuild placed its last volume before it could be killed"
-                                            : "the rebuild did not place its files");
-            TerminateProcess(rebuild.builder.pi.hProcess, 9);
-            EXPECT_EQ(rebuild.builder.Wait(30000), 9u);
+            // Killed once its new program is in place and its last new volume is not yet: every
+            // earlier file moved aside, each new file but the last put in place.
+            ASSERT_TRUE(RebuildKilledAt(project, 2 * (int)earlier.size() - 1));
             std::vector<RecordSeen> records = BuildRecords();
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].phase, 1u) << "not killed while placing";
-            // Some of the new files are in place, and the earlier ones aside.
+            const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
+            ASSERT_NE(lastNew, nullptr) << "no new " << last << " recorded";
+            const std::string lastTemp = out + lastNew->temp;
+            ASSERT_TRUE(Exists(lastTemp)) << "the last new volume was placed";
+            EXPECT_NE(FileIndexOf(output), earlierProgram) << "the new program is not in place";
+            // The earlier files are aside.
             const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
             ASSERT_NE(lastEarlier, nullptr) << "the earlier " << last << " was not moved aside";
 
@@ -2673,10 +2645,19 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
                 EXPECT_EQ(Names(temps), "") << "left by the killed build";
                 EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
                 if (round == 1) {
-                    // Said on the standard output, not on the standard error.
+                    // Said on the standard output, not on the standard error: the new program that
+                    // was in place went as such, not as a temporary file, and the earlier program is
+                    // whole again.
                     std::string putBack = "Put back " + output + ", which a build that did not end had moved aside.";
                     EXPECT_NE(said.find(putBack), std::string::npos) << said;
-                    EXPECT_NE(said.find("Deleted " + out), std::string::npos) << said;
+                    EXPECT_NE(said.find("Deleted " + output + ", a file of the new install program of a build that "
+                                        "did not end."),
+                              std::string::npos)
+                        << said;
+                    EXPECT_NE(said.find("The earlier install program " + output + " is in place again, whole"),
+                              std::string::npos)
+                        << said;
+                    EXPECT_EQ(LinesWith(said, out, "a temporary file of a build"), "") << said;
                     EXPECT_EQ(errors.find(putBack), std::string::npos) << errors;
                 } else {
                     EXPECT_EQ(said.find("Put back "), std::string::npos) << said;
@@ -2724,6 +2705,255 @@ TEST_F(BuilderWindow, KilledPlacingIsFinishedOneWayWhole)
         EXPECT_EQ(Names(temps), "") << "left by the killed build";
         EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
     }
+}
+
+// The new files of a killed build's record, by their final names, with the bytes that it wrote:
+// under their temporary names, or in place.
+std::map<std::string, std::vector<uint8_t>> NewFilesOf(const RecordSeen& record, const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const RecordedFileSeen& file : record.files)
+        if (file.kind == "new") {
+            std::string name = file.path.substr(file.path.rfind('\\') + 1);
+            files[name] = ReadFileBytes(Exists(folder + file.temp) ? folder + file.temp : file.path);
+        }
+    return files;
+}
+
+// A rebuild of a program of several volumes, over an earlier build with one volume more, killed
+// after a step of each kind of its placing; the user then removes one file that is still there
+// (an earlier file not moved yet or moved aside, a new file in place or not placed yet). The next
+// build, of another program into the folder, leaves a whole program of P: the new one, byte for
+// byte as the killed build wrote it, or the earlier one, byte for byte, never a mix of them; it
+// says on the standard output which one is now in place, names a file of the new program that it
+// deletes as such (not as a temporary file), leaves nothing of the killed build, and does not say
+// that the program is incomplete.
+TEST_F(BuilderWindow, KilledPlacingAtEachStepLeavesAWholeProgram)
+{
+    // Which file is removed: none, one of the earlier program's where it was or where it was
+    // moved aside, one of the new program's in place or under its temporary name.
+    enum Removed { kNothing, kEarlierInPlace, kEarlierAside, kNewInPlace, kNewAside };
+    // The file: the program, its first volume, the new program's last volume, the earlier
+    // program's last volume (which the new one does not have).
+    enum Which { kProgram, kFirstVolume, kLastNewVolume, kLastEarlierVolume };
+    enum Left { kNew, kEarlier };
+    struct Case
+    {
+        const char* what;
+        bool placing;  // killed among the new files put in place; else among the earlier moved aside
+        int steps;     // how many steps of that kind were made; -1: all of them, -2: all but one
+        Removed removed;
+        Which which;
+        Left left;
+    } cases[] = {
+        {"one earlier file aside, an earlier volume not moved removed", false, 1, kEarlierInPlace, kFirstVolume, kNew},
+        {"all earlier files aside but the last, that one removed", false, -2, kEarlierInPlace, kLastEarlierVolume, kNew},
+        {"all earlier files aside but the last, nothing removed", false, -2, kNothing, kProgram, kEarlier},
+        {"all earlier files aside, one of them removed", false, -1, kEarlierAside, kFirstVolume, kNew},
+        {"all earlier files aside, a new volume removed", false, -1, kNewAside, kFirstVolume, kEarlier},
+        {"the new program placed, then removed", true, 1, kNewInPlace, kProgram, kEarlier},
+        {"two new files placed, nothing removed", true, 2, kNothing, kProgram, kNew},
+        {"two new files placed, the last new volume removed", true, 2, kNewAside, kLastNewVolume, kEarlier},
+        {"every new file placed, the earlier program aside removed", true, -1, kEarlierAside, kProgram, kNew},
+        {"every new file placed, the last of them removed", true, -1, kNewInPlace, kLastNewVolume, kEarlier},
+    };
+    std::string out = m_work + "steps_out\\", output = out + "P.exe", product = m_work + "steps\\noise.bin";
+    std::string project = BuildEarlierVolumes(m_work, "steps", out, 330 * 1024, 2463534260u);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    std::vector<uint8_t> earlierProduct = ReadFileBytes(product), newProduct = Noise(260 * 1024, 2463534261u);
+    // The new program, built whole once elsewhere: how many files it has.
+    std::string whole = m_work + "steps_whole\\";
+    RemoveTree(whole);
+    CreateDirectoryA(whole.c_str(), NULL);
+    WriteFileBytes(product, newProduct);
+    {
+        Builder b("/B \"" + project + "\" /O \"" + whole + "P.exe\"");
+        ASSERT_EQ(b.Wait(120000), 0u) << b.Errors();
+    }
+    const int e = (int)earlier.size(), n = (int)FilesOf(whole).size();
+    ASSERT_GT(e, n) << Names(earlier) << " / " << Names(FilesOf(whole));
+    ASSERT_GE(n, 3);
+    std::string q = MakePartsProject(m_work, "steps_q", out + "Q.exe");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        PutFiles(out, earlier);
+        WriteFileBytes(product, newProduct);
+        int all = c.placing ? n : e;
+        int steps = c.steps >= 0 ? c.steps : all + 1 + c.steps;
+        ASSERT_TRUE(RebuildKilledAt(project, (c.placing ? e : 0) + steps));
+        std::vector<RecordSeen> records = BuildRecords();
+        ASSERT_EQ(records.size(), 1u);
+        std::map<std::string, std::vector<uint8_t>> written = NewFilesOf(records[0], out);
+        ASSERT_EQ((int)written.size(), n) << Names(written);
+
+        const char* names[] = {"P.exe", "P.D01", nullptr, nullptr};
+        std::string lastNew = std::prev(written.end(), 2)->first, lastEarlier = std::prev(earlier.end(), 2)->first;
+        names[kLastNewVolume] = lastNew.c_str();
+        names[kLastEarlierVolume] = lastEarlier.c_str();
+        std::string name = names[c.which], removed;
+        if (c.removed == kEarlierInPlace || c.removed == kNewInPlace) {
+            removed = out + name;
+        } else if (c.removed != kNothing) {
+            const RecordedFileSeen* file = records[0].Find(c.removed == kEarlierAside ? "earlier" : "new", out + name);
+            ASSERT_NE(file, nullptr) << name << " is not aside";
+            removed = out + file->temp;
+        }
+        if (!removed.empty()) {
+            ASSERT_TRUE(DeleteFileA(removed.c_str())) << removed;
+        }
+        bool newProgramWasInPlace = c.placing && !(c.removed == kNewInPlace && c.which == kProgram);
+
+        SplitBuilder b("/B \"" + q + "\"");
+        EXPECT_EQ(b.Wait(120000), 0u) << b.Errors();
+        std::string said = b.Output(), errors = b.Errors();
+        EXPECT_EQ(errors.find("incomplete"), std::string::npos) << errors;
+        EXPECT_EQ(LinesWith(said, out, "a temporary file of a build"), "") << said;
+        std::map<std::string, std::vector<uint8_t>> program = FilesStarting(out, "P.");
+        if (c.left == kNew) {
+            EXPECT_TRUE(program == written) << Names(program);
+            EXPECT_NE(said.find("The new install program " + output + " is in place, whole"), std::string::npos)
+                << said;
+        } else {
+            WriteFileBytes(product, earlierProduct);
+            EXPECT_TRUE(program == earlier) << Names(program);
+            EXPECT_NE(said.find("The earlier install program " + output + " is in place again, whole"),
+                      std::string::npos)
+                << said;
+            if (newProgramWasInPlace) {
+                EXPECT_NE(said.find("Deleted " + output + ", a file of the new install program of a build that "
+                                    "did not end."),
+                          std::string::npos)
+                    << said;
+            }
+        }
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + out + "Q.exe\" \"" + q + "\""), 0u);
+        EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed build";
+        EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
+    }
+    WriteFileBytes(product, earlierProduct);
+}
+
+// Two builds of P at once: B has written its files and waits for its turn to place them when A,
+// started after B had settled the folder, places first and is killed. B then places its program,
+// having settled A's placing first, so that nothing of A stays: B's program checks, no record or
+// temporary file of A is left, and the next build of another program finds nothing to say of P.
+TEST_F(BuilderWindow, KilledPlacingBesideABuildOfTheSameProgramGoesWithIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool placing;  // A killed with its new program placed; else with one earlier file aside
+    } cases[] = {
+        {"A killed with one earlier file aside", false},
+        {"A killed with its new program placed", true},
+    };
+    std::string out = m_work + "beside_out\\", output = out + "P.exe", product = m_work + "beside\\noise.bin";
+    std::string project = BuildEarlierVolumes(m_work, "beside", out, 260 * 1024, 2463534270u);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
+    std::string q = MakePartsProject(m_work, "beside_q", out + "Q.exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        PutFiles(out, earlier);
+        WriteFileBytes(product, Noise(earlierProduct.size(), 2463534271u));
+        HANDLE ready = CreateEventA(NULL, TRUE, FALSE, "borvane beside ready");
+        HANDLE go = CreateEventA(NULL, TRUE, FALSE, "borvane beside go");
+        ASSERT_TRUE(ready && go);
+        HANDLE b = guitest::StartProgram("killed_build.exe", "\"" + project + "\" 0 /HOLD \"borvane beside\"");
+        ASSERT_NE(b, nullptr);
+        HANDLE waits[] = {ready, b};
+        bool held = WaitForMultipleObjects(2, waits, FALSE, 120000) == WAIT_OBJECT_0;
+        if (held) {
+            EXPECT_TRUE(RebuildKilledAt(project, c.placing ? (int)earlier.size() + 1 : 1));
+        }
+        SetEvent(go);
+        EXPECT_TRUE(held) << "B did not come to its placing";
+        EXPECT_EQ(guitest::WaitForExit(b, 120000), 0u) << "B did not place its program";
+        CloseHandle(b);
+        CloseHandle(ready);
+        CloseHandle(go);
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        EXPECT_TRUE(BuildRecords().empty()) << "A's record stays";
+        EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by A";
+        std::map<std::string, std::vector<uint8_t>> placed = FilesStarting(out, "P.");
+
+        SplitBuilder other("/B \"" + q + "\"");
+        EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
+        EXPECT_EQ(other.Errors().find(output), std::string::npos) << other.Errors();
+        EXPECT_EQ(other.Output().find(output), std::string::npos) << other.Output();
+        EXPECT_TRUE(FilesStarting(out, "P.") == placed) << Names(FilesStarting(out, "P."));
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+    }
+    WriteFileBytes(product, earlierProduct);
+}
+
+// A placing killed and left so that neither program of P is whole (the user removed a new file
+// not placed yet and the earlier one that it replaces): a rebuild of P that then fails, while it
+// packs (a source file held open by another program) or as it is about to place its files (the
+// incomplete program in place held open), says that the program is incomplete beside its own
+// error, and leaves the killed build's files and record as it found them, so that the next build
+// of another program still says it. A rebuild that succeeds replaces the incomplete program and
+// leaves nothing of the killed build.
+TEST_F(BuilderWindow, KilledPlacingStaysKnownIncompleteWhenARebuildFails)
+{
+    struct Case
+    {
+        const char* what;
+        bool sourceHeld;  // else the program in place
+        const char* error;
+    } cases[] = {
+        {"a source file held open", true, "A sharing violation occurred while accessing "},
+        {"the program in place held open", false, ": it is in use"},
+    };
+    std::string out = m_work + "failing_out\\", output = out + "P.exe", product = m_work + "failing\\noise.bin";
+    std::string project = BuildEarlierVolumes(m_work, "failing", out, 260 * 1024, 2463534280u);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    std::string last = std::prev(earlier.end(), 2)->first;
+    std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
+    std::string q = MakePartsProject(m_work, "failing_q", out + "Q.exe");
+    const std::string incomplete = "The install program " + output + " is incomplete";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        PutFiles(out, earlier);
+        WriteFileBytes(product, Noise(earlierProduct.size(), 2463534281u));
+        // Killed with its new program placed, every earlier file aside.
+        ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
+        std::vector<RecordSeen> records = BuildRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
+        const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
+        ASSERT_TRUE(lastNew && lastEarlier);
+        ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
+        ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+        std::map<std::string, std::vector<uint8_t>> left = FilesOf(out);
+        {
+            HeldFile held(c.sourceHeld ? product : output, GENERIC_READ, c.sourceHeld ? 0 : FILE_SHARE_READ);
+            ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+            Builder rebuild("/B \"" + project + "\"");
+            EXPECT_NE(rebuild.Wait(120000), 0u) << "the rebuild went on past a file held open";
+            std::string errors = rebuild.Errors();
+            EXPECT_NE(errors.find(incomplete), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+        EXPECT_TRUE(FilesOf(out) == left) << Names(FilesOf(out));
+        EXPECT_EQ(BuildRecords().size(), 1u) << "the killed build's record went";
+        {
+            SplitBuilder other("/B \"" + q + "\"");
+            EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
+            EXPECT_NE(other.Errors().find(incomplete), std::string::npos) << other.Errors();
+        }
+        Builder again("/B \"" + project + "\"");
+        EXPECT_EQ(again.Wait(120000), 0u) << again.Errors();
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed build";
+        EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
+    }
+    WriteFileBytes(product, earlierProduct);
 }
 
 // A rebuild killed while it writes, once several of its volumes are finished: the user then

@@ -443,6 +443,8 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         std::map<std::string, UINT> named;      // files named as left alone, and how
         int records;                            // the records that stay
         std::string output = "";                // the next build's own output, when it is the killed one's
+        // when that build settles
+        CBuildRecord::Moment moment = CBuildRecord::kBuildBegins;
     } cases[] = {
         {"writing", earlier,
          [](Killed& k) {
@@ -554,14 +556,69 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
          {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bved", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
           {"~bvee", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
          1},
-        // The same, settled by a build that writes that program anew: what lies under temporary
-        // names goes, and so does the record.
+        // The same, found by a build that writes that program anew as it begins: it may yet fail,
+        // so the program is said to be incomplete and what it names stays.
+        {"neither_way_whole_rebuild_begins", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bva"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bvac").c_str());
+             DeleteFileA((out + "~bvaf").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ~bvad=E0 ~bvae=E1 ",
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bvad", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
+          {"~bvae", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
+         1, "P.exe"},
+        // And as it is about to place its files: it may yet fail there.
+        {"neither_way_whole_rebuild_places", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bv1"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bv1c").c_str());
+             DeleteFileA((out + "~bv1f").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ~bv1d=E0 ~bv1e=E1 ",
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bv1d", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
+          {"~bv1e", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
+         1, "P.exe", CBuildRecord::kBuildPlaces},
+        // Settled by that build once it has placed its files: what lies under temporary names
+        // goes, and so does the record.
         {"neither_way_whole_rebuilt", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bvf"); },
          [](const std::string& out) {
              DeleteFileA((out + "~bvfc").c_str());
              DeleteFileA((out + "~bvff").c_str());
          },
-         false, "P.D01=N1 P.exe=N0 ", {}, 0, "P.exe"},
+         false, "P.D01=N1 P.exe=N0 ", {}, 0, "P.exe", CBuildRecord::kBuildPlaced},
+        // Killed while moving the earlier files aside, the earlier program's whole set recorded
+        // first; the user then removed an earlier file not moved yet. Back is not whole without
+        // it; forward is: the new files go in place, the earlier ones go.
+        {"earlier_not_moved_removed_goes_forward", earlier3,
+         [](Killed& k) {
+             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+             std::vector<CString> paths;
+             for (int i = 0; i < 3; i++) {
+                 k.Make("~bvb" + std::string(1, (char)('a' + i)), finals[i], "N" + std::to_string(i));
+                 k.Complete("~bvb" + std::string(1, (char)('a' + i)));
+                 paths.push_back((k.out + finals[i]).c_str());
+             }
+             k.record->NoteEarlier(paths);
+             k.record->SetPhase(CBuildRecord::kPlacing);
+             k.Aside("P.exe", "~bvbd");
+         },
+         [](const std::string& out) { DeleteFileA((out + "P.D02").c_str()); }, false,
+         "P.D01=N1 P.D02=N2 P.exe=N0 ", {}, 0},
+        // The same with nothing removed: nothing new was in place, so it goes back whole, the
+        // earlier files not moved told as the build's by their recorded identity.
+        {"earlier_set_whole_goes_back", earlier3,
+         [](Killed& k) {
+             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+             std::vector<CString> paths;
+             for (int i = 0; i < 3; i++) {
+                 k.Make("~bvc" + std::string(1, (char)('a' + i)), finals[i], "N" + std::to_string(i));
+                 k.Complete("~bvc" + std::string(1, (char)('a' + i)));
+                 paths.push_back((k.out + finals[i]).c_str());
+             }
+             k.record->NoteEarlier(paths);
+             k.record->SetPhase(CBuildRecord::kPlacing);
+             k.Aside("P.exe", "~bvcd");
+         },
+         nullptr, false, "P.D01=E1 P.D02=E2 P.exe=E0 ", {}, 0},
         // The build itself had decided to go back (a new file could not be put in place) and was
         // killed while it moved its new files back: the next build goes back too, though every
         // new file is there and one is in place.
@@ -612,7 +669,8 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         RecordingLog log;
         {
             CBuildRecord next;
-            next.SettleKilled(out.c_str(), &log, c.output.empty() ? CString() : CString((out + c.output).c_str()));
+            next.SettleKilled(out.c_str(), &log, c.output.empty() ? CString() : CString((out + c.output).c_str()),
+                              c.moment);
         }
         killed.record.reset();
         EXPECT_EQ(c.after, Listing(out));
