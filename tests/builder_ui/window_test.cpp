@@ -2458,34 +2458,6 @@ void PutFiles(const std::string& folder, const std::map<std::string, std::vector
         WriteFileBytes(folder + file.first, file.second);
 }
 
-// While it is held, no build into the folder (a full path ending in a backslash) puts its files
-// in place: the mutex by which builds of this computer take turns at placing in that folder.
-struct PlacingHeld
-{
-    HANDLE mutex;
-    explicit PlacingHeld(const std::string& folder)
-    {
-        uint32_t hash = 2166136261u;
-        for (char ch : folder) {
-            hash ^= (uint8_t)toupper((unsigned char)ch);
-            hash *= 16777619u;
-        }
-        char name[64];
-        snprintf(name, sizeof name, "Vantorel Parcelon placing %08X", hash);
-        mutex = CreateMutexA(NULL, FALSE, name);
-        EXPECT_EQ(WaitForSingleObject(mutex, 60000), WAIT_OBJECT_0) << "another build holds the placing";
-    }
-    void Release()
-    {
-        if (mutex) {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-            mutex = NULL;
-        }
-    }
-    ~PlacingHeld() { Release(); }
-};
-
 // A parts project (64 KB volumes) whose product is noise of the size, built once into the
 // emptied folder out as P.exe; its project's path.
 std::string BuildEarlierVolumes(const std::string& work, const std::string& name, const std::string& out,
@@ -2500,31 +2472,49 @@ std::string BuildEarlierVolumes(const std::string& work, const std::string& name
     return project;
 }
 
-// A /B rebuild of the project into out, started once the test holds the folder's placing: it
-// runs until the first of its files is made in out (what killed builds left is settled by then),
-// and from then on cannot place its files until the lock is released.
-struct HeldRebuild
+// A rebuild of the project by the builder's own engine (killed_build.exe /HOLD), held once its
+// files are written, before its placing waits for its turn: the moment is reached every time,
+// whatever the machine's load. Go() lets it place; Kill() ends it there, as a build killed while
+// it writes ends.
+struct HeldBuild
 {
-    Builder builder;
-    std::unique_ptr<PlacingHeld> placing;
-    HeldRebuild(const std::string& project, const std::string& out) : builder("/B \"" + project + "\"")
+    HANDLE ready, go, process = nullptr;
+    bool held = false;
+    HeldBuild(const std::string& project, const char* name)
+        : ready(CreateEventA(NULL, TRUE, FALSE, (std::string(name) + " ready").c_str())),
+          go(CreateEventA(NULL, TRUE, FALSE, (std::string(name) + " go").c_str()))
     {
-        bool made = guitest::WaitUntil([&] {
-            return !FilesStarting(out, "~bv").empty() || builder.Wait(0) != STILL_ACTIVE;
-        }, 120000);
-        EXPECT_TRUE(made) << "the rebuild made no file";
-        placing.reset(new PlacingHeld(out));
+        EXPECT_TRUE(ready && go);
+        process = guitest::StartProgram("killed_build.exe", "\"" + project + "\" 0 /HOLD \"" + name + "\"");
+        EXPECT_NE(process, nullptr);
+        if (!process)
+            return;
+        HANDLE waits[] = {ready, process};
+        held = WaitForMultipleObjects(2, waits, FALSE, 120000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(held) << "the rebuild did not come to its placing";
     }
-    // Waits until the build's record (the only one) tells of count new files finished, or the
-    // build has ended; record: what the record last told.
-    bool WaitForFinished(int count, RecordSeen& record)
+    // Its exit code once it has placed its program (0), or (DWORD)-1.
+    DWORD Go()
     {
-        return guitest::WaitUntil([&] {
-            std::vector<RecordSeen> records = BuildRecords();
-            if (records.size() == 1)
-                record = records[0];
-            return record.FinishedNew() >= count || builder.Wait(0) != STILL_ACTIVE;
-        }, 120000);
+        SetEvent(go);
+        return process ? guitest::WaitForExit(process, 120000) : (DWORD)-1;
+    }
+    void Kill()
+    {
+        if (process) {
+            TerminateProcess(process, 9);
+            EXPECT_EQ(guitest::WaitForExit(process, 30000), 9u);
+        }
+    }
+    ~HeldBuild()
+    {
+        SetEvent(go);
+        if (process) {
+            guitest::WaitForExit(process, 120000);
+            CloseHandle(process);
+        }
+        CloseHandle(ready);
+        CloseHandle(go);
     }
 };
 
@@ -2860,22 +2850,13 @@ TEST_F(BuilderWindow, KilledPlacingBesideABuildOfTheSameProgramGoesWithIt)
         RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
         PutFiles(out, earlier);
         WriteFileBytes(product, Noise(earlierProduct.size(), 2463534271u));
-        HANDLE ready = CreateEventA(NULL, TRUE, FALSE, "borvane beside ready");
-        HANDLE go = CreateEventA(NULL, TRUE, FALSE, "borvane beside go");
-        ASSERT_TRUE(ready && go);
-        HANDLE b = guitest::StartProgram("killed_build.exe", "\"" + project + "\" 0 /HOLD \"borvane beside\"");
-        ASSERT_NE(b, nullptr);
-        HANDLE waits[] = {ready, b};
-        bool held = WaitForMultipleObjects(2, waits, FALSE, 120000) == WAIT_OBJECT_0;
-        if (held) {
-            EXPECT_TRUE(RebuildKilledAt(project, c.placing ? (int)earlier.size() + 1 : 1));
+        {
+            HeldBuild b(project, "borvane beside");
+            if (b.held) {
+                EXPECT_TRUE(RebuildKilledAt(project, c.placing ? (int)earlier.size() + 1 : 1));
+            }
+            EXPECT_EQ(b.Go(), 0u) << "B did not place its program";
         }
-        SetEvent(go);
-        EXPECT_TRUE(held) << "B did not come to its placing";
-        EXPECT_EQ(guitest::WaitForExit(b, 120000), 0u) << "B did not place its program";
-        CloseHandle(b);
-        CloseHandle(ready);
-        CloseHandle(go);
         EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
         EXPECT_TRUE(BuildRecords().empty()) << "A's record stays";
         EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by A";
@@ -2956,7 +2937,7 @@ TEST_F(BuilderWindow, KilledPlacingStaysKnownIncompleteWhenARebuildFails)
     WriteFileBytes(product, earlierProduct);
 }
 
-// A rebuild killed while it writes, once several of its volumes are finished: the user then
+// A rebuild killed while it writes (its volumes finished, its placing not begun): the user then
 // writes over one of them in place, or deletes it and saves a file of his own under its name
 // (which Wine on ext4 gives the deleted file's index). The next build, of that program again or of
 // another one into the folder, never deletes or moves the user's file and names it; it deletes
@@ -2986,12 +2967,9 @@ TEST_F(BuilderWindow, KilledWritingNeverTakesTheUsersFile)
         std::string usersTemp;
         std::vector<uint8_t> usersBytes;
         {
-            HeldRebuild rebuild(project, out);
-            ASSERT_EQ(rebuild.builder.Wait(0), (DWORD)STILL_ACTIVE) << rebuild.builder.Errors();
-            RecordSeen record;
-            ASSERT_TRUE(rebuild.WaitForFinished(4, record)) << "the rebuild finished no volumes";
-            TerminateProcess(rebuild.builder.pi.hProcess, 9);
-            EXPECT_EQ(rebuild.builder.Wait(30000), 9u);
+            HeldBuild rebuild(project, "borvane writing");
+            ASSERT_TRUE(rebuild.held);
+            rebuild.Kill();
             std::vector<RecordSeen> records = BuildRecords();
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].phase, 0u) << "not killed while writing";
