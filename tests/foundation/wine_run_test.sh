@@ -10,6 +10,8 @@
 #     BORVANE_LAUNCHER: the launcher; PROBE: run_probe.exe; END_PROBE: end_probe.exe (GoogleTest)
 set -u
 wine_run=$1 session=$2 work=$3 probe=$4 end_probe=$5
+# The test starts from what it makes: whatever a run of it that was ended left goes.
+rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd) wine_run=$(realpath "$wine_run") probe=$(realpath "$probe")
 end_probe=$(realpath "$end_probe")
