@@ -173,6 +173,17 @@ protected:
         RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Vantorel\\Parcelon\\General", "wizard", REG_DWORD, &off,
                         sizeof off);
         m_work = CurrentFolder();
+        // The temporary files of builds that a run which was ended killed in this folder go too:
+        // their records went with the profile, and a build would name them as no build's.
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((m_work + "~*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((m_work + found.cFileName).c_str());
+            while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
         // A temporary folder of its own, inherited by the builder, so that its preview file is
         // told apart from the files of other programs.
         std::string temp = m_work + "temp\\";
