@@ -479,13 +479,18 @@ end_session() {
 # session_processes: "PID KIND OWNER DIR" of every session process on the machine that a start of
 # this script may have started: each Xvfb (DIR: the folder of its log) and each Wine server (DIR:
 # the session of its prefix, also of one being made in SESSION/making); OWNER is its
-# BORVANE_SESSION_OWNER, "-" for none. A process that ends meanwhile is left out.
+# BORVANE_SESSION_OWNER, "-" for none. A process that ends meanwhile is left out; fails when one
+# that still runs cannot be looked at.
 session_processes() {
   local pid link exe entry prefix owner dir
   local -a environment
   while read -r link exe; do
     pid=${link#/proc/} pid=${pid%/exe}
-    { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null || continue
+    if ! { mapfile -d '' environment <"/proc/$pid/environ"; } 2>/dev/null; then
+      alive "$pid" || continue
+      echo "wine-session: cannot read the environment of ${exe##*/} (pid $pid)" >&2
+      return 1
+    fi
     prefix= owner=-
     for entry in "${environment[@]}"; do
       case $entry in
@@ -495,7 +500,13 @@ session_processes() {
     done
     case ${exe##*/} in
       Xvfb)
-        dir=$(readlink "/proc/$pid/fd/1" 2>/dev/null) || continue
+        if ! dir=$(readlink "/proc/$pid/fd/1" 2>/dev/null); then
+          # One without an output (its folder of descriptors read, no 1 in it) writes no log.
+          if ls "/proc/$pid/fd" >/dev/null 2>&1 && [ ! -e "/proc/$pid/fd/1" ]; then continue; fi
+          alive "$pid" || continue
+          echo "wine-session: cannot read where the Xvfb $pid writes its log" >&2
+          return 1
+        fi
         dir=${dir% (deleted)}
         case $dir in */xvfb.log) echo "$pid Xvfb $owner ${dir%/xvfb.log}" ;; esac
         ;;
@@ -517,12 +528,13 @@ stop_ended() (
   . "$scripts/wine-env.sh"
   lock_session "$session"
   # Looked at again under the session's lock: a run that still runs may have started it since.
-  local pid kind owner dir ended=
+  local pid kind owner dir ended= list
+  list=$(session_processes) || exit 1
   while read -r pid kind owner dir; do
-    [ "$dir" = "$session" ] && [ "$owner" != - ] || continue
+    [ -n "$pid" ] && [ "$dir" = "$session" ] && [ "$owner" != - ] || continue
     if [ "$(identity "${owner%%:*}")" = "$owner" ]; then exit 0; fi
     ended+="${owner%%:*}"$'\n'
-  done < <(session_processes)
+  done <<<"$list"
   [ -n "$ended" ] || exit 0
   echo "wine-session: $session was left running by a run that has ended (pid" \
        "$(sort -u <<<"${ended%$'\n'}" | paste -sd ' ')): it is stopped" >&2
@@ -540,14 +552,16 @@ stop_ended() (
 # stopped (stop_ended); DIR and its screens are the caller's own to start or stop. Fails when one
 # of them could not be stopped.
 stop_ended_beside() {
-  local own=$(cd "$1" && pwd -P) status=0 pid kind owner dir
+  local own=$(cd "$1" && pwd -P) status=0 pid kind owner dir list
   local parent=${own%/*}
   local -A ended=()
+  list=$(session_processes) || return 1
   while read -r pid kind owner dir; do
+    [ -n "$pid" ] || continue
     case $dir in "$own" | "$own"/screen*) continue ;; "$parent"/*) ;; *) continue ;; esac
     [ "$owner" != - ] && [ "$(identity "${owner%%:*}")" != "$owner" ] || continue
     ended[$dir]=1
-  done < <(session_processes)
+  done <<<"$list"
   for dir in "${!ended[@]}"; do
     stop_ended "$dir" || status=1
   done
