@@ -268,23 +268,32 @@ bool Running(HANDLE process)
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
 }
 
+namespace {
+
+ExitCode SayEnded(HANDLE process, std::string said)
+{
+    said += "; " + EndWithStarted(process);
+    fprintf(stderr, "guitest: %s\n", said.c_str());
+    fflush(stderr);
+    return ExitCode(kEndedAfterLimit, said);
+}
+
+}  // namespace
+
+ExitCode EndAfterLimit(HANDLE process, DWORD limitMs)
+{
+    return SayEnded(process, NameOf(process) + " did not end within " + Seconds(limitMs));
+}
+
 ExitCode WaitForExit(HANDLE process, DWORD timeoutMs)
 {
     DWORD waited = WaitForSingleObject(process, timeoutMs);
+    if (waited == WAIT_TIMEOUT)
+        return EndAfterLimit(process, timeoutMs);
     if (waited != WAIT_OBJECT_0) {
-        std::string name = NameOf(process);
-        std::string said;
-        if (waited == WAIT_TIMEOUT) {
-            said = name + " did not end within " + Seconds(timeoutMs);
-        } else {
-            DWORD error = GetLastError();
-            said = "the wait for " + name + " failed (error " + std::to_string(error) + ": " +
-                   ErrorText(error) + ")";
-        }
-        said += "; " + EndWithStarted(process);
-        fprintf(stderr, "guitest: %s\n", said.c_str());
-        fflush(stderr);
-        return ExitCode(kEndedAfterLimit, said);
+        DWORD error = GetLastError();
+        return SayEnded(process, "the wait for " + NameOf(process) + " failed (error " +
+                                     std::to_string(error) + ": " + ErrorText(error) + ")");
     }
     DWORD code = 0;
     if (!GetExitCodeProcess(process, &code)) {

@@ -88,6 +88,10 @@ std::ostream& operator<<(std::ostream& out, const ExitCode& code);
 // was ended"); the result is then kEndedAfterLimit with those words. Not for a look at whether a
 // program still runs: that is Running.
 ExitCode WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
+// Ends a program that did not end within the limit of a wait of its caller's own (one that
+// answers messages meanwhile, say), as WaitForExit ends one: says so, and returns
+// kEndedAfterLimit with the words.
+ExitCode EndAfterLimit(HANDLE process, DWORD limitMs);
 // Starts a program as StartProgram does and waits for it as WaitForExit does: its exit code,
 // (DWORD)-1 (with the reason in words) when it did not start.
 ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);

@@ -136,16 +136,12 @@ bool StartCommand(const std::string& commandLine, HANDLE* process)
     return true;
 }
 
-DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs)
+guitest::ExitCode RunCommand(const std::string& commandLine, DWORD timeoutMs)
 {
     HANDLE process;
     if (!StartCommand(commandLine, &process) || !process)
-        return 0xFFFFFFFF;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
-    else
-        TerminateProcess(process, STILL_ACTIVE);
+        return guitest::ExitCode(0xFFFFFFFF, commandLine + ": not started, or without a process to wait for");
+    guitest::ExitCode code = guitest::WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }

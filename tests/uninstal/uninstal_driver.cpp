@@ -16,12 +16,12 @@ std::string Quoted(const std::string& s)
     return "\"" + s + "\"";
 }
 
-DWORD RunTool(const std::string& program, const std::string& args)
+guitest::ExitCode RunTool(const std::string& program, const std::string& args)
 {
     HANDLE process = guitest::StartProgram(program, args);
     if (!process)
-        return 0xDEADBEEF;
-    DWORD code = guitest::WaitForExit(process, 120000);
+        return guitest::ExitCode(0xDEADBEEF, program + " did not start");
+    guitest::ExitCode code = guitest::WaitForExit(process, 120000);
     CloseHandle(process);
     return code;
 }
@@ -53,9 +53,9 @@ HANDLE Start(const std::string& exe, const std::string& args, const std::string&
     return guitest::StartPath(exe, args, options);
 }
 
-DWORD Finish(HANDLE process, DWORD timeoutMs)
+guitest::ExitCode Finish(HANDLE process, DWORD timeoutMs)
 {
-    DWORD code = guitest::WaitForExit(process, timeoutMs);
+    guitest::ExitCode code = guitest::WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }
