@@ -2389,10 +2389,16 @@ std::vector<RecordSeen> BuildRecords()
         RecordSeen record;
         DWORD phaseSize = sizeof record.phase;
         RegQueryValueExA(key, "Phase", NULL, NULL, (BYTE*)&record.phase, &phaseSize);
+        LONG read;
         for (DWORD v = 0;; v++) {
             char value[MAX_PATH] = "", text[4 * MAX_PATH] = "";
             DWORD valueSize = sizeof value, textSize = sizeof text - 1, type = 0;
-            if (RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize) != ERROR_SUCCESS)
+            read = RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize);
+            // A value too long for the buffers is no file of the record: the next one is read.
+            // Any other answer ends the read (a record deleted meanwhile answers so for ever).
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
                 break;
             if (type != REG_SZ || _strnicmp(value, "~bv", 3) != 0)
                 continue;
@@ -2407,7 +2413,10 @@ std::vector<RecordSeen> BuildRecords()
             record.files.push_back(RecordedFileSeen{value, fields[0], fields[4], rest});
         }
         RegCloseKey(key);
-        seen.push_back(record);
+        // Only a record read to its end: one that its build removed meanwhile is gone, as the
+        // next look would find it.
+        if (read == ERROR_NO_MORE_ITEMS)
+            seen.push_back(record);
     }
     RegCloseKey(records);
     return seen;

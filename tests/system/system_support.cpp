@@ -107,8 +107,12 @@ std::vector<std::string> RunOnceCommands(const std::string& text, bool remove)
         for (DWORD i = 0;; ++i) {
             char name[256], data[2048];
             DWORD nameSize = sizeof name, dataSize = sizeof data, type;
-            if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, (BYTE*)data, &dataSize) !=
-                ERROR_SUCCESS)
+            LONG read = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, (BYTE*)data, &dataSize);
+            // A value too long for the buffers is no command of a run: the next one is read. Any
+            // other answer ends the read (the key deleted meanwhile answers so for every index).
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
                 break;
             std::string value(data, dataSize && data[dataSize - 1] == 0 ? dataSize - 1 : dataSize);
             if (value.find(text) != std::string::npos) {
