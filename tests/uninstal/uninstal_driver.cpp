@@ -150,9 +150,13 @@ void ListKeys(HKEY root, const std::string& prefix, const std::string& path,
     char* name = buffer.data();
     // Each read ends at the first answer but success. A key that another program deleted
     // meanwhile is gone, as the next look would find it; any other end means a part of the
-    // snapshot went unread, which the test is told.
+    // snapshot went unread, which the test is told. (Wine's performance-text keys, Perflib\009
+    // and the like, open but answer every listing with ERROR_INVALID_HANDLE: no installation
+    // writes there.)
+    bool perflib = path.find("\\Perflib\\") != std::string::npos;
     auto ended = [&](LONG result, const char* what) {
-        if (result != ERROR_NO_MORE_ITEMS && result != ERROR_KEY_DELETED)
+        if (result != ERROR_NO_MORE_ITEMS && result != ERROR_KEY_DELETED &&
+            !(perflib && result == ERROR_INVALID_HANDLE))
             ADD_FAILURE() << "the snapshot could not read the " << what << " of " << prefix << path
                           << ": error " << result;
     };
