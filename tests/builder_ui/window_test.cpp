@@ -497,15 +497,10 @@ TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
     EXPECT_EQ(b.Wait(), 0u);
 }
 
-// Runs a program of the build folder and waits for its exit code.
-DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
+// Runs a program of the build folder and waits for its exit code, as guitest::RunProgram does.
+guitest::ExitCode RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
 {
-    HANDLE h = guitest::StartProgram(exe, args);
-    if (!h)
-        return 0xDEAD;
-    DWORD code = guitest::WaitForExit(h, timeoutMs);
-    CloseHandle(h);
-    return code;
+    return guitest::RunProgram(exe, args, timeoutMs);
 }
 
 // The sample product copied into the work folder and described as a project by the sample's
@@ -705,8 +700,8 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     for (const Case& c : cases) {
         DeleteFileA(output.c_str());
         Builder b(c.args);
-        DWORD code = b.Wait(c.deadlineMs);
-        ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
+        guitest::ExitCode code = b.Wait(c.deadlineMs);
+        ASSERT_EQ(code.Failure(), "") << c.args;
         EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
         EXPECT_EQ(Exists(output), c.written) << c.args;
         std::string errors = b.Errors();
@@ -786,8 +781,8 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     guitest::SaveScreenshot("build_page_building");
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
-    DWORD code = b.Wait(60000);
-    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    guitest::ExitCode code = b.Wait(60000);
+    ASSERT_EQ(code.Failure(), "");
     EXPECT_NE(code, 0u);
     EXPECT_NE(b.Errors().find("Do you want to stop?"), std::string::npos) << b.Errors();
     EXPECT_NE(b.Errors().find(BUILD_STOPPED_MESSAGE), std::string::npos) << b.Errors();
@@ -806,8 +801,8 @@ TEST_F(BuilderWindow, UnattendedBuildStoppedByTaskkillSaysSo)
     ASSERT_NE(frame, nullptr) << b.Errors();
     ASSERT_NE(WaitForBuildButton(frame, "Cancel", 30000), nullptr) << "the build did not start\n" << b.Errors();
     EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
-    DWORD code = b.Wait(60000);
-    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    guitest::ExitCode code = b.Wait(60000);
+    ASSERT_EQ(code.Failure(), "");
     EXPECT_EQ(code, 1u);
     std::string errors = b.Errors();
     errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
@@ -839,7 +834,7 @@ TEST_F(BuilderWindow, UnattendedBuildClosedBeforeItBeganSaysSo)
                 if (pid == b.pi.dwProcessId && strncmp(name, "ClasslibWnd", 11) == 0)
                     frame = w;
             }
-            return frame != NULL || b.Wait(0) != STILL_ACTIVE;
+            return frame != NULL || !b.Running();
         }, 30000);
         if (!frame) {
             ADD_FAILURE() << "no frame\n" << b.Errors();
@@ -1312,7 +1307,7 @@ TEST_F(BuilderWindow, SessionEndAsksToSaveTheModifiedProject)
             continue;
         }
         // Refused: the builder stays with its modified project, and a close asks again.
-        EXPECT_EQ(b.Wait(0), (DWORD)STILL_ACTIVE);
+        EXPECT_TRUE(b.Running());
         EXPECT_EQ(guitest::GetText(frame), modified);
         PostMessageA(frame, WM_CLOSE, 0, 0);
         HWND ask2 = b.Dialog();
@@ -1694,7 +1689,7 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
             PostMessageA(frame, WM_CLOSE, 0, 0);
             // A question to save the project, should the build have changed it, is answered No.
             HWND ask = NULL;
-            guitest::WaitUntil([&] { return b.Wait(0) != STILL_ACTIVE || (ask = b.Dialog(0)) != NULL; }, 30000);
+            guitest::WaitUntil([&] { return !b.Running() || (ask = b.Dialog(0)) != NULL; }, 30000);
             if (ask)
                 AnswerDialog(ask, IDNO);
             EXPECT_EQ(b.Wait(), 0u);
@@ -2066,10 +2061,10 @@ std::string KillWhilePacking(const std::string& args, const std::string& product
             while (FindNextFileA(find, &found));
             FindClose(find);
         }
-        return (data && !left.empty()) || killed.Wait(0) != STILL_ACTIVE;
+        return (data && !left.empty()) || !killed.Running();
     }, 120000);
     EXPECT_TRUE(packing) << "the build did not begin to pack";
-    EXPECT_EQ(killed.Wait(0), (DWORD)STILL_ACTIVE) << "the build ended before it could be killed\n" << killed.Errors();
+    EXPECT_TRUE(killed.Running()) << "the build ended before it could be killed\n" << killed.Errors();
     TerminateProcess(killed.pi.hProcess, 9);
     EXPECT_EQ(killed.Wait(30000), 9u);
     return left;
@@ -2394,10 +2389,16 @@ std::vector<RecordSeen> BuildRecords()
         RecordSeen record;
         DWORD phaseSize = sizeof record.phase;
         RegQueryValueExA(key, "Phase", NULL, NULL, (BYTE*)&record.phase, &phaseSize);
+        LONG read;
         for (DWORD v = 0;; v++) {
             char value[MAX_PATH] = "", text[4 * MAX_PATH] = "";
             DWORD valueSize = sizeof value, textSize = sizeof text - 1, type = 0;
-            if (RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize) != ERROR_SUCCESS)
+            read = RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize);
+            // A value too long for the buffers is no file of the record: the next one is read.
+            // Any other answer ends the read (a record deleted meanwhile answers so for ever).
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
                 break;
             if (type != REG_SZ || _strnicmp(value, "~bv", 3) != 0)
                 continue;
@@ -2412,7 +2413,10 @@ std::vector<RecordSeen> BuildRecords()
             record.files.push_back(RecordedFileSeen{value, fields[0], fields[4], rest});
         }
         RegCloseKey(key);
-        seen.push_back(record);
+        // Only a record read to its end: one that its build removed meanwhile is gone, as the
+        // next look would find it.
+        if (read == ERROR_NO_MORE_ITEMS)
+            seen.push_back(record);
     }
     RegCloseKey(records);
     return seen;
@@ -2438,7 +2442,7 @@ ULONGLONG FileIndexOf(const std::string& path)
 // in place, counted from 1): what a build killed there leaves, every time. Whether it ended there.
 bool RebuildKilledAt(const std::string& project, int step)
 {
-    DWORD code = RunTool("killed_build.exe", "\"" + project + "\" " + std::to_string(step), 120000);
+    guitest::ExitCode code = RunTool("killed_build.exe", "\"" + project + "\" " + std::to_string(step), 120000);
     EXPECT_EQ(code, 77u) << "the rebuild did not end at step " << step << " of its placing";
     return code == 77u;
 }
@@ -2505,10 +2509,11 @@ struct HeldBuild
         EXPECT_TRUE(held) << "the rebuild did not come to its placing";
     }
     // Its exit code once it has placed its program (0), or (DWORD)-1.
-    DWORD Go()
+    guitest::ExitCode Go()
     {
         SetEvent(go);
-        return process ? guitest::WaitForExit(process, 120000) : (DWORD)-1;
+        return process ? guitest::WaitForExit(process, 120000)
+                       : guitest::ExitCode((DWORD)-1, "the rebuild did not start");
     }
     void Kill()
     {
