@@ -2888,6 +2888,23 @@ TEST_F(BuilderWindow, KilledPlacingBesideABuildOfTheSameProgramGoesWithIt)
     WriteFileBytes(product, earlierProduct);
 }
 
+// A rebuild of the project, whose earlier program in out has that many files (the last volume
+// named last), killed once it has put its new P.exe in place, every earlier file aside; the user
+// then removes its last new volume and the last earlier one, both under temporary names: neither
+// way is whole, and the program there is incomplete. Whether the folder was left so.
+bool LeaveIncomplete(const std::string& project, const std::string& out, int earlierFiles, const std::string& last)
+{
+    if (!RebuildKilledAt(project, earlierFiles + 1))
+        return false;
+    std::vector<RecordSeen> records = BuildRecords();
+    EXPECT_EQ(records.size(), 1u);
+    const RecordedFileSeen* lastNew = records.size() == 1 ? records[0].Find("new", out + last) : nullptr;
+    const RecordedFileSeen* lastEarlier = records.size() == 1 ? records[0].Find("earlier", out + last) : nullptr;
+    EXPECT_TRUE(lastNew && lastEarlier) << "no record of the last volume";
+    return lastNew && lastEarlier && DeleteFileA((out + lastNew->temp).c_str()) &&
+           DeleteFileA((out + lastEarlier->temp).c_str());
+}
+
 // A placing killed and left so that neither program of P is whole (the user removed a new file
 // not placed yet and the earlier one that it replaces): a rebuild of P that then fails, while it
 // packs (a source file held open by another program) or as it is about to place its files (the
@@ -2919,14 +2936,7 @@ TEST_F(BuilderWindow, KilledPlacingStaysKnownIncompleteWhenARebuildFails)
         PutFiles(out, earlier);
         WriteFileBytes(product, Noise(earlierProduct.size(), 2463534281u));
         // Killed with its new program placed, every earlier file aside.
-        ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
-        std::vector<RecordSeen> records = BuildRecords();
-        ASSERT_EQ(records.size(), 1u);
-        const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
-        const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
-        ASSERT_TRUE(lastNew && lastEarlier);
-        ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
-        ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+        ASSERT_TRUE(LeaveIncomplete(project, out, (int)earlier.size(), last));
         std::map<std::string, std::vector<uint8_t>> left = FilesOf(out);
         {
             HeldFile held(c.sourceHeld ? product : output, GENERIC_READ, c.sourceHeld ? 0 : FILE_SHARE_READ);
@@ -3001,14 +3011,8 @@ TEST_F(BuilderWindow, KilledPlacingLeftIncompleteIsSaidOnceAndOnlyWhileTrue)
         for (const auto& file : earlier)
             ASSERT_TRUE(CopyFileWithTime(out + file.first, saved + file.first));
         WriteFileBytes(product, Noise(earlierProduct.size(), 2463534291u));
-        ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
-        std::vector<RecordSeen> records = BuildRecords();
-        ASSERT_EQ(records.size(), 1u);
-        const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
-        const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
-        ASSERT_TRUE(lastNew && lastEarlier);
-        ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
-        ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+        ASSERT_TRUE(LeaveIncomplete(project, out, (int)earlier.size(), last));
+        std::vector<RecordSeen> records;
         // What the killed build left under temporary names, each with what it is.
         std::map<std::string, std::string> leftovers;
         records = BuildRecords();

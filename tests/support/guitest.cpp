@@ -201,7 +201,8 @@ bool StartProcess(const std::string& application, const std::string& commandLine
         si.wShowWindow = WORD(options.show);
     }
     DWORD error = 0;
-    for (int attempt = 0; attempt < kTries; attempt++) {
+    bool created = false;
+    for (int attempt = 0; attempt < kTries && !created; attempt++) {
         if (attempt > 0)
             Sleep(kPauseMs * attempt);
         if (options.beforeTry)
@@ -213,17 +214,23 @@ bool StartProcess(const std::string& application, const std::string& commandLine
         // Started suspended, so that it starts nothing before it is in its job.
         if (CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(),
                            nullptr, nullptr, inherit, CREATE_SUSPENDED, nullptr,
-                           options.folder.empty() ? nullptr : options.folder.c_str(), &si, info))
+                           options.folder.empty() ? nullptr : options.folder.c_str(), &si, info)) {
+            created = true;
             break;
+        }
         error = GetLastError();
         fprintf(stderr, "guitest: try %d of %d to start %s failed: error %lu (%s)\n", attempt + 1,
                 kTries, commandLine.c_str(), error, ErrorText(error).c_str());
         fflush(stderr);
     }
-    if (!info->hProcess) {
+    if (!created) {
         SetLastError(error);
         return false;
     }
+    // A program of the host system (a Unix program that Wine starts) has no process here: it
+    // runs outside every job, and ends by itself.
+    if (!info->hProcess)
+        return true;
     Started started = {info->dwProcessId, nullptr, NewJob(), ProgramName(application, commandLine)};
     if (started.job && !AssignProcessToJobObject(started.job, info->hProcess)) {
         // A system that has no nested jobs: the program runs, and only it can be ended.
