@@ -411,7 +411,9 @@ make_prefix() (
     # The server ends a moment after its last program (Wine's system processes end once no other
     # program runs), saving the registry. A deadline for a busy machine.
     if ! timeout 600 $wineserver -w 9>&-; then
-      echo "wine-session: the Wine server of the prefix being made for $session did not end" >&2
+      # The start's end (end_own) ends it, with what runs of the prefix being made.
+      echo "wine-session: the Wine server of the prefix being made for $session did not end" \
+           "within 600 s; it is ended with the prefix being made" >&2
       exit 1
     fi
   fi

@@ -27,8 +27,15 @@ if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
   rm -rf "$session/making" "$WINEPREFIX"
   mkdir -p "$session/making"
   WINEPREFIX=$making /usr/lib/wine/wine64 wineboot -i </dev/null >"$session/wineboot.log" 2>&1 9>&-
-  # The server ends a moment after its last program, its registry saved.
-  WINEPREFIX=$making timeout 600 $wineserver -w 9>&-
+  # The server ends a moment after its last program, its registry saved. A deadline for a busy
+  # machine: a server that has not ended by then is ended, and its half-made prefix is left for
+  # the next run to remove.
+  if ! WINEPREFIX=$making timeout 600 $wineserver -w 9>&-; then
+    echo "wine-tool: the Wine server of the prefix being made in $making did not end within" \
+         "600 s; it was ended, and the prefix is made anew by the next run" >&2
+    WINEPREFIX=$making $wineserver -k 9>&- 2>/dev/null || true
+    exit 1
+  fi
   touch "$making/.borvane-ready"
   mv -T "$making" "$WINEPREFIX"
   rm -rf "$session/making"

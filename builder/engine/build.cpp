@@ -224,6 +224,7 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         DestroyProgress();
         // Nothing was opened: an earlier installation program and its volumes stay as they are.
         AfxMessageBox(IDS_BUILD_NO_TEMP_FILE, MB_OK | MB_ICONSTOP);
+        SettleUnplaced(work, removable);
         return FALSE;
     }
     try {
@@ -253,7 +254,18 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
         AfxMessageBox(IDS_BUILD_INTERNAL_ERROR, MB_OK | MB_ICONSTOP);
     }
     CleanUpBuild(work);
+    if (!work.placed)
+        SettleUnplaced(work, removable);
     return work.placed;
+}
+
+void CBuilder::SettleUnplaced(BuildWork& work, BOOL removable)
+{
+    // An incomplete program of the output, which this build meant to replace, stays so: the
+    // build says it now, with the files that stay, as it ends without its own in place.
+    if (!removable)
+        work.record->SettleKilled(GetFolderOfPath(work.outputPath), m_pLog, work.outputPath,
+                                  CBuildRecord::kBuildFails);
 }
 
 void CBuilder::ReportBuildError(BuildWork& work, CException* e)

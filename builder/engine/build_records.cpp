@@ -259,9 +259,31 @@ DWORD ReadDword(HKEY key, const char* name)
     return value;
 }
 
-BuildRecord ReadRecord(HKEY key)
+RecordReadObserver s_readObserver = nullptr;
+
+// What identifies the state of an open key: its last write time and how many values it has.
+// FALSE when it cannot be read (the key was deleted).
+BOOL KeyState(HKEY key, ULONGLONG& written, DWORD& values)
 {
-    BuildRecord record;
+    FILETIME time;
+    if (RegQueryInfoKeyA(key, NULL, NULL, NULL, NULL, NULL, NULL, &values, NULL, NULL, NULL, &time) != ERROR_SUCCESS)
+        return FALSE;
+    written = TimeValue(time);
+    return TRUE;
+}
+
+// Reads another build's record from its open key (name: the key's). FALSE when the read stopped
+// halfway: the key was deleted, or changed, while it was read, or a value could not be read.
+// Such a record belongs to the build that removed or changed it (it ended, or settled the
+// record), and nothing is done from what was read of it: the next build reads it again.
+BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
+{
+    ULONGLONG writtenBefore = 0, writtenAfter = 0;
+    DWORD valuesBefore = 0, valuesAfter = 0;
+    if (!KeyState(key, writtenBefore, valuesBefore))
+        return FALSE;
+    if (s_readObserver)
+        s_readObserver(recordName);
     record.folder = ReadString(key, kFolderValue);
     record.output = ReadString(key, kOutputValue);
     record.phase = ReadDword(key, kPhaseValue);
@@ -273,7 +295,13 @@ BuildRecord ReadRecord(HKEY key)
         LONG result = RegEnumValueA(key, i, name, &nameSize, NULL, &type, (BYTE*)text, &textSize);
         if (result == ERROR_NO_MORE_ITEMS)
             break;
-        if (result != ERROR_SUCCESS || type != REG_SZ)
+        // A value too long for a record's is none of its files; any other answer (the key
+        // deleted under the read, above all) ends the read.
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            return FALSE;
+        if (type != REG_SZ)
             continue;
         text[textSize < sizeof text ? textSize : sizeof text - 1] = 0;
         RecordedFile file;
@@ -294,10 +322,14 @@ BuildRecord ReadRecord(HKEY key)
             record.files.push_back(file);
         }
     }
+    // Values deleted or added meanwhile shift the indexes of the others: the read saw the key as
+    // it was only when nothing was written to it since it began.
+    if (!KeyState(key, writtenAfter, valuesAfter) || writtenAfter != writtenBefore || valuesAfter != valuesBefore)
+        return FALSE;
     // An earlier file that was not moved aside is one of the files too, told in place by its
     // identity; one that was is known by its temporary name.
     if (record.files.empty())
-        return record;
+        return TRUE;
     for (const RecordedFile& earlier : earlierSet) {
         BOOL moved = FALSE;
         for (const RecordedFile& file : record.files)
@@ -306,7 +338,7 @@ BuildRecord ReadRecord(HKEY key)
         if (!moved)
             record.files.push_back(earlier);
     }
-    return record;
+    return TRUE;
 }
 
 // Where a killed build's file is: under its temporary name, in place (a new file put in place,
@@ -395,6 +427,15 @@ BOOL DeleteOwn(const CString& path, CBuildLog* log, UINT id = IDS_BUILD_LEFTOVER
     return TRUE;
 }
 
+// The words for a killed build's file i that is deleted: a file of its new program or of the
+// earlier one that its placing replaced; while it was still writing, only a temporary file.
+UINT DeletedWords(const BuildRecord& record, size_t i)
+{
+    if (record.files[i].entry.kind == CBuildRecord::kEarlier)
+        return IDS_BUILD_LEFTOVER_EARLIER_DELETED;
+    return record.phase == CBuildRecord::kWriting ? IDS_BUILD_LEFTOVER_DELETED : IDS_BUILD_LEFTOVER_NEW_DELETED;
+}
+
 // Takes the placing one way as far as it goes: the files of the other side deleted (forward, the
 // earlier files, once the new ones are in place; back, the new files first, so that the earlier
 // ones find their places free), then the files of this side put in place.
@@ -405,9 +446,7 @@ void Go(Placing& placing, BOOL forward, CBuildLog* log)
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.IsNew(i) && placing.at[i] != kMissing)
                 DeleteOwn(placing.at[i] == kAside ? record.files[i].temp : record.files[i].entry.path, log,
-                          // A build killed while writing had only temporary files.
-                          record.phase == CBuildRecord::kWriting ? IDS_BUILD_LEFTOVER_DELETED
-                                                                  : IDS_BUILD_LEFTOVER_NEW_DELETED);
+                          DeletedWords(record, i));
     placing.Look();
     for (size_t i = 0; i < record.files.size(); i++) {
         const RecordedFile& file = record.files[i];
@@ -459,6 +498,15 @@ BOOL IsOfOutput(const BuildRecord& record, const CString& output)
     return FALSE;
 }
 
+// The record no longer names the build's files in the folder, nor the earlier program's set.
+void DropFiles(HKEY key, const BuildRecord& record)
+{
+    for (const RecordedFile& file : record.files)
+        RegDeleteValueA(key, file.value);
+    for (const CString& value : record.earlierValues)
+        RegDeleteValueA(key, value);
+}
+
 // Settles the data files that a killed build's record names and drops what it names of them
 // that is gone or not its own; whether it still names one.
 BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
@@ -467,6 +515,9 @@ BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
     for (const RecordedFile& file : record.data) {
         Ownership owner = Judge(file.temp, file.entry);
         if (owner == kOurs && DeleteOwn(file.temp, log))
+            owner = kGone;
+        // Another build that settles the record beside this one may have deleted it first.
+        else if (owner == kOurs && Judge(file.temp, file.entry) == kGone)
             owner = kGone;
         if (owner == kOurs) {
             AddLogNotice(log, IDS_BUILD_LEFTOVER_UNSETTLED, file.temp);
@@ -480,29 +531,41 @@ BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
     return keeps;
 }
 
+// How SettleRecord left a killed build's record.
+enum Left
+{
+    kLeftNothing,    // it names no file any more: the record goes
+    kLeftFiles,      // it still names files (some could not be settled, or were not to be)
+    kLeftIncomplete  // its placing can be finished neither way: the program there is incomplete
+};
+
 // Settles the files that a killed build's record names (files in the folder only when settle is
 // set); the names of the folder's files that are the build's and stay, and those named as not
 // the build's, are gathered. replacing: the calling build of output has put its files in place.
-// Whether the record still names a file.
-BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
-                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named)
+// madeWhole: set when the placing was finished forward, its new program whole in place; keeps:
+// set when a data file that it names stays. A record of an incomplete program is left as it is,
+// and nothing is said of it: SettleIncomplete does.
+Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
+                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named, BOOL& madeWhole,
+                  BOOL& keeps)
 {
-    BOOL keeps = SettleDataFiles(key, record, log);
+    madeWhole = FALSE;
+    keeps = SettleDataFiles(key, record, log);
     if (record.files.empty())
-        return keeps;
+        return keeps ? kLeftFiles : kLeftNothing;
     // The output's folder is gone, and the files with it: so goes what the record says of them.
     if (IsFolderGone(record.folder)) {
         for (const RecordedFile& file : record.files)
             RegDeleteValueA(key, file.value);
-        return keeps;
+        return keeps ? kLeftFiles : kLeftNothing;
     }
     if (!settle)
-        return TRUE;
+        return kLeftFiles;
 
     // Decided once: a way taken is kept while it can be finished (a user may remove files that
     // it no longer needs). Otherwise forward when the placing had put a new file in place or
     // cannot go back, and back when it can; a build killed while writing goes back. Neither way
-    // whole: nothing is moved, and the program there is said to be incomplete.
+    // whole: nothing is moved, and the program there is incomplete.
     Placing placing(record);
     DWORD way = record.way;
     if (way == CBuildRecord::kUndecided || !placing.CanGo(way == CBuildRecord::kForward)) {
@@ -527,37 +590,30 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
         BOOL earlier = FALSE;
         for (size_t i = 0; i < record.files.size(); i++)
             earlier = earlier || !placing.IsNew(i);
-        if (way == CBuildRecord::kForward)
+        if (way == CBuildRecord::kForward) {
             AddLogSettled(log, IDS_BUILD_LEFTOVER_FORWARD_WHOLE, OutputOf(record));
-        else if (earlier)
+            madeWhole = TRUE;
+        } else if (earlier) {
             AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, OutputOf(record));
+        }
     }
-    if (!done && replacing && IsOfOutput(record, output)) {
+    if (can && !done && replacing && IsOfOutput(record, output)) {
         // The calling build has put this program in place anew: what lies under temporary names
         // goes now, and so does the record.
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.at[i] == kAside)
-                DeleteOwn(record.files[i].temp, log);
+                DeleteOwn(record.files[i].temp, log, DeletedWords(record, i));
         placing.Look();
         done = TRUE;
         for (Where where : placing.at)
             done = done && where != kAside;
-    } else if (!can) {
-        AddLogNotice(log, IDS_BUILD_LEFTOVER_INCOMPLETE, OutputOf(record));
     }
     for (size_t i = 0; i < record.files.size(); i++) {
         const RecordedFile& file = record.files[i];
         if (placing.at[i] == kAside) {
-            // Left by the decision itself (the program there is incomplete), not by a failure.
-            if (!can && file.entry.kind != CBuildRecord::kData) {
-                AddLogNotice(log,
-                             file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT
-                                                                       : IDS_BUILD_LEFTOVER_INCOMPLETE_NEW,
-                             file.temp);
-                named.insert(Key(file.value));
-            } else {
+            // An incomplete program's are named by SettleIncomplete.
+            if (can)
                 unsettled.insert(Key(file.value));
-            }
             continue;
         }
         if (!file.temp.IsEmpty() && Judge(file.temp, file.entry) == kNotOurs) {
@@ -565,13 +621,128 @@ BOOL SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
             named.insert(Key(file.value));
         }
     }
+    if (!can)
+        return kLeftIncomplete;
     if (!done)
-        return TRUE;
-    for (const RecordedFile& file : record.files)
-        RegDeleteValueA(key, file.value);
-    for (const CString& value : record.earlierValues)
-        RegDeleteValueA(key, value);
-    return keeps;
+        return kLeftFiles;
+    DropFiles(key, record);
+    return keeps ? kLeftFiles : kLeftNothing;
+}
+
+// Whether a killed build left nothing of its own of an incomplete program: none of its files is
+// there, under its temporary name or in place.
+BOOL IsNothingLeft(const Placing& placing)
+{
+    for (Where where : placing.at)
+        if (where != kMissing)
+            return FALSE;
+    return TRUE;
+}
+
+// Whether the earlier program of an incomplete one is back in place, whole, as the killed build
+// recorded it: each file of its whole set at its own path with the recorded length and last write
+// time (a copy of it keeps both), and nothing else of the build's is left. Only a record that
+// holds the whole set can tell.
+BOOL IsEarlierBack(const BuildRecord& record, const Placing& placing)
+{
+    if (record.earlierValues.empty())
+        return FALSE;
+    BOOL any = FALSE;
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const Entry& entry = record.files[i].entry;
+        if (placing.IsNew(i)) {
+            if (placing.at[i] != kMissing)
+                return FALSE;
+            continue;
+        }
+        if (placing.at[i] == kAside || entry.length == kUnknown || entry.written == kUnknown)
+            return FALSE;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(entry.path, GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return FALSE;
+        ULONGLONG length = ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+        if (length != entry.length || TimeValue(data.ftLastWriteTime) != entry.written)
+            return FALSE;
+        any = TRUE;
+    }
+    return any;
+}
+
+// What SettleIncomplete says of an incomplete program that it leaves: that it is incomplete and
+// must be built again, with each file that stays (kSayIncomplete); that the calling build found it
+// so and makes it anew (kSayFound, where the calling build writes that program); nothing, where
+// the calling build has said so already (kSayNothing).
+enum Say { kSayIncomplete, kSayFound, kSayNothing };
+
+// Settles the record of an incomplete program (SettleRecord left it kLeftIncomplete). replaced:
+// that program is whole again since (the calling build put its own in place, or the placing of a
+// later build of it was finished forward): what the killed build left under temporary names is
+// deleted, and the record goes. Otherwise, where none of its files is there any more, or the
+// earlier program is back whole as recorded (a user's clean-up), the record goes and nothing is
+// touched; else it stays, and the program is said to be incomplete as say says. Whether the
+// record still names a file.
+BOOL SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say say, CBuildLog* log,
+                      std::set<std::string>& unsettled, std::set<std::string>& named)
+{
+    Placing placing(record);
+    if (replaced) {
+        BOOL left = FALSE;
+        for (size_t i = 0; i < record.files.size(); i++)
+            if (placing.at[i] == kAside && !DeleteOwn(record.files[i].temp, log, DeletedWords(record, i))) {
+                unsettled.insert(Key(record.files[i].value));
+                left = TRUE;
+            }
+        if (left)
+            return TRUE;
+        DropFiles(key, record);
+        return FALSE;
+    }
+    // A copy of an earlier file is not the file that the build recorded: the earlier program back
+    // is told first.
+    BOOL back = IsEarlierBack(record, placing);
+    if (back || IsNothingLeft(placing)) {
+        AddLogSettled(log, back ? IDS_BUILD_LEFTOVER_INCOMPLETE_BACK : IDS_BUILD_LEFTOVER_INCOMPLETE_GONE,
+                      OutputOf(record));
+        DropFiles(key, record);
+        return FALSE;
+    }
+    if (say == kSayIncomplete)
+        AddLogNotice(log, IDS_BUILD_LEFTOVER_INCOMPLETE, OutputOf(record));
+    else if (say == kSayFound)
+        AddLogNotice(log, IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND, OutputOf(record));
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
+        if (placing.at[i] != kAside)
+            continue;
+        if (say == kSayIncomplete)
+            AddLogNotice(log,
+                         file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT
+                                                                   : IDS_BUILD_LEFTOVER_INCOMPLETE_NEW,
+                         file.temp);
+        named.insert(Key(file.value));
+    }
+    return TRUE;
+}
+
+// The names of the records' keys, as far as they can be listed: builds that begin and end add
+// and delete keys meanwhile, so a name listed may be gone when it is opened, and one added since
+// may be missing (the next build sees it). Any answer but a name, or one too long for a record's
+// (skipped), ends the list.
+std::vector<CString> RecordNames(HKEY records)
+{
+    std::vector<CString> names;
+    char name[256];
+    for (DWORD i = 0;; i++) {
+        DWORD size = sizeof name;
+        LONG result = RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    return names;
 }
 
 CString PlacingMutexName(const CString& folder)
@@ -597,6 +768,11 @@ static CString FormatPathLine(UINT id, const char* path)
     format.LoadString(id);
     line.Format(format, path);
     return line;
+}
+
+void SetRecordReadObserver(RecordReadObserver observer)
+{
+    s_readObserver = observer;
 }
 
 void AddLogLine(CBuildLog* log, UINT id, const char* path)
@@ -821,44 +997,87 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
     // Those of killed builds that could not be settled (held open, or their names taken), and
     // files under recorded names that are not the builds' (named already).
     std::set<std::string> unsettled, named;
+    // A record that could not be read whole (its build ended, or another build changed it, while
+    // it was read): the files that it names are not known, so no file is named as no build's.
+    BOOL halfRead = FALSE;
+    // The records of incomplete programs, settled once every other record is: the settling of a
+    // later build of the same program may make it whole meanwhile.
+    struct Incomplete
+    {
+        CString name;
+        BuildRecord record;
+        BOOL keeps;
+    };
+    std::vector<Incomplete> incomplete;
+    // The programs whole in place now, which the records of incomplete ones no longer describe:
+    // the calling build's own once placed, and those whose placing was finished forward.
+    std::vector<CString> whole;
+    if (moment == kBuildPlaced)
+        whole.push_back(output);
     HKEY records;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) == ERROR_SUCCESS) {
-        std::vector<CString> names;
-        char name[256];
-        for (DWORD i = 0;; i++) {
-            DWORD size = sizeof name;
-            if (RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-                break;
-            if (m_name != name)
-                names.push_back(name);
-        }
-        for (const CString& recordName : names) {
-            HKEY key;
-            if (RegOpenKeyExA(records, recordName, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
-                continue;
-            BuildRecord record = ReadRecord(key);
-            BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
-            // Placing: the others were settled as the build began, or are settled by the next build.
-            if (moment != kBuildBegins && !(here && IsOfOutput(record, output))) {
-                RegCloseKey(key);
-                continue;
-            }
-            HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
-            if (other) {
-                CloseHandle(other);
-                if (here)
-                    for (const RecordedFile& file : record.files)
-                        running.insert(Key(file.value));
-                RegCloseKey(key);
-                continue;
-            }
-            BOOL keeps = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named);
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) != ERROR_SUCCESS)
+        records = NULL;
+    for (const CString& recordName : records ? RecordNames(records) : std::vector<CString>()) {
+        if (recordName == m_name)
+            continue;
+        HKEY key;
+        if (RegOpenKeyExA(records, recordName, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+            continue;  // gone since it was listed: its build ended, or another settled it
+        BuildRecord record;
+        if (!ReadRecord(key, recordName, record)) {
             RegCloseKey(key);
-            if (!keeps)
-                RegDeleteKeyA(records, recordName);
+            halfRead = TRUE;
+            continue;
         }
-        RegCloseKey(records);
+        BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
+        // Later: the others were settled as the build began, or are settled by the next build.
+        if (moment != kBuildBegins && !(here && IsOfOutput(record, output))) {
+            RegCloseKey(key);
+            continue;
+        }
+        HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
+        if (other) {
+            CloseHandle(other);
+            if (here)
+                for (const RecordedFile& file : record.files)
+                    running.insert(Key(file.value));
+            RegCloseKey(key);
+            continue;
+        }
+        BOOL madeWhole = FALSE, keeps = FALSE;
+        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named, madeWhole,
+                                 keeps);
+        RegCloseKey(key);
+        if (madeWhole)
+            whole.push_back(OutputOf(record));
+        if (left == kLeftIncomplete)
+            incomplete.push_back(Incomplete{recordName, record, keeps});
+        else if (left == kLeftNothing)
+            RegDeleteKeyA(records, recordName);
     }
+    for (const Incomplete& left : incomplete) {
+        HKEY key;
+        if (RegOpenKeyExA(records, left.name, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+            continue;
+        BOOL replaced = FALSE;
+        for (const CString& program : whole)
+            replaced = replaced || IsOfOutput(left.record, program);
+        // Said once by a build that leaves the program incomplete; a build that writes that
+        // program anew says that it found it so, once, and that it is incomplete only when it
+        // fails to replace it.
+        BOOL own = IsOfOutput(left.record, output);
+        Say say = kSayIncomplete;
+        if (own && moment != kBuildFails)
+            say = m_toldIncomplete.count((LPCSTR)left.name) ? kSayNothing : kSayFound;
+        BOOL names = SettleIncomplete(key, left.record, replaced, say, log, unsettled, named);
+        RegCloseKey(key);
+        if (names)
+            m_toldIncomplete.insert((LPCSTR)left.name);
+        else if (!left.keeps)
+            RegDeleteKeyA(records, left.name);
+    }
+    if (records)
+        RegCloseKey(records);
     if (folder.IsEmpty() || moment != kBuildBegins)
         return;
 
@@ -871,7 +1090,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
     do {
         std::string key = Key(data.cFileName);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(data.cFileName) ||
-            running.count(key) || named.count(key))
+            running.count(key) || named.count(key) || (halfRead && !unsettled.count(key)))
             continue;
         AddLogNotice(log, unsettled.count(key) ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT,
                      folder + data.cFileName);
@@ -889,12 +1108,10 @@ BOOL IsBuildTemporaryFile(const char* path)
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ, &records) != ERROR_SUCCESS)
         return FALSE;
     BOOL own = FALSE;
-    char recordName[256];
-    for (DWORD i = 0; !own; i++) {
-        DWORD size = sizeof recordName;
-        if (RegEnumKeyExA(records, i, recordName, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
-            break;
+    for (const CString& recordName : RecordNames(records)) {
         HKEY key;
+        if (own)
+            break;
         if (RegOpenKeyExA(records, recordName, 0, KEY_READ, &key) != ERROR_SUCCESS)
             continue;
         CString text = ReadString(key, name);

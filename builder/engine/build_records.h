@@ -40,6 +40,7 @@
 #include <windows.h>
 #include <stdint.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "classlib.h"
@@ -80,13 +81,21 @@ public:
     // the temporary form in the folder (IsStageFileName). Builds of this computer into the folder
     // do not place their files meanwhile.
     // When the calling build settles: as it begins; about to place its files, and once they are
-    // in place (both under its placing lock). At the last two only the killed builds of output
+    // in place (both under its placing lock); when it fails. At the later ones only the killed builds of output
     // (the calling build's own) are settled, those killed since it began, and the folder is not
     // scanned again. Once the calling build's files are in place, what such a build left under
     // temporary names that could not be settled one way whole is deleted, its record with it:
     // that program is replaced. Not before: a build that fails earlier leaves the incomplete
     // program, its files and its record as it found them, and has said that it is incomplete.
-    enum Moment { kBuildBegins, kBuildPlaces, kBuildPlaced };
+    // A build that ends without putting its files in place (it failed, or was stopped) settles once
+    // more (kBuildFails), so that an incomplete program of its output, which it meant to replace,
+    // is said to stay incomplete, with its files. Such a program is said to be incomplete once a
+    // build: one that writes it anew says, as it begins, that it found it so, and that it must be
+    // built again only when it fails to replace it. A record of an incomplete program goes once
+    // the program is whole again (the calling build's own placed, or the placing of a later build
+    // of it finished forward), with what it left under temporary names, or once none of its files
+    // is there any more or the earlier program is back whole as recorded (nothing is touched then).
+    enum Moment { kBuildBegins, kBuildPlaces, kBuildPlaced, kBuildFails };
     void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString(),
                       Moment moment = kBuildBegins);
 
@@ -145,6 +154,7 @@ private:
     int m_earlierNoted = 0; // the Earlier values written
     HANDLE m_running; // the mutex that tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
+    std::set<std::string> m_toldIncomplete; // records of incomplete programs of its output, said so
 };
 
 // While it lives, no other build of this computer into the folder places its files or settles
@@ -160,6 +170,12 @@ public:
 private:
     HANDLE m_mutex;
 };
+
+// Told as a build reads another build's record, once it has opened the record's key and before it
+// reads its values (recordName: the key's name under the records' key). None in the builder; a
+// test deletes or changes the record there, as a build that ends or settles it may at that moment.
+typedef void (*RecordReadObserver)(const char* recordName);
+void SetRecordReadObserver(RecordReadObserver observer);
 
 // Whether the file is a temporary file of a build (running, or killed and not settled yet), as
 // its build's record and the file's identity prove: the scan of a source folder never lists one.

@@ -149,6 +149,9 @@ private:
     // removable disk the output unless volumes continue it), the progress and the temporary
     // data file gone.
     void CleanUpBuild(BuildWork& work);
+    // After a build that did not put its files in place: what killed builds of its output left is
+    // settled once more, and an incomplete program of it said to stay so (not on a removable disk).
+    void SettleUnplaced(BuildWork& work, BOOL removable);
     // Says the error that ended the build. A file of the build is named by its final name; one
     // that the full disk or its folder's rights kept from being written is said to have left the
     // earlier files as they were.

@@ -79,6 +79,11 @@
 #define IDS_BUILD_LEFTOVER_EARLIER_DELETED 1965
 #define IDS_BUILD_LEFTOVER_BACK_WHOLE 1966
 #define IDS_BUILD_LEFTOVER_FORWARD_WHOLE 1967
+// An incomplete program found by a build that writes it anew, and one whose record goes because
+// nothing of it is left or the earlier program is back, whole.
+#define IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND 1968
+#define IDS_BUILD_LEFTOVER_INCOMPLETE_GONE 1969
+#define IDS_BUILD_LEFTOVER_INCOMPLETE_BACK 1970
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -70,8 +70,8 @@ struct BuilderProcess
     ~BuilderProcess()
     {
         if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(pi.hProcess, 99);
+            if (guitest::Running(pi.hProcess))
+                guitest::EndStarted(pi.hProcess, "at the end of its test");
             CloseHandle(pi.hProcess);
             CloseHandle(pi.hThread);
         }
@@ -80,7 +80,11 @@ struct BuilderProcess
     BuilderProcess& operator=(const BuilderProcess&) = delete;
 
     bool Started() const { return pi.hProcess != NULL; }
-    DWORD Wait(DWORD ms = 20000) { return guitest::WaitForExit(pi.hProcess, ms); }
+    // Waits for it to end, as guitest::WaitForExit does (one that did not end within the time is
+    // ended, and the result says so).
+    guitest::ExitCode Wait(DWORD ms = 20000) { return guitest::WaitForExit(pi.hProcess, ms); }
+    // It still runs (a look, without a wait).
+    bool Running() const { return guitest::Running(pi.hProcess); }
     std::string Errors()
     {
         std::vector<uint8_t> b = ReadFileBytes(errPath);

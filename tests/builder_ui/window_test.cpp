@@ -497,15 +497,10 @@ TEST_F(BuilderWindow, OpeningAFileThatIsNoProjectKeepsTheOpenProject)
     EXPECT_EQ(b.Wait(), 0u);
 }
 
-// Runs a program of the build folder and waits for its exit code.
-DWORD RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
+// Runs a program of the build folder and waits for its exit code, as guitest::RunProgram does.
+guitest::ExitCode RunTool(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000)
 {
-    HANDLE h = guitest::StartProgram(exe, args);
-    if (!h)
-        return 0xDEAD;
-    DWORD code = guitest::WaitForExit(h, timeoutMs);
-    CloseHandle(h);
-    return code;
+    return guitest::RunProgram(exe, args, timeoutMs);
 }
 
 // The sample product copied into the work folder and described as a project by the sample's
@@ -705,8 +700,8 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     for (const Case& c : cases) {
         DeleteFileA(output.c_str());
         Builder b(c.args);
-        DWORD code = b.Wait(c.deadlineMs);
-        ASSERT_NE(code, (DWORD)STILL_ACTIVE) << c.args;
+        guitest::ExitCode code = b.Wait(c.deadlineMs);
+        ASSERT_EQ(code.Failure(), "") << c.args;
         EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
         EXPECT_EQ(Exists(output), c.written) << c.args;
         std::string errors = b.Errors();
@@ -786,8 +781,8 @@ TEST_F(BuilderWindow, LongBuildLocksTheWindowAndCloseCancelsIt)
     guitest::SaveScreenshot("build_page_building");
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
-    DWORD code = b.Wait(60000);
-    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    guitest::ExitCode code = b.Wait(60000);
+    ASSERT_EQ(code.Failure(), "");
     EXPECT_NE(code, 0u);
     EXPECT_NE(b.Errors().find("Do you want to stop?"), std::string::npos) << b.Errors();
     EXPECT_NE(b.Errors().find(BUILD_STOPPED_MESSAGE), std::string::npos) << b.Errors();
@@ -806,8 +801,8 @@ TEST_F(BuilderWindow, UnattendedBuildStoppedByTaskkillSaysSo)
     ASSERT_NE(frame, nullptr) << b.Errors();
     ASSERT_NE(WaitForBuildButton(frame, "Cancel", 30000), nullptr) << "the build did not start\n" << b.Errors();
     EXPECT_EQ(guitest::Taskkill("Borvane.exe"), 0u);
-    DWORD code = b.Wait(60000);
-    ASSERT_NE(code, (DWORD)STILL_ACTIVE);
+    guitest::ExitCode code = b.Wait(60000);
+    ASSERT_EQ(code.Failure(), "");
     EXPECT_EQ(code, 1u);
     std::string errors = b.Errors();
     errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
@@ -839,7 +834,7 @@ TEST_F(BuilderWindow, UnattendedBuildClosedBeforeItBeganSaysSo)
                 if (pid == b.pi.dwProcessId && strncmp(name, "ClasslibWnd", 11) == 0)
                     frame = w;
             }
-            return frame != NULL || b.Wait(0) != STILL_ACTIVE;
+            return frame != NULL || !b.Running();
         }, 30000);
         if (!frame) {
             ADD_FAILURE() << "no frame\n" << b.Errors();
@@ -1312,7 +1307,7 @@ TEST_F(BuilderWindow, SessionEndAsksToSaveTheModifiedProject)
             continue;
         }
         // Refused: the builder stays with its modified project, and a close asks again.
-        EXPECT_EQ(b.Wait(0), (DWORD)STILL_ACTIVE);
+        EXPECT_TRUE(b.Running());
         EXPECT_EQ(guitest::GetText(frame), modified);
         PostMessageA(frame, WM_CLOSE, 0, 0);
         HWND ask2 = b.Dialog();
@@ -1694,7 +1689,7 @@ TEST_F(BuilderWindow, RebuildThatCannotOpenItsOutputLeavesTheEarlierOne)
             PostMessageA(frame, WM_CLOSE, 0, 0);
             // A question to save the project, should the build have changed it, is answered No.
             HWND ask = NULL;
-            guitest::WaitUntil([&] { return b.Wait(0) != STILL_ACTIVE || (ask = b.Dialog(0)) != NULL; }, 30000);
+            guitest::WaitUntil([&] { return !b.Running() || (ask = b.Dialog(0)) != NULL; }, 30000);
             if (ask)
                 AnswerDialog(ask, IDNO);
             EXPECT_EQ(b.Wait(), 0u);
@@ -2066,10 +2061,10 @@ std::string KillWhilePacking(const std::string& args, const std::string& product
             while (FindNextFileA(find, &found));
             FindClose(find);
         }
-        return (data && !left.empty()) || killed.Wait(0) != STILL_ACTIVE;
+        return (data && !left.empty()) || !killed.Running();
     }, 120000);
     EXPECT_TRUE(packing) << "the build did not begin to pack";
-    EXPECT_EQ(killed.Wait(0), (DWORD)STILL_ACTIVE) << "the build ended before it could be killed\n" << killed.Errors();
+    EXPECT_TRUE(killed.Running()) << "the build ended before it could be killed\n" << killed.Errors();
     TerminateProcess(killed.pi.hProcess, 9);
     EXPECT_EQ(killed.Wait(30000), 9u);
     return left;
@@ -2394,10 +2389,16 @@ std::vector<RecordSeen> BuildRecords()
         RecordSeen record;
         DWORD phaseSize = sizeof record.phase;
         RegQueryValueExA(key, "Phase", NULL, NULL, (BYTE*)&record.phase, &phaseSize);
+        LONG read;
         for (DWORD v = 0;; v++) {
             char value[MAX_PATH] = "", text[4 * MAX_PATH] = "";
             DWORD valueSize = sizeof value, textSize = sizeof text - 1, type = 0;
-            if (RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize) != ERROR_SUCCESS)
+            read = RegEnumValueA(key, v, value, &valueSize, NULL, &type, (BYTE*)text, &textSize);
+            // A value too long for the buffers is no file of the record: the next one is read.
+            // Any other answer ends the read (a record deleted meanwhile answers so for ever).
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
                 break;
             if (type != REG_SZ || _strnicmp(value, "~bv", 3) != 0)
                 continue;
@@ -2412,7 +2413,10 @@ std::vector<RecordSeen> BuildRecords()
             record.files.push_back(RecordedFileSeen{value, fields[0], fields[4], rest});
         }
         RegCloseKey(key);
-        seen.push_back(record);
+        // Only a record read to its end: one that its build removed meanwhile is gone, as the
+        // next look would find it.
+        if (read == ERROR_NO_MORE_ITEMS)
+            seen.push_back(record);
     }
     RegCloseKey(records);
     return seen;
@@ -2438,7 +2442,7 @@ ULONGLONG FileIndexOf(const std::string& path)
 // in place, counted from 1): what a build killed there leaves, every time. Whether it ended there.
 bool RebuildKilledAt(const std::string& project, int step)
 {
-    DWORD code = RunTool("killed_build.exe", "\"" + project + "\" " + std::to_string(step), 120000);
+    guitest::ExitCode code = RunTool("killed_build.exe", "\"" + project + "\" " + std::to_string(step), 120000);
     EXPECT_EQ(code, 77u) << "the rebuild did not end at step " << step << " of its placing";
     return code == 77u;
 }
@@ -2505,10 +2509,11 @@ struct HeldBuild
         EXPECT_TRUE(held) << "the rebuild did not come to its placing";
     }
     // Its exit code once it has placed its program (0), or (DWORD)-1.
-    DWORD Go()
+    guitest::ExitCode Go()
     {
         SetEvent(go);
-        return process ? guitest::WaitForExit(process, 120000) : (DWORD)-1;
+        return process ? guitest::WaitForExit(process, 120000)
+                       : guitest::ExitCode((DWORD)-1, "the rebuild did not start");
     }
     void Kill()
     {
@@ -2944,6 +2949,158 @@ TEST_F(BuilderWindow, KilledPlacingStaysKnownIncompleteWhenARebuildFails)
         EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
         EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed build";
         EXPECT_TRUE(BuildRecords().empty()) << "the killed build's record stays";
+    }
+    WriteFileBytes(product, earlierProduct);
+}
+
+// How many times the text holds the part.
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        n++;
+    return n;
+}
+
+// A rebuild of a program of many volumes killed once it has put its new P.exe in place, every
+// earlier file aside; the user then removed its last new volume and the last earlier one (both
+// under temporary names): neither way is whole, and the program there is incomplete. From there:
+// a rebuild of P says once that it found it so, names each file of the killed build that it
+// deletes once as what it is, and never that it must be built again; a rebuild of P killed in
+// turn once it has put a file in place is finished forward by the next build, of another program,
+// and the first killed build's record goes with it; a user's clean-up (every temporary file and
+// every file of P deleted, or the earlier program copied back too) ends the "incomplete" with one
+// line. Each time, no temporary file and no record stays, and the build after says nothing of P.
+TEST_F(BuilderWindow, KilledPlacingLeftIncompleteIsSaidOnceAndOnlyWhileTrue)
+{
+    enum Road { kRebuilt, kRebuildKilled, kCleanedUp, kEarlierCopiedBack };
+    struct Case
+    {
+        const char* what;
+        Road road;
+    } cases[] = {
+        {"rebuilt", kRebuilt},
+        {"rebuilt by a rebuild killed once it placed a file", kRebuildKilled},
+        {"every file of P and of the killed build deleted", kCleanedUp},
+        {"and the earlier program copied back", kEarlierCopiedBack},
+    };
+    std::string out = m_work + "incomplete_out\\", output = out + "P.exe", product = m_work + "incomplete\\noise.bin";
+    std::string saved = m_work + "incomplete_saved\\";
+    std::string project = BuildEarlierVolumes(m_work, "incomplete", out, 260 * 1024, 2463534290u);
+    std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+    std::string last = std::prev(earlier.end(), 2)->first;
+    std::vector<uint8_t> earlierProduct = ReadFileBytes(product);
+    std::string q = MakePartsProject(m_work, "incomplete_q", out + "Q.exe");
+    const std::string incomplete = "The install program " + output + " is incomplete";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BUILD_RECORDS_KEY);
+        PutFiles(out, earlier);
+        RemoveTree(saved);
+        CreateDirectoryA(saved.c_str(), NULL);
+        for (const auto& file : earlier)
+            ASSERT_TRUE(CopyFileWithTime(out + file.first, saved + file.first));
+        WriteFileBytes(product, Noise(earlierProduct.size(), 2463534291u));
+        ASSERT_TRUE(RebuildKilledAt(project, (int)earlier.size() + 1));
+        std::vector<RecordSeen> records = BuildRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const RecordedFileSeen* lastNew = records[0].Find("new", out + last);
+        const RecordedFileSeen* lastEarlier = records[0].Find("earlier", out + last);
+        ASSERT_TRUE(lastNew && lastEarlier);
+        ASSERT_TRUE(DeleteFileA((out + lastNew->temp).c_str()));
+        ASSERT_TRUE(DeleteFileA((out + lastEarlier->temp).c_str()));
+        // What the killed build left under temporary names, each with what it is.
+        std::map<std::string, std::string> leftovers;
+        records = BuildRecords();
+        ASSERT_EQ(records.size(), 1u);
+        for (const RecordedFileSeen& file : records[0].files)
+            if (Exists(out + file.temp))
+                leftovers[file.temp] = file.kind;
+        ASSERT_FALSE(leftovers.empty());
+
+        if (c.road == kRebuilt) {
+            SplitBuilder rebuild("/B \"" + project + "\"");
+            EXPECT_EQ(rebuild.Wait(120000), 0u) << rebuild.Errors();
+            std::string said = rebuild.Output(), errors = rebuild.Errors();
+            EXPECT_EQ(Occurrences(errors, incomplete), 1u) << errors;
+            EXPECT_NE(errors.find("This build makes it anew"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("Build it again"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("left as it is"), std::string::npos) << errors;
+            for (const auto& file : leftovers) {
+                std::string line = "Deleted " + out + file.first + ", a file of the " +
+                                   (file.second == "new" ? "new" : "earlier") + " install program";
+                EXPECT_EQ(Occurrences(said + errors, out + file.first), 1u) << file.first << "\n" << said << errors;
+                EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+            }
+            // Its files were in place once: none is named as a temporary file only.
+            EXPECT_EQ(LinesWith(said, out, "a temporary file"), "") << said;
+        } else if (c.road == kRebuildKilled) {
+            // Its earlier program is what stands at P's names: the killed build's new P.exe.
+            WriteFileBytes(product, Noise(earlierProduct.size(), 2463534292u));
+            ASSERT_TRUE(RebuildKilledAt(project, 2));
+            records = BuildRecords();
+            ASSERT_EQ(records.size(), 2u);
+            // The rebuild's record is the one without the first killed build's files.
+            bool firstIsKilled = false;
+            for (const RecordedFileSeen& file : records[0].files)
+                firstIsKilled = firstIsKilled || leftovers.count(file.temp);
+            std::map<std::string, std::vector<uint8_t>> rebuilt = NewFilesOf(records[firstIsKilled ? 1 : 0], out);
+            SplitBuilder other("/B \"" + q + "\"");
+            EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
+            std::string said = other.Output(), errors = other.Errors();
+            EXPECT_EQ(Occurrences(said, "The new install program " + output + " is in place, whole"), 1u) << said;
+            EXPECT_EQ(errors.find(output), std::string::npos) << errors;
+            for (const auto& file : leftovers)
+                EXPECT_EQ(Occurrences(said, "Deleted " + out + file.first + ", a file of the "), 1u)
+                    << file.first << "\n" << said;
+            EXPECT_TRUE(FilesStarting(out, "P.") == rebuilt) << Names(FilesStarting(out, "P."));
+        } else {
+            // The earlier program's copies (as the system's copy makes them, each file with its
+            // own time) are made before the files go, so that none takes the identity of a file
+            // just deleted, which the killed build recorded.
+            if (c.road == kEarlierCopiedBack) {
+                for (const auto& file : earlier) {
+                    if (file.first.rfind("P.", 0) == 0) {
+                        ASSERT_TRUE(CopyFileWithTime(saved + file.first, out + "copy of " + file.first));
+                    }
+                }
+            }
+            for (const auto& file : FilesOf(out)) {
+                if (file.first[0] == '~' || file.first.rfind("P.", 0) == 0) {
+                    ASSERT_TRUE(DeleteFileA((out + file.first).c_str())) << file.first;
+                }
+            }
+            std::string line = "None of the files that a build which did not end left of the incomplete install program " + output;
+            if (c.road == kEarlierCopiedBack) {
+                for (const auto& file : earlier) {
+                    if (file.first.rfind("P.", 0) == 0) {
+                        ASSERT_TRUE(MoveFileA((out + "copy of " + file.first).c_str(), (out + file.first).c_str()));
+                    }
+                }
+                line = "The earlier install program " + output + " is back, whole";
+            }
+            std::map<std::string, std::vector<uint8_t>> before = FilesOf(out);
+            SplitBuilder other("/B \"" + q + "\"");
+            EXPECT_EQ(other.Wait(120000), 0u) << other.Errors();
+            std::string said = other.Output(), errors = other.Errors();
+            EXPECT_EQ(Occurrences(said, line), 1u) << said;
+            EXPECT_EQ(errors.find(output), std::string::npos) << errors;
+            std::map<std::string, std::vector<uint8_t>> after = FilesOf(out);
+            for (const auto& file : before)
+                EXPECT_TRUE(after.count(file.first) && after[file.first] == file.second) << file.first << " was touched";
+        }
+        EXPECT_EQ(Names(FilesStarting(out, "~")), "") << "left by the killed builds";
+        EXPECT_TRUE(BuildRecords().empty()) << "a killed build's record stays";
+        // The program in place is whole: the one built last (its sources as they are now), or the
+        // earlier one, byte for byte.
+        if (c.road == kRebuilt || c.road == kRebuildKilled) {
+            EXPECT_EQ(RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\""), 0u);
+        } else if (c.road == kEarlierCopiedBack) {
+            EXPECT_TRUE(FilesStarting(out, "P.") == earlier) << Names(FilesStarting(out, "P."));
+        }
+        SplitBuilder next("/B \"" + q + "\"");
+        EXPECT_EQ(next.Wait(120000), 0u) << next.Errors();
+        EXPECT_EQ((next.Output() + next.Errors()).find(output), std::string::npos) << next.Output() << next.Errors();
     }
     WriteFileBytes(product, earlierProduct);
 }

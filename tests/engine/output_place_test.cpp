@@ -361,14 +361,17 @@ struct Killed
     }
     // A rebuild of P.exe, P.D01 and P.D02 killed while it places its files: all three new ones
     // complete (prefix + "a" to "c"), the earlier ones moved aside ("d" to "f"), the new P.exe
-    // and P.D01 in place.
-    void PlacedTwoOfThree(const std::string& prefix)
+    // and P.D01 in place. With wholeSet, the earlier program's whole set recorded first, as the
+    // builder does; without it, a record of the earlier form.
+    void PlacedTwoOfThree(const std::string& prefix, bool wholeSet = false)
     {
         const char* finals[] = {"P.exe", "P.D01", "P.D02"};
         for (int i = 0; i < 3; i++)
             Make(prefix + (char)('a' + i), finals[i], "N" + std::to_string(i));
         for (int i = 0; i < 3; i++)
             Complete(prefix + (char)('a' + i));
+        if (wholeSet)
+            record->NoteEarlier({(out + finals[0]).c_str(), (out + finals[1]).c_str(), (out + finals[2]).c_str()});
         record->SetPhase(CBuildRecord::kPlacing);
         for (int i = 0; i < 3; i++)
             Aside(finals[i], prefix + (char)('d' + i));
@@ -406,16 +409,29 @@ std::string Unidentified(int seconds, const std::string& path)
     return text + path;
 }
 
+// The records of this test's builds: those of this process, and those of processes that no
+// longer run (the records that the test writes as killed builds' would). The builds of other test
+// programs, which share the registry and run meanwhile, are not counted.
 int RecordCount()
 {
     HKEY records;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kBuildRecords, 0, KEY_READ, &records) != ERROR_SUCCESS)
         return 0;
-    DWORD count = 0;
-    RegQueryInfoKeyA(records, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr);
+    int count = 0;
+    char name[256];
+    for (DWORD i = 0;; i++) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(records, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        DWORD pid = strtoul(name, nullptr, 10);
+        HANDLE process = pid == GetCurrentProcessId() ? nullptr : OpenProcess(SYNCHRONIZE, FALSE, pid);
+        bool runs = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (process)
+            CloseHandle(process);
+        count += !runs;
+    }
     RegCloseKey(records);
-    return (int)count;
+    return count;
 }
 
 }  // namespace
@@ -556,27 +572,33 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
          {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bved", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
           {"~bvee", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
          1},
-        // The same, found by a build that writes that program anew as it begins: it may yet fail,
-        // so the program is said to be incomplete and what it names stays.
+        // The same, found by a build that writes that program anew as it begins: it says that it
+        // found it so, and what it names stays until the build's own files are in place.
         {"neither_way_whole_rebuild_begins", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bva"); },
          [](const std::string& out) {
              DeleteFileA((out + "~bvac").c_str());
              DeleteFileA((out + "~bvaf").c_str());
          },
-         false, "P.D01=N1 P.exe=N0 ~bvad=E0 ~bvae=E1 ",
-         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bvad", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
-          {"~bvae", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
-         1, "P.exe"},
-        // And as it is about to place its files: it may yet fail there.
+         false, "P.D01=N1 P.exe=N0 ~bvad=E0 ~bvae=E1 ", {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND}}, 1,
+         "P.exe"},
+        // And as it is about to place its files (a build killed since its start left it).
         {"neither_way_whole_rebuild_places", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bv1"); },
          [](const std::string& out) {
              DeleteFileA((out + "~bv1c").c_str());
              DeleteFileA((out + "~bv1f").c_str());
          },
-         false, "P.D01=N1 P.exe=N0 ~bv1d=E0 ~bv1e=E1 ",
-         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bv1d", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
-          {"~bv1e", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
-         1, "P.exe", CBuildRecord::kBuildPlaces},
+         false, "P.D01=N1 P.exe=N0 ~bv1d=E0 ~bv1e=E1 ", {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND}}, 1,
+         "P.exe", CBuildRecord::kBuildPlaces},
+        // A rebuild of that program that fails leaves it incomplete, and says so with its files.
+        {"neither_way_whole_rebuild_fails", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bv2"); },
+         [](const std::string& out) {
+             DeleteFileA((out + "~bv2c").c_str());
+             DeleteFileA((out + "~bv2f").c_str());
+         },
+         false, "P.D01=N1 P.exe=N0 ~bv2d=E0 ~bv2e=E1 ",
+         {{"P.exe", IDS_BUILD_LEFTOVER_INCOMPLETE}, {"~bv2d", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT},
+          {"~bv2e", IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT}},
+         1, "P.exe", CBuildRecord::kBuildFails},
         // Settled by that build once it has placed its files: what lies under temporary names
         // goes, and so does the record.
         {"neither_way_whole_rebuilt", earlier3, [](Killed& k) { k.PlacedTwoOfThree("~bvf"); },
@@ -678,7 +700,7 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         std::set<std::string> named, expected;
         for (UINT id : {IDS_BUILD_LEFTOVER_KEPT, IDS_BUILD_LEFTOVER_UNSETTLED, IDS_BUILD_LEFTOVER_NOT_OURS,
                         IDS_BUILD_LEFTOVER_INCOMPLETE, IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT,
-                        IDS_BUILD_LEFTOVER_INCOMPLETE_NEW}) {
+                        IDS_BUILD_LEFTOVER_INCOMPLETE_NEW, IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND}) {
             std::string format = LoadText(id);
             for (const std::string& text : log.Texts())
                 if (text.rfind(format.substr(0, format.find('%')), 0) == 0 &&
@@ -692,6 +714,170 @@ TEST(Build, WhatKilledBuildsLeftIsSettledByTheNextBuildIntoTheFolder)
         }
         EXPECT_EQ(expected, named);
         EXPECT_EQ(c.records, RecordCount());
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A program left incomplete by a killed build (neither way whole: the user removed one of its new
+// files and one of the earlier ones) is said to be so once by each build, and only while it is
+// true of what is in the folder. A rebuild of it says once that it found it so, and names each
+// file of the killed build that it deletes as what it is; one that fails says once that it stays
+// incomplete. The record goes once the program is whole again: rebuilt, or by the placing of a
+// later rebuild (itself killed) finished forward, or when a user's clean-up left none of its
+// files or put the earlier program back whole. Nothing of the user's is touched.
+TEST(Build, IncompleteProgramIsSaidOnceAndOnlyWhileTrue)
+{
+    typedef std::vector<std::pair<UINT, std::string>> Lines;
+    struct Step
+    {
+        CBuildRecord::Moment moment;
+        const char* output;  // the build's output in the folder
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& out)> after;  // what came since the kill
+        std::vector<Step> steps;  // what one next build settles, in order
+        Lines says;               // every settled line and notice of it, each once
+        const char* listing;      // the folder afterwards
+        int records;
+    };
+    const std::vector<Step> rebuildOfP = {{CBuildRecord::kBuildBegins, "P.exe"}, {CBuildRecord::kBuildPlaces, "P.exe"},
+                                          {CBuildRecord::kBuildPlaced, "P.exe"}};
+    const std::vector<Step> buildOfQ = {{CBuildRecord::kBuildBegins, "Q.exe"}};
+    const std::string saved = MakeFolder("incomplete_saved");
+    const Case cases[] = {
+        // Rebuilt: its own files in place (written over the incomplete ones here), the killed
+        // build's earlier files that it had moved aside are deleted as such.
+        {"rebuilt",
+         [](const std::string& out) {
+             WriteBytes(out + "P.exe", "R0");
+             WriteBytes(out + "P.D01", "R1");
+             WriteBytes(out + "P.D02", "R2");
+         },
+         rebuildOfP,
+         {{IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND, "P.exe"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7d"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7e"}},
+         "P.D01=R1 P.D02=R2 P.exe=R0 ", 0},
+        // A rebuild that fails (after its placing was about to begin) leaves it incomplete.
+        {"rebuild_fails", nullptr,
+         {{CBuildRecord::kBuildBegins, "P.exe"}, {CBuildRecord::kBuildPlaces, "P.exe"},
+          {CBuildRecord::kBuildFails, "P.exe"}},
+         {{IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND, "P.exe"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE, "P.exe"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7d"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7e"}},
+         "P.D01=N1 P.exe=N0 ~bv7d=E0 ~bv7e=E1 ", 1},
+        // The rebuild killed once it had put its P.exe in place: the next build, of another
+        // program, finishes its placing forward, and the first killed build's record goes with
+        // what it left.
+        {"rebuild_killed_placing",
+         [](const std::string& out) {
+             Killed rebuild{out};
+             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+             for (int i = 0; i < 3; i++) {
+                 rebuild.Make("~bv8" + std::string(1, (char)('a' + i)), finals[i], "R" + std::to_string(i));
+                 rebuild.Complete("~bv8" + std::string(1, (char)('a' + i)));
+             }
+             rebuild.record->NoteEarlier({(out + "P.exe").c_str(), (out + "P.D01").c_str()});
+             rebuild.record->SetPhase(CBuildRecord::kPlacing);
+             rebuild.Aside("P.exe", "~bv8d");
+             rebuild.Aside("P.D01", "~bv8e");
+             rebuild.Place("~bv8a", "P.exe");
+         },
+         buildOfQ,
+         {{IDS_BUILD_LEFTOVER_PLACED, "P.D01"},
+          {IDS_BUILD_LEFTOVER_PLACED, "P.D02"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv8d"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv8e"},
+          {IDS_BUILD_LEFTOVER_FORWARD_WHOLE, "P.exe"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7d"},
+          {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7e"}},
+         "P.D01=R1 P.D02=R2 P.exe=R0 ", 0},
+        // The user deleted every file of the killed build and of P: nothing of it is left.
+        {"cleaned_up",
+         [](const std::string& out) {
+             for (const char* name : {"P.exe", "P.D01", "~bv7d", "~bv7e"})
+                 DeleteFileA((out + name).c_str());
+         },
+         buildOfQ, {{IDS_BUILD_LEFTOVER_INCOMPLETE_GONE, "P.exe"}}, "", 0},
+        // ... and copied the earlier program back whole (a copy keeps each file's length and
+        // time, not its identity: the copies are made before the files go, so that none takes
+        // the index of a file just deleted): it is whole again as it was.
+        {"earlier_copied_back",
+         [saved](const std::string& out) {
+             for (const char* name : {"P.exe", "P.D01", "P.D02"})
+                 ASSERT_TRUE(CopyFileWithTime(saved + name, out + name + ".copy"));
+             for (const char* name : {"P.exe", "P.D01", "~bv7d", "~bv7e"})
+                 DeleteFileA((out + name).c_str());
+             for (const char* name : {"P.exe", "P.D01", "P.D02"})
+                 ASSERT_TRUE(MoveFileA((out + name + ".copy").c_str(), (out + name).c_str())) << name;
+         },
+         buildOfQ, {{IDS_BUILD_LEFTOVER_INCOMPLETE_BACK, "P.exe"}}, "P.D01=E1 P.D02=E2 P.exe=E0 ", 0},
+        // Only the temporary files deleted: the incomplete program is still there, and said so.
+        {"temporary_files_deleted",
+         [](const std::string& out) {
+             for (const char* name : {"~bv7d", "~bv7e"})
+                 DeleteFileA((out + name).c_str());
+         },
+         buildOfQ, {{IDS_BUILD_LEFTOVER_INCOMPLETE, "P.exe"}}, "P.D01=N1 P.exe=N0 ", 1},
+        // The earlier program copied back, but a file of the killed build's left beside it: the
+        // record stays, for a rebuild of P (the folder is not what a whole program leaves).
+        {"earlier_copied_back_beside_leftovers",
+         [saved](const std::string& out) {
+             for (const char* name : {"P.exe", "P.D01", "~bv7d"})
+                 DeleteFileA((out + name).c_str());
+             for (const char* name : {"P.exe", "P.D01", "P.D02"})
+                 ASSERT_TRUE(CopyFileWithTime(saved + name, out + name));
+         },
+         buildOfQ,
+         {{IDS_BUILD_LEFTOVER_INCOMPLETE, "P.exe"}, {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7e"}},
+         "P.D01=E1 P.D02=E2 P.exe=E0 ~bv7e=E1 ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("incomplete_") + c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        const char* earlier[] = {"P.exe", "P.D01", "P.D02"};
+        for (int i = 0; i < 3; i++) {
+            WriteBytes(out + earlier[i], "E" + std::to_string(i));
+            ASSERT_TRUE(CopyFileWithTime(out + earlier[i], saved + earlier[i]));
+        }
+        {
+            Killed killed{out};
+            killed.PlacedTwoOfThree("~bv7", true);
+        }
+        // The user removed the new P.D02 and the earlier one, both under temporary names.
+        DeleteFileA((out + "~bv7c").c_str());
+        DeleteFileA((out + "~bv7f").c_str());
+        if (c.after)
+            c.after(out);
+        RecordingLog log;
+        {
+            CBuildRecord next;
+            for (const Step& step : c.steps)
+                next.SettleKilled(out.c_str(), &log, (out + step.output).c_str(), step.moment);
+        }
+        std::vector<std::string> texts = log.Texts();
+        std::multiset<std::string> said(texts.begin(), texts.end()), expected;
+        for (const auto& line : c.says) {
+            CString text;
+            text.Format(LoadText(line.first).c_str(), (out + line.second).c_str());
+            expected.insert((LPCSTR)text);
+        }
+        EXPECT_EQ(expected, said);
+        EXPECT_EQ(c.listing, Listing(out));
+        EXPECT_EQ(c.records, RecordCount());
+
+        // The build after it says nothing more, unless the program is still incomplete.
+        RecordingLog after;
+        {
+            CBuildRecord next;
+            next.SettleKilled(out.c_str(), &after, (out + "Q.exe").c_str());
+        }
+        EXPECT_EQ(c.records != 0, !after.lines.empty());
+        EXPECT_EQ(c.listing, Listing(out));
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
@@ -725,6 +911,146 @@ TEST(Build, KilledBuildsDataFileIsDeletedByTheNextBuild)
         EXPECT_EQ(0, RecordCount());
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+namespace {
+
+// The record that the read observer acts on, and what it does to it there.
+std::string s_touchedRecord;
+std::function<void(HKEY records, const std::string& name)> s_touch;
+
+void TouchWhileRead(const char* recordName)
+{
+    if (!s_touch || _stricmp(recordName, s_touchedRecord.c_str()) != 0)
+        return;
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kBuildRecords, 0, KEY_ALL_ACCESS, &records) != ERROR_SUCCESS)
+        return;
+    s_touch(records, recordName);
+    RegCloseKey(records);
+    s_touch = nullptr;  // once: a read again sees what is left
+}
+
+// The name of the record whose Folder is the folder; "" when there is none.
+std::string RecordOfFolder(const std::string& folder)
+{
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kBuildRecords, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return "";
+    std::string found;
+    char name[256];
+    for (DWORD i = 0; found.empty(); i++) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        char text[MAX_PATH] = "";
+        DWORD textSize = sizeof text;
+        if (RegGetValueA(records, name, "Folder", RRF_RT_REG_SZ, NULL, text, &textSize) == ERROR_SUCCESS &&
+            _stricmp(text, folder.c_str()) == 0)
+            found = name;
+    }
+    RegCloseKey(records);
+    return found;
+}
+
+// The settling of a build as it begins in the folder, on a thread of its own: whether it ended
+// within the limit (one that reads on for ever is left behind, and the test fails, saying so).
+bool SettleEnds(const std::string& folder, RecordingLog& log)
+{
+    struct Settling
+    {
+        std::string folder;
+        RecordingLog* log;
+        static DWORD WINAPI Run(void* data)
+        {
+            Settling* s = (Settling*)data;
+            CBuildRecord next;
+            next.SettleKilled(s->folder.c_str(), s->log);
+            return 0;
+        }
+    };
+    // A hang guard: the settling of one small record takes well under a second.
+    const DWORD kLimitMs = 60000;
+    Settling* settling = new Settling{folder, &log};
+    HANDLE thread = CreateThread(NULL, 0, Settling::Run, settling, 0, NULL);
+    if (!thread) {
+        ADD_FAILURE() << "cannot start the settling: error " << GetLastError();
+        return false;
+    }
+    bool ended = WaitForSingleObject(thread, kLimitMs) == WAIT_OBJECT_0;
+    if (ended)
+        delete settling;
+    else
+        ADD_FAILURE() << "the settling did not end within " << kLimitMs / 1000 << " s: it reads the record for ever";
+    CloseHandle(thread);
+    return ended;
+}
+
+}  // namespace
+
+// A build's record may be deleted (its build ended, or another build settled it) or changed while
+// another build reads it. The reading build stops its read there and leaves the record and its
+// files to whoever removed or changed them: it settles, deletes and names nothing from a read
+// that stopped halfway, and ends. The next build reads what is left.
+TEST(Build, RecordDeletedOrChangedWhileReadIsLeftToWhoeverDidIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(HKEY records, const std::string& record)> touch;
+        int recordsAfter;         // records of the folder left after the read that was touched
+        UINT nextSays;            // what the next build says of the killed build's file
+        bool nextKeeps;           // whether that file stays then
+    } cases[] = {
+        // The build ended, or another build settled the record, as it was read.
+        {"deleted", [](HKEY records, const std::string& record) { RegDeleteTreeA(records, record.c_str()); }, 0,
+         IDS_BUILD_LEFTOVER_KEPT, true},
+        // Another build settles the record: a value written, and one deleted.
+        {"value_written",
+         [](HKEY records, const std::string& record) {
+             DWORD way = CBuildRecord::kBack;
+             RegSetKeyValueA(records, record.c_str(), "Way", REG_DWORD, &way, sizeof way);
+         },
+         1, IDS_BUILD_LEFTOVER_DELETED, false},
+        {"value_deleted",
+         [](HKEY records, const std::string& record) { RegDeleteKeyValueA(records, record.c_str(), "Output"); }, 1,
+         IDS_BUILD_LEFTOVER_DELETED, false},
+    };
+    SetRecordReadObserver(TouchWhileRead);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("read_touched_") + c.name);
+        WriteBytes(out + "P.exe", "E0");
+        // A rebuild killed while it wrote: its new P.exe complete under a temporary name.
+        {
+            Killed killed{out};
+            killed.Make("~bv6a", "P.exe", "N0");
+            killed.Complete("~bv6a");
+        }
+        s_touchedRecord = RecordOfFolder(out);
+        ASSERT_FALSE(s_touchedRecord.empty());
+        s_touch = c.touch;
+        RecordingLog log;
+        if (!SettleEnds(out, log))
+            break;
+        EXPECT_EQ(nullptr, s_touch) << "the record was not read";
+        EXPECT_EQ("P.exe=E0 ~bv6a=N0 ", Listing(out));
+        for (const std::string& text : log.Texts())
+            EXPECT_EQ(std::string::npos, text.find("~bv6a")) << text;
+        EXPECT_EQ(c.recordsAfter, RecordOfFolder(out).empty() ? 0 : 1);
+
+        // The next build reads what is left: a record changed is still the killed build's, and
+        // is settled; the file of one deleted is no build's, and stays.
+        RecordingLog next;
+        ASSERT_TRUE(SettleEnds(out, next));
+        EXPECT_EQ(c.nextKeeps ? "P.exe=E0 ~bv6a=N0 " : "P.exe=E0 ", Listing(out));
+        CString line;
+        line.Format(LoadText(c.nextSays).c_str(), (out + "~bv6a").c_str());
+        EXPECT_NE(nullptr, next.Find((LPCSTR)line)) << (LPCSTR)line;
+        EXPECT_TRUE(RecordOfFolder(out).empty());
+    }
+    SetRecordReadObserver(nullptr);
+    s_touch = nullptr;
 }
 
 // A source folder's scan lists no temporary file of a build, running or killed, and lists every

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include "guitest.h"
 
+#include <tlhelp32.h>
+
 using namespace guitest;
 
 TEST(GuiHelpers, DriveSkeletonWindow)
@@ -156,4 +158,187 @@ TEST(GuiHelpers, DISABLED_RecordRunAndFail)
     }
     fflush(stdout);
     std::exit(int(kCopyExitCode));
+}
+
+namespace {
+
+// A tree of process_tree_probe.exe processes that a test starts: the event that its child sets
+// once the whole tree runs, and the folder where each writes its process id.
+struct ProbeTree {
+    std::string ready, folder;
+    HANDLE readyEvent = nullptr;
+
+    ProbeTree()
+    {
+        static int s_trees = 0;
+        ready = "guitest-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_trees);
+        char current[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, current);
+        folder = std::string(current) + "\\process tree " + std::to_string(s_trees);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        DeleteFileA((folder + "\\parent.pid").c_str());
+        DeleteFileA((folder + "\\child.pid").c_str());
+        readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+    }
+    ~ProbeTree() { CloseHandle(readyEvent); }
+    std::string Args(const char* mode) const { return std::string(mode) + " " + ready + " \"" + folder + "\""; }
+    // Waits until the child runs; then a handle of the process whose id the file holds.
+    HANDLE Open(const char* role) const
+    {
+        if (WaitForSingleObject(readyEvent, 60000) != WAIT_OBJECT_0)
+            return nullptr;
+        DWORD id = strtoul(ReadText(folder + "\\" + role + ".pid").c_str(), nullptr, 10);
+        return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    }
+};
+
+// How many process_tree_probe.exe processes run.
+int ProbesRunning()
+{
+    int n = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, "process_tree_probe.exe") != 0)
+            continue;
+        HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (p && Running(p))
+            n++;
+        if (p)
+            CloseHandle(p);
+    }
+    CloseHandle(snapshot);
+    return n;
+}
+
+DWORD ExitCodeOf(HANDLE process)
+{
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+}  // namespace
+
+// A program that a wait gives up on is ended with the process it started, and the failure says so
+// in words: on the standard error, and where an assertion prints the result. A test's clean-up
+// ends what still runs in the same way.
+TEST(GuiHelpers, AProgramNotEndedInTimeIsEndedWithWhatItStarted)
+{
+    struct Case {
+        const char* name;
+        bool clean;  // ended by EndStarted instead of by a wait's limit
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a wait's limit", false, "process_tree_probe.exe did not end within 0.5 s; it was ended"},
+        {"a test's clean-up", true, "process_tree_probe.exe still ran at the end of its test; it was ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeTree tree;
+        HANDLE program = StartProgram("process_tree_probe.exe", tree.Args("hang-with-child"));
+        ASSERT_NE(program, nullptr);
+        HANDLE child = tree.Open("child");
+        ASSERT_NE(child, nullptr) << "the program's child did not start";
+        testing::internal::CaptureStderr();
+        ExitCode code;
+        if (c.clean)
+            EndStarted(program, "at the end of its test");
+        else
+            code = WaitForExit(program, 500);
+        std::string said = testing::internal::GetCapturedStderr();
+        fputs(said.c_str(), stderr);
+        EXPECT_EQ("guitest: " + std::string(c.said) + "\n", said);
+        if (!c.clean) {
+            EXPECT_EQ(kEndedAfterLimit, DWORD(code));
+            EXPECT_EQ(c.said, code.Failure());
+            EXPECT_EQ(c.said, testing::PrintToString(code)) << "what an assertion on it prints";
+        }
+        // Both ended by the time the helper returned, with nothing left of the tree.
+        EXPECT_FALSE(Running(program));
+        EXPECT_FALSE(Running(child));
+        EXPECT_EQ(kEndedAfterLimit, ExitCodeOf(program));
+        EXPECT_EQ(kEndedAfterLimit, ExitCodeOf(child));
+        EXPECT_EQ(0, ProbesRunning());
+        CloseHandle(child);
+        CloseHandle(program);
+    }
+}
+
+// A program that ends within the limit gives its own exit code, 259 (STILL_ACTIVE's value)
+// included, and nothing is said; one that does not start says so.
+TEST(GuiHelpers, AProgramThatEndsGivesItsOwnExitCode)
+{
+    struct Case {
+        const char* program;
+        const char* args;
+        DWORD code;
+        const char* failure;  // the start of the words
+    };
+    const Case cases[] = {
+        {"process_tree_probe.exe", "exit 0", 0, ""},
+        {"process_tree_probe.exe", "exit 7", 7, ""},
+        {"process_tree_probe.exe", "exit 259", 259, ""},
+        {"no such program.exe", "", (DWORD)-1, "no such program.exe did not start (error 2: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        testing::internal::CaptureStderr();
+        ExitCode code = RunProgram(c.program, c.args, 60000);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.code, DWORD(code));
+        EXPECT_EQ(0u, code.Failure().rfind(c.failure, 0)) << code.Failure();
+        if (!*c.failure) {
+            EXPECT_EQ("", code.Failure());
+            EXPECT_EQ("", said);
+            EXPECT_EQ(std::to_string(c.code), testing::PrintToString(code));
+        }
+    }
+}
+
+// What a program started and left running when it ended is waited for, and ended when it does
+// not end within the limit; and a program's end ends what it started through the helpers, as
+// this program's end ends what its tests started.
+TEST(GuiHelpers, WhatAProgramStartedEndsWithItsWaitOrWithTheProgram)
+{
+    {
+        SCOPED_TRACE("a child left running");
+        ProbeTree tree;
+        HANDLE program = StartProgram("process_tree_probe.exe", tree.Args("leave-child"));
+        ASSERT_NE(program, nullptr);
+        HANDLE child = tree.Open("child");
+        ASSERT_NE(child, nullptr) << "the program's child did not start";
+        EXPECT_EQ(0u, DWORD(WaitForExit(program, 60000)));
+        EXPECT_TRUE(Running(child)) << "the end of the program itself leaves its child running";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(WaitForStartedToEnd(program, 500));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("guitest: what process_tree_probe.exe started did not end within 0.5 s; it was ended\n", said);
+        EXPECT_FALSE(Running(child));
+        CloseHandle(child);
+        CloseHandle(program);
+    }
+    {
+        SCOPED_TRACE("a program that ends");
+        ProbeTree tree;
+        std::string go = tree.ready + "-go";
+        HANDLE goEvent = CreateEventA(nullptr, TRUE, FALSE, go.c_str());
+        HANDLE starter = StartProgram("process_tree_probe.exe", tree.Args("start-and-end") + " " + go);
+        ASSERT_NE(starter, nullptr);
+        HANDLE parent = tree.Open("parent"), child = tree.Open("child");
+        ASSERT_NE(parent, nullptr) << "the tree did not start";
+        ASSERT_NE(child, nullptr) << "the tree did not start";
+        SetEvent(goEvent);
+        EXPECT_EQ(0u, DWORD(WaitForExit(starter, 60000)));
+        // The process ends as the starter's end closes its job; a deadline for a busy machine.
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(parent, 30000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child, 30000));
+        EXPECT_EQ(0, ProbesRunning());
+        CloseHandle(parent);
+        CloseHandle(child);
+        CloseHandle(starter);
+        CloseHandle(goEvent);
+    }
 }

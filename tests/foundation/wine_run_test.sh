@@ -268,8 +268,20 @@ for c in "${signals[@]}"; do
   fi
   status=0
   wait $runner || status=$?
-  # A program whose launcher was hit runs on: it is ended here.
-  if [ -n "$program" ]; then kill -KILL "$program" 2>/dev/null; fi
+  # A program whose launcher was hit ends with it (the launcher's job ends it), within a deadline
+  # for a busy machine; one that runs on is said and ended here. (An ended process whose parent
+  # does not reap it stays a zombie: ended.)
+  if [ -n "$program" ]; then
+    for _ in $(seq 1 600); do
+      stat=$(ps -o stat= -p "$program" 2>/dev/null) || break
+      case $stat in Z*) break ;; esac
+      sleep 0.1
+    done
+    if stat=$(ps -o stat= -p "$program" 2>/dev/null) && [ "${stat#Z}" = "$stat" ]; then
+      fail "signal $signal to the $whose: the program ran on; it is ended here"
+      kill -KILL "$program" 2>/dev/null
+    fi
+  fi
   tr -d '\r' <"$work/err.txt" >"$work/err.tmp" && mv "$work/err.tmp" "$work/err.txt"
   cat "$work/err.txt"
   [ $status != 0 ] || fail "signal $signal to the $whose: exit status 0"

@@ -713,7 +713,7 @@ bool IsIsolatedCopy()
 
 // Copies this program into folder\, writes the given files under folder\Templ\, runs the copy
 // with one test and returns its exit code; its output goes to folder\output.txt.
-DWORD RunIsolatedCopy(const std::string& folder, const char* test,
+guitest::ExitCode RunIsolatedCopy(const std::string& folder, const char* test,
                       const std::vector<std::pair<std::string, Bytes>>& templFiles, std::string& output)
 {
     std::string dir = CurrentFolder() + folder + "\\";
@@ -725,7 +725,7 @@ DWORD RunIsolatedCopy(const std::string& folder, const char* test,
     GetModuleFileNameA(NULL, self, sizeof self);
     std::string exe = dir + "copy.exe";
     if (!CopyFileA(self, exe.c_str(), FALSE))
-        return (DWORD)-1;
+        return guitest::ExitCode((DWORD)-1, "this program could not be copied to " + exe);
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     std::string outPath = dir + "output.txt";
@@ -741,12 +741,8 @@ DWORD RunIsolatedCopy(const std::string& folder, const char* test,
     SetEnvironmentVariableA("MODEL_TEST_ISOLATED", NULL);
     CloseHandle(out);
     if (!started)
-        return (DWORD)-1;
-    DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 99);
+        return guitest::ExitCode((DWORD)-1, "the copy did not start");
+    guitest::ExitCode code = guitest::WaitForExit(pi.hProcess, 120000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     Bytes text = ReadFileBytes(outPath);

@@ -96,8 +96,12 @@ int Uninstall(const std::string& uninstaller)
         printf("uninstaller: %s\n", walk.MessageText(box).c_str());
         walk.Answer(box, IDOK);
     }
-    DWORD code = walk.WaitForExit(60000);
+    guitest::ExitCode code = walk.WaitForExit(60000);
     printf("the uninstaller ended with exit code %d\n", int(code));
+    // Its folder goes last, through what it started to run on after it; this program's end
+    // would end that.
+    if (!walk.WaitForStartedToEnd(60000))
+        return Fail("what the uninstaller started to remove its folder did not end");
     return int(code);
 }
 

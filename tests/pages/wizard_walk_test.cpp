@@ -32,11 +32,11 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-DWORD RunTool(const std::string& tool, const std::string& arguments)
+guitest::ExitCode RunTool(const std::string& tool, const std::string& arguments)
 {
     walker::Walker run;
     if (!run.Start(guitest::BinDir() + tool, arguments))
-        return DWORD(-1);
+        return guitest::ExitCode(DWORD(-1), tool + " did not start");
     return run.WaitForExit(120000);
 }
 

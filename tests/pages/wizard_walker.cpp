@@ -73,8 +73,10 @@ const char* KindName(PageKind kind)
 Walker::~Walker()
 {
     if (process_) {
+        // A program that still runs is ended with what it started; what a program that ended
+        // left running (its clean-up) runs on.
         if (Running())
-            TerminateProcess(process_, 1);
+            guitest::EndStarted(process_, "at the end of its walk");
         CloseHandle(process_);
     }
 }
@@ -246,14 +248,16 @@ std::string Walker::Screenshot(const std::string& name) const
     return guitest::SaveScreenshot(name.c_str());
 }
 
-DWORD Walker::WaitForExit(DWORD timeoutMs)
+guitest::ExitCode Walker::WaitForExit(DWORD timeoutMs)
 {
     if (!process_)
-        return STILL_ACTIVE;
-    DWORD code = guitest::WaitForExit(process_, timeoutMs);
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process_, 1);
-    return code;
+        return guitest::ExitCode((DWORD)-1, "the walker started no program that it could wait for");
+    return guitest::WaitForExit(process_, timeoutMs);
+}
+
+bool Walker::WaitForStartedToEnd(DWORD timeoutMs)
+{
+    return process_ && guitest::WaitForStartedToEnd(process_, timeoutMs);
 }
 
 }  // namespace walker

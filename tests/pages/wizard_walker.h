@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "guitest.h"
+
 namespace walker {
 
 // What a page is, told by its controls.
@@ -61,9 +63,12 @@ public:
     // Saves a screenshot of the screen as build/screenshots/<name>.png; the path or "".
     std::string Screenshot(const std::string& name) const;
 
-    // Waits for the program to end: its exit code, STILL_ACTIVE after the timeout (the program
-    // is then ended).
-    DWORD WaitForExit(DWORD timeoutMs = 30000);
+    // Waits for the program to end, as guitest::WaitForExit does: its exit code; after the
+    // timeout the program is ended with what it started, and the result says so in words.
+    guitest::ExitCode WaitForExit(DWORD timeoutMs = 30000);
+    // Waits until what the program started and left running has ended too, as
+    // guitest::WaitForStartedToEnd does (an uninstaller's clean-up that runs on after it).
+    bool WaitForStartedToEnd(DWORD timeoutMs = 30000);
     // The program runs (an attached process always counts as running).
     bool Running() const;
     DWORD ProcessId() const { return processId_; }

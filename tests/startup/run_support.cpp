@@ -42,16 +42,12 @@ HANDLE StartProcess(const std::string& path, const std::string& arguments)
     return guitest::StartPath(path, arguments);
 }
 
-DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)
+guitest::ExitCode RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs)
 {
     HANDLE process = StartProcess(path, arguments);
     if (!process)
-        return 0xDEADBEEF;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
-    else
-        TerminateProcess(process, 1);
+        return guitest::ExitCode(0xDEADBEEF, path + " did not start (error " + std::to_string(GetLastError()) + ")");
+    guitest::ExitCode code = guitest::WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guitest.h"
 #include "package_fixture.h"
 
 namespace runsupport {
@@ -25,7 +26,8 @@ void WriteInstallerFrom(const std::string& path, const std::string& installer);
 HANDLE StartProcess(const std::string& path, const std::string& arguments);
 
 // Starts the program with arguments (the path quoted), waits for it and returns its exit code;
-// STILL_ACTIVE when it does not end within the timeout (it is then ended).
-DWORD RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs = 60000);
+// one that does not end within the timeout is ended with what it started, and the result says so
+// (guitest::WaitForExit); 0xDEADBEEF, said, when it did not start.
+guitest::ExitCode RunProgram(const std::string& path, const std::string& arguments, DWORD timeoutMs = 60000);
 
 }  // namespace runsupport

@@ -283,22 +283,24 @@ struct RunningCopy {
 };
 uint32_t RunningCopy::answer;
 
-// Runs the program while this thread answers the other process's messages.
-DWORD RunAnswering(const std::string& path, const std::string& arguments)
+// Runs the program while this thread answers the other process's messages; one that has not
+// ended after the limit is ended, and the result says so.
+guitest::ExitCode RunAnswering(const std::string& path, const std::string& arguments)
 {
+    const DWORD kLimitMs = 30000;
     HANDLE process = runsupport::StartProcess(path, arguments);
     if (!process)
-        return 0xDEADBEEF;
+        return guitest::ExitCode(0xDEADBEEF, path + " did not start");
     DWORD start = GetTickCount();
     while (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) !=
                WAIT_OBJECT_0 &&
-           GetTickCount() - start < 30000) {
+           GetTickCount() - start < kLimitMs) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&message);
     }
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process, &code);
+    guitest::ExitCode code = guitest::Running(process) ? guitest::EndAfterLimit(process, kLimitMs)
+                                                       : guitest::WaitForExit(process, 0);
     CloseHandle(process);
     return code;
 }

@@ -40,16 +40,13 @@ std::wstring VersionText(const std::string& path, const char* name)
     return text;
 }
 
-DWORD RunProgram(const std::string& path)
+guitest::ExitCode RunProgram(const std::string& path)
 {
     PROCESS_INFORMATION pi;
+    // Not -1: that is the exit code of a stub that starts and ends.
     if (!guitest::StartProcess("", "\"" + path + "\"", &pi))
-        return (DWORD)-1;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 1);
+        return guitest::ExitCode(0xDEADBEEF, path + " did not start");
+    guitest::ExitCode code = guitest::WaitForExit(pi.hProcess, 20000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return code;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace guitest {
@@ -37,12 +38,154 @@ std::string ErrorText(DWORD error)
 
 }  // namespace
 
+namespace {
+
+// A program that StartProcess started, with the job that holds it and every process it starts.
+// The entry keeps a handle of the process, so that its id names no other process while the
+// entry is there, and the job's handle, whose close at this program's end ends what still runs.
+struct Started {
+    DWORD id;
+    HANDLE process;
+    HANDLE job;  // null when the system gave it no job
+    std::string name;
+};
+
+std::mutex g_startedLock;
+std::vector<Started> g_started;
+
+// A program's file name, from the application's path or the command line's first word.
+std::string ProgramName(const std::string& application, const std::string& commandLine)
+{
+    std::string path = application;
+    if (path.empty()) {
+        size_t start = commandLine.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            return "the program";
+        size_t end = commandLine[start] == '"' ? commandLine.find('"', ++start)
+                                               : commandLine.find_first_of(" \t", start);
+        path = commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// How many processes of the job still run; 0 for no job or one that cannot be asked.
+DWORD ActiveProcesses(HANDLE job)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+    if (!job || !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
+                                           sizeof info, nullptr))
+        return 0;
+    return info.ActiveProcesses;
+}
+
+// Drops the entries whose jobs hold no running process any more (none can join such a job).
+// Called with the lock held.
+void DropEnded()
+{
+    for (size_t i = 0; i < g_started.size();) {
+        Started& s = g_started[i];
+        if (Running(s.process) || ActiveProcesses(s.job) > 0) {
+            i++;
+            continue;
+        }
+        CloseHandle(s.process);
+        if (s.job)
+            CloseHandle(s.job);
+        g_started.erase(g_started.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// The job and name of a process that StartProcess started; false for any other process.
+bool FindStarted(HANDLE process, HANDLE* job, std::string* name)
+{
+    DWORD id = GetProcessId(process);
+    std::lock_guard<std::mutex> hold(g_startedLock);
+    for (const Started& s : g_started)
+        if (s.id == id) {
+            *job = s.job;
+            *name = s.name;
+            return true;
+        }
+    return false;
+}
+
+// The name by which a failure names a process.
+std::string NameOf(HANDLE process)
+{
+    HANDLE job = nullptr;
+    std::string name;
+    if (FindStarted(process, &job, &name))
+        return name;
+    char path[MAX_PATH];
+    DWORD n = MAX_PATH;
+    if (QueryFullProcessImageNameA(process, 0, path, &n))
+        return ProgramName(std::string(path, n), "");
+    return "process " + std::to_string(GetProcessId(process));
+}
+
+// A job that ends every process in it when its last handle closes: this program's end.
+HANDLE NewJob()
+{
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Ends the process and every process of its job; what was done, in words ("it was ended").
+std::string EndWithStarted(HANDLE process)
+{
+    // A wait for what the end leaves running: an ended process goes within moments.
+    const DWORD kEndMs = 30000;
+    HANDLE job = nullptr;
+    std::string name;
+    bool own = FindStarted(process, &job, &name) && job;
+    bool asked = own ? TerminateJobObject(job, kEndedAfterLimit)
+                     : TerminateProcess(process, kEndedAfterLimit);
+    DWORD error = asked ? 0 : GetLastError();
+    bool ended = WaitForSingleObject(process, kEndMs) == WAIT_OBJECT_0;
+    bool allEnded = !own || WaitUntil([&] { return ActiveProcesses(job) == 0; }, kEndMs);
+    if (!ended)
+        return "it could not be ended (error " + std::to_string(error) + ": " + ErrorText(error) + ")";
+    if (!allEnded)
+        return "it was ended, but " + std::to_string(ActiveProcesses(job)) +
+               " of the processes it started still run";
+    return own ? "it was ended" : "it was ended (it was not started by guitest: not what it started)";
+}
+
+// A time limit in seconds, as a failure says it: "120 s", "0.5 s".
+std::string Seconds(DWORD ms)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const ExitCode& code)
+{
+    if (!code.Failure().empty())
+        return out << code.Failure();
+    return out << static_cast<DWORD>(code);
+}
+
 bool StartProcess(const std::string& application, const std::string& commandLine,
                   PROCESS_INFORMATION* info, const StartOptions& options)
 {
     // Three tries; the pause before each further one gives a busy machine a moment.
     const int kTries = 3;
     const DWORD kPauseMs = 500;
+    // Connected to the desktop before the first start (see the header).
+    static HWND s_desktop = GetDesktopWindow();
+    (void)s_desktop;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     bool inherit = false;
@@ -67,17 +210,40 @@ bool StartProcess(const std::string& application, const std::string& commandLine
         std::vector<char> line(commandLine.begin(), commandLine.end());
         line.push_back('\0');
         *info = PROCESS_INFORMATION();
+        // Started suspended, so that it starts nothing before it is in its job.
         if (CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(),
-                           nullptr, nullptr, inherit, 0, nullptr,
+                           nullptr, nullptr, inherit, CREATE_SUSPENDED, nullptr,
                            options.folder.empty() ? nullptr : options.folder.c_str(), &si, info))
-            return true;
+            break;
         error = GetLastError();
         fprintf(stderr, "guitest: try %d of %d to start %s failed: error %lu (%s)\n", attempt + 1,
                 kTries, commandLine.c_str(), error, ErrorText(error).c_str());
         fflush(stderr);
     }
-    SetLastError(error);
-    return false;
+    if (!info->hProcess) {
+        SetLastError(error);
+        return false;
+    }
+    Started started = {info->dwProcessId, nullptr, NewJob(), ProgramName(application, commandLine)};
+    if (started.job && !AssignProcessToJobObject(started.job, info->hProcess)) {
+        // A system that has no nested jobs: the program runs, and only it can be ended.
+        DWORD jobError = GetLastError();
+        fprintf(stderr, "guitest: %s gets no job of its own (error %lu: %s): what it starts is "
+                "not ended with it\n", started.name.c_str(), jobError, ErrorText(jobError).c_str());
+        fflush(stderr);
+        CloseHandle(started.job);
+        started.job = nullptr;
+    }
+    DuplicateHandle(GetCurrentProcess(), info->hProcess, GetCurrentProcess(), &started.process,
+                    0, FALSE, DUPLICATE_SAME_ACCESS);
+    {
+        std::lock_guard<std::mutex> hold(g_startedLock);
+        DropEnded();
+        if (started.process)
+            g_started.push_back(started);
+    }
+    ResumeThread(info->hThread);
+    return true;
 }
 
 HANDLE StartPath(const std::string& path, const std::string& args, const StartOptions& options)
@@ -97,23 +263,88 @@ HANDLE StartProgram(const std::string& exeName, const std::string& args)
     return StartPath(BinDir() + exeName, args);
 }
 
-DWORD WaitForExit(HANDLE process, DWORD timeoutMs)
+bool Running(HANDLE process)
 {
-    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0)
-        return STILL_ACTIVE;
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process, &code);
+    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+namespace {
+
+ExitCode SayEnded(HANDLE process, std::string said)
+{
+    said += "; " + EndWithStarted(process);
+    fprintf(stderr, "guitest: %s\n", said.c_str());
+    fflush(stderr);
+    return ExitCode(kEndedAfterLimit, said);
+}
+
+}  // namespace
+
+ExitCode EndAfterLimit(HANDLE process, DWORD limitMs)
+{
+    return SayEnded(process, NameOf(process) + " did not end within " + Seconds(limitMs));
+}
+
+ExitCode WaitForExit(HANDLE process, DWORD timeoutMs)
+{
+    DWORD waited = WaitForSingleObject(process, timeoutMs);
+    if (waited == WAIT_TIMEOUT)
+        return EndAfterLimit(process, timeoutMs);
+    if (waited != WAIT_OBJECT_0) {
+        DWORD error = GetLastError();
+        return SayEnded(process, "the wait for " + NameOf(process) + " failed (error " +
+                                     std::to_string(error) + ": " + ErrorText(error) + ")");
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) {
+        DWORD error = GetLastError();
+        return ExitCode((DWORD)-1, "the exit code of " + NameOf(process) + " is unknown (error " +
+                                       std::to_string(error) + ": " + ErrorText(error) + ")");
+    }
+    return ExitCode(code);
+}
+
+ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs)
+{
+    HANDLE process = StartProgram(exeName, args);
+    if (!process) {
+        DWORD error = GetLastError();
+        return ExitCode((DWORD)-1, exeName + " did not start (error " + std::to_string(error) +
+                                       ": " + ErrorText(error) + ")");
+    }
+    ExitCode code = WaitForExit(process, timeoutMs);
+    CloseHandle(process);
     return code;
 }
 
-DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs)
+void EndStarted(HANDLE process, const char* reason)
 {
-    HANDLE process = StartProgram(exeName, args);
-    if (!process)
-        return (DWORD)-1;
-    DWORD code = WaitForExit(process, timeoutMs);
-    CloseHandle(process);
-    return code;
+    HANDLE job = nullptr;
+    std::string name;
+    bool own = FindStarted(process, &job, &name) && job;
+    bool itself = Running(process);
+    if (!itself && (!own || ActiveProcesses(job) == 0))
+        return;
+    std::string said = NameOf(process) +
+                       (itself ? " still ran " : " had ended, but what it started still ran ") +
+                       reason + "; " + EndWithStarted(process);
+    fprintf(stderr, "guitest: %s\n", said.c_str());
+    fflush(stderr);
+}
+
+bool WaitForStartedToEnd(HANDLE process, DWORD timeoutMs)
+{
+    HANDLE job = nullptr;
+    std::string name;
+    if (!FindStarted(process, &job, &name) || !job)
+        return !Running(process);
+    if (WaitUntil([&] { return ActiveProcesses(job) == 0; }, timeoutMs))
+        return true;
+    std::string said = "what " + name + " started did not end within " + Seconds(timeoutMs) +
+                       "; " + EndWithStarted(process);
+    fprintf(stderr, "guitest: %s\n", said.c_str());
+    fflush(stderr);
+    return false;
 }
 
 namespace {
@@ -142,17 +373,17 @@ int PostCloseToProcess(DWORD processId)
     return request.windows;
 }
 
-DWORD Taskkill(const std::string& imageName, DWORD timeoutMs)
+ExitCode Taskkill(const std::string& imageName, DWORD timeoutMs)
 {
     char system[MAX_PATH];
     UINT n = GetSystemDirectoryA(system, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
-        return (DWORD)-1;
+        return ExitCode((DWORD)-1, "taskkill was not found: no system folder");
     std::string exe = std::string(system, n) + "\\taskkill.exe";
     HANDLE process = StartPath(exe, "/im \"" + imageName + "\"");
     if (!process)
-        return (DWORD)-1;
-    DWORD code = WaitForExit(process, timeoutMs);
+        return ExitCode((DWORD)-1, "taskkill did not start (error " + std::to_string(GetLastError()) + ")");
+    ExitCode code = WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }

@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 
 namespace guitest {
 
@@ -38,6 +40,12 @@ struct StartOptions {
 // that started, whatever it then did, is never started a second time. True with the process's
 // information (its two handles are the caller's to close); false with GetLastError the last try's
 // error when every try failed.
+// Each program started here runs in a job of its own, with every process that it starts: a wait
+// that passes its limit ends them all (WaitForExit), and the job ends what still runs of them
+// when this program ends, however it ends (passed, failed, crashed or killed), so that nothing a
+// test started outlives it. Before its first start this program connects to the desktop, so that
+// the desktop's own process (which Wine starts for the first program that needs the desktop) is
+// never started inside such a job and ended with it.
 bool StartProcess(const std::string& application, const std::string& commandLine,
                   PROCESS_INFORMATION* info, const StartOptions& options = StartOptions());
 
@@ -49,18 +57,62 @@ HANDLE StartPath(const std::string& path, const std::string& args = "",
 // Starts a program from the bin folder with a command-line tail; returns its process handle or null.
 HANDLE StartProgram(const std::string& exeName, const std::string& args = "");
 
-// Waits for a process to end; returns its exit code, or STILL_ACTIVE after the timeout.
-DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
-// Starts a program as StartProgram does and waits for it: its exit code, (DWORD)-1 when it did not
-// start, STILL_ACTIVE when it was still running after the wait.
-DWORD RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
+// The exit code that a program gets when a wait for it passed its limit and ended it (an NT-style
+// code that no program of the project gives).
+const DWORD kEndedAfterLimit = 0xE0DE0102;
+
+// How a program that a test waited for ended: converts to its exit code, and says in words what
+// went wrong where a wait did not see it end by itself. GoogleTest prints it with its words, so
+// an assertion on it shows "buildproject.exe did not end within 120 s; it was ended", not a bare
+// number.
+class ExitCode
+{
+public:
+    ExitCode() = default;
+    explicit ExitCode(DWORD code, std::string failure = std::string())
+        : code_(code), failure_(std::move(failure)) {}
+    operator DWORD() const { return code_; }
+    // "" when the program ended by itself with its exit code; else what happened, in words.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    DWORD code_ = 0;
+    std::string failure_;
+};
+// The exit code in decimal, or the failure's words.
+std::ostream& operator<<(std::ostream& out, const ExitCode& code);
+
+// Waits for a process to end: its exit code. One that has not ended when the timeout passes is
+// ended with every process it started (its job; only itself when it was not started by
+// StartProcess), which is said on the standard error ("guitest: NAME did not end within 120 s; it
+// was ended"); the result is then kEndedAfterLimit with those words. Not for a look at whether a
+// program still runs: that is Running.
+ExitCode WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
+// Ends a program that did not end within the limit of a wait of its caller's own (one that
+// answers messages meanwhile, say), as WaitForExit ends one: says so, and returns
+// kEndedAfterLimit with the words.
+ExitCode EndAfterLimit(HANDLE process, DWORD limitMs);
+// Starts a program as StartProgram does and waits for it as WaitForExit does: its exit code,
+// (DWORD)-1 (with the reason in words) when it did not start.
+ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
+// True while the process runs (a look, without a wait).
+bool Running(HANDLE process);
+// Ends what still runs of a program that StartProcess started and of every process it started
+// (only the process itself when it was not started so), and says on the standard error what it
+// ended, with the reason given ("at the end of its test"). For a test's clean-up.
+void EndStarted(HANDLE process, const char* reason);
+// Waits until every process that a program started by StartProcess started has ended too (an
+// uninstaller's clean-up that runs on after it, say), as WaitForExit waits: those that still run
+// after the timeout are ended and it is said. True when they all ended by themselves.
+bool WaitForStartedToEnd(HANDLE process, DWORD timeoutMs = 30000);
 
 // Asks a process to close as taskkill without /F does (Windows' End task sends the same):
 // WM_CLOSE posted to each of its top-level windows, hidden ones included. The number of windows.
 int PostCloseToProcess(DWORD processId);
 // Runs the system's taskkill without /F for an image name (a program's file name): its exit code,
-// (DWORD)-1 when it did not start, STILL_ACTIVE when it did not end within the timeout.
-DWORD Taskkill(const std::string& imageName, DWORD timeoutMs = 30000);
+// (DWORD)-1 when it did not start; one that did not end within the timeout is ended and said, as
+// WaitForExit does.
+ExitCode Taskkill(const std::string& imageName, DWORD timeoutMs = 30000);
 
 // Finds a visible top-level window by class and/or title (either may be null), waiting up to the
 // timeout: a deadline for a busy machine (a program started under Wine may take seconds to show).

@@ -206,6 +206,20 @@ bool RecordHolds(const char* text, bool written)
     return false;
 }
 
+// A job that ends every process in it when its last handle closes (this program's end); null when
+// the system gives none.
+HANDLE KillOnCloseJob()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    return job;
+}
+
 // A handle of this program's that the started program inherits (null when there is none).
 HANDLE InheritableCopy(DWORD which)
 {
@@ -249,8 +263,15 @@ int wmain(int argc, wchar_t** argv)
     if (!RecordHolds("ready\n", false) || !Record("starting\n", "not started: ") ||
         !RecordHolds("ready\nstarting\n", true))
         return kRecordRefused;
+    // A test program or tool of the project (run with --end-mark) runs in a job that ends what it
+    // started and left running when this program ends: also when a time limit kills this
+    // program, which alone its killer reaches (a program that Wine starts is no child of its
+    // starter on the Linux side, and would run on). Wine's own programs run without one: the
+    // system processes that a session's wineboot starts must run on after it.
+    HANDLE job = GetEnvironmentVariableW(L"BORVANE_END_MARK", nullptr, 0) > 0 ? KillOnCloseJob() : nullptr;
     ULONGLONG began = GetTickCount64();
-    if (!CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, job ? CREATE_SUSPENDED : 0, nullptr,
+                        nullptr, &si, &pi)) {
         DWORD error = GetLastError();
         char text[1024];
         SystemText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, text, sizeof text);
@@ -259,9 +280,14 @@ int wmain(int argc, wchar_t** argv)
         Record(entry);
         return 255;
     }
+    // A program that the system puts in no job runs as it would without one.
+    if (job)
+        AssignProcessToJobObject(job, pi.hProcess);
     char entry[64];
     snprintf(entry, sizeof entry, "started %lu\n", pi.dwProcessId);
     Record(entry);
+    if (job)
+        ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     // Only the program holds the standard handles from now on.
     HANDLE handles[] = {si.hStdInput, si.hStdOutput, si.hStdError};

@@ -85,17 +85,16 @@ int main(int argc, char** argv)
     }
     CloseHandle(input);
     CloseHandle(pi.hThread);
-    DWORD code = guitest::WaitForExit(pi.hProcess, kWaitMs);
-    if (code == STILL_ACTIVE && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(pi.hProcess, 1);
+    guitest::ExitCode code = guitest::WaitForExit(pi.hProcess, kWaitMs);
+    if (!code.Failure().empty()) {
         CloseHandle(pi.hProcess);
-        fprintf(stderr, "start_check: %s still ran after %lu s\n", program.c_str(), kWaitMs / 1000);
+        fprintf(stderr, "start_check: %s\n", code.Failure().c_str());
         return 1;
     }
     CloseHandle(pi.hProcess);
     const std::string said = ReadAll(file);
     CloseHandle(file);
-    printf("%s ended with exit code %ld (0x%08lX)\n", program.c_str(), long(LONG(code)), code);
+    printf("%s ended with exit code %ld (0x%08lX)\n", program.c_str(), long(LONG(code)), DWORD(code));
     if (!said.empty())
         printf("%s wrote:\n%s\n", program.c_str(), said.c_str());
     bool ok = true;

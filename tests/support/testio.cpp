@@ -186,3 +186,17 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed)
     }
     return bytes;
 }
+
+bool CopyFileWithTime(const std::string& from, const std::string& to)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &data) ||
+        !CopyFileA(from.c_str(), to.c_str(), FALSE))
+        return false;
+    HANDLE file = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool set = SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime) != FALSE;
+    CloseHandle(file);
+    return set;
+}

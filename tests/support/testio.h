@@ -14,6 +14,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // when the file cannot be opened for writing.
 void WriteFileBytes(const std::string& path, const void* bytes, size_t length);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Copies a file as the system's copy does, with its last write time; false when it could not.
+bool CopyFileWithTime(const std::string& from, const std::string& to);
 
 // Deletes the folder with everything in it (read-only files too); the path may end with a
 // backslash or not.

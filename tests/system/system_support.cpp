@@ -107,8 +107,12 @@ std::vector<std::string> RunOnceCommands(const std::string& text, bool remove)
         for (DWORD i = 0;; ++i) {
             char name[256], data[2048];
             DWORD nameSize = sizeof name, dataSize = sizeof data, type;
-            if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, (BYTE*)data, &dataSize) !=
-                ERROR_SUCCESS)
+            LONG read = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, (BYTE*)data, &dataSize);
+            // A value too long for the buffers is no command of a run: the next one is read. Any
+            // other answer ends the read (the key deleted meanwhile answers so for every index).
+            if (read == ERROR_MORE_DATA)
+                continue;
+            if (read != ERROR_SUCCESS)
                 break;
             std::string value(data, dataSize && data[dataSize - 1] == 0 ? dataSize - 1 : dataSize);
             if (value.find(text) != std::string::npos) {
@@ -136,16 +140,12 @@ bool StartCommand(const std::string& commandLine, HANDLE* process)
     return true;
 }
 
-DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs)
+guitest::ExitCode RunCommand(const std::string& commandLine, DWORD timeoutMs)
 {
     HANDLE process;
     if (!StartCommand(commandLine, &process) || !process)
-        return 0xFFFFFFFF;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
-    else
-        TerminateProcess(process, STILL_ACTIVE);
+        return guitest::ExitCode(0xFFFFFFFF, commandLine + ": not started, or without a process to wait for");
+    guitest::ExitCode code = guitest::WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }

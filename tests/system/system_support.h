@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "guitest.h"
+
 namespace systest {
 
 // A test with a fresh folder of its own (named by the test, for the package) and the install
@@ -50,8 +52,9 @@ std::vector<std::string> RunOnceCommands(const std::string& text, bool remove);
 // Starts a command line; false when it cannot be started. *process receives the process handle
 // (the caller closes it; null for a program of the host system, which Wine starts without one).
 bool StartCommand(const std::string& commandLine, HANDLE* process);
-// Runs a command line and waits for it; its exit code (STILL_ACTIVE after the timeout).
-DWORD RunCommand(const std::string& commandLine, DWORD timeoutMs = 60000);
+// Runs a command line and waits for it as guitest::WaitForExit does: its exit code (one that does
+// not end within the timeout is ended, and the result says so).
+guitest::ExitCode RunCommand(const std::string& commandLine, DWORD timeoutMs = 60000);
 
 // The SetupSettings body with the download base as its string.
 std::vector<uint8_t> SettingsWithDownloadBase(uint32_t flags, const std::string& base);

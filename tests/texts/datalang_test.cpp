@@ -129,9 +129,7 @@ TEST(VersionTexts, DefaultLanguageFileOfTheTemplateFolder)
     guitest::StartOptions options;
     options.folder = folder;
     ASSERT_TRUE(guitest::StartProcess("", command, &pi, options)) << "error " << GetLastError();
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
+    guitest::ExitCode code = guitest::WaitForExit(pi.hProcess, 60000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     EXPECT_EQ(0u, code) << "the checks in the copy failed";

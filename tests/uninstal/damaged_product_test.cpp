@@ -399,9 +399,9 @@ TEST_F(DamagedProduct, DamagedInstallersAreRefusedAndChangeNothing)
         ASSERT_TRUE(c.change(damaged)) << "the sample's package has no such record";
         std::string path = work_ + "Damaged.exe";
         WriteFileBytes(path, damaged);
-        DWORD code = Finish(Start(path, ""), 60000);
+        guitest::ExitCode code = Finish(Start(path, ""), 60000);
         EXPECT_NE(0u, code);
-        EXPECT_NE(STILL_ACTIVE, code);
+        EXPECT_EQ("", code.Failure());
         EXPECT_FALSE(Exists(folder_ + "\\hello.exe"));
         EXPECT_FALSE(Exists(folder_ + "\\Uninstal.exe"));
         std::vector<uint8_t> readme = ReadFileBytes(folder_ + "\\readme.txt");

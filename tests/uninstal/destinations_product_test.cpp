@@ -116,8 +116,8 @@ TEST(RefusedAtBuild, ShortcutNamesWithAFolderAndRelativeDestinations)
         BuilderProcess builder("/B " + Quoted(project) + " /O " + Quoted(output),
                                work + "errors.txt");
         ASSERT_TRUE(builder.Started());
-        DWORD code = builder.Wait(120000);
-        ASSERT_NE((DWORD)STILL_ACTIVE, code);
+        guitest::ExitCode code = builder.Wait(120000);
+        ASSERT_EQ("", code.Failure());
         std::string errors = builder.Errors();
         errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
         bool accepted = c.messages.empty();
@@ -179,14 +179,14 @@ TEST(RefusedAtBuild, TheWindowShowsTheMessage)
         PostMessageA(frame, WM_CLOSE, 0, 0);
         HWND question = NULL;
         guitest::WaitUntil([&] {
-            if (WaitForSingleObject(builder.pi.hProcess, 0) == WAIT_OBJECT_0)
+            if (!builder.Running())
                 return true;
             question = builder.Find(0, BuilderProcess::IsDialog);
             return question != NULL;
         }, 30000);
         if (question)
             AnswerDialog(question, IDNO);
-        EXPECT_NE((DWORD)STILL_ACTIVE, builder.Wait(30000)) << builder.Errors();
+        EXPECT_EQ("", builder.Wait(30000).Failure()) << builder.Errors();
     }
 }
 

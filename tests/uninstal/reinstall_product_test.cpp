@@ -208,7 +208,7 @@ TEST_F(Reinstall, CancelledWhileALargeFileUnpacksKeepsTheEarlierProductRemovable
         }
         return !walk.Running();
     }, 60000);
-    EXPECT_NE(STILL_ACTIVE, walk.WaitForExit(30000));
+    EXPECT_EQ("", walk.WaitForExit(30000).Failure());
     EXPECT_FALSE(Exists(temporary));
     EXPECT_EQ(ReadFileBytes(product_->source + "\\" + kBigName),
               ReadFileBytes(Folder() + "\\" + kBigName)) << "the earlier file stays whole";

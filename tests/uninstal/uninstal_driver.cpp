@@ -16,12 +16,12 @@ std::string Quoted(const std::string& s)
     return "\"" + s + "\"";
 }
 
-DWORD RunTool(const std::string& program, const std::string& args)
+guitest::ExitCode RunTool(const std::string& program, const std::string& args)
 {
     HANDLE process = guitest::StartProgram(program, args);
     if (!process)
-        return 0xDEADBEEF;
-    DWORD code = guitest::WaitForExit(process, 120000);
+        return guitest::ExitCode(0xDEADBEEF, program + " did not start");
+    guitest::ExitCode code = guitest::WaitForExit(process, 120000);
     CloseHandle(process);
     return code;
 }
@@ -53,9 +53,9 @@ HANDLE Start(const std::string& exe, const std::string& args, const std::string&
     return guitest::StartPath(exe, args, options);
 }
 
-DWORD Finish(HANDLE process, DWORD timeoutMs)
+guitest::ExitCode Finish(HANDLE process, DWORD timeoutMs)
 {
-    DWORD code = guitest::WaitForExit(process, timeoutMs);
+    guitest::ExitCode code = guitest::WaitForExit(process, timeoutMs);
     CloseHandle(process);
     return code;
 }
@@ -145,20 +145,39 @@ void ListKeys(HKEY root, const std::string& prefix, const std::string& path,
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     out.insert(prefix + path);
-    char name[1024];
+    // Room for the longest value name (16383 characters) and key name (255): no name is cut.
+    std::vector<char> buffer(16384);
+    char* name = buffer.data();
+    // Each read ends at the first answer but success. A key that another program deleted
+    // meanwhile is gone, as the next look would find it; any other end means a part of the
+    // snapshot went unread, which the test is told. (Wine's performance-text keys, Perflib\009
+    // and the like, open but answer every listing with ERROR_INVALID_HANDLE: no installation
+    // writes there.)
+    bool perflib = path.find("\\Perflib\\") != std::string::npos;
+    auto ended = [&](LONG result, const char* what) {
+        if (result != ERROR_NO_MORE_ITEMS && result != ERROR_KEY_DELETED &&
+            !(perflib && result == ERROR_INVALID_HANDLE))
+            ADD_FAILURE() << "the snapshot could not read the " << what << " of " << prefix << path
+                          << ": error " << result;
+    };
+    LONG result;
     for (DWORD i = 0;; ++i) {
-        DWORD n = sizeof name;
-        if (RegEnumValueA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD n = DWORD(buffer.size());
+        result = RegEnumValueA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
             break;
         out.insert(prefix + path + " : " + name);
     }
+    ended(result, "values");
     std::vector<std::string> subkeys;
     for (DWORD i = 0;; ++i) {
-        DWORD n = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD n = DWORD(buffer.size());
+        result = RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
             break;
         subkeys.push_back(name);
     }
+    ended(result, "subkeys");
     RegCloseKey(key);
     for (const std::string& s : subkeys)
         ListKeys(root, prefix, path + "\\" + s, out);

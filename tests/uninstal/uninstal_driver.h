@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "guitest.h"
+
 namespace driver {
 
 // The static of a message box.
@@ -20,14 +22,16 @@ std::string ShellFolder(int csidl);
 // The text between double quotes, for a command line.
 std::string Quoted(const std::string& s);
 // Runs a program of the build (found as guitest finds it) and waits up to two minutes; its exit
-// code, or 0xDEADBEEF when it could not start.
-DWORD RunTool(const std::string& program, const std::string& args);
+// code, or 0xDEADBEEF when it could not start; one that does not end in time is ended, and the
+// result says so (guitest::WaitForExit).
+guitest::ExitCode RunTool(const std::string& program, const std::string& args);
 
 // Starts the program with the arguments in the folder (the test's own when empty); the process
 // handle, or null.
 HANDLE Start(const std::string& exe, const std::string& args, const std::string& folder = "");
-// The process's exit code after it ended (STILL_ACTIVE after the timeout); closes the handle.
-DWORD Finish(HANDLE process, DWORD timeoutMs = 30000);
+// The process's exit code after it ended, as guitest::WaitForExit gives it (one that does not end
+// within the timeout is ended, and the result says so); closes the handle.
+guitest::ExitCode Finish(HANDLE process, DWORD timeoutMs = 30000);
 
 // A visible dialog with the caption that has the control; null after the timeout.
 HWND WaitForBox(const char* caption, int control, DWORD timeoutMs = 30000);

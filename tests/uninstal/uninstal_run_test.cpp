@@ -688,7 +688,7 @@ TEST(UninstalSelfDeleteBatch, GivesUpOnAFileThatStays)
     ASSERT_TRUE(guitest::StartProcess("", line, &pi, options));
     CloseHandle(nul);
     CloseHandle(pi.hThread);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 120000));
+    EXPECT_EQ("", guitest::WaitForExit(pi.hProcess, 120000).Failure());
     CloseHandle(pi.hProcess);
     EXPECT_TRUE(Exists(program));
     EXPECT_FALSE(Exists(batch));

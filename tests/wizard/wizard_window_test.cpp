@@ -820,15 +820,10 @@ std::string FullPath(const std::string& name)
     return full;
 }
 
-DWORD RunTool(const std::string& command)
+guitest::ExitCode RunTool(const std::string& command)
 {
-    HANDLE process = guitest::StartProgram(command.substr(0, command.find(' ')),
-                                           command.substr(command.find(' ') + 1));
-    if (!process)
-        return DWORD(-1);
-    DWORD code = guitest::WaitForExit(process, 120000);
-    CloseHandle(process);
-    return code;
+    return guitest::RunProgram(command.substr(0, command.find(' ')),
+                               command.substr(command.find(' ') + 1), 120000);
 }
 
 // Makes the sample product's project and builds its installation program with the project's
@@ -968,11 +963,9 @@ TEST_F(WizardWindow, TheSampleInstallerRunsItsWizardAsAProgram)
             EXPECT_TRUE(AnswerMessageBoxTitled(title.c_str(), IDOK));
         }
     }
-    DWORD code = guitest::WaitForExit(pi.hProcess);
-    if (code == STILL_ACTIVE)
-        TerminateProcess(pi.hProcess, 1);
+    guitest::ExitCode code = guitest::WaitForExit(pi.hProcess);
     CloseHandle(pi.hProcess);
-    EXPECT_NE(STILL_ACTIVE, code) << "Cancel with consent ends the program";
+    EXPECT_EQ("", code.Failure()) << "Cancel with consent ends the program";
 }
 
 TEST_F(WizardWindow, OnNt4TheGradientIsDrawnRowByRow)
