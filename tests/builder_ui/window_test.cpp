@@ -3214,23 +3214,14 @@ struct UnattendedBuild : Builder
         : Builder("/B \"" + projectPath + "\" /O \"" + outputPath + "\""), project(projectPath), output(outputPath)
     {
     }
-    // Waits for its end until the deadline (GetTickCount), and ends it when it has not ended by
-    // then: its exit code, or STILL_ACTIVE (the failure then says so in words).
-    DWORD WaitUntil(DWORD start, DWORD limitMs)
+    // Waits for its end until limitMs after start (GetTickCount), as guitest::WaitForExit waits:
+    // one that has not ended by then is ended, and the result says so.
+    guitest::ExitCode WaitUntil(DWORD start, DWORD limitMs)
     {
-        if (!pi.hProcess)
-            return (DWORD)-1;
         DWORD spent = GetTickCount() - start;
-        DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(pi.hProcess, spent < limitMs ? limitMs - spent : 0) == WAIT_OBJECT_0 &&
-            GetExitCodeProcess(pi.hProcess, &code))
-            return code;
-        TerminateProcess(pi.hProcess, 99);
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), (DWORD)WAIT_OBJECT_0)
-            << "Borvane.exe " << project << " did not end once it was ended";
-        ADD_FAILURE() << "Borvane.exe /B " << project << " /O " << output << " did not end within "
-                      << limitMs / 1000 << " s; it was ended\n" << Errors();
-        return STILL_ACTIVE;
+        if (WaitForSingleObject(pi.hProcess, spent < limitMs ? limitMs - spent : 0) == WAIT_TIMEOUT)
+            return guitest::EndAfterLimit(pi.hProcess, limitMs);
+        return guitest::WaitForExit(pi.hProcess, 0);
     }
 };
 
@@ -3265,7 +3256,8 @@ void ExpectBuiltAndNothingLeft(const std::vector<BuiltProgram>& programs, const 
 // is left, and it names nothing of the others.
 TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
 {
-    const DWORD kBuildLimitMs = 120000;
+    // A hang guard: the build takes a few seconds (about 5 s beside busy loops).
+    const DWORD kBuildLimitMs = 60000;
     std::string out = m_work + "churn_out\\", churn = m_work + "churn\\", temp = m_work + "temp\\";
     RemoveTree(out);
     RemoveTree(churn);
@@ -3295,35 +3287,25 @@ TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
         ASSERT_NE(churning, nullptr) << "records_churn.exe did not start";
         HANDLE waits[] = {ready, churning};
         bool began = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
-        DWORD buildCode = STILL_ACTIVE;
+        guitest::ExitCode buildCode;
         std::string errors;
         if (began) {
             // The output relative to the start folder, as a user types it.
             UnattendedBuild b(project, "churn_out\\P.exe");
             buildCode = b.WaitUntil(GetTickCount(), kBuildLimitMs);
             errors = b.Errors();
-            EXPECT_EQ(WaitForSingleObject(churning, 0), (DWORD)WAIT_TIMEOUT)
-                << "the records stopped coming and going before the build ended";
+            EXPECT_TRUE(guitest::Running(churning)) << "the records stopped coming and going before the build ended";
         }
         SetEvent(stop);
-        DWORD churnCode = guitest::WaitForExit(churning, 30000);
-        if (churnCode == STILL_ACTIVE) {
-            TerminateProcess(churning, 99);
-            WaitForSingleObject(churning, 30000);
-        }
+        guitest::ExitCode churnCode = guitest::WaitForExit(churning, 30000);
         CloseHandle(churning);
         CloseHandle(stop);
         CloseHandle(ready);
         std::vector<uint8_t> saidBytes = ReadFileBytes(said);
         std::string churnSaid(saidBytes.begin(), saidBytes.end());
-        EXPECT_EQ(churnCode, 0u) << (churnCode == STILL_ACTIVE ? "records_churn.exe did not end once told to; it was ended\n"
-                                                               : "records_churn.exe failed:\n")
-                                 << churnSaid;
+        EXPECT_EQ(churnCode, 0u) << churnSaid;
         ASSERT_TRUE(began) << "records_churn.exe ended before its first record\n" << churnSaid;
-        // A build that did not end has said so already.
-        if (buildCode != STILL_ACTIVE) {
-            EXPECT_EQ(buildCode, 0u) << errors;
-        }
+        EXPECT_EQ(buildCode, 0u) << errors;
         ExpectBuiltAndNothingLeft({{project, out + "P.exe"}}, temp);
         EXPECT_EQ(errors.find(churn), std::string::npos) << "a running build's record named:\n" << errors;
         EXPECT_EQ(Names(FilesOf(churn)), "") << "files made in the folder of the running builds' records";
@@ -3341,8 +3323,9 @@ TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
 TEST_F(BuilderWindow, AtOnceEachBuildEndsWithItsProgram)
 {
     const int kRounds = 3;
-    // A hang guard for a round of builds at once, not a measure of it.
-    const DWORD kRoundLimitMs = 240000;
+    // A hang guard for a round of builds at once (about 10 s beside busy loops), not a measure of
+    // it.
+    const DWORD kRoundLimitMs = 60000;
     struct Case
     {
         const char* what;
@@ -3379,12 +3362,10 @@ TEST_F(BuilderWindow, AtOnceEachBuildEndsWithItsProgram)
             std::vector<BuiltProgram> ended;
             bool allEnded = true;
             for (auto& b : builds) {
-                DWORD code = b->WaitUntil(start, kRoundLimitMs);
-                allEnded = allEnded && code != STILL_ACTIVE;
+                guitest::ExitCode code = b->WaitUntil(start, kRoundLimitMs);
+                allEnded = allEnded && code != guitest::kEndedAfterLimit;
                 std::string errors = b->Errors();
-                if (code != STILL_ACTIVE) {
-                    EXPECT_EQ(code, 0u) << b->output << "\n" << errors;
-                }
+                EXPECT_EQ(code, 0u) << b->output << "\n" << errors;
                 // A build with nothing to settle says nothing of the others.
                 EXPECT_EQ(errors, "") << b->output;
                 ended.push_back({b->project, b->output});
