@@ -3197,4 +3197,188 @@ TEST_F(BuilderWindow, KilledWritingNeverTakesTheUsersFile)
     }
 }
 
+
+// ---- Builds at once, in one user account ----
+
+// A parts project (64 KB volumes) whose sources are its own: noise of the size from the seed.
+// Returns the project's path.
+std::string MakeVolumesProject(const std::string& work, const std::string& name, const std::string& output,
+                               size_t noiseBytes, uint32_t seed)
+{
+    std::string project = MakePartsProject(work, name, output);
+    WriteFileBytes(work + name + "\\noise.bin", Noise(noiseBytes, seed));
+    return project;
+}
+
+// An unattended build of the project into the output, as a user starts it from a script.
+struct UnattendedBuild : Builder
+{
+    std::string project, output;
+    UnattendedBuild(const std::string& projectPath, const std::string& outputPath)
+        : Builder("/B \"" + projectPath + "\" /O \"" + outputPath + "\""), project(projectPath), output(outputPath)
+    {
+    }
+    // Waits for its end until limitMs after start (GetTickCount), as guitest::WaitForExit waits:
+    // one that has not ended by then is ended, and the result says so.
+    guitest::ExitCode WaitUntil(DWORD start, DWORD limitMs)
+    {
+        DWORD spent = GetTickCount() - start;
+        if (WaitForSingleObject(pi.hProcess, spent < limitMs ? limitMs - spent : 0) == WAIT_TIMEOUT)
+            return guitest::EndAfterLimit(pi.hProcess, limitMs);
+        return guitest::WaitForExit(pi.hProcess, 0);
+    }
+};
+
+// A program that a build wrote: its project and its output's full path.
+struct BuiltProgram
+{
+    std::string project, output;
+};
+
+// What builds that ended left: each output's program checks against its project, and no build's
+// temporary file (in the outputs' folders and the temporary folder), record or process is left.
+void ExpectBuiltAndNothingLeft(const std::vector<BuiltProgram>& programs, const std::string& temp)
+{
+    for (const BuiltProgram& p : programs) {
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + p.output + "\" \"" + p.project + "\"", 120000), 0u)
+            << p.output;
+        std::string folder = p.output.substr(0, p.output.rfind('\\') + 1);
+        EXPECT_EQ(Names(FilesStarting(folder, "~")), "") << "temporary files left in " << folder;
+    }
+    EXPECT_EQ(Names(FilesStarting(temp, "imp")), "") << "data files left in " << temp;
+    std::vector<RecordSeen> records = BuildRecords();
+    EXPECT_TRUE(records.empty()) << records.size() << " build records left, the first of "
+                                 << (records.empty() ? "" : records[0].files.empty() ? "no file" : records[0].files[0].path);
+    EXPECT_EQ(FindProcessOfFile("Borvane.exe"), 0u) << "a Borvane.exe still runs";
+}
+
+// Records of builds written and deleted in a loop while a build runs, as builds that begin and
+// end beside it would make and remove them (records_churn.exe, ~40 values each, of running
+// builds): the build reads every record as it begins and as it places, so a record goes, again
+// and again, while the build reads it. The build ends by itself with its program written, in
+// about its usual time: into an empty folder, and again over the program it wrote. Nothing of it
+// is left, and it names nothing of the others.
+TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
+{
+    // A hang guard: the build takes a few seconds (about 5 s beside busy loops).
+    const DWORD kBuildLimitMs = 60000;
+    std::string out = m_work + "churn_out\\", churn = m_work + "churn\\", temp = m_work + "temp\\";
+    RemoveTree(out);
+    RemoveTree(churn);
+    CreateDirectoryA(out.c_str(), NULL);
+    CreateDirectoryA(churn.c_str(), NULL);
+    std::string project = MakeVolumesProject(m_work, "churned", out + "P.exe", 900 * 1024, 2463534290u);
+    const char* cases[] = {"into an empty folder", "over the program it wrote"};
+    uint32_t seed = 2463534291u;
+    for (const char* what : cases) {
+        SCOPED_TRACE(what);
+        WriteFileBytes(m_work + "churned\\noise.bin", Noise(900 * 1024, seed++));
+        std::string events = "borvane records churn " + std::to_string(GetCurrentProcessId());
+        HANDLE stop = CreateEventA(NULL, TRUE, FALSE, (events + " stop").c_str());
+        HANDLE ready = CreateEventA(NULL, TRUE, FALSE, (events + " ready").c_str());
+        ASSERT_TRUE(stop && ready);
+        // What it says goes to a file of its own.
+        std::string said = m_work + "churn.txt";
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+        guitest::StartOptions options;
+        options.output = options.error =
+            CreateFileA(said.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(options.output, INVALID_HANDLE_VALUE) << "cannot write " << said;
+        // No backslash before the closing quote: it would escape it.
+        std::string args = "\"" + churn.substr(0, churn.size() - 1) + "\" \"" + events + " stop\" \"" + events + " ready\"";
+        HANDLE churning = guitest::StartPath(guitest::BinDir() + "records_churn.exe", args, options);
+        CloseHandle(options.output);
+        ASSERT_NE(churning, nullptr) << "records_churn.exe did not start";
+        HANDLE waits[] = {ready, churning};
+        bool began = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
+        guitest::ExitCode buildCode;
+        std::string errors;
+        if (began) {
+            // The output relative to the start folder, as a user types it.
+            UnattendedBuild b(project, "churn_out\\P.exe");
+            buildCode = b.WaitUntil(GetTickCount(), kBuildLimitMs);
+            errors = b.Errors();
+            EXPECT_TRUE(guitest::Running(churning)) << "the records stopped coming and going before the build ended";
+        }
+        SetEvent(stop);
+        guitest::ExitCode churnCode = guitest::WaitForExit(churning, 30000);
+        CloseHandle(churning);
+        CloseHandle(stop);
+        CloseHandle(ready);
+        std::vector<uint8_t> saidBytes = ReadFileBytes(said);
+        std::string churnSaid(saidBytes.begin(), saidBytes.end());
+        EXPECT_EQ(churnCode, 0u) << churnSaid;
+        ASSERT_TRUE(began) << "records_churn.exe ended before its first record\n" << churnSaid;
+        EXPECT_EQ(buildCode, 0u) << errors;
+        ExpectBuiltAndNothingLeft({{project, out + "P.exe"}}, temp);
+        EXPECT_EQ(errors.find(churn), std::string::npos) << "a running build's record named:\n" << errors;
+        EXPECT_EQ(Names(FilesOf(churn)), "") << "files made in the folder of the running builds' records";
+        if (buildCode != 0)
+            break;
+    }
+}
+
+// Builds at once as a user's script or a build server starts them, each of its own project (its
+// own sources, a program of many 64 KB volumes): eight into eight folders, and two into one
+// folder. Each round every build ends by itself with its program written and checked, and
+// nothing of any build is left: no temporary file, data file, record or process. Later rounds
+// rebuild over the programs of the round before, from sources changed since, so that a program
+// that was not replaced fails its check.
+TEST_F(BuilderWindow, AtOnceEachBuildEndsWithItsProgram)
+{
+    const int kRounds = 3;
+    // A hang guard for a round of builds at once (about 10 s beside busy loops), not a measure of
+    // it.
+    const DWORD kRoundLimitMs = 60000;
+    struct Case
+    {
+        const char* what;
+        int builds, folders;
+    } cases[] = {
+        {"eight builds into eight folders", 8, 8},
+        {"two builds into one folder", 2, 1},
+    };
+    std::string temp = m_work + "temp\\";
+    uint32_t seed = 2463534300u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> projects, outputs, names;
+        for (int f = 0; f < c.folders; f++) {
+            std::string out = m_work + "atonce" + std::to_string(c.folders) + "_" + std::to_string(f) + "\\";
+            RemoveTree(out);
+            CreateDirectoryA(out.c_str(), NULL);
+        }
+        for (int i = 0; i < c.builds; i++) {
+            std::string folder = m_work + "atonce" + std::to_string(c.folders) + "_" + std::to_string(i % c.folders) + "\\";
+            names.push_back("atonce" + std::to_string(c.builds) + "_p" + std::to_string(i));
+            outputs.push_back(folder + std::string(1, (char)('P' + i)) + ".exe");
+            projects.push_back(MakeVolumesProject(m_work, names.back(), outputs.back(), 600 * 1024, seed++));
+        }
+        for (int round = 1; round <= kRounds; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round > 1)
+                for (int i = 0; i < c.builds; i++)
+                    WriteFileBytes(m_work + names[i] + "\\noise.bin", Noise(600 * 1024, seed++));
+            std::vector<std::unique_ptr<UnattendedBuild>> builds;
+            for (int i = 0; i < c.builds; i++)
+                builds.emplace_back(new UnattendedBuild(projects[i], outputs[i]));
+            DWORD start = GetTickCount();
+            std::vector<BuiltProgram> ended;
+            bool allEnded = true;
+            for (auto& b : builds) {
+                guitest::ExitCode code = b->WaitUntil(start, kRoundLimitMs);
+                allEnded = allEnded && code != guitest::kEndedAfterLimit;
+                std::string errors = b->Errors();
+                EXPECT_EQ(code, 0u) << b->output << "\n" << errors;
+                // A build with nothing to settle says nothing of the others.
+                EXPECT_EQ(errors, "") << b->output;
+                ended.push_back({b->project, b->output});
+            }
+            ExpectBuiltAndNothingLeft(ended, temp);
+            if (!allEnded || HasFailure())
+                break;
+        }
+    }
+}
+
 }  // namespace
