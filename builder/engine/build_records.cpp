@@ -531,6 +531,9 @@ BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
     return keeps;
 }
 
+// Which program a settled placing left in place, whole.
+enum Whole { kWholeNone, kWholeNew, kWholeEarlier };
+
 // How SettleRecord left a killed build's record.
 enum Left
 {
@@ -542,14 +545,16 @@ enum Left
 // Settles the files that a killed build's record names (files in the folder only when settle is
 // set); the names of the folder's files that are the build's and stay, and those named as not
 // the build's, are gathered. replacing: the calling build of output has put its files in place.
-// madeWhole: set when the placing was finished forward, its new program whole in place; keeps:
+// whole: which program the finished placing left in place, whole (the new one is said here; the
+// earlier one by the caller, which alone knows whether it is still whole or the incomplete
+// program that another killed build left); keeps:
 // set when a data file that it names stays. A record of an incomplete program is left as it is,
 // and nothing is said of it: SettleIncomplete does.
 Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
-                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named, BOOL& madeWhole,
+                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named, Whole& whole,
                   BOOL& keeps)
 {
-    madeWhole = FALSE;
+    whole = kWholeNone;
     keeps = SettleDataFiles(key, record, log);
     if (record.files.empty())
         return keeps ? kLeftFiles : kLeftNothing;
@@ -592,9 +597,9 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
             earlier = earlier || !placing.IsNew(i);
         if (way == CBuildRecord::kForward) {
             AddLogSettled(log, IDS_BUILD_LEFTOVER_FORWARD_WHOLE, OutputOf(record));
-            madeWhole = TRUE;
+            whole = kWholeNew;
         } else if (earlier) {
-            AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, OutputOf(record));
+            whole = kWholeEarlier;
         }
     }
     if (can && !done && replacing && IsOfOutput(record, output)) {
@@ -1014,6 +1019,10 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
     std::vector<CString> whole;
     if (moment == kBuildPlaced)
         whole.push_back(output);
+    // The programs whose earlier files a finished placing put back: whole again, unless they were
+    // the incomplete program that another killed build left, which stays so.
+    std::vector<CString> earlierBack;
+    std::vector<BuildRecord> stillIncomplete;
     HKEY records;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ | KEY_WRITE, &records) != ERROR_SUCCESS)
         records = NULL;
@@ -1044,12 +1053,15 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
             RegCloseKey(key);
             continue;
         }
-        BOOL madeWhole = FALSE, keeps = FALSE;
-        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named, madeWhole,
+        Whole made = kWholeNone;
+        BOOL keeps = FALSE;
+        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named, made,
                                  keeps);
         RegCloseKey(key);
-        if (madeWhole)
+        if (made == kWholeNew)
             whole.push_back(OutputOf(record));
+        else if (made == kWholeEarlier)
+            earlierBack.push_back(OutputOf(record));
         if (left == kLeftIncomplete)
             incomplete.push_back(Incomplete{recordName, record, keeps});
         else if (left == kLeftNothing)
@@ -1071,13 +1083,22 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
             say = m_toldIncomplete.count((LPCSTR)left.name) ? kSayNothing : kSayFound;
         BOOL names = SettleIncomplete(key, left.record, replaced, say, log, unsettled, named);
         RegCloseKey(key);
-        if (names)
+        if (names) {
             m_toldIncomplete.insert((LPCSTR)left.name);
+            stillIncomplete.push_back(left.record);
+        }
         else if (!left.keeps)
             RegDeleteKeyA(records, left.name);
     }
     if (records)
         RegCloseKey(records);
+    for (const CString& program : earlierBack) {
+        BOOL incomplete = FALSE;
+        for (const BuildRecord& record : stillIncomplete)
+            incomplete = incomplete || IsOfOutput(record, program);
+        if (!incomplete)
+            AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, program);
+    }
     if (folder.IsEmpty() || moment != kBuildBegins)
         return;
 

@@ -795,6 +795,29 @@ TEST(Build, IncompleteProgramIsSaidOnceAndOnlyWhileTrue)
           {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7d"},
           {IDS_BUILD_LEFTOVER_EARLIER_DELETED, "~bv7e"}},
          "P.D01=R1 P.D02=R2 P.exe=R0 ", 0},
+        // The rebuild killed once it had moved its first earlier file aside: it goes back, and
+        // what it puts back is the incomplete program, which is said so, never whole.
+        {"rebuild_killed_moving_aside",
+         [](const std::string& out) {
+             Killed rebuild{out};
+             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+             for (int i = 0; i < 3; i++) {
+                 rebuild.Make("~bv8" + std::string(1, (char)('a' + i)), finals[i], "R" + std::to_string(i));
+                 rebuild.Complete("~bv8" + std::string(1, (char)('a' + i)));
+             }
+             rebuild.record->NoteEarlier({(out + "P.exe").c_str(), (out + "P.D01").c_str()});
+             rebuild.record->SetPhase(CBuildRecord::kPlacing);
+             rebuild.Aside("P.exe", "~bv8d");
+         },
+         buildOfQ,
+         {{IDS_BUILD_LEFTOVER_NEW_DELETED, "~bv8a"},
+          {IDS_BUILD_LEFTOVER_NEW_DELETED, "~bv8b"},
+          {IDS_BUILD_LEFTOVER_NEW_DELETED, "~bv8c"},
+          {IDS_BUILD_LEFTOVER_PUT_BACK, "P.exe"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE, "P.exe"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7d"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7e"}},
+         "P.D01=N1 P.exe=N0 ~bv7d=E0 ~bv7e=E1 ", 1},
         // The user deleted every file of the killed build and of P: nothing of it is left.
         {"cleaned_up",
          [](const std::string& out) {
