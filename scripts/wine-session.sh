@@ -54,9 +54,21 @@ free_dead_displays() {
     [ -e "/tmp/.X$n-lock" ] || continue
     pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null) || continue
     # An empty lock is one that its server is still writing.
-    [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && [ ! -e "/proc/$pid" ] || continue
+    [ -n "$pid" ] && ! runs "$pid" || continue
     rm -f "/tmp/.X11-unix/X$n" "/tmp/.X$n-lock"
   done
+}
+
+# runs PID: whether the process runs. One that has ended but that its parent has not reaped yet
+# (a zombie: an Xvfb killed with the start that started it waits for the system's first process,
+# which may take its time) runs no more, though signals still reach its id.
+runs() {
+  local stat
+  kill -0 "$1" 2>/dev/null || [ -e "/proc/$1" ] || return 1
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  # The state follows the program's name, which is in brackets and may hold blanks.
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }
 
 # start_display DIR shared|own: writes the display of the session into DIR/display.
