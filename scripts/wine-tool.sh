@@ -31,9 +31,11 @@ if [ ! -f "$WINEPREFIX/.borvane-ready" ]; then
   # machine: a server that has not ended by then is ended, and its half-made prefix is left for
   # the next run to remove.
   if ! WINEPREFIX=$making timeout 600 $wineserver -w 9>&-; then
+    # What the message says of the server is what its end answered.
+    ended="it was ended"
+    WINEPREFIX=$making $wineserver -k 9>&- || ended="ending it failed too (see above)"
     echo "wine-tool: the Wine server of the prefix being made in $making did not end within" \
-         "600 s; it was ended, and the prefix is made anew by the next run" >&2
-    WINEPREFIX=$making $wineserver -k 9>&- 2>/dev/null || true
+         "600 s; $ended, and the prefix is made anew by the next run" >&2
     exit 1
   fi
   touch "$making/.borvane-ready"

@@ -378,6 +378,20 @@ struct Killed
         Place(prefix + "a", "P.exe");
         Place(prefix + "b", "P.D01");
     }
+    // A rebuild of P.exe, P.D01 and P.D02 over the incomplete program that a killed build left
+    // (its new P.exe and P.D01 in place), about to place its files: its three new files complete
+    // ("~bv8a" to "~bv8c", texts "R0" to "R2"), the two files in place recorded as the earlier
+    // program's whole set.
+    void RebuildOverIncomplete()
+    {
+        const char* finals[] = {"P.exe", "P.D01", "P.D02"};
+        for (int i = 0; i < 3; i++) {
+            Make("~bv8" + std::string(1, (char)('a' + i)), finals[i], "R" + std::to_string(i));
+            Complete("~bv8" + std::string(1, (char)('a' + i)));
+        }
+        record->NoteEarlier({(out + "P.exe").c_str(), (out + "P.D01").c_str()});
+        record->SetPhase(CBuildRecord::kPlacing);
+    }
 };
 
 // A user's own file, saved under the name of one that he deleted: Wine on ext4 gives it the
@@ -775,13 +789,7 @@ TEST(Build, IncompleteProgramIsSaidOnceAndOnlyWhileTrue)
         {"rebuild_killed_placing",
          [](const std::string& out) {
              Killed rebuild{out};
-             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
-             for (int i = 0; i < 3; i++) {
-                 rebuild.Make("~bv8" + std::string(1, (char)('a' + i)), finals[i], "R" + std::to_string(i));
-                 rebuild.Complete("~bv8" + std::string(1, (char)('a' + i)));
-             }
-             rebuild.record->NoteEarlier({(out + "P.exe").c_str(), (out + "P.D01").c_str()});
-             rebuild.record->SetPhase(CBuildRecord::kPlacing);
+             rebuild.RebuildOverIncomplete();
              rebuild.Aside("P.exe", "~bv8d");
              rebuild.Aside("P.D01", "~bv8e");
              rebuild.Place("~bv8a", "P.exe");
@@ -800,13 +808,7 @@ TEST(Build, IncompleteProgramIsSaidOnceAndOnlyWhileTrue)
         {"rebuild_killed_moving_aside",
          [](const std::string& out) {
              Killed rebuild{out};
-             const char* finals[] = {"P.exe", "P.D01", "P.D02"};
-             for (int i = 0; i < 3; i++) {
-                 rebuild.Make("~bv8" + std::string(1, (char)('a' + i)), finals[i], "R" + std::to_string(i));
-                 rebuild.Complete("~bv8" + std::string(1, (char)('a' + i)));
-             }
-             rebuild.record->NoteEarlier({(out + "P.exe").c_str(), (out + "P.D01").c_str()});
-             rebuild.record->SetPhase(CBuildRecord::kPlacing);
+             rebuild.RebuildOverIncomplete();
              rebuild.Aside("P.exe", "~bv8d");
          },
          buildOfQ,
