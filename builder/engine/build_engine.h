@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 #include "classlib.h"
@@ -179,8 +181,14 @@ private:
     // system's error: ERROR_FILE_EXISTS when the name is taken, and the next name is tried). Its
     // path in name. The first other error of take, or ERROR_FILENAME_EXCED_RANGE for a name that
     // does not fit, else 0.
+    // ERROR_BUSY when every name is taken and builds that run now hold some of them, and no
+    // longer name can be given in their place.
     DWORD NewName(const CString& finalPath, CString& name,
                   const std::function<DWORD(const CString&)>& take) const;
+    // Tries the names of one form in the folder (prefix, digits hexadecimal digits, suffix),
+    // leaving out those that other builds' records hold (m_held); as NewName.
+    DWORD TryNames(const CString& prefix, int digits, const char* suffix, CString& name,
+                   const std::function<DWORD(const CString&)>& take) const;
     // Moves the files that were moved aside back to their names, the last one first.
     void PutBack(std::vector<Moved>& aside, CBuildLog* log);
 
@@ -188,6 +196,9 @@ private:
     CString m_folder;
     std::vector<Staged> m_files;
     CBuildRecord& m_record;
+    // The names of the folder that other builds' records hold, read at the first name given.
+    mutable std::set<std::string> m_held;
+    mutable BOOL m_heldRead = FALSE;
 };
 // The system's text for an error code, without its line break ("System error N." when the
 // system has none).

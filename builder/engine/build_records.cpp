@@ -49,11 +49,6 @@ ULONGLONG Now()
     return TimeValue(now);
 }
 
-CString RunningMutexName(const CString& recordName)
-{
-    return "Vantorel Parcelon build " + recordName;
-}
-
 CString LastNameOf(const CString& path)
 {
     return path.Mid(path.ReverseFind('\\') + 1);
@@ -341,16 +336,75 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
     return TRUE;
 }
 
+// The names of the records' keys, as far as they can be listed: builds that begin and end add
+// and delete keys meanwhile, so a name listed may be gone when it is opened, and one added since
+// may be missing (the next build sees it). Any answer but a name, or one too long for a record's
+// (skipped), ends the list.
+std::vector<CString> RecordNames(HKEY records)
+{
+    std::vector<CString> names;
+    char name[256];
+    for (DWORD i = 0;; i++) {
+        DWORD size = sizeof name;
+        LONG result = RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Whether the record (recordName) names the file at path: as its data file, or by the value of
+// the file's name as a file of its folder, where that is folder.
+BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOOL data, const CString& folder)
+{
+    HKEY key;
+    if (RegOpenKeyExA(records, recordName, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return FALSE;
+    BOOL names = FALSE;
+    if (data) {
+        Entry entry;
+        names = ParseEntry(ReadString(key, kDataValue), entry) && entry.path.CompareNoCase(path) == 0;
+    } else if (RegQueryValueExA(key, LastNameOf(path), NULL, NULL, NULL, NULL) == ERROR_SUCCESS) {
+        CString recorded = ReadString(key, kFolderValue);
+        names = !recorded.IsEmpty() && IsSamePlace(recorded, folder);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
 // Where a killed build's file is: under its temporary name, in place (a new file put in place,
 // an earlier one put back) or neither (gone, or another file under both names). Always as the
 // build's own: a file in place is told by its full identity, which it has once complete.
 enum Where { kMissing, kAside, kInPlace };
 
-Where Locate(const RecordedFile& file)
+// What a settling knows beside the records: the calling build (whose own files, and those of the
+// builds that still run, are never taken for a killed build's), what it says, and the names of
+// the folder's files that it leaves or has named.
+struct Settling
+{
+    const CBuildRecord& self;
+    CString folder;      // the folder settled ("" for none)
+    CBuildLog* log;
+    std::set<std::string> unsettled, named;
+
+    // Whether the calling build or a running one holds the file: it is theirs, whatever a killed
+    // build's record says of its name.
+    BOOL Held(const RecordedFile& file) const
+    {
+        return self.Holds(file.temp, file.entry.kind == CBuildRecord::kData, folder);
+    }
+};
+
+Where Locate(const RecordedFile& file, const Settling& settling)
 {
     if (file.temp.IsEmpty())
         return Judge(file.entry.path, file.entry) == kOurs ? kInPlace : kMissing;
-    if (Judge(file.temp, file.entry) == kOurs)
+    // An empty file made at about the moment that the killed build took the name is its file
+    // only when no build that runs made it there since.
+    if (Judge(file.temp, file.entry) == kOurs && (file.entry.index != kUnknown || !settling.Held(file)))
         return kAside;
     const Entry& entry = file.entry;
     BOOL complete = entry.index != kUnknown && entry.length != kUnknown;
@@ -361,14 +415,15 @@ Where Locate(const RecordedFile& file)
 struct Placing
 {
     const BuildRecord& record;
+    const Settling& settling;
     std::vector<Where> at;
 
-    explicit Placing(const BuildRecord& r) : record(r) { Look(); }
+    Placing(const BuildRecord& r, const Settling& s) : record(r), settling(s) { Look(); }
     void Look()
     {
         at.clear();
         for (const RecordedFile& file : record.files)
-            at.push_back(Locate(file));
+            at.push_back(Locate(file, settling));
     }
     BOOL IsNew(size_t i) const { return record.files[i].entry.kind == CBuildRecord::kNew; }
     // Whether nothing but the earlier files of the record in place stands where file i goes.
@@ -439,9 +494,10 @@ UINT DeletedWords(const BuildRecord& record, size_t i)
 // Takes the placing one way as far as it goes: the files of the other side deleted (forward, the
 // earlier files, once the new ones are in place; back, the new files first, so that the earlier
 // ones find their places free), then the files of this side put in place.
-void Go(Placing& placing, BOOL forward, CBuildLog* log)
+void Go(Placing& placing, BOOL forward)
 {
     const BuildRecord& record = placing.record;
+    CBuildLog* log = placing.settling.log;
     if (!forward)
         for (size_t i = 0; i < record.files.size(); i++)
             if (placing.IsNew(i) && placing.at[i] != kMissing)
@@ -484,6 +540,13 @@ CString OutputOf(const BuildRecord& record)
     return record.files.empty() ? record.folder : record.files[0].entry.path;
 }
 
+// Whether the two paths name one installation program: one name in one folder, however each
+// path spells the folder (a build may name it by another drive, a share, an 8.3 name).
+BOOL IsSameOutput(const CString& a, const CString& b)
+{
+    return LastNameOf(a).CompareNoCase(LastNameOf(b)) == 0 && IsSamePlace(GetFolderOfPath(a), GetFolderOfPath(b));
+}
+
 // Whether the record's files are those of the output (its program or volumes), which the
 // calling build writes anew.
 BOOL IsOfOutput(const BuildRecord& record, const CString& output)
@@ -491,9 +554,9 @@ BOOL IsOfOutput(const BuildRecord& record, const CString& output)
     if (output.IsEmpty())
         return FALSE;
     if (!record.output.IsEmpty())
-        return record.output.CompareNoCase(output) == 0;
+        return IsSameOutput(record.output, output);
     for (const RecordedFile& file : record.files)
-        if (file.entry.path.CompareNoCase(output) == 0)
+        if (file.entry.kind == CBuildRecord::kNew && IsSameOutput(file.entry.path, output))
             return TRUE;
     return FALSE;
 }
@@ -509,11 +572,16 @@ void DropFiles(HKEY key, const BuildRecord& record)
 
 // Settles the data files that a killed build's record names and drops what it names of them
 // that is gone or not its own; whether it still names one.
-BOOL SettleDataFiles(HKEY key, const BuildRecord& record, CBuildLog* log)
+BOOL SettleDataFiles(HKEY key, const BuildRecord& record, Settling& settling)
 {
+    CBuildLog* log = settling.log;
     BOOL keeps = FALSE;
     for (const RecordedFile& file : record.data) {
         Ownership owner = Judge(file.temp, file.entry);
+        // A running build's data file under the name is its own, and says nothing of the killed
+        // build's: that one is gone.
+        if (owner != kGone && settling.Held(file))
+            owner = kGone;
         if (owner == kOurs && DeleteOwn(file.temp, log))
             owner = kGone;
         // Another build that settles the record beside this one may have deleted it first.
@@ -542,20 +610,83 @@ enum Left
     kLeftIncomplete  // its placing can be finished neither way: the program there is incomplete
 };
 
+// The words for a deleted leftover of a program made whole since: a file of the killed build's new
+// program or of the earlier one.
+UINT LeftoverWords(const RecordedFile& file)
+{
+    return file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_EARLIER_DELETED
+                                                     : IDS_BUILD_LEFTOVER_NEW_DELETED;
+}
+
+// Keeps in the record of a program made whole since only the files left (which could not be
+// deleted), each said once as such, and marks it so: a later build deletes them and never takes
+// the program for incomplete.
+void KeepLeftovers(HKEY key, const BuildRecord& record, const std::vector<const RecordedFile*>& left,
+                   Settling& settling)
+{
+    CString output = OutputOf(record);
+    for (const RecordedFile& file : record.files) {
+        BOOL kept = FALSE;
+        for (const RecordedFile* leftover : left)
+            kept = kept || leftover == &file;
+        if (!kept)
+            RegDeleteValueA(key, file.value);
+    }
+    for (const CString& value : record.earlierValues)
+        RegDeleteValueA(key, value);
+    RegSetValueExA(key, kOutputValue, 0, REG_SZ, (const BYTE*)(LPCSTR)output, output.GetLength() + 1);
+    DWORD phase = CBuildRecord::kReplaced;
+    RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&phase, sizeof phase);
+    for (const RecordedFile* leftover : left) {
+        AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_REPLACED_KEPT, leftover->temp, output);
+        settling.named.insert(Key(leftover->value));
+    }
+}
+
+// Deletes what the record of a program made whole since still names (KeepLeftovers); a file that
+// still cannot be deleted stays, said once. Whether the record still names one.
+BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settling)
+{
+    std::vector<const RecordedFile*> left;
+    for (const RecordedFile& file : record.files) {
+        if (file.temp.IsEmpty())
+            continue;
+        Ownership owner = Judge(file.temp, file.entry);
+        if (owner != kGone && file.entry.index == kUnknown && settling.Held(file))
+            owner = kGone;
+        if (owner == kOurs && !DeleteOwn(file.temp, settling.log, LeftoverWords(file)) &&
+            Judge(file.temp, file.entry) != kGone) {
+            left.push_back(&file);
+            continue;
+        }
+        if (owner == kNotOurs && !settling.Held(file)) {
+            AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
+            settling.named.insert(Key(file.value));
+        }
+        RegDeleteValueA(key, file.value);
+    }
+    for (const RecordedFile* leftover : left) {
+        AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_REPLACED_KEPT, leftover->temp, OutputOf(record));
+        settling.named.insert(Key(leftover->value));
+    }
+    return !left.empty();
+}
+
 // Settles the files that a killed build's record names (files in the folder only when settle is
 // set); the names of the folder's files that are the build's and stay, and those named as not
-// the build's, are gathered. replacing: the calling build of output has put its files in place.
-// whole: which program the finished placing left in place, whole (the new one is said here; the
-// earlier one by the caller, which alone knows whether it is still whole or the incomplete
-// program that another killed build left); keeps:
-// set when a data file that it names stays. A record of an incomplete program is left as it is,
-// and nothing is said of it: SettleIncomplete does.
+// the build's, are gathered in the settling. replacing: the calling build of output has put its
+// files in place. whole: which program the finished placing left in place, whole (the new one is
+// said here; the earlier one by the caller, which alone knows whether it is still whole or the
+// incomplete program that another killed build left); keeps: set when a data file that it names
+// stays. A record of an incomplete program is left as it is, and nothing is said of it:
+// SettleIncomplete does. A file that the calling build or a running one holds is neither touched
+// nor named.
 Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
-                  CBuildLog* log, std::set<std::string>& unsettled, std::set<std::string>& named, Whole& whole,
-                  BOOL& keeps)
+                  Settling& settling, Whole& whole, BOOL& keeps)
 {
+    CBuildLog* log = settling.log;
     whole = kWholeNone;
-    keeps = SettleDataFiles(key, record, log);
+    keeps = SettleDataFiles(key, record, settling);
     if (record.files.empty())
         return keeps ? kLeftFiles : kLeftNothing;
     // The output's folder is gone, and the files with it: so goes what the record says of them.
@@ -566,12 +697,14 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
     }
     if (!settle)
         return kLeftFiles;
+    if (record.phase == CBuildRecord::kReplaced)
+        return DeleteLeftovers(key, record, settling) || keeps ? kLeftFiles : kLeftNothing;
 
     // Decided once: a way taken is kept while it can be finished (a user may remove files that
     // it no longer needs). Otherwise forward when the placing had put a new file in place or
     // cannot go back, and back when it can; a build killed while writing goes back. Neither way
     // whole: nothing is moved, and the program there is incomplete.
-    Placing placing(record);
+    Placing placing(record, settling);
     DWORD way = record.way;
     if (way == CBuildRecord::kUndecided || !placing.CanGo(way == CBuildRecord::kForward)) {
         BOOL forward = placing.CanGo(TRUE), back = placing.CanGo(FALSE);
@@ -586,7 +719,7 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
     if (can) {
         if (way != record.way)
             RegSetValueExA(key, kWayValue, 0, REG_DWORD, (const BYTE*)&way, sizeof way);
-        Go(placing, way == CBuildRecord::kForward, log);
+        Go(placing, way == CBuildRecord::kForward);
     }
     BOOL done = can && placing.IsDone(way == CBuildRecord::kForward);
     if (done && record.phase != CBuildRecord::kWriting) {
@@ -618,12 +751,12 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
         if (placing.at[i] == kAside) {
             // An incomplete program's are named by SettleIncomplete.
             if (can)
-                unsettled.insert(Key(file.value));
+                settling.unsettled.insert(Key(file.value));
             continue;
         }
-        if (!file.temp.IsEmpty() && Judge(file.temp, file.entry) == kNotOurs) {
+        if (!file.temp.IsEmpty() && Judge(file.temp, file.entry) == kNotOurs && !settling.Held(file)) {
             AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
-            named.insert(Key(file.value));
+            settling.named.insert(Key(file.value));
         }
     }
     if (!can)
@@ -680,28 +813,37 @@ BOOL IsEarlierBack(const BuildRecord& record, const Placing& placing)
 // the calling build has said so already (kSayNothing).
 enum Say { kSayIncomplete, kSayFound, kSayNothing };
 
+// How SettleIncomplete left the record of an incomplete program.
+enum Stays
+{
+    kStaysNone,        // the record goes
+    kStaysIncomplete,  // the program is still incomplete, and the record names its files
+    kStaysLeftovers    // the program is whole again, but files that it left could not be deleted
+};
+
 // Settles the record of an incomplete program (SettleRecord left it kLeftIncomplete). replaced:
 // that program is whole again since (the calling build put its own in place, or the placing of a
 // later build of it was finished forward): what the killed build left under temporary names is
-// deleted, and the record goes. Otherwise, where none of its files is there any more, or the
-// earlier program is back whole as recorded (a user's clean-up), the record goes and nothing is
-// touched; else it stays, and the program is said to be incomplete as say says. Whether the
-// record still names a file.
-BOOL SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say say, CBuildLog* log,
-                      std::set<std::string>& unsettled, std::set<std::string>& named)
+// deleted, and the record goes; a file that cannot be deleted now (held open) stays, named as a
+// leftover of the program that is whole, and the record keeps it alone, for a later build to
+// delete. Otherwise, where none of its files is there any more, or the earlier program is back
+// whole as recorded (a user's clean-up), the record goes and nothing is touched; else it stays,
+// and the program is said to be incomplete as say says.
+Stays SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say say, Settling& settling)
 {
-    Placing placing(record);
+    CBuildLog* log = settling.log;
+    Placing placing(record, settling);
     if (replaced) {
-        BOOL left = FALSE;
+        std::vector<const RecordedFile*> left;
         for (size_t i = 0; i < record.files.size(); i++)
-            if (placing.at[i] == kAside && !DeleteOwn(record.files[i].temp, log, DeletedWords(record, i))) {
-                unsettled.insert(Key(record.files[i].value));
-                left = TRUE;
-            }
-        if (left)
-            return TRUE;
-        DropFiles(key, record);
-        return FALSE;
+            if (placing.at[i] == kAside && !DeleteOwn(record.files[i].temp, log, DeletedWords(record, i)))
+                left.push_back(&record.files[i]);
+        if (left.empty()) {
+            DropFiles(key, record);
+            return kStaysNone;
+        }
+        KeepLeftovers(key, record, left, settling);
+        return kStaysLeftovers;
     }
     // A copy of an earlier file is not the file that the build recorded: the earlier program back
     // is told first.
@@ -710,7 +852,7 @@ BOOL SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say sa
         AddLogSettled(log, back ? IDS_BUILD_LEFTOVER_INCOMPLETE_BACK : IDS_BUILD_LEFTOVER_INCOMPLETE_GONE,
                       OutputOf(record));
         DropFiles(key, record);
-        return FALSE;
+        return kStaysNone;
     }
     if (say == kSayIncomplete)
         AddLogNotice(log, IDS_BUILD_LEFTOVER_INCOMPLETE, OutputOf(record));
@@ -725,43 +867,9 @@ BOOL SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say sa
                          file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT
                                                                    : IDS_BUILD_LEFTOVER_INCOMPLETE_NEW,
                          file.temp);
-        named.insert(Key(file.value));
+        settling.named.insert(Key(file.value));
     }
-    return TRUE;
-}
-
-// The names of the records' keys, as far as they can be listed: builds that begin and end add
-// and delete keys meanwhile, so a name listed may be gone when it is opened, and one added since
-// may be missing (the next build sees it). Any answer but a name, or one too long for a record's
-// (skipped), ends the list.
-std::vector<CString> RecordNames(HKEY records)
-{
-    std::vector<CString> names;
-    char name[256];
-    for (DWORD i = 0;; i++) {
-        DWORD size = sizeof name;
-        LONG result = RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL);
-        if (result == ERROR_MORE_DATA)
-            continue;
-        if (result != ERROR_SUCCESS)
-            break;
-        names.push_back(name);
-    }
-    return names;
-}
-
-CString PlacingMutexName(const CString& folder)
-{
-    // FNV-1a of the folder's path without letter case: the path itself may be too long for a
-    // name (which cannot hold a backslash either).
-    uint32_t hash = 2166136261u;
-    for (int i = 0; i < folder.GetLength(); i++) {
-        hash ^= (uint8_t)toupper((unsigned char)folder[i]);
-        hash *= 16777619u;
-    }
-    CString name;
-    name.Format("Vantorel Parcelon placing %08X", hash);
-    return name;
+    return kStaysIncomplete;
 }
 
 }  // namespace
@@ -802,26 +910,12 @@ void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second
     log->AddNotice(line);
 }
 
-CPlacingLock::CPlacingLock(const CString& folder) : m_mutex(CreateMutexA(NULL, FALSE, PlacingMutexName(folder)))
-{
-    if (m_mutex)
-        WaitForSingleObject(m_mutex, INFINITE);
-}
-
-CPlacingLock::~CPlacingLock()
-{
-    if (m_mutex) {
-        ReleaseMutex(m_mutex);
-        CloseHandle(m_mutex);
-    }
-}
-
 CBuildRecord::CBuildRecord() : m_running(NULL)
 {
     ULONGLONG now = Now();
     m_name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
                   (unsigned long)(now & 0xFFFFFFFFu));
-    m_running = CreateMutexA(NULL, FALSE, RunningMutexName(m_name));
+    m_running = CreateRunningMark(m_name);
 }
 
 CBuildRecord::~CBuildRecord()
@@ -993,15 +1087,77 @@ void CBuildRecord::WriteDword(const char* name, DWORD value)
     RegCloseKey(key);
 }
 
-void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CString& output, Moment moment)
+BOOL CBuildRecord::Holds(const CString& path, BOOL data, const CString& folder) const
+{
+    for (const auto& noted : m_noted)
+        if ((noted.second.kind == kData) == (data != FALSE) &&
+            (data ? noted.first == Key(path) : LastNameOf(noted.first.c_str()).CompareNoCase(LastNameOf(path)) == 0))
+            return TRUE;
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return FALSE;
+    BOOL held = FALSE;
+    for (const CString& recordName : RecordNames(records))
+        if (recordName != m_name && NamesFile(records, recordName, path, data, folder) &&
+            IsBuildRunning(recordName)) {
+            held = TRUE;
+            break;
+        }
+    RegCloseKey(records);
+    return held;
+}
+
+namespace {
+
+// The log of one build's settlings: a line that the build has said already in its run (as it
+// began, say, and again as it fails) is not said again.
+class COnceLog : public CBuildLog
+{
+public:
+    COnceLog(CBuildLog* log, std::set<std::string>& said) : m_log(log), m_said(said) {}
+    void AddLine(const char* text) override
+    {
+        if (Once(text))
+            m_log->AddLine(text);
+    }
+    void SetResult(UINT status, uint32_t size, uint32_t packed) override { m_log->SetResult(status, size, packed); }
+    void AddNotice(const char* text) override
+    {
+        if (Once(text))
+            m_log->AddNotice(text);
+    }
+    void AddSettled(const char* text) override
+    {
+        if (Once(text))
+            m_log->AddSettled(text);
+    }
+
+private:
+    BOOL Once(const char* text) { return m_said.insert(text).second; }
+    CBuildLog* m_log;
+    std::set<std::string>& m_said;
+};
+
+// The identity of a file of the folder as a listing saw it, to tell whether the file under its
+// name is still that one.
+BOOL SameFileStill(const CString& path, const Entry& seen)
+{
+    Entry now;
+    return IdentityOf(path, now) && now.serial == seen.serial && now.index == seen.index &&
+           now.length == seen.length && now.written == seen.written;
+}
+
+}  // namespace
+
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CString& output, Moment moment)
 {
     std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
+    COnceLog once(sink, m_said);
+    CBuildLog* log = sink ? &once : nullptr;
+    Settling settling{*this, folder, log};
     // The temporary files of builds that still run (into this folder, beside this one): neither
     // touched nor named.
     std::set<std::string> running;
-    // Those of killed builds that could not be settled (held open, or their names taken), and
-    // files under recorded names that are not the builds' (named already).
-    std::set<std::string> unsettled, named;
     // A record that could not be read whole (its build ended, or another build changed it, while
     // it was read): the files that it names are not known, so no file is named as no build's.
     BOOL halfRead = FALSE;
@@ -1044,9 +1200,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
             RegCloseKey(key);
             continue;
         }
-        HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, RunningMutexName(recordName));
-        if (other) {
-            CloseHandle(other);
+        if (IsBuildRunning(recordName)) {
             if (here)
                 for (const RecordedFile& file : record.files)
                     running.insert(Key(file.value));
@@ -1055,8 +1209,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
         }
         Whole made = kWholeNone;
         BOOL keeps = FALSE;
-        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, log, unsettled, named, made,
-                                 keeps);
+        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, settling, made, keeps);
         RegCloseKey(key);
         if (made == kWholeNew)
             whole.push_back(OutputOf(record));
@@ -1081,14 +1234,14 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
         Say say = kSayIncomplete;
         if (own && moment != kBuildFails)
             say = m_toldIncomplete.count((LPCSTR)left.name) ? kSayNothing : kSayFound;
-        BOOL names = SettleIncomplete(key, left.record, replaced, say, log, unsettled, named);
+        Stays stays = SettleIncomplete(key, left.record, replaced, say, settling);
         RegCloseKey(key);
-        if (names) {
+        if (stays == kStaysIncomplete) {
             m_toldIncomplete.insert((LPCSTR)left.name);
             stillIncomplete.push_back(left.record);
-        }
-        else if (!left.keeps)
+        } else if (stays == kStaysNone && !left.keeps) {
             RegDeleteKeyA(records, left.name);
+        }
     }
     if (records)
         RegCloseKey(records);
@@ -1104,6 +1257,13 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
 
     // Every other file of the temporary form stays as it is (no build recorded it as its own, or
     // a killed build's file could not be settled) and is named; no build packs it.
+    struct Seen
+    {
+        CString path;
+        Entry entry;
+        BOOL unsettled;
+    };
+    std::vector<Seen> seen;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(folder + "~*", &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -1111,12 +1271,61 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* log, const CSt
     do {
         std::string key = Key(data.cFileName);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(data.cFileName) ||
-            running.count(key) || named.count(key) || (halfRead && !unsettled.count(key)))
+            running.count(key) || settling.named.count(key) || (halfRead && !settling.unsettled.count(key)))
             continue;
-        AddLogNotice(log, unsettled.count(key) ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT,
-                     folder + data.cFileName);
+        Seen file{folder + data.cFileName, Entry(), settling.unsettled.count(key) != 0};
+        if (IdentityOf(file.path, file.entry))
+            seen.push_back(file);
     } while (FindNextFileA(find, &data));
     FindClose(find);
+    // A build that began after the records were read may have made a file since: each is asked of
+    // the builds that run now, and named only when it is still the file that the listing saw (a
+    // running build names its file in its record before it makes it, until it is gone).
+    for (const Seen& file : seen) {
+        RecordedFile asked;
+        asked.temp = file.path;
+        if (!file.unsettled && settling.Held(asked))
+            continue;
+        if (SameFileStill(file.path, file.entry))
+            AddLogNotice(log, file.unsettled ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT, file.path);
+    }
+}
+
+std::set<std::string> CBuildRecord::NamesRecordedIn(const CString& folder, BOOL* running) const
+{
+    std::set<std::string> names;
+    if (running)
+        *running = FALSE;
+    HKEY records;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRecordsKey, 0, KEY_READ, &records) != ERROR_SUCCESS)
+        return names;
+    for (const CString& recordName : RecordNames(records)) {
+        HKEY key;
+        if (recordName == m_name || RegOpenKeyExA(records, recordName, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        CString recorded = ReadString(key, kFolderValue);
+        BOOL any = FALSE;
+        if (!recorded.IsEmpty() && IsSamePlace(recorded, folder)) {
+            char name[MAX_PATH];
+            for (DWORD i = 0;; i++) {
+                DWORD size = sizeof name;
+                LONG result = RegEnumValueA(key, i, name, &size, NULL, NULL, NULL, NULL);
+                if (result == ERROR_MORE_DATA)
+                    continue;
+                if (result != ERROR_SUCCESS)
+                    break;
+                if (IsStageFileName(name)) {
+                    names.insert(Key(name));
+                    any = TRUE;
+                }
+            }
+        }
+        RegCloseKey(key);
+        if (any && running && !*running)
+            *running = IsBuildRunning(recordName);
+    }
+    RegCloseKey(records);
+    return names;
 }
 
 BOOL IsBuildTemporaryFile(const char* path)

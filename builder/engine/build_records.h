@@ -5,7 +5,9 @@
 // ("PID-TIME", of its process and start), with these values:
 //   Folder      the output's folder (a full path ending in a backslash), where its files lie;
 //   Output      the installation program that its new files make up (the first new file's path);
-//   Phase       how far its placing went (DWORD: 0 writing, 1 placing, 2 placed);
+//   Phase       how far its placing went (DWORD: 0 writing, 1 placing, 2 placed; 3 replaced:
+//               its program was made whole since by another build, and what the record still
+//               names are leftovers that could not be deleted then, for a later build to delete);
 //   Way         which way its placing is finished, once that is decided (DWORD: 1 forward, the
 //               new files put in place; 2 back, the earlier files put back). The build itself
 //               decides it when it places or rolls back; the next build when it finds the build
@@ -43,6 +45,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "build_marks.h"
 #include "classlib.h"
 
 class CBuildLog;
@@ -57,7 +60,7 @@ public:
     // How far a build's placing went: writing its files (nothing of the earlier build moved),
     // placing them (the new files are complete; earlier files are being moved aside and the new
     // ones put in place), placed (every new file is in place; the earlier ones are to be deleted).
-    enum Phase { kWriting = 0, kPlacing = 1, kPlaced = 2 };
+    enum Phase { kWriting = 0, kPlacing = 1, kPlaced = 2, kReplaced = 3 };
 
     // A record of this process and moment, which no other build, running or killed, has; it
     // runs until it is destroyed. Nothing is written until a file is made.
@@ -117,6 +120,15 @@ public:
     // The file is gone (deleted, or put in place): no longer recorded. The record goes with the
     // last file that it names.
     void Forget(const CString& path);
+    // Whether this build or another that still runs holds the file at path: a data file (data) by
+    // its path; a file of the output's folder (folder) by its name there, whatever name the build
+    // gives the folder. Asked of the records as they are now: a build records a name before it
+    // makes the file, and until the file is gone.
+    BOOL Holds(const CString& path, BOOL data, const CString& folder) const;
+    // The names (upper case) of the files that other builds' records, running or killed, name in
+    // the folder; running, when given, is set when a build that still runs names one of them.
+    std::set<std::string> NamesRecordedIn(const CString& folder, BOOL* running = nullptr) const;
+
     // The earlier files that the placing replaces, each recorded with its identity (files whose
     // identity cannot be read are left out); called before the first one is moved aside.
     void NoteEarlier(const std::vector<CString>& paths);
@@ -155,20 +167,7 @@ private:
     HANDLE m_running; // the mutex that tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
     std::set<std::string> m_toldIncomplete; // records of incomplete programs of its output, said so
-};
-
-// While it lives, no other build of this computer into the folder places its files or settles
-// what killed builds left there.
-class CPlacingLock
-{
-public:
-    explicit CPlacingLock(const CString& folder);
-    ~CPlacingLock();
-    CPlacingLock(const CPlacingLock&) = delete;
-    CPlacingLock& operator=(const CPlacingLock&) = delete;
-
-private:
-    HANDLE m_mutex;
+    std::set<std::string> m_said; // the lines that its settlings said: each is said once a build
 };
 
 // Told as a build reads another build's record, once it has opened the record's key and before it

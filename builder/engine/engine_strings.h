@@ -84,6 +84,10 @@
 #define IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND 1968
 #define IDS_BUILD_LEFTOVER_INCOMPLETE_GONE 1969
 #define IDS_BUILD_LEFTOVER_INCOMPLETE_BACK 1970
+// A file that a killed build left of a program made whole since, which cannot be deleted yet.
+#define IDS_BUILD_LEFTOVER_REPLACED_KEPT 1971
+// Every temporary name taken, some by builds that still run.
+#define IDS_BUILD_NO_TEMP_NAME_BUSY   1972
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

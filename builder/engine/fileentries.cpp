@@ -62,8 +62,10 @@ DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWO
 bool GetFileTimes(const char* path, FILETIME times[3])
 {
     memset(times, 0, 3 * sizeof(FILETIME));
-    // Read without sharing: a file that another program holds open gives no times.
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    // Shared with readers alone: a file that another program holds open for writing gives no
+    // times, while one that others only read (another build of the same sources) gives them, and
+    // their reads go on.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BOOL ok = GetFileTime(file, &times[0], &times[1], &times[2]);

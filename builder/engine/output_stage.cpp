@@ -48,6 +48,12 @@ CString LastNameOf(const CString& path)
     return path.Mid(path.ReverseFind('\\') + 1);
 }
 
+std::string Key(CString text)
+{
+    text.MakeUpper();
+    return (LPCSTR)text;
+}
+
 // Ends the build with the text of id for the file name; the words that the earlier installation
 // program was kept (those of earlierId) follow where there is one.
 [[noreturn]] void ThrowKept(UINT id, const CString& name, BOOL earlier, UINT earlierId = IDS_BUILD_EARLIER_LEFT)
@@ -67,6 +73,8 @@ CString LastNameOf(const CString& path)
 {
     if (error == ERROR_FILE_EXISTS)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME, name, TRUE);
+    if (error == ERROR_BUSY)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME_BUSY, name, TRUE);
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
         error == ERROR_USER_MAPPED_FILE)
         ThrowBuildError(IDS_BUILD_IN_USE, (LPCSTR)name);
@@ -198,6 +206,46 @@ COutputStage::~COutputStage()
     Discard();
 }
 
+// A number to start the names from that differs between builds, also between builds that begin
+// within one tick of each other (splitmix64 of the process, the tick and the counter).
+static DWORD FirstNameNumber()
+{
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    uint64_t mixed = ((uint64_t)GetCurrentProcessId() << 32) ^ GetTickCount() ^ (uint64_t)counter.QuadPart;
+    mixed += 0x9E3779B97F4A7C15ull;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    return (DWORD)(mixed ^ (mixed >> 31));
+}
+
+DWORD COutputStage::TryNames(const CString& prefix, int digits, const char* suffix, CString& name,
+                             const std::function<DWORD(const CString&)>& take) const
+{
+    // The numbers are tried from one that differs between builds, so that builds side by side
+    // seldom try the same names.
+    static DWORD s_next = FirstNameNumber();
+    const DWORD count = 1u << (4 * digits);
+    for (DWORD tried = 0; tried < count; tried++) {
+        char candidate[MAX_PATH];
+        snprintf(candidate, sizeof candidate, "%s%0*lx%s", (LPCSTR)prefix, digits,
+                 (unsigned long)(s_next++ & (count - 1)), suffix);
+        // A name that another build's record names is not taken, though no file has it now: that
+        // build's file went (put in place, or deleted), and what the record says of the name must
+        // never be taken for this build's file.
+        if (m_held.count(Key(candidate)))
+            continue;
+        DWORD error = take(m_folder + candidate);
+        if (error == ERROR_SUCCESS) {
+            name = m_folder + candidate;
+            return ERROR_SUCCESS;
+        }
+        if (error != ERROR_FILE_EXISTS)
+            return error;
+    }
+    return ERROR_FILE_EXISTS;
+}
+
 DWORD COutputStage::NewName(const CString& finalPath, CString& name,
                             const std::function<DWORD(const CString&)>& take) const
 {
@@ -218,23 +266,26 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name,
     const char* suffix = length >= kLongestName ? kStageSuffix : "";
     if (m_folder.GetLength() + prefix.GetLength() + digits + lstrlenA(suffix) >= MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    // The numbers are tried from one that differs between builds, so that builds side by side
-    // seldom try the same names.
-    static DWORD s_next = GetTickCount() ^ (GetCurrentProcessId() << 12);
-    const DWORD count = 1u << (4 * digits);
-    for (DWORD tried = 0; tried < count; tried++) {
-        char candidate[MAX_PATH];
-        snprintf(candidate, sizeof candidate, "%s%s%0*lx%s", (LPCSTR)m_folder, (LPCSTR)prefix, digits,
-                 (unsigned long)(s_next++ & (count - 1)), suffix);
-        DWORD error = take(candidate);
-        if (error == ERROR_SUCCESS) {
-            name = candidate;
-            return ERROR_SUCCESS;
-        }
+    if (!m_heldRead) {
+        m_held = m_record.NamesRecordedIn(m_folder);
+        m_heldRead = TRUE;
+    }
+    DWORD error = TryNames(prefix, digits, suffix, name, take);
+    if (error != ERROR_FILE_EXISTS)
+        return error;
+    // Every name of its length is taken. Where builds that run now hold some of them, this build
+    // does not fail for it: it takes a name of the longest form without the suffix (65,536 of
+    // them) where that path fits, else it says that they are running.
+    BOOL running = FALSE;
+    m_held = m_record.NamesRecordedIn(m_folder, &running);
+    if (!running)
+        return ERROR_FILE_EXISTS;
+    if (digits < kMostDigits && m_folder.GetLength() + kPrefixLength + kMostDigits < MAX_PATH) {
+        error = TryNames(kStagePrefix, kMostDigits, "", name, take);
         if (error != ERROR_FILE_EXISTS)
             return error;
     }
-    return ERROR_FILE_EXISTS;
+    return ERROR_BUSY;
 }
 
 BOOL COutputStage::HasEarlier() const
@@ -272,6 +323,8 @@ CString COutputStage::Add(const char* finalPath)
         ThrowKept(output ? IDS_BUILD_OUTPUT_PATH_TOO_LONG : IDS_BUILD_VOLUME_PATH_TOO_LONG, finalPath, HasEarlier());
     if (error == ERROR_FILE_EXISTS)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME, finalPath, HasEarlier());
+    if (error == ERROR_BUSY)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME_BUSY, finalPath, HasEarlier());
     if (error)
         CFileException::ThrowOsError((LONG)error, finalPath);
     m_files.push_back(Staged{path, finalPath, FALSE});

@@ -209,6 +209,29 @@ BOOL CPlace::Contains(const char* pszPath) const
     return inner.GetLength() >= outer.GetLength() && inner.Left(outer.GetLength()).CompareNoCase(outer) == 0;
 }
 
+CString CPlace::IdentityText() const
+{
+    Identity id;
+    if (m_strPath.IsEmpty())
+        return CString();
+    CString text;
+    if (ReadIdentity(m_strPath, id)) {
+        text.Format("%08lX:%08lX%08lX", (unsigned long)id.serial, (unsigned long)id.indexHigh,
+                    (unsigned long)id.indexLow);
+        if (id.serial == 0)
+            text += ":" + id.finalPath;
+    } else {
+        text = LongFullPath(m_strPath);
+    }
+    text.MakeUpper();
+    return text;
+}
+
+CString PlaceIdentity(const char* pszPath)
+{
+    return CPlace(pszPath).IdentityText();
+}
+
 BOOL IsSamePlace(const char* pszA, const char* pszB)
 {
     return CPlace(pszA).IsSame(pszB);

@@ -18,6 +18,9 @@ public:
     // name when the path can be opened.
     explicit CPlace(const char* pszPath);
 
+    // The text of PlaceIdentity for this path.
+    CString IdentityText() const;
+
     // Whether the path names this file or folder. When either cannot be opened, both are taken
     // as a name in a folder: the names are compared as text (letter case ignored) and the
     // folders as places; a root that cannot be opened is compared as text. An empty path names
@@ -51,6 +54,12 @@ private:
 
 // Whether the two paths name one file or folder (CPlace::IsSame).
 BOOL IsSamePlace(const char* pszA, const char* pszB);
+
+// A text that names what the path opens, the same for every name of it: the volume serial number
+// and file index and, where the serial number names no volume, the path that the system resolves
+// it to (CPlace::IsSame's test). For a path that cannot be opened, its long full path, upper case.
+// Two names give one text when IsSamePlace holds for them, while both stay as they are.
+CString PlaceIdentity(const char* pszPath);
 
 // Whether the path is the folder or lies in it (CPlace::Contains).
 BOOL IsInFolder(const char* pszPath, const char* pszFolder);

@@ -820,6 +820,18 @@ TEST(Build, IncompleteProgramIsSaidOnceAndOnlyWhileTrue)
           {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7d"},
           {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7e"}},
          "P.D01=N1 P.exe=N0 ~bv7d=E0 ~bv7e=E1 ", 1},
+        // A user's file saved under the name of the killed build's new P.D02 since: named once by
+        // a rebuild that fails, which reads the record as it begins and again as it fails.
+        {"user_file_under_a_recorded_name_rebuild_fails",
+         [](const std::string& out) { WriteBytes(out + "~bv7c", "U"); },
+         {{CBuildRecord::kBuildBegins, "P.exe"}, {CBuildRecord::kBuildPlaces, "P.exe"},
+          {CBuildRecord::kBuildFails, "P.exe"}},
+         {{IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND, "P.exe"},
+          {IDS_BUILD_LEFTOVER_NOT_OURS, "~bv7c"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE, "P.exe"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7d"},
+          {IDS_BUILD_LEFTOVER_INCOMPLETE_KEPT, "~bv7e"}},
+         "P.D01=N1 P.exe=N0 ~bv7c=U ~bv7d=E0 ~bv7e=E1 ", 1},
         // The user deleted every file of the killed build and of P: nothing of it is left.
         {"cleaned_up",
          [](const std::string& out) {
@@ -1244,4 +1256,341 @@ TEST(Build, NoFreeTemporaryNameIsSaid)
         EXPECT_NE(nullptr, log.Find((LPCSTR)kept)) << (LPCSTR)kept;
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// ---- Builds at once beside killed ones ----
+
+namespace {
+
+// What the read observer does once a record of that name is being read: a record named so that
+// it is read after every record of a build (their names begin with a digit).
+const char kReadLast[] = "~~ read last";
+std::function<void()> s_whileReadLast;
+
+void ActWhileReadLast(const char* recordName)
+{
+    if (s_whileReadLast && _stricmp(recordName, kReadLast) == 0) {
+        s_whileReadLast();
+        s_whileReadLast = nullptr;
+    }
+}
+
+// The lines of the log that name the file (its path).
+std::string LinesNaming(const RecordingLog& log, const std::string& path)
+{
+    std::string lines;
+    for (const std::string& text : log.Texts())
+        if (text.find(path) != std::string::npos)
+            lines += text + "\n";
+    return lines;
+}
+
+// The lines of the ids with the paths put in, as a multiset, and those of the log.
+std::multiset<std::string> LinesOf(const std::vector<std::pair<UINT, std::vector<std::string>>>& lines)
+{
+    std::multiset<std::string> texts;
+    for (const auto& line : lines) {
+        CString text;
+        if (line.second.size() == 1)
+            text.Format(LoadText(line.first).c_str(), line.second[0].c_str());
+        else
+            text.Format(LoadText(line.first).c_str(), line.second[0].c_str(), line.second[1].c_str());
+        texts.insert((LPCSTR)text);
+    }
+    return texts;
+}
+
+std::multiset<std::string> LinesOf(const RecordingLog& log)
+{
+    std::vector<std::string> texts = log.Texts();
+    return std::multiset<std::string>(texts.begin(), texts.end());
+}
+
+}  // namespace
+
+// The files of a build that still runs, and the calling build's own, are theirs whatever a killed
+// build's record says of their names and whenever they were made: a settling never deletes,
+// moves or names one. A file that a running build makes after the settling read its record is
+// asked of the builds as they are then; the empty file that a running build has just made under
+// a name that a killed build took (and was killed before it made its file) is not the killed
+// build's; a build's own file under a name that a killed build's record still names (its file
+// went in place) is not named as another file under that name.
+TEST(Build, FilesOfRunningBuildsAndTheBuildsOwnAreNeverLeftovers)
+{
+    struct Case
+    {
+        const char* name;
+        // What comes about: the running build, and the settling build (whose own files count),
+        // given the folder. The settling runs after it at moment for output P.exe.
+        std::function<void(CBuildRecord& running, CBuildRecord& self, const std::string& out)> make;
+        CBuildRecord::Moment moment;
+        const char* listing;  // the folder afterwards
+        std::vector<std::pair<UINT, std::vector<std::string>>> says;  // relative paths
+    } cases[] = {
+        {"made_after_the_read",
+         [](CBuildRecord& running, CBuildRecord&, const std::string& out) {
+             ASSERT_EQ(0u, running.MakeFile((out + "~bv5a").c_str(), CBuildRecord::kNew, (out + "P.exe").c_str()));
+             WriteRecord(kReadLast, out, "Phase", "");
+             s_whileReadLast = [&running, out] {
+                 EXPECT_EQ(0u, running.MakeFile((out + "~bv5b").c_str(), CBuildRecord::kNew,
+                                                (out + "P.D01").c_str()));
+             };
+         },
+         CBuildRecord::kBuildBegins, "~bv5a= ~bv5b= ", {}},
+        {"running_fresh_file_under_a_killed_name",
+         [](CBuildRecord& running, CBuildRecord&, const std::string& out) {
+             WriteRecord("0-0 killed", out, "~bv5c", Unidentified(0, out + "Q.exe"));
+             ASSERT_EQ(0u, running.MakeFile((out + "~bv5c").c_str(), CBuildRecord::kNew, (out + "P.exe").c_str()));
+         },
+         CBuildRecord::kBuildBegins, "~bv5c= ", {}},
+        {"own_file_under_a_killed_name_at_placing",
+         [](CBuildRecord&, CBuildRecord& self, const std::string& out) {
+             WriteBytes(out + "P.exe", "E0");
+             {
+                 Killed killed{out};
+                 killed.Make("~bv6a", "P.exe", "N0");
+                 killed.Complete("~bv6a");
+                 killed.record->SetPhase(CBuildRecord::kPlacing);
+                 killed.Aside("P.exe", "~bv6b");
+                 killed.Place("~bv6a", "P.exe");
+             }
+             ASSERT_EQ(0u, self.MakeFile((out + "~bv6a").c_str(), CBuildRecord::kNew, (out + "P.exe").c_str()));
+             WriteInPlace(out + "~bv6a", "B0");
+         },
+         CBuildRecord::kBuildPlaces, "P.exe=N0 ~bv6a=B0 ",
+         {{IDS_BUILD_LEFTOVER_EARLIER_DELETED, {"~bv6b"}}, {IDS_BUILD_LEFTOVER_FORWARD_WHOLE, {"P.exe"}}}},
+    };
+    SetRecordReadObserver(ActWhileReadLast);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("held_") + c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        RecordingLog log;
+        {
+            CBuildRecord running, self;
+            c.make(running, self, out);
+            if (HasFatalFailure())
+                break;
+            self.SettleKilled(out.c_str(), &log, (out + "P.exe").c_str(), c.moment);
+            EXPECT_EQ(nullptr, s_whileReadLast) << "the last record was not read";
+            s_whileReadLast = nullptr;
+            EXPECT_EQ(c.listing, Listing(out));
+        }
+        std::vector<std::pair<UINT, std::vector<std::string>>> says;
+        for (const auto& line : c.says) {
+            std::vector<std::string> paths;
+            for (const std::string& path : line.second)
+                paths.push_back(out + path);
+            says.push_back({line.first, paths});
+        }
+        EXPECT_EQ(LinesOf(says), LinesOf(log));
+    }
+    SetRecordReadObserver(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A build in another of the user's sessions (a second remote session, a scheduled task) holds
+// its mark in the namespace that every session shares; its record, under the user's key, is
+// read by this session's builds. Such a build still runs: nothing of it is settled or named
+// while its mark is there, and its file is settled once it is gone.
+TEST(Build, RunningBuildOfAnotherSessionIsLeftAlone)
+{
+    // The premise: this session's own namespace is not the shared one, so that a mark looked
+    // for in the wrong one is not found.
+    std::string premise = "borvane namespace premise " + std::to_string(GetCurrentProcessId());
+    HANDLE local = CreateMutexA(NULL, FALSE, ("Local\\" + premise).c_str());
+    ASSERT_NE(nullptr, local);
+    HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + premise).c_str());
+    EXPECT_EQ(nullptr, seen) << "the system shares one namespace between sessions: the test cannot tell them";
+    if (seen)
+        CloseHandle(seen);
+    CloseHandle(local);
+
+    std::string out = MakeFolder("other_session");
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    // Of process 0, which never runs here: RecordCount counts it.
+    const std::string name = "0-0123456789ABCDEF";
+    HANDLE mark = CreateMutexA(NULL, FALSE, ("Global\\Vantorel Parcelon build " + name).c_str());
+    ASSERT_NE(nullptr, mark);
+    // Its empty file, made a moment ago, which it has not recorded the identity of yet.
+    WriteBytes(out + "~bv4a", "");
+    WriteRecord(name, out, "~bv4a", Unidentified(0, out + "P.exe"));
+    RecordingLog log;
+    {
+        CBuildRecord next;
+        next.SettleKilled(out.c_str(), &log, (out + "P.exe").c_str());
+    }
+    EXPECT_EQ("~bv4a= ", Listing(out));
+    EXPECT_EQ("", LinesNaming(log, "~bv4a"));
+    EXPECT_EQ(1, RecordCount());
+
+    // Once it no longer runs, it is a killed build's file.
+    CloseHandle(mark);
+    RecordingLog after;
+    {
+        CBuildRecord next;
+        next.SettleKilled(out.c_str(), &after, (out + "P.exe").c_str());
+    }
+    EXPECT_EQ("", Listing(out));
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_DELETED, {out + "~bv4a"}}}), LinesOf(after));
+    EXPECT_EQ(0, RecordCount());
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A rebuild that replaces an incomplete program deletes what the killed build left, and a file
+// of it that cannot be deleted then (held open without delete sharing) is named once, as a
+// leftover of the program that is whole now; no build calls that program incomplete any more,
+// and the first build after the file is released deletes it.
+TEST(Build, LeftoverThatCannotBeDeletedIsOfTheWholeProgram)
+{
+    std::string out = MakeFolder("leftover_held");
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    const char* earlier[] = {"P.exe", "P.D01", "P.D02"};
+    for (int i = 0; i < 3; i++)
+        WriteBytes(out + earlier[i], "E" + std::to_string(i));
+    {
+        Killed killed{out};
+        killed.PlacedTwoOfThree("~bv7", true);
+    }
+    // Neither way whole: the new P.D02 and the earlier one removed.
+    DeleteFileA((out + "~bv7c").c_str());
+    DeleteFileA((out + "~bv7f").c_str());
+    HANDLE held = CreateFileA((out + "~bv7d").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    RecordingLog rebuild;
+    {
+        CBuildRecord next;
+        next.SettleKilled(out.c_str(), &rebuild, (out + "P.exe").c_str(), CBuildRecord::kBuildBegins);
+        next.SettleKilled(out.c_str(), &rebuild, (out + "P.exe").c_str(), CBuildRecord::kBuildPlaces);
+        for (int i = 0; i < 3; i++)
+            WriteBytes(out + earlier[i], "R" + std::to_string(i));
+        next.SettleKilled(out.c_str(), &rebuild, (out + "P.exe").c_str(), CBuildRecord::kBuildPlaced);
+    }
+    std::string program = out + "P.exe", leftover = out + "~bv7d";
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_INCOMPLETE_FOUND, {program}},
+                       {IDS_BUILD_LEFTOVER_EARLIER_DELETED, {out + "~bv7e"}},
+                       {IDS_BUILD_LEFTOVER_REPLACED_KEPT, {leftover, program}}}),
+              LinesOf(rebuild));
+    EXPECT_EQ("P.D01=R1 P.D02=R2 P.exe=R0 ~bv7d=E0 ", Listing(out));
+
+    // Still held: named once more by the next build, of another program, as the leftover of a
+    // whole program, never as an incomplete one.
+    RecordingLog next;
+    {
+        CBuildRecord build;
+        build.SettleKilled(out.c_str(), &next, (out + "Q.exe").c_str());
+    }
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_REPLACED_KEPT, {leftover, program}}}), LinesOf(next));
+    EXPECT_EQ(1, RecordCount());
+
+    // Released: deleted by the next build, with the record.
+    CloseHandle(held);
+    RecordingLog released;
+    {
+        CBuildRecord build;
+        build.SettleKilled(out.c_str(), &released, (out + "Q.exe").c_str());
+    }
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_EARLIER_DELETED, {leftover}}}), LinesOf(released));
+    EXPECT_EQ("P.D01=R1 P.D02=R2 P.exe=R0 ", Listing(out));
+    EXPECT_EQ(0, RecordCount());
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// One output folder by two names (its 8.3 name, another letter case, with or without its final
+// backslash) is one folder: one placing lock, and a build of the output by one name settles, as
+// it places, what a build of it by the other name that was killed since left.
+TEST(Build, OutputByTwoNamesIsOneOutput)
+{
+    std::string top = MakeFolder("two names");
+    std::string out = top + "Output Folder Of Two Names\\";
+    CreateDirectoryA(out.c_str(), NULL);
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(0u, GetShortPathNameA(out.c_str(), shortPath, sizeof shortPath));
+    std::string shortOut = shortPath;
+    ASSERT_NE(std::string::npos, shortOut.find('~')) << shortOut;
+    std::string upperOut = out;
+    for (char& ch : upperOut)
+        ch = (char)toupper((unsigned char)ch);
+    auto lockOf = [](const std::string& folder) { return std::string(CPlacingLock::NameOf(folder.c_str())); };
+    for (const std::string& other : {shortOut, upperOut, out.substr(0, out.size() - 1)})
+        EXPECT_EQ(lockOf(out), lockOf(other)) << other;
+    EXPECT_NE(lockOf(out), lockOf(top));
+
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    WriteBytes(out + "P.exe", "E0");
+    WriteBytes(out + "P.D01", "E1");
+    {
+        Killed killed{shortOut};
+        killed.PlacedFirstOfTwo("~bva");
+    }
+    RecordingLog log;
+    {
+        CBuildRecord build;
+        build.SettleKilled(out.c_str(), &log, (out + "P.exe").c_str(), CBuildRecord::kBuildPlaces);
+    }
+    EXPECT_EQ("P.D01=N1 P.exe=N0 ", Listing(out));
+    EXPECT_EQ(0, RecordCount());
+    // Said by the names that the killed build gave its files.
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_PLACED, {shortOut + "P.exe"}},
+                       {IDS_BUILD_LEFTOVER_EARLIER_DELETED, {shortOut + "~bvac"}},
+                       {IDS_BUILD_LEFTOVER_EARLIER_DELETED, {shortOut + "~bvad"}},
+                       {IDS_BUILD_LEFTOVER_FORWARD_WHOLE, {shortOut + "P.exe"}}}),
+              LinesOf(log));
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// Every temporary name of the output's length taken, some by files of a build that runs into the
+// same folder: the build does not fail for it (it gives its file a longer name), and touches and
+// names nothing of the running build.
+TEST(Build, TemporaryNamesHeldByARunningBuildAreNoReasonToFail)
+{
+    std::string src = MakeFolder("held_names_src");
+    WriteFileBytes(src + "a.bin", Noise(4000, 2463534250u));
+    std::string out = MakeFolder("held_names_out");
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    CBuildRecord running;
+    for (int i = 0; i < 256; i++) {
+        char name[8];
+        snprintf(name, sizeof name, "~bv%02x", i);
+        if (i < 128)
+            ASSERT_EQ(0u, running.MakeFile((out + name).c_str(), CBuildRecord::kNew, (out + "L.D01").c_str()));
+        else
+            WriteBytes(out + name, "X");
+    }
+    auto project = NewProject(src, out + "P.exe");
+    AddItem(*project, "a.bin");
+    MessageBoxScript script;
+    RecordingLog log;
+    CBuilder builder;
+    ASSERT_TRUE(builder.Build(project.get(), &log)) << (script.boxes.empty() ? "" : script.boxes[0].text);
+    PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
+    EXPECT_EQ("", LinesNaming(log, out + "~bv00"));
+    EXPECT_EQ(256u, FilesOf(out).size() - 1) << Listing(out);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// A source that another build reads at the same time (open for reading, shared) gives its times
+// as it does alone: the installation program is byte for byte the one that a build alone makes.
+TEST(Build, SourceReadByAnotherBuildGivesItsTimes)
+{
+    std::string src = MakeFolder("read_by_another_src");
+    WriteFileBytes(src + "a.bin", Noise(4000, 2463534251u));
+    std::string out = MakeFolder("read_by_another_out");
+    auto project = NewProject(src, out + "P.exe");
+    AddItem(*project, "a.bin");
+    MessageBoxScript script;
+    RecordingLog alone;
+    ASSERT_TRUE(CBuilder().Build(project.get(), &alone));
+    std::vector<uint8_t> reference = ReadFileBytes(out + "P.exe");
+    ASSERT_FALSE(reference.empty());
+    HANDLE reader = CreateFileA((src + "a.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    RecordingLog beside;
+    bool built = CBuilder().Build(project.get(), &beside) != FALSE;
+    CloseHandle(reader);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(reference == ReadFileBytes(out + "P.exe")) << "the program differs from the one built alone";
 }
