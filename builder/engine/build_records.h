@@ -50,7 +50,7 @@
 
 class CBuildLog;
 
-// The record of one build and the mutex that tells other builds that it runs. A build whose
+// The record of one build and the mark that tells other builds that it runs (build_marks.h). A build whose
 // process is killed leaves its record; the next build settles it (SettleKilled).
 class CBuildRecord
 {
@@ -98,6 +98,12 @@ public:
     // the program is whole again (the calling build's own placed, or the placing of a later build
     // of it finished forward), with what it left under temporary names, or once none of its files
     // is there any more or the earlier program is back whole as recorded (nothing is touched then).
+    // A file of such a program that cannot be deleted once it is whole again (held open) stays,
+    // named as a leftover of the whole program; its record keeps it alone (kReplaced), and a later
+    // build deletes it. A file that this build or one that still runs holds (Holds) is never taken
+    // for a killed build's, whatever a record says of its name, nor named; a file of the folder
+    // is judged by the records as they are when it is, not as they were read before. Each line
+    // is said once a build, however often the build settles.
     enum Moment { kBuildBegins, kBuildPlaces, kBuildPlaced, kBuildFails };
     void SettleKilled(const CString& folder, CBuildLog* log, const CString& output = CString(),
                       Moment moment = kBuildBegins);
