@@ -1,0 +1,196 @@
+// The records of the builds in the registry: reading a build's record whole, listing them.
+#include "record_store.h"
+#include "build_engine.h"
+#include "placeid.h"
+#include "relpath.h"
+
+#include <string.h>
+
+namespace buildrecords {
+
+BOOL CRecordKey::Open(HKEY parent, const char* path, REGSAM access)
+{
+    Close();
+    if (RegOpenKeyExA(parent, path, 0, access, &m_key) == ERROR_SUCCESS)
+        return TRUE;
+    m_key = NULL;
+    return FALSE;
+}
+
+BOOL CRecordKey::Create(HKEY parent, const char* path)
+{
+    Close();
+    if (RegCreateKeyExA(parent, path, 0, NULL, 0, KEY_WRITE, NULL, &m_key, NULL) == ERROR_SUCCESS)
+        return TRUE;
+    m_key = NULL;
+    return FALSE;
+}
+
+void CRecordKey::Close()
+{
+    if (m_key)
+        RegCloseKey(m_key);
+    m_key = NULL;
+}
+
+void CRecordKey::SetString(const char* name, const CString& text)
+{
+    RegSetValueExA(m_key, name, 0, REG_SZ, (const BYTE*)(LPCSTR)text, text.GetLength() + 1);
+}
+
+void CRecordKey::SetDword(const char* name, DWORD value)
+{
+    RegSetValueExA(m_key, name, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+}
+
+void CRecordKey::DeleteValue(const char* name)
+{
+    RegDeleteValueA(m_key, name);
+}
+
+CString ValueNameOf(const CString& path, CBuildRecord::Kind kind)
+{
+    return kind == CBuildRecord::kData ? CString(kDataValue) : LastNameOf(path);
+}
+
+CString ReadString(HKEY key, const char* name)
+{
+    char buffer[4 * MAX_PATH] = "";
+    DWORD size = sizeof buffer - 1, type = 0;
+    if (RegQueryValueExA(key, name, NULL, &type, (BYTE*)buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return CString();
+    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
+    return buffer;
+}
+
+static DWORD ReadDword(HKEY key, const char* name)
+{
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExA(key, name, NULL, &type, (BYTE*)&value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+        return 0;
+    return value;
+}
+
+static RecordReadObserver s_readObserver = nullptr;
+
+// What identifies the state of an open key: its last write time and how many values it has.
+// FALSE when it cannot be read (the key was deleted).
+static BOOL KeyState(HKEY key, ULONGLONG& written, DWORD& values)
+{
+    FILETIME time;
+    if (RegQueryInfoKeyA(key, NULL, NULL, NULL, NULL, NULL, NULL, &values, NULL, NULL, NULL, &time) != ERROR_SUCCESS)
+        return FALSE;
+    written = TimeValue(time);
+    return TRUE;
+}
+
+BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
+{
+    ULONGLONG writtenBefore = 0, writtenAfter = 0;
+    DWORD valuesBefore = 0, valuesAfter = 0;
+    if (!KeyState(key, writtenBefore, valuesBefore))
+        return FALSE;
+    if (s_readObserver)
+        s_readObserver(recordName);
+    record.folder = ReadString(key, kFolderValue);
+    record.output = ReadString(key, kOutputValue);
+    record.phase = ReadDword(key, kPhaseValue);
+    record.way = ReadDword(key, kWayValue);
+    std::vector<RecordedFile> earlierSet;
+    for (DWORD i = 0;; i++) {
+        char name[MAX_PATH] = "", text[4 * MAX_PATH] = "";
+        DWORD nameSize = sizeof name, textSize = sizeof text - 1, type = 0;
+        LONG result = RegEnumValueA(key, i, name, &nameSize, NULL, &type, (BYTE*)text, &textSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        // A value too long for a record's is none of its files; any other answer (the key
+        // deleted under the read, above all) ends the read.
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            return FALSE;
+        if (type != REG_SZ)
+            continue;
+        text[textSize < sizeof text ? textSize : sizeof text - 1] = 0;
+        RecordedFile file;
+        file.value = name;
+        BOOL earlier = _strnicmp(name, kEarlierValue, kEarlierValueLength) == 0;
+        if (earlier)
+            record.earlierValues.push_back(name);
+        if (!ParseEntry(text, file.entry))
+            continue;
+        if (earlier) {
+            if (file.entry.kind == CBuildRecord::kEarlier)
+                earlierSet.push_back(file);
+        } else if (lstrcmpiA(name, kDataValue) == 0 && file.entry.kind == CBuildRecord::kData) {
+            file.temp = file.entry.path;
+            record.data.push_back(file);
+        } else if (IsStageFileName(name) && file.entry.kind != CBuildRecord::kData && !record.folder.IsEmpty()) {
+            file.temp = record.folder + name;
+            record.files.push_back(file);
+        }
+    }
+    // Values deleted or added meanwhile shift the indexes of the others: the read saw the key as
+    // it was only when nothing was written to it since it began.
+    if (!KeyState(key, writtenAfter, valuesAfter) || writtenAfter != writtenBefore || valuesAfter != valuesBefore)
+        return FALSE;
+    // An earlier file that was not moved aside is one of the files too, told in place by its
+    // identity; one that was is known by its temporary name.
+    if (record.files.empty())
+        return TRUE;
+    for (const RecordedFile& earlier : earlierSet) {
+        BOOL moved = FALSE;
+        for (const RecordedFile& file : record.files)
+            moved = moved || (file.entry.kind == CBuildRecord::kEarlier &&
+                              file.entry.path.CompareNoCase(earlier.entry.path) == 0);
+        if (!moved)
+            record.files.push_back(earlier);
+    }
+    return TRUE;
+}
+
+std::vector<CString> RecordNames(HKEY records)
+{
+    std::vector<CString> names;
+    char name[256];
+    for (DWORD i = 0;; i++) {
+        DWORD size = sizeof name;
+        LONG result = RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOOL data, const CString& folder)
+{
+    CRecordKey key;
+    if (!key.Open(records, recordName, KEY_READ))
+        return FALSE;
+    if (data) {
+        Entry entry;
+        return ParseEntry(ReadString(key, kDataValue), entry) && entry.path.CompareNoCase(path) == 0;
+    }
+    if (RegQueryValueExA(key, LastNameOf(path), NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+        return FALSE;
+    CString recorded = ReadString(key, kFolderValue);
+    return !recorded.IsEmpty() && IsSamePlace(recorded, folder);
+}
+
+void DropFiles(HKEY key, const BuildRecord& record)
+{
+    for (const RecordedFile& file : record.files)
+        RegDeleteValueA(key, file.value);
+    for (const CString& value : record.earlierValues)
+        RegDeleteValueA(key, value);
+}
+
+}  // namespace buildrecords
+
+void SetRecordReadObserver(RecordReadObserver observer)
+{
+    buildrecords::s_readObserver = observer;
+}
