@@ -302,22 +302,36 @@ TEST(FileEntry, TimesOfTheSourceFile)
     EXPECT_FALSE(GetFileTimes("missing.txt", got));
 }
 
-// The times are read only from a file that no one else has open; otherwise they stay zero.
-TEST(FileEntry, TimesOfAFileOpenElsewhereStayZero)
+// The times are read from a file that others only read (another build of the same sources reads
+// it at the same moment); from a file that another program holds open for writing they stay zero.
+TEST(FileEntry, TimesOfAFileOpenElsewhere)
 {
     WriteFileBytes("opened.txt", std::vector<uint8_t>(4, 'o'));
-    HANDLE other = CreateFileA("opened.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, other);
-    FILETIME got[3];
-    memset(got, 0xAB, sizeof got);
-    EXPECT_FALSE(GetFileTimes("opened.txt", got));
-    CloseHandle(other);
-    for (int t = 0; t < 3; t++) {
-        EXPECT_EQ(0u, got[t].dwLowDateTime);
-        EXPECT_EQ(0u, got[t].dwHighDateTime);
+    struct Case
+    {
+        const char* other;
+        DWORD access;
+        bool times;
+    } cases[] = {
+        {"read", GENERIC_READ, true},
+        {"written", GENERIC_WRITE, false},
+        {"read and written", GENERIC_READ | GENERIC_WRITE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        HANDLE other = CreateFileA("opened.txt", c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
+                                   NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, other);
+        FILETIME got[3];
+        memset(got, 0xAB, sizeof got);
+        EXPECT_EQ(c.times, GetFileTimes("opened.txt", got));
+        CloseHandle(other);
+        for (int t = 0; t < 3; t++)
+            EXPECT_EQ(c.times, got[t].dwLowDateTime != 0 || got[t].dwHighDateTime != 0) << "time " << t;
+        // Its reads go on beside the other program's.
+        EXPECT_TRUE(GetFileTimes("opened.txt", got));
     }
-    EXPECT_TRUE(GetFileTimes("opened.txt", got));
+    FILETIME got[3];
     memset(got, 0xAB, sizeof got);
     EXPECT_FALSE(GetFileTimes("missing.txt", got));
     EXPECT_EQ(0u, got[0].dwLowDateTime);
