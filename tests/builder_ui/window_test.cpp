@@ -20,6 +20,7 @@
 #include "builder_process.h"
 #include "guitest.h"
 #include "fileitem.h"
+#include "mapped_drive.h"
 #include "projectfile.h"
 #include "package_check.h"
 #include "resource.h"
@@ -1610,8 +1611,9 @@ TEST_F(BuilderWindow, AboutBoxShowsVersionAndScrollsCredits)
 }
 
 // A product of data that does not pack (150 KB and a licence), described as a project that
-// builds into output in parts of at most 64 KB; returns the project's path.
-std::string MakePartsProject(const std::string& work, const std::string& name, const std::string& output)
+// builds into output in parts of at most partKB KB; returns the project's path.
+std::string MakePartsProject(const std::string& work, const std::string& name, const std::string& output,
+                             DWORD partKB = 64)
 {
     std::string product = work + name + "\\";
     RemoveTree(product);
@@ -1623,7 +1625,7 @@ std::string MakePartsProject(const std::string& work, const std::string& name, c
     EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + project + "\""), 0u);
     CDataArray data;
     EXPECT_TRUE(LoadProjectFile(data, project.c_str()));
-    data.m_dwMaxPartSize = 64;
+    data.m_dwMaxPartSize = partKB;
     data.m_strOutputPath = output.c_str();
     EXPECT_TRUE(SaveProjectFile(data, project.c_str()));
     return project;
@@ -3200,12 +3202,12 @@ TEST_F(BuilderWindow, KilledWritingNeverTakesTheUsersFile)
 
 // ---- Builds at once, in one user account ----
 
-// A parts project (64 KB volumes) whose sources are its own: noise of the size from the seed.
-// Returns the project's path.
+// A parts project (64 KB volumes unless partKB says otherwise) whose sources are its own: noise
+// of the size from the seed. Returns the project's path.
 std::string MakeVolumesProject(const std::string& work, const std::string& name, const std::string& output,
-                               size_t noiseBytes, uint32_t seed)
+                               size_t noiseBytes, uint32_t seed, DWORD partKB = 64)
 {
-    std::string project = MakePartsProject(work, name, output);
+    std::string project = MakePartsProject(work, name, output, partKB);
     WriteFileBytes(work + name + "\\noise.bin", Noise(noiseBytes, seed));
     return project;
 }
@@ -3235,21 +3237,128 @@ struct BuiltProgram
     std::string project, output;
 };
 
-// What builds that ended left: each output's program checks against its project, and no build's
-// temporary file (in the outputs' folders and the temporary folder), record or process is left.
-void ExpectBuiltAndNothingLeft(const std::vector<BuiltProgram>& programs, const std::string& temp)
+// The folder of a path, with its backslash.
+std::string FolderOf(const std::string& path)
 {
-    for (const BuiltProgram& p : programs) {
-        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + p.output + "\" \"" + p.project + "\"", 120000), 0u)
-            << p.output;
-        std::string folder = p.output.substr(0, p.output.rfind('\\') + 1);
+    return path.substr(0, path.rfind('\\') + 1);
+}
+
+// A user's own file in an output folder: builds into the folder leave it as it is.
+const char USERS_FILE[] = "notes.txt";
+
+std::vector<uint8_t> UsersNotes()
+{
+    const char notes[] = "The user's notes, kept beside the programs that the builds write.\r\n";
+    return std::vector<uint8_t>(notes, notes + sizeof notes - 1);
+}
+
+// An emptied output folder with nothing but the user's own file in it.
+void MakeOutputFolder(const std::string& folder)
+{
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), NULL);
+    WriteFileBytes(folder + USERS_FILE, UsersNotes());
+}
+
+// Starts the builds at once, each of its project into its output as given, and waits for each
+// until the limit after the first start: each ends by itself with exit code 0, and, with nothing
+// to settle, says nothing of the others. False when one had to be ended at the limit.
+bool BuildAtOnce(const std::vector<BuiltProgram>& programs, DWORD limitMs)
+{
+    std::vector<std::unique_ptr<UnattendedBuild>> builds;
+    for (const BuiltProgram& p : programs)
+        builds.emplace_back(new UnattendedBuild(p.project, p.output));
+    DWORD start = GetTickCount();
+    bool allEnded = true;
+    for (auto& b : builds) {
+        guitest::ExitCode code = b->WaitUntil(start, limitMs);
+        allEnded = allEnded && code != guitest::kEndedAfterLimit;
+        std::string errors = b->Errors();
+        EXPECT_EQ(code, 0u) << b->output << "\n" << errors;
+        EXPECT_EQ(errors, "") << b->output;
+    }
+    return allEnded;
+}
+
+// What builds that ended left beside their programs: no build's temporary file (in the outputs'
+// folders and the temporary folder), record or process, and the user's file in each folder as it
+// was.
+void ExpectNothingLeft(const std::vector<std::string>& folders, const std::string& temp)
+{
+    for (const std::string& folder : folders) {
         EXPECT_EQ(Names(FilesStarting(folder, "~")), "") << "temporary files left in " << folder;
+        EXPECT_TRUE(ReadFileBytes(folder + USERS_FILE) == UsersNotes()) << "the user's file changed in " << folder;
     }
     EXPECT_EQ(Names(FilesStarting(temp, "imp")), "") << "data files left in " << temp;
     std::vector<RecordSeen> records = BuildRecords();
     EXPECT_TRUE(records.empty()) << records.size() << " build records left, the first of "
                                  << (records.empty() ? "" : records[0].files.empty() ? "no file" : records[0].files[0].path);
     EXPECT_EQ(FindProcessOfFile("Borvane.exe"), 0u) << "a Borvane.exe still runs";
+}
+
+// What builds that ended left: each output's program checks against its project, and nothing
+// else of them is left (ExpectNothingLeft).
+void ExpectBuiltAndNothingLeft(const std::vector<BuiltProgram>& programs, const std::string& temp)
+{
+    std::vector<std::string> folders;
+    for (const BuiltProgram& p : programs) {
+        EXPECT_EQ(RunTool("checkpackage.exe", "\"" + p.output + "\" \"" + p.project + "\"", 120000), 0u)
+            << p.output;
+        folders.push_back(FolderOf(p.output));
+    }
+    ExpectNothingLeft(folders, temp);
+}
+
+// The program in the output checks against exactly one of the projects, volumes and all: the
+// program of one build, whole, never a mix of two builds' files or a program that none of them
+// wrote.
+void ExpectProgramOfOneOf(const std::string& output, const std::vector<std::string>& projects)
+{
+    std::string checked;
+    int matches = 0;
+    for (const std::string& project : projects)
+        if (RunTool("checkpackage.exe", "\"" + output + "\" \"" + project + "\"", 120000) == 0u) {
+            matches++;
+            checked += project + " ";
+        }
+    EXPECT_EQ(matches, 1) << output << " checks against: " << checked;
+}
+
+// The names of the files that two folders' sets do not hold alike (missing from one, or with
+// other bytes from the first byte that differs), each followed by a space.
+std::string FilesDiffering(const std::map<std::string, std::vector<uint8_t>>& want,
+                           const std::map<std::string, std::vector<uint8_t>>& got)
+{
+    std::string differing;
+    for (const auto& file : want) {
+        auto other = got.find(file.first);
+        if (other == got.end())
+            differing += file.first + " (missing) ";
+        else if (other->second != file.second) {
+            size_t at = std::mismatch(file.second.begin(), file.second.end(), other->second.begin(), other->second.end())
+                            .first - file.second.begin();
+            differing += file.first + " (from byte " + std::to_string(at) + ") ";
+        }
+    }
+    for (const auto& file : got)
+        if (!want.count(file.first))
+            differing += file.first + " (not expected) ";
+    return differing;
+}
+
+// Gives the file a write time of its own, the days after the first of 2001, far from the time of
+// any build: an entry that has lost the file's times shows.
+void SetWriteTime(const std::string& path, int days)
+{
+    const ULONGLONG k2001 = 126227808000000000ull, kDay = 864000000000ull;
+    ULARGE_INTEGER t;
+    t.QuadPart = k2001 + days * kDay;
+    FILETIME written = {t.LowPart, t.HighPart};
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "cannot open " << path;
+    EXPECT_TRUE(SetFileTime(h, NULL, NULL, &written)) << path;
+    CloseHandle(h);
 }
 
 // Records of builds written and deleted in a loop while a build runs, as builds that begin and
@@ -3263,9 +3372,8 @@ TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
     // A hang guard: the build takes a few seconds (about 5 s beside busy loops).
     const DWORD kBuildLimitMs = 60000;
     std::string out = m_work + "churn_out\\", churn = m_work + "churn\\", temp = m_work + "temp\\";
-    RemoveTree(out);
+    MakeOutputFolder(out);
     RemoveTree(churn);
-    CreateDirectoryA(out.c_str(), NULL);
     CreateDirectoryA(churn.c_str(), NULL);
     std::string project = MakeVolumesProject(m_work, "churned", out + "P.exe", 900 * 1024, 2463534290u);
     const char* cases[] = {"into an empty folder", "over the program it wrote"};
@@ -3321,9 +3429,9 @@ TEST_F(BuilderWindow, AtOnceBuildWhileRecordsComeAndGo)
 // Builds at once as a user's script or a build server starts them, each of its own project (its
 // own sources, a program of many 64 KB volumes): eight into eight folders, and two into one
 // folder. Each round every build ends by itself with its program written and checked, and
-// nothing of any build is left: no temporary file, data file, record or process. Later rounds
-// rebuild over the programs of the round before, from sources changed since, so that a program
-// that was not replaced fails its check.
+// nothing of any build is left: no temporary file, data file, record or process; the user's own
+// file in each folder stays. Later rounds rebuild over the programs of the round before, from
+// sources changed since, so that a program that was not replaced fails its check.
 TEST_F(BuilderWindow, AtOnceEachBuildEndsWithItsProgram)
 {
     const int kRounds = 3;
@@ -3342,42 +3450,135 @@ TEST_F(BuilderWindow, AtOnceEachBuildEndsWithItsProgram)
     uint32_t seed = 2463534300u;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> projects, outputs, names;
-        for (int f = 0; f < c.folders; f++) {
-            std::string out = m_work + "atonce" + std::to_string(c.folders) + "_" + std::to_string(f) + "\\";
-            RemoveTree(out);
-            CreateDirectoryA(out.c_str(), NULL);
-        }
+        std::vector<BuiltProgram> programs;
+        std::vector<std::string> names;
+        for (int f = 0; f < c.folders; f++)
+            MakeOutputFolder(m_work + "atonce" + std::to_string(c.folders) + "_" + std::to_string(f) + "\\");
         for (int i = 0; i < c.builds; i++) {
             std::string folder = m_work + "atonce" + std::to_string(c.folders) + "_" + std::to_string(i % c.folders) + "\\";
             names.push_back("atonce" + std::to_string(c.builds) + "_p" + std::to_string(i));
-            outputs.push_back(folder + std::string(1, (char)('P' + i)) + ".exe");
-            projects.push_back(MakeVolumesProject(m_work, names.back(), outputs.back(), 600 * 1024, seed++));
+            std::string output = folder + std::string(1, (char)('P' + i)) + ".exe";
+            programs.push_back({MakeVolumesProject(m_work, names.back(), output, 600 * 1024, seed++), output});
         }
         for (int round = 1; round <= kRounds; round++) {
             SCOPED_TRACE("round " + std::to_string(round));
             if (round > 1)
                 for (int i = 0; i < c.builds; i++)
                     WriteFileBytes(m_work + names[i] + "\\noise.bin", Noise(600 * 1024, seed++));
-            std::vector<std::unique_ptr<UnattendedBuild>> builds;
-            for (int i = 0; i < c.builds; i++)
-                builds.emplace_back(new UnattendedBuild(projects[i], outputs[i]));
-            DWORD start = GetTickCount();
-            std::vector<BuiltProgram> ended;
-            bool allEnded = true;
-            for (auto& b : builds) {
-                guitest::ExitCode code = b->WaitUntil(start, kRoundLimitMs);
-                allEnded = allEnded && code != guitest::kEndedAfterLimit;
-                std::string errors = b->Errors();
-                EXPECT_EQ(code, 0u) << b->output << "\n" << errors;
-                // A build with nothing to settle says nothing of the others.
-                EXPECT_EQ(errors, "") << b->output;
-                ended.push_back({b->project, b->output});
-            }
-            ExpectBuiltAndNothingLeft(ended, temp);
+            bool allEnded = BuildAtOnce(programs, kRoundLimitMs);
+            ExpectBuiltAndNothingLeft(programs, temp);
             if (!allEnded || HasFailure())
                 break;
         }
+    }
+}
+
+// The file that marks the folder that the builds at once reach through a mapped drive, so that a
+// mapping an earlier run left is found.
+const char AT_ONCE_MARKER[] = "builder_at_once_test.mark";
+
+// Two projects built at once into one place, as two scripts of one user start them: into one
+// folder (P.exe and Q.exe) and into one output (both P.exe), the place named by its path by both,
+// or by one of them through a drive letter mapped to a folder above it. Each build ends by itself
+// with its program in place and says nothing of the other. Into one output the program there is
+// the one of a build, whole: it checks, volumes and all, against one project and not against the
+// other. Nothing of either build is left, and the user's own file in the folder stays. Later
+// rounds build from sources changed since, so that a program that was not replaced fails. The
+// programs have many small volumes (8 KB), so that each placing takes long enough for the other
+// build's placing, or its beginning, to meet it.
+TEST_F(BuilderWindow, AtOnceTwoProjectsIntoOnePlaceByEitherName)
+{
+    const int kRounds = 4;
+    // A hang guard for a round of two builds (about 10 s beside busy loops), not a measure of it.
+    const DWORD kRoundLimitMs = 60000;
+    // About 40 volumes each.
+    const size_t kNoiseBytes = 300 * 1024;
+    std::string mapped = m_work + "mapped\\", temp = m_work + "temp\\";
+    RemoveTree(mapped);
+    CreateDirectoryA(mapped.c_str(), NULL);
+    WriteFileBytes(mapped + AT_ONCE_MARKER, "x", 1);
+    // Letters that no other test maps. The builds, started later, find the drive there.
+    MappedDrive drive(mapped, DRIVE_FIXED, 'f', 'j', AT_ONCE_MARKER);
+    ASSERT_FALSE(drive.Root().empty()) << "no drive letter could be mapped";
+    ASSERT_TRUE(Exists(drive.Root() + AT_ONCE_MARKER)) << drive.Root() << " does not show " << mapped;
+    struct Case
+    {
+        const char* what;
+        const char* secondName;  // the second build's output's name (the first's is P.exe)
+        bool secondByDrive;      // the second build names the folder through the drive
+    } cases[] = {
+        {"into one folder, by its path and through the drive", "Q.exe", true},
+        {"into one output, by its path", "P.exe", false},
+        {"into one output, by its path and through the drive", "P.exe", true},
+    };
+    uint32_t seed = 2463534400u;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::string name = "place" + std::to_string(i);
+        std::string folder = mapped + name + "\\";
+        MakeOutputFolder(folder);
+        std::string second = (c.secondByDrive ? drive.Root() + name + "\\" : folder) + c.secondName;
+        std::vector<BuiltProgram> programs = {
+            {MakeVolumesProject(m_work, name + "_p", folder + "P.exe", kNoiseBytes, seed++, 8), folder + "P.exe"},
+            {MakeVolumesProject(m_work, name + "_q", second, kNoiseBytes, seed++, 8), second},
+        };
+        bool oneOutput = strcmp(c.secondName, "P.exe") == 0;
+        for (int round = 1; round <= kRounds; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round > 1)
+                for (const char* project : {"_p", "_q"})
+                    WriteFileBytes(m_work + name + project + "\\noise.bin", Noise(kNoiseBytes, seed++));
+            bool allEnded = BuildAtOnce(programs, kRoundLimitMs);
+            if (oneOutput) {
+                ExpectProgramOfOneOf(folder + "P.exe", {programs[0].project, programs[1].project});
+                ExpectNothingLeft({folder}, temp);
+            } else
+                ExpectBuiltAndNothingLeft(programs, temp);
+            if (!allEnded || HasFailure())
+                break;
+        }
+    }
+}
+
+// Builds of one project at once (one source folder), each into a folder of its own, as a build
+// server builds one product for several places: each writes the installer that the project's
+// build alone writes, the program and every volume byte for byte. The noise, which every build
+// reads while the others do, has a write time of its own each round, far from the builds' time,
+// which each entry keeps. Each build ends by itself and says nothing of the others, and nothing of
+// any build is left. Each round builds from sources changed since.
+TEST_F(BuilderWindow, AtOnceBuildsOfOneProjectWriteWhatItsBuildAloneWrites)
+{
+    const int kRounds = 3, kBuilds = 3;
+    // A hang guard for a round of builds (about 10 s beside busy loops), not a measure of it.
+    const DWORD kRoundLimitMs = 60000;
+    std::string temp = m_work + "temp\\", alone = m_work + "alone\\";
+    MakeOutputFolder(alone);
+    std::string project = MakeVolumesProject(m_work, "shared", alone + "P.exe", 600 * 1024, 2463534500u);
+    // Each under the name of the program built alone: a program names its volumes by its own name.
+    std::vector<BuiltProgram> programs;
+    for (int i = 0; i < kBuilds; i++) {
+        std::string folder = m_work + "shared" + std::to_string(i) + "\\";
+        MakeOutputFolder(folder);
+        programs.push_back({project, folder + "P.exe"});
+    }
+    std::string noise = m_work + "shared\\noise.bin";
+    uint32_t seed = 2463534501u;
+    for (int round = 1; round <= kRounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFileBytes(noise, Noise(600 * 1024, seed++));
+        SetWriteTime(noise, 1000 * round);
+        bool allEnded = BuildAtOnce({{project, alone + "P.exe"}}, kRoundLimitMs);
+        std::map<std::string, std::vector<uint8_t>> written = FilesStarting(alone, "P.");
+        ASSERT_TRUE(written.count("P.exe") && written.count("P.D01")) << "the build alone wrote " << Names(written);
+        allEnded = BuildAtOnce(programs, kRoundLimitMs) && allEnded;
+        for (const BuiltProgram& p : programs)
+            EXPECT_EQ(FilesDiffering(written, FilesStarting(FolderOf(p.output), "P.")), "") << p.output;
+        std::vector<BuiltProgram> all = programs;
+        all.push_back({project, alone + "P.exe"});
+        ExpectBuiltAndNothingLeft(all, temp);
+        if (!allEnded || HasFailure())
+            break;
     }
 }
 
