@@ -423,21 +423,12 @@ std::set<std::string> CBuildRecord::NamesRecordedIn(const CString& folder, BOOL*
             continue;
         CString recorded = ReadString(key, kFolderValue);
         BOOL any = FALSE;
-        if (!recorded.IsEmpty() && IsSamePlace(recorded, folder)) {
-            char name[MAX_PATH];
-            for (DWORD i = 0;; i++) {
-                DWORD size = sizeof name;
-                LONG result = RegEnumValueA(key, i, name, &size, NULL, NULL, NULL, NULL);
-                if (result == ERROR_MORE_DATA)
-                    continue;
-                if (result != ERROR_SUCCESS)
-                    break;
+        if (!recorded.IsEmpty() && IsSamePlace(recorded, folder))
+            for (const CString& name : ListNames(key, TRUE))
                 if (IsStageFileName(name)) {
                     names.insert(Key(name));
                     any = TRUE;
                 }
-            }
-        }
         if (any && running && !*running)
             *running = IsBuildRunning(recordName);
     }

@@ -149,13 +149,14 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
     return TRUE;
 }
 
-std::vector<CString> RecordNames(HKEY records)
+std::vector<CString> ListNames(HKEY key, BOOL values)
 {
     std::vector<CString> names;
-    char name[256];
+    char name[MAX_PATH];
     for (DWORD i = 0;; i++) {
         DWORD size = sizeof name;
-        LONG result = RegEnumKeyExA(records, i, name, &size, NULL, NULL, NULL, NULL);
+        LONG result = values ? RegEnumValueA(key, i, name, &size, NULL, NULL, NULL, NULL)
+                             : RegEnumKeyExA(key, i, name, &size, NULL, NULL, NULL, NULL);
         if (result == ERROR_MORE_DATA)
             continue;
         if (result != ERROR_SUCCESS)
@@ -163,6 +164,11 @@ std::vector<CString> RecordNames(HKEY records)
         names.push_back(name);
     }
     return names;
+}
+
+std::vector<CString> RecordNames(HKEY records)
+{
+    return ListNames(records, FALSE);
 }
 
 BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOOL data, const CString& folder)

@@ -81,6 +81,9 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record);
 // and delete keys meanwhile, so a name listed may be gone when it is opened, and one added since
 // may be missing (the next build sees it).
 std::vector<CString> RecordNames(HKEY records);
+// The names of an open key's values (values) or subkeys, listed as RecordNames lists: a name too
+// long for a record's is skipped, and any other answer but a name ends the list.
+std::vector<CString> ListNames(HKEY key, BOOL values);
 
 // Whether the record (recordName) names the file at path: as its data file, or by the value of
 // the file's name as a file of its folder, where that is folder.
