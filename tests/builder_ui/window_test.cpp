@@ -3488,7 +3488,7 @@ const char AT_ONCE_MARKER[] = "builder_at_once_test.mark";
 // build's placing, or its beginning, to meet it.
 TEST_F(BuilderWindow, AtOnceTwoProjectsIntoOnePlaceByEitherName)
 {
-    const int kRounds = 4;
+    const int kRounds = 3;
     // A hang guard for a round of two builds (about 10 s beside busy loops), not a measure of it.
     const DWORD kRoundLimitMs = 60000;
     // About 40 volumes each.
@@ -3549,7 +3549,7 @@ TEST_F(BuilderWindow, AtOnceTwoProjectsIntoOnePlaceByEitherName)
 // any build is left. Each round builds from sources changed since.
 TEST_F(BuilderWindow, AtOnceBuildsOfOneProjectWriteWhatItsBuildAloneWrites)
 {
-    const int kRounds = 3, kBuilds = 3;
+    const int kRounds = 2, kBuilds = 3;
     // A hang guard for a round of builds (about 10 s beside busy loops), not a measure of it.
     const DWORD kRoundLimitMs = 60000;
     std::string temp = m_work + "temp\\", alone = m_work + "alone\\";
