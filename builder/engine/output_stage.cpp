@@ -6,6 +6,7 @@
 #include "custom_exception.h"
 #include "engine_strings.h"
 #include "pack_writer.h"
+#include "record_text.h"
 #include "relpath.h"
 
 #include <ctype.h>
@@ -46,12 +47,6 @@ BOOL FindFileNamed(const CString& path, CString& found)
 CString LastNameOf(const CString& path)
 {
     return path.Mid(path.ReverseFind('\\') + 1);
-}
-
-std::string Key(CString text)
-{
-    text.MakeUpper();
-    return (LPCSTR)text;
 }
 
 // Ends the build with the text of id for the file name; the words that the earlier installation
@@ -233,7 +228,7 @@ DWORD COutputStage::TryNames(const CString& prefix, int digits, const char* suff
         // A name that another build's record names is not taken, though no file has it now: that
         // build's file went (put in place, or deleted), and what the record says of the name must
         // never be taken for this build's file.
-        if (m_held.count(Key(candidate)))
+        if (m_held.count(buildrecords::Key(candidate)))
             continue;
         DWORD error = take(m_folder + candidate);
         if (error == ERROR_SUCCESS) {

@@ -225,10 +225,14 @@ static BOOL SettleDataFiles(HKEY key, const BuildRecord& record, Settling& settl
 
 // The words for a deleted leftover of a program made whole since: a file of the killed build's new
 // program or of the earlier one.
-static UINT LeftoverWords(const RecordedFile& file)
+// Says once of each file left of a program made whole since that it stays, for a later build.
+static void NameLeftovers(const BuildRecord& record, const std::vector<const RecordedFile*>& left,
+                          Settling& settling)
 {
-    return file.entry.kind == CBuildRecord::kEarlier ? IDS_BUILD_LEFTOVER_EARLIER_DELETED
-                                                     : IDS_BUILD_LEFTOVER_NEW_DELETED;
+    for (const RecordedFile* leftover : left) {
+        AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_REPLACED_KEPT, leftover->temp, OutputOf(record));
+        settling.named.insert(Key(leftover->value));
+    }
 }
 
 // Keeps in the record of a program made whole since only the files left (which could not be
@@ -250,10 +254,7 @@ static void KeepLeftovers(HKEY key, const BuildRecord& record, const std::vector
     RegSetValueExA(key, kOutputValue, 0, REG_SZ, (const BYTE*)(LPCSTR)output, output.GetLength() + 1);
     DWORD phase = CBuildRecord::kReplaced;
     RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&phase, sizeof phase);
-    for (const RecordedFile* leftover : left) {
-        AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_REPLACED_KEPT, leftover->temp, output);
-        settling.named.insert(Key(leftover->value));
-    }
+    NameLeftovers(record, left, settling);
 }
 
 // Deletes what the record of a program made whole since still names (KeepLeftovers); a file that
@@ -261,13 +262,14 @@ static void KeepLeftovers(HKEY key, const BuildRecord& record, const std::vector
 static BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settling)
 {
     std::vector<const RecordedFile*> left;
-    for (const RecordedFile& file : record.files) {
+    for (size_t i = 0; i < record.files.size(); i++) {
+        const RecordedFile& file = record.files[i];
         if (file.temp.IsEmpty())
             continue;
         Ownership owner = Judge(file.temp, file.entry);
         if (owner != kGone && file.entry.index == kUnknown && settling.Held(file))
             owner = kGone;
-        if (owner == kOurs && !DeleteOwn(file.temp, settling.log, LeftoverWords(file)) &&
+        if (owner == kOurs && !DeleteOwn(file.temp, settling.log, DeletedWords(record, i)) &&
             Judge(file.temp, file.entry) != kGone) {
             left.push_back(&file);
             continue;
@@ -278,10 +280,7 @@ static BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settl
         }
         RegDeleteValueA(key, file.value);
     }
-    for (const RecordedFile* leftover : left) {
-        AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_REPLACED_KEPT, leftover->temp, OutputOf(record));
-        settling.named.insert(Key(leftover->value));
-    }
+    NameLeftovers(record, left, settling);
     return !left.empty();
 }
 
