@@ -235,30 +235,22 @@ static void NameLeftovers(const BuildRecord& record, const std::vector<const Rec
     }
 }
 
-// Keeps in the record of a program made whole since only the files left (which could not be
-// deleted), each said once as such, and marks it so: a later build deletes them and never takes
-// the program for incomplete.
-static void KeepLeftovers(HKEY key, const BuildRecord& record, const std::vector<const RecordedFile*>& left,
-                   Settling& settling)
+// Marks the record of a program made whole since (kReplaced, its program named, the earlier
+// program's set dropped): what it names under temporary names are leftovers from then on, which
+// DeleteLeftovers deletes. Marked before any of them is deleted, so that a build killed meanwhile
+// leaves a record that the next build finishes the same way, never one of an incomplete program.
+static void MarkReplaced(HKEY key, const BuildRecord& record)
 {
     CString output = OutputOf(record);
-    for (const RecordedFile& file : record.files) {
-        BOOL kept = FALSE;
-        for (const RecordedFile* leftover : left)
-            kept = kept || leftover == &file;
-        if (!kept)
-            RegDeleteValueA(key, file.value);
-    }
-    for (const CString& value : record.earlierValues)
-        RegDeleteValueA(key, value);
     RegSetValueExA(key, kOutputValue, 0, REG_SZ, (const BYTE*)(LPCSTR)output, output.GetLength() + 1);
     DWORD phase = CBuildRecord::kReplaced;
     RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&phase, sizeof phase);
-    NameLeftovers(record, left, settling);
+    for (const CString& value : record.earlierValues)
+        RegDeleteValueA(key, value);
 }
 
-// Deletes what the record of a program made whole since still names (KeepLeftovers); a file that
-// still cannot be deleted stays, said once. Whether the record still names one.
+// Deletes what the record of a program made whole since still names (MarkReplaced); a file that
+// cannot be deleted now stays, said once. Whether the record still names one.
 static BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settling)
 {
     std::vector<const RecordedFile*> left;
@@ -417,16 +409,8 @@ Stays SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say s
     CBuildLog* log = settling.log;
     Placing placing(record, settling);
     if (replaced) {
-        std::vector<const RecordedFile*> left;
-        for (size_t i = 0; i < record.files.size(); i++)
-            if (placing.at[i] == kAside && !DeleteOwn(record.files[i].temp, log, DeletedWords(record, i)))
-                left.push_back(&record.files[i]);
-        if (left.empty()) {
-            DropFiles(key, record);
-            return kStaysNone;
-        }
-        KeepLeftovers(key, record, left, settling);
-        return kStaysLeftovers;
+        MarkReplaced(key, record);
+        return DeleteLeftovers(key, record, settling) ? kStaysLeftovers : kStaysNone;
     }
     // A copy of an earlier file is not the file that the build recorded: the earlier program back
     // is told first.

@@ -1594,3 +1594,44 @@ TEST(Build, SourceReadByAnotherBuildGivesItsTimes)
     ASSERT_TRUE(built);
     EXPECT_TRUE(reference == ReadFileBytes(out + "P.exe")) << "the program differs from the one built alone";
 }
+
+// A rebuild that replaced an incomplete program and was killed as it deleted what the killed build
+// had left (its record marked as that of a program made whole, no file deleted yet): the next
+// build, of any program, deletes the leftovers and the record, and never calls the program
+// incomplete.
+TEST(Build, RebuildKilledAsItDeletesLeftoversIsFinishedByTheNextBuild)
+{
+    std::string out = MakeFolder("leftovers_killed");
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+    const char* earlier[] = {"P.exe", "P.D01", "P.D02"};
+    for (int i = 0; i < 3; i++)
+        WriteBytes(out + earlier[i], "E" + std::to_string(i));
+    {
+        Killed killed{out};
+        killed.PlacedTwoOfThree("~bv7", true);
+    }
+    DeleteFileA((out + "~bv7c").c_str());
+    DeleteFileA((out + "~bv7f").c_str());
+    for (int i = 0; i < 3; i++)
+        WriteBytes(out + earlier[i], "R" + std::to_string(i));
+    // What the rebuild left: the record marked, the earlier program's set dropped.
+    std::string record = RecordOfFolder(out);
+    ASSERT_FALSE(record.empty());
+    std::string key = std::string(kBuildRecords) + "\\" + record;
+    DWORD replaced = CBuildRecord::kReplaced;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "Phase", REG_DWORD, &replaced, sizeof replaced));
+    for (int i = 1; i <= 3; i++)
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, key.c_str(), ("Earlier " + std::to_string(i)).c_str());
+
+    RecordingLog log;
+    {
+        CBuildRecord next;
+        next.SettleKilled(out.c_str(), &log, (out + "Q.exe").c_str());
+    }
+    EXPECT_EQ(LinesOf({{IDS_BUILD_LEFTOVER_EARLIER_DELETED, {out + "~bv7d"}},
+                       {IDS_BUILD_LEFTOVER_EARLIER_DELETED, {out + "~bv7e"}}}),
+              LinesOf(log));
+    EXPECT_EQ("P.D01=R1 P.D02=R2 P.exe=R0 ", Listing(out));
+    EXPECT_EQ(0, RecordCount());
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
