@@ -15,6 +15,7 @@
 #include "pack_writer.h"
 #include "placeid.h"
 #include "relpath.h"
+#include "source_file.h"
 #include "versionrecords.h"
 
 #include <math.h>
@@ -32,11 +33,11 @@ struct Slot
     uint32_t state;  // 0 no entry, 1 entry without data, 2 data in the data area
     uint32_t offset;
     uint32_t packed;
-    uint32_t size;
-    // The length and checksum of the bytes that were packed (state 2); an identical file that
-    // shares the data has the same.
+    // The length, checksum and digest of the bytes that were packed (state 2); a file that
+    // shares the data gave the same when it was read.
     uint32_t length;
     uint32_t checksum;
+    ReadDigest digest;
 };
 
 void AddStringLine(CBuildLog* log, UINT id, int value)
@@ -443,9 +444,9 @@ void CBuilder::PackName(BuildWork& work, INT_PTR j)
         s.state = 0;
         s.offset = kNoOffset;
         s.packed = 0;
-        s.size = 0;
         s.length = 0;
         s.checksum = 0;
+        s.digest = ReadDigest();
 
         m_nStepStart = start + (end - start) * v / work.versionCount;
         m_nStepEnd = start + (end - start) * (v + 1) / work.versionCount;
@@ -475,9 +476,6 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     // write under temporary names beside them.
     if (work.outputFiles->Holds(source))
         return;
-    CFileStatus status;
-    if (CFile::GetStatus(source, status))
-        s.size = (uint32_t)status.m_size;
 
     // The kind of entry, from the item's options.
     DWORD itemFlags = item->m_dwFlags;
@@ -497,21 +495,16 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     }
 
     if (withData) {
-        if (!ShareEarlierData(work, j, v, source))
-            PackSource(work, j, v, source, nUnpacked, nPacked);
-        FILETIME times[3];
-        bool haveTimes = GetFileTimes(source, times);
-        BYTE versionBlock[20] = {0};
-        DWORD versionBits = 0;
-        if (itemFlags & FIO_SKIPIFNEWER)
-            versionBits = GetFileVersionBlock(source, versionBlock);
+        SourceMoment moment;
+        TakeSource(work, j, v, source, itemFlags, moment, nUnpacked, nPacked);
         DWORD registerFlags = itemFlags;
-        if ((registerFlags & FIO_REGISTER) && !IsSelfRegistering(source))
+        if ((registerFlags & FIO_REGISTER) && !moment.selfRegistering)
             registerFlags &= ~(DWORD)FIO_REGISTER;
-        DWORD flags = GetFileEntryFlags(registerFlags, versionBits, haveTimes);
+        DWORD flags = GetFileEntryFlags(registerFlags, moment.versionBits, true);
         DWORD flags2 = GetFileEntrySecondFlags(*item, source, flags);
         AddFileEntry(work.lists[v].get(), v, *item, s.checksum, s.length, s.offset, s.packed,
-                     flags, flags2, 0, versionBlock, (const BYTE*)times, work.counts[v]);
+                     flags, flags2, 0, moment.versionBlock, (const BYTE*)moment.times,
+                     work.counts[v]);
     } else {
         s.state = 1;
         // Without data the entry keeps no bit that speaks of data, version or registration.
@@ -522,56 +515,108 @@ void CBuilder::AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged,
     work.entryWritten = TRUE;
 }
 
-BOOL CBuilder::ShareEarlierData(BuildWork& work, INT_PTR j, int v, const CString& source)
+void CBuilder::TakeSource(BuildWork& work, INT_PTR j, int v, const CString& source,
+                          DWORD itemFlags, SourceMoment& moment, uint32_t& nUnpacked,
+                          uint32_t& nPacked)
+{
+    Slot& s = work.slot(j, v);
+    for (int tried = 1;; tried++) {
+        // What a read that did not hold still added is taken back before the next.
+        ULONGLONG mark = work.temp->GetPosition();
+        uint32_t totals[5] = {m_nTotalUnpacked, m_nTotalPacked, m_nFileCount, nUnpacked, nPacked};
+        CSourceFile file(source);
+        bool steady = true;
+        if (!ShareEarlierData(work, j, v, file, steady))
+            steady = PackSource(work, j, v, file, nUnpacked, nPacked);
+        file.GetTimes(moment.times);
+        memset(moment.versionBlock, 0, sizeof moment.versionBlock);
+        moment.versionBits = 0;
+        if (itemFlags & FIO_SKIPIFNEWER)
+            moment.versionBits = file.GetVersionBlock(moment.versionBlock);
+        moment.selfRegistering = (itemFlags & FIO_REGISTER) ? file.IsSelfRegistering() : FALSE;
+        // Asked last: the file held still through every read of it above.
+        if (steady && file.HeldStill())
+            return;
+        work.temp->SetLength(mark);
+        work.temp->Seek((LONGLONG)mark, CFile::begin);
+        m_nTotalUnpacked = totals[0];
+        m_nTotalPacked = totals[1];
+        m_nFileCount = totals[2];
+        nUnpacked = totals[3];
+        nPacked = totals[4];
+        s.state = 0;
+        s.offset = kNoOffset;
+        s.packed = s.length = s.checksum = 0;
+        if (tried == kSourceReadTries)
+            ThrowBuildError(IDS_BUILD_SOURCE_CHANGING, (LPCSTR)source, tried);
+        m_nLastPosition = m_nStepStart;
+    }
+}
+
+BOOL CBuilder::ShareEarlierData(BuildWork& work, INT_PTR j, int v, CSourceFile& file,
+                                bool& steady)
 {
     // Volumes and zlib-only packing keep every file's data of its own.
     if (work.multiFile || m_pProject->m_dwCompression == COMPRESS_ZLIBONLY)
         return FALSE;
-    const CData& version = *m_pProject->m_versions[v];
+    uint32_t length = file.Length();
+    auto candidate = [&](const Slot& earlier) {
+        return earlier.state == 2 && earlier.length == length;
+    };
+    INT_PTR i = 0;
+    while (i < j && !candidate(work.slot(i, v)))
+        i++;
+    if (i == j)
+        return FALSE;
+    // The data packed for an earlier name is shared only when it is this source's content as
+    // this build reads it now, whatever the earlier name's file holds by now.
+    SourceRead read = file.ReadWhole();
+    if (read.count != length) {
+        steady = false;
+        return TRUE;
+    }
     Slot& s = work.slot(j, v);
-    for (INT_PTR i = 0; i < j; i++) {
+    for (; i < j; i++) {
         const Slot& earlier = work.slot(i, v);
-        if (earlier.state != 2 || earlier.size != s.size)
-            continue;
-        int earlierFolder;
-        if (!version.FindFile(work.names[i]->m_str, earlierFolder))
-            continue;
-        CString earlierPath = version.GetSourceFolder(earlierFolder) + work.names[i]->m_str;
-        if (FilesDiffer(earlierPath, source) == 0) {
+        if (candidate(earlier) && earlier.checksum == read.checksum && earlier.digest == read.digest) {
             s.state = 2;
             s.offset = earlier.offset;
             s.packed = earlier.packed;
             s.length = earlier.length;
             s.checksum = earlier.checksum;
+            s.digest = earlier.digest;
             return TRUE;
         }
     }
     return FALSE;
 }
 
-void CBuilder::PackSource(BuildWork& work, INT_PTR j, int v, const CString& source,
+bool CBuilder::PackSource(BuildWork& work, INT_PTR j, int v, CSourceFile& file,
                           uint32_t& nUnpacked, uint32_t& nPacked)
 {
     Slot& s = work.slot(j, v);
     s.state = 2;
     ULONGLONG offset = work.temp->GetPosition();
-    CFile in(source, CFile::modeRead | CFile::shareDenyNone);
-    ULONGLONG length = in.GetLength();
-    if (offset > 0xFFFFFFFFull || length > 0xFFFFFFFFull)
+    uint32_t length = file.Length();
+    if (offset > 0xFFFFFFFFull)
         throw new cCustomException(IDS_BUILD_TOO_LARGE);
     s.offset = (uint32_t)offset;
-    m_nCurrentSize = (uint32_t)length;
+    m_nCurrentSize = length;
     m_nTotalUnpacked += m_nCurrentSize;
     nUnpacked += m_nCurrentSize;
-    // The packer's read of the source gives the entry's checksum too.
-    s.length = m_nCurrentSize;
-    int result = PackStream(work.temp.get(), &in, m_nCurrentSize, ProgressCallback, this,
-                            m_pProject->m_dwCompression == COMPRESS_ZLIBONLY, &s.checksum);
+    // The entry's length, checksum and data come from the same reads of the source: the packer
+    // reads it once per trial and says whether every read gave the same length bytes.
+    file.File().SeekToBegin();
+    SourceReads reads;
+    int result = PackStream(work.temp.get(), &file.File(), m_nCurrentSize, ProgressCallback, this,
+                            m_pProject->m_dwCompression == COMPRESS_ZLIBONLY, &reads);
     if (m_bCancelled)
         AfxThrowUserException();
     if (result != 0)
         throw new cCustomException(IDS_INTERNAL_COMPRESSION_ERROR);
-    in.Close();
+    s.length = m_nCurrentSize;
+    s.checksum = reads.read.checksum;
+    s.digest = reads.read.digest;
     ULONGLONG after = work.temp->GetPosition();
     if (after > 0xFFFFFFFFull)
         throw new cCustomException(IDS_BUILD_TOO_LARGE);
@@ -579,6 +624,7 @@ void CBuilder::PackSource(BuildWork& work, INT_PTR j, int v, const CString& sour
     m_nTotalPacked += s.packed;
     nPacked += s.packed;
     m_nFileCount++;
+    return reads.steady;
 }
 
 void CBuilder::WriteVersionRecords(BuildWork& work)

@@ -11,6 +11,7 @@ class CBuildLog;
 class CMemFile;
 class CFileItem;
 class COutputStage;
+class CSourceFile;
 class CException;
 
 class CBuilder
@@ -133,10 +134,26 @@ private:
     // The entry of name j in version v; adds the name's packed and unpacked bytes to the sums.
     void AddNameEntry(BuildWork& work, INT_PTR j, int v, BOOL& bLogged, uint32_t& nUnpacked,
                       uint32_t& nPacked);
-    // Gives slot (j, v) the data of an identical earlier name of version v; FALSE when none.
-    BOOL ShareEarlierData(BuildWork& work, INT_PTR j, int v, const CString& source);
-    // Packs the source into the temporary data file and records its place in slot (j, v).
-    void PackSource(BuildWork& work, INT_PTR j, int v, const CString& source, uint32_t& nUnpacked,
+    // What an entry says of its source besides its data, read with the data as one moment.
+    struct SourceMoment
+    {
+        FILETIME times[3];
+        BYTE versionBlock[20];
+        DWORD versionBits;
+        BOOL selfRegistering;
+    };
+    // The data of name j's source in version v (shared or packed) and the rest of its entry,
+    // from one open file that held still while it was read; a source that changed under each of
+    // kSourceReadTries reads ends the build with a message naming it.
+    void TakeSource(BuildWork& work, INT_PTR j, int v, const CString& source, DWORD itemFlags,
+                    SourceMoment& moment, uint32_t& nUnpacked, uint32_t& nPacked);
+    // Gives slot (j, v) the data of an earlier name of version v whose packed bytes are this
+    // source's as it reads now; FALSE when none. A read cut short returns TRUE with steady
+    // false: the slot is not to be kept.
+    BOOL ShareEarlierData(BuildWork& work, INT_PTR j, int v, CSourceFile& file, bool& steady);
+    // Packs the source into the temporary data file and records its place in slot (j, v);
+    // false when its reads did not all give the same bytes (the slot is not to be kept).
+    bool PackSource(BuildWork& work, INT_PTR j, int v, CSourceFile& file, uint32_t& nUnpacked,
                     uint32_t& nPacked);
     // Each version's records and its file entry list.
     void WriteVersionRecords(BuildWork& work);

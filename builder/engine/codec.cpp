@@ -168,11 +168,11 @@ struct Feeder
     uint8_t* buffer;
     bool feeding;
     uint32_t consumed;  // bytes read so far
-    uint32_t* checksum; // when set, continued over every chunk read
+    SourceRead* read;   // when set, continued over every chunk read
 
     Feeder(Source& s, uint32_t count, PackProgressProc p, void* u, uint32_t start, uint32_t div)
         : source(s), remaining(count), progress(p), user(u), value(start), divisor(div ? div : 1),
-          buffer(nullptr), feeding(count != 0), consumed(0), checksum(nullptr)
+          buffer(nullptr), feeding(count != 0), consumed(0), read(nullptr)
     {
     }
 
@@ -189,8 +189,8 @@ struct Feeder
         }
         remaining -= got;
         consumed += got;
-        if (checksum)
-            *checksum = RotateAddChecksum(*checksum, buffer, got);
+        if (read)
+            read->Add(buffer, got);
         if (remaining == 0)
             feeding = false;
         if (progress) {
@@ -658,7 +658,7 @@ uint32_t WholeLength(CFile* source, uint32_t count)
 
 int EncodeFile(Method method, Sink* sink, CFile* source, uint32_t count, uint32_t* packed,
                PackProgressProc progress, void* user, uint32_t start, uint32_t divisor,
-               uint32_t* consumed = nullptr, uint32_t* checksum = nullptr)
+               SourceRead* read = nullptr)
 {
     return Guarded([&] {
         uint32_t n = WholeLength(source, count);
@@ -666,11 +666,8 @@ int EncodeFile(Method method, Sink* sink, CFile* source, uint32_t count, uint32_
             return (int)kUnpackOk;
         FileSource src(source);
         Feeder in(src, n, progress, user, start, divisor);
-        in.checksum = checksum;
-        int r = Encode(method, sink, in, packed);
-        if (consumed)
-            *consumed = in.consumed;
-        return r;
+        in.read = read;
+        return Encode(method, sink, in, packed);
     });
 }
 
@@ -701,14 +698,13 @@ uint8_t MethodByte(bool zlib)
 }
 
 // The choice of PackStream and PackBlock: one trial per encoder, then the smaller stream (bzip2
-// when equal) behind its method byte. run(method, sink, packed, progress start, consumed,
-// checksum) runs one encoder over the whole source. The winner's trial output is written
-// rather than compressed a third time; when the destination stands at its end, a large zlib
-// trial goes straight to its place there (so the usual winner of large incompressible files is
-// never copied). The progress values are those of three passes.
+// when equal) behind its method byte. run(method, sink, packed, progress start, read) runs one
+// encoder over the whole source, telling in read what it read. The winner's trial output is
+// written rather than compressed a third time; when the destination stands at its end, a large
+// zlib trial goes straight to its place there (so the usual winner of large incompressible files
+// is never copied). The progress values are those of three passes.
 template <typename Run>
-int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* user,
-                uint32_t* checksum, Run run)
+int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* user, Run run)
 {
     ULONGLONG base = 0;
     bool atEnd = false;
@@ -719,25 +715,19 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
         e->Delete();
     }
 
-    // One trial: its kept output, output length (0xFFFFFFFF when it failed), bytes read and
-    // checksum. The checksum of the first trial that succeeds is the one given back.
+    // One trial: its kept output, output length (0xFFFFFFFF when it failed) and what it read.
     struct Trial
     {
         explicit Trial(CFile* place = nullptr) : kept(place) {}
         TrialSink kept;
-        uint32_t size = 0, read = 0, sum = 0;
+        uint32_t size = 0;
+        SourceRead read;
         int result = kUnpackOk;
     } zlibTrial(atEnd ? dest : nullptr), bzip2Trial;
-    bool summed = false;
     auto runTrial = [&](Method method, Trial& t, uint32_t progressStart) {
-        t.result = run(method, &t.kept, &t.size, progressStart, &t.read,
-                       checksum && !summed ? &t.sum : nullptr);
-        if (t.result != kUnpackOk) {
+        t.result = run(method, &t.kept, &t.size, progressStart, &t.read);
+        if (t.result != kUnpackOk)
             t.size = 0xFFFFFFFF;
-        } else if (checksum && !summed) {
-            *checksum = t.sum;
-            summed = true;
-        }
     };
     runTrial(kMethodZlib, zlibTrial, 0);
     // bzip2 loses once its output is longer than the zlib stream: no need to keep it then.
@@ -751,7 +741,8 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
     TrialSink& kept = winner.kept;
     uint32_t finalStart = 2 * (size / 3);
     if (result == kUnpackOk && kept.Stored() && kept.Placed()) {
-        ReplayProgress(zlibTrial.read, progress, user, finalStart, 3, [](uint32_t, uint32_t) {});
+        ReplayProgress(zlibTrial.read.count, progress, user, finalStart, 3,
+                       [](uint32_t, uint32_t) {});
         return (int)kUnpackOk;
     }
     // What the zlib trial left in the destination is written over and cut off.
@@ -761,15 +752,13 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
     uint8_t method = MethodByte(zlib);
     WriteToFile(dest, &method, 1);
     if (result == kUnpackOk && kept.Stored()) {
-        kept.CopyTo(dest, progress, user, finalStart, 3, winner.read);
+        kept.CopyTo(dest, progress, user, finalStart, 3, winner.read.count);
     } else {
         // The winner's output was not kept (or its trial failed): compress it again.
-        if (checksum && !summed)
-            *checksum = 0;
         FileSink out(dest);
-        uint32_t packed = 0, consumed = 0;
-        result = run(zlib ? kMethodZlib : kMethodBzip2, &out, &packed, finalStart, &consumed,
-                     checksum && !summed ? checksum : nullptr);
+        uint32_t packed = 0;
+        SourceRead read;
+        result = run(zlib ? kMethodZlib : kMethodBzip2, &out, &packed, finalStart, &read);
         if (result != kUnpackOk)
             return result;
     }
@@ -778,7 +767,67 @@ int PackSmaller(CFile* dest, uint32_t size, PackProgressProc progress, void* use
     return (int)kUnpackOk;
 }
 
+SourceReadObserver g_sourceReadObserver = nullptr;
+
 } // namespace
+
+void ReadDigest::Add(const uint8_t* data, size_t count)
+{
+    // Two lanes of 64 bits, each word mixed by a multiplication whose high bits spread back into
+    // the lane: every bit of a word reaches every bit of the digest within a few words.
+    const uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    size_t at = 0;
+    size_t held = (size_t)(m_count & 7);
+    m_count += count;
+    while (at < count) {
+        uint64_t word;
+        if (held == 0 && count - at >= 8) {
+            memcpy(&word, data + at, 8);
+            at += 8;
+        } else {
+            while (held < 8 && at < count)
+                m_pending[held++] = data[at++];
+            if (held < 8)
+                return;
+            memcpy(&word, m_pending, 8);
+            held = 0;
+        }
+        m_a = (m_a ^ word) * k1;
+        m_a ^= m_a >> 29;
+        m_b = (m_b + word) * k2;
+        m_b ^= m_b >> 31;
+    }
+}
+
+void ReadDigest::Value(uint64_t out[2]) const
+{
+    uint64_t tail = 0;
+    memcpy(&tail, m_pending, (size_t)(m_count & 7));
+    uint64_t a = (m_a ^ tail ^ m_count) * 0xFF51AFD7ED558CCDull;
+    uint64_t b = (m_b + tail + m_count) * 0xC4CEB9FE1A85EC53ull;
+    out[0] = a ^ (a >> 33) ^ b;
+    out[1] = b ^ (b >> 29) ^ (a << 7);
+}
+
+bool ReadDigest::operator==(const ReadDigest& other) const
+{
+    uint64_t mine[2], theirs[2];
+    Value(mine);
+    other.Value(theirs);
+    return mine[0] == theirs[0] && mine[1] == theirs[1];
+}
+
+void SourceRead::Add(const uint8_t* data, UINT n)
+{
+    count += n;
+    checksum = RotateAddChecksum(checksum, data, n);
+    digest.Add(data, n);
+}
+
+void SetSourceReadObserver(SourceReadObserver observer)
+{
+    g_sourceReadObserver = observer;
+}
 
 size_t SetTrialMemoryLimit(size_t bytes)
 {
@@ -815,47 +864,86 @@ int Bzip2Block(CFile* dest, const void* data, uint32_t length, uint32_t* packed)
     return EncodeBlock(kMethodBzip2, dest ? &out : nullptr, data, length, packed);
 }
 
-int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progress, void* user,
-               bool zlibOnly, uint32_t* checksum)
+// Each read of the source that an encoder finished, in order; steady once every one gave the
+// whole size and the same bytes.
+struct ReadsOfSource
 {
-    return Guarded([&] {
-        if (checksum)
-            *checksum = 0;
+    std::vector<SourceRead> reads;
+
+    bool Steady(uint32_t size) const
+    {
+        for (const SourceRead& r : reads)
+            if (r.count != size || r.digest != reads.front().digest)
+                return false;
+        return true;
+    }
+};
+
+int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progress, void* user,
+               bool zlibOnly, SourceReads* reads)
+{
+    ReadsOfSource done;
+    int result = Guarded([&] {
         if (zlibOnly) {
             uint8_t method = kPackedZlib;
             WriteToFile(dest, &method, 1);
             FileSink out(dest);
             uint32_t packed = 0;
-            return EncodeFile(kMethodZlib, &out, source, size, &packed, progress, user, 0, 1,
-                              nullptr, checksum);
+            SourceRead read;
+            int r = EncodeFile(kMethodZlib, &out, source, size, &packed, progress, user, 0, 1,
+                               &read);
+            if (r == kUnpackOk)
+                done.reads.push_back(read);
+            return r;
         }
 
         ULONGLONG start;
+        unsigned runs = 0;
         try {
             start = source->GetPosition();
         } catch (CException* e) {
             RaiseFrom(e, kUnpackReadError);
         }
-        bool first = true;
-        return PackSmaller(dest, size, progress, user, checksum,
+        return PackSmaller(dest, size, progress, user,
                            [&](Method method, Sink* sink, uint32_t* packed, uint32_t progressStart,
-                               uint32_t* consumed, uint32_t* sum) {
+                               SourceRead* read) {
                                // Every run after the first reads the source from the start again.
-                               if (!first)
+                               if (runs++ > 0) {
+                                   if (g_sourceReadObserver)
+                                       g_sourceReadObserver((unsigned)done.reads.size(), false);
                                    SeekSource(source, start);
-                               first = false;
-                               return EncodeFile(method, sink, source, size, packed, progress, user,
-                                                 progressStart, 3, consumed, sum);
+                               }
+                               int r = EncodeFile(method, sink, source, size, packed, progress,
+                                                  user, progressStart, 3, read);
+                               // A failed run (out of memory) wrote nothing that is kept.
+                               if (r == kUnpackOk)
+                                   done.reads.push_back(*read);
+                               return r;
                            });
     });
+    if (g_sourceReadObserver && !done.reads.empty())
+        g_sourceReadObserver((unsigned)done.reads.size(), true);
+    if (result != kUnpackOk)
+        return result;
+    bool steady = done.Steady(size);
+    if (reads) {
+        reads->steady = steady;
+        reads->read = done.reads.empty() ? SourceRead() : done.reads.front();
+    } else if (!steady) {
+        return kUnpackReadError;
+    }
+    return (int)kUnpackOk;
 }
 
 int PackBlock(CFile* dest, const void* data, uint32_t length)
 {
     return Guarded([&] {
-        return PackSmaller(dest, length, nullptr, nullptr, nullptr,
-                           [&](Method method, Sink* sink, uint32_t* packed, uint32_t, uint32_t*,
-                               uint32_t*) { return EncodeBlock(method, sink, data, length, packed); });
+        return PackSmaller(dest, length, nullptr, nullptr,
+                           [&](Method method, Sink* sink, uint32_t* packed, uint32_t,
+                               SourceRead* read) {
+                               read->count = length;
+                               return EncodeBlock(method, sink, data, length, packed);
+                           });
     });
 }
 

@@ -32,14 +32,57 @@ int Bzip2Stream(CFile* dest, CFile* source, uint32_t count, uint32_t* packed,
 int DeflateBlock(CFile* dest, const void* data, uint32_t length, uint32_t* packed);
 int Bzip2Block(CFile* dest, const void* data, uint32_t length, uint32_t* packed);
 
+// A digest of a run of bytes, by which two reads of a source are known to have given the same
+// bytes: 128 bits over 8-byte words, whatever pieces the bytes come in. Not a defence against
+// a made collision, which only the author of both files could make.
+class ReadDigest
+{
+public:
+    void Add(const uint8_t* data, size_t count);
+    // The digest of the bytes added so far (their count included); Add may go on after it.
+    void Value(uint64_t out[2]) const;
+    bool operator==(const ReadDigest& other) const;
+    bool operator!=(const ReadDigest& other) const { return !(*this == other); }
+
+private:
+    uint64_t m_a = 0x243F6A8885A308D3ull, m_b = 0x13198A2E03707344ull;
+    uint64_t m_count = 0;
+    uint8_t m_pending[8] = {};
+};
+
+// What one read of a source gave: its bytes' count, RotateAddChecksum and digest.
+struct SourceRead
+{
+    uint32_t count = 0;
+    uint32_t checksum = 0;
+    ReadDigest digest;
+    void Add(const uint8_t* data, UINT n);
+};
+
+// What PackStream's reads of a source found. A source that another program changes while it is
+// packed can give each read other bytes, or fewer than asked: the stream written is then not to
+// be kept (steady false). When steady, every read gave the same size bytes, and read holds them.
+struct SourceReads
+{
+    bool steady = true;
+    SourceRead read;
+};
+
 // Writes one packed stream of the next size bytes of source to dest: the smaller of the zlib
 // and the bzip2 stream (bzip2 when they are equal), or the zlib stream when zlibOnly is set.
 // Progress climbs from 0 to about size: through the zlib trial, the bzip2 trial and the output
-// of the chosen stream, a third each; with zlibOnly once from 0 to size. When checksum is given
-// it receives the RotateAddChecksum of the bytes read from the source (one pass of them), so
-// that the caller need not read the source again for it.
+// of the chosen stream, a third each; with zlibOnly once from 0 to size. Each trial reads the
+// source again. When reads is given it receives what the reads gave (the checksum of the bytes
+// packed among it), and reads that disagree or end early return 0 with reads->steady false;
+// without it they return 3, a read error.
 int PackStream(CFile* dest, CFile* source, uint32_t size, PackProgressProc progress, void* user,
-               bool zlibOnly, uint32_t* checksum = nullptr);
+               bool zlibOnly, SourceReads* reads = nullptr);
+
+// Told before each read of a source by PackStream after its first (the source at its start
+// again) with the count of reads done, and once after its last read with the count of all. None
+// but in tests, which change the source there as another program might.
+typedef void (*SourceReadObserver)(unsigned readsDone, bool last);
+void SetSourceReadObserver(SourceReadObserver observer);
 // The same choice for a block in memory, without progress.
 int PackBlock(CFile* dest, const void* data, uint32_t length);
 

@@ -88,6 +88,8 @@
 #define IDS_BUILD_LEFTOVER_REPLACED_KEPT 1971
 // Every temporary name taken, some by builds that still run.
 #define IDS_BUILD_NO_TEMP_NAME_BUSY   1972
+// A source that another program changed under every read of it.
+#define IDS_BUILD_SOURCE_CHANGING     1973
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -24,8 +24,14 @@ BOOL CMappedFile::Open(const char* path)
     CMappedFile::Close();
     m_dwSize = 0;
     m_dwError = ERR_NONE;
-    m_hFile = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, NULL);
+    if (m_hGiven != INVALID_HANDLE_VALUE) {
+        if (!DuplicateHandle(GetCurrentProcess(), m_hGiven, GetCurrentProcess(), &m_hFile, 0,
+                             FALSE, DUPLICATE_SAME_ACCESS))
+            m_hFile = INVALID_HANDLE_VALUE;
+    } else {
+        m_hFile = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    }
     if (m_hFile == INVALID_HANDLE_VALUE) {
         m_dwError = ERR_OPEN;
         return FALSE;
@@ -293,13 +299,14 @@ BOOL CPEFile::ExportsName(const char* wanted) const
     return FALSE;
 }
 
-BOOL IsSelfRegistering(const char* path)
+BOOL IsSelfRegistering(const char* path, HANDLE open)
 {
     size_t length = strlen(path);
     if (length >= 4 && (lstrcmpiA(path + length - 4, ".reg") == 0 ||
                         lstrcmpiA(path + length - 4, ".tlb") == 0))
         return TRUE;
     CPEFile file;
+    file.ReadThrough(open);
     if (!file.Open(path))
         return FALSE;
     return file.ExportsName("DllRegisterServer");

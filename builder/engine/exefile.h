@@ -16,12 +16,18 @@ public:
     virtual ~CMappedFile();
     virtual BOOL Open(const char* path);
     virtual void Close();
+    // The next Open maps this open file (a handle of its own to it) rather than opening the
+    // path, so that a file already open is read as it is whatever its path names meanwhile.
+    void ReadThrough(HANDLE file) { m_hGiven = file; }
 
     HANDLE m_hFile;      // INVALID_HANDLE_VALUE when not open
     HANDLE m_hMapping;   // NULL when not open
     BYTE* m_pView;       // the whole file's bytes; NULL when not open
     DWORD m_dwSize;      // file length
     DWORD m_dwError;     // ERR_...
+
+private:
+    HANDLE m_hGiven = INVALID_HANDLE_VALUE;
 };
 
 class CExeFile : public CMappedFile
@@ -88,4 +94,5 @@ private:
 // TRUE for a ".reg" or ".tlb" file (any case) or a library image that exports
 // "DllRegisterServer". The export table is read from the file; the library is never loaded, so no
 // code of it runs and the answer does not depend on its bitness or on its dependencies.
-BOOL IsSelfRegistering(const char* path);
+// With file given (an open handle to the file at path), the file is read through it.
+BOOL IsSelfRegistering(const char* path, HANDLE file = INVALID_HANDLE_VALUE);

@@ -9,12 +9,12 @@
 #include "titlemacro.h"
 #include "versioninfo.h"
 
-DWORD GetFileVersionBlock(const char* path, BYTE block[20])
+DWORD GetFileVersionBlock(const char* path, BYTE block[20], HANDLE open)
 {
     // Read from the file's own bytes: the file is the author's, not trusted, and is never handed
     // to the system's loader or version routines.
     FileVersionValues values;
-    if (!ReadFileVersionValues(path, values))
+    if (!ReadFileVersionValues(path, values, open))
         return 0;
     memset(block, 0, kFileVersionBlockSize);
     StoreU32(block, values.fileVersionMS);
@@ -57,20 +57,6 @@ DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWO
             flags |= kEntryTypeLibrary;
     }
     return flags;
-}
-
-bool GetFileTimes(const char* path, FILETIME times[3])
-{
-    memset(times, 0, 3 * sizeof(FILETIME));
-    // Shared with readers alone: a file that another program holds open for writing gives no
-    // times, while one that others only read (another build of the same sources) gives them, and
-    // their reads go on.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = GetFileTime(file, &times[0], &times[1], &times[2]);
-    CloseHandle(file);
-    return ok != FALSE;
 }
 
 void WriteFileEntry(CFile& list, const CData& version, const CFileItem& item,

@@ -23,7 +23,8 @@ struct FileEntryValues {
 // The fixed version information of a file: 0 without it; else the block holds the file and
 // product versions, 0x2 is returned, and 0x4 is added when the first translation filled the
 // fifth word.
-DWORD GetFileVersionBlock(const char* path, BYTE block[20]);
+// With file given (an open handle to the file at path), the file is read through it.
+DWORD GetFileVersionBlock(const char* path, BYTE block[20], HANDLE file = INVALID_HANDLE_VALUE);
 
 // FileEntryFlags of an item's entry: the item's option bits, with 0x2 and 0x4 taken from the
 // file's version information (versionBits, as GetFileVersionBlock returns them) when the item
@@ -34,9 +35,6 @@ DWORD GetFileEntryFlags(DWORD itemFlags, DWORD versionBits, bool haveTimes);
 // 0x1000 when the source file is read-only, and for a registered entry (entry flag 0x1000)
 // 0x2000 when the source ends in ".reg", 0x4000 when it ends in ".tlb" (letter case ignored).
 DWORD GetFileEntrySecondFlags(const CFileItem& item, const char* sourcePath, DWORD entryFlags);
-// Creation, last access and last write time of a file, read through a handle that shares
-// nothing; false (and the times zero) when the file cannot be opened so.
-bool GetFileTimes(const char* path, FILETIME times[3]);
 
 // Writes one entry at the end of the version's list file. The menu and desktop shortcut strings
 // are written only with their names (plus ".lnk"), the title macro is expanded in the menu

@@ -127,10 +127,11 @@ BOOL ParseVersionBlock(const BYTE* block, DWORD length, FileVersionValues& value
     return TRUE;
 }
 
-BOOL ReadFileVersionValues(const char* path, FileVersionValues& values)
+BOOL ReadFileVersionValues(const char* path, FileVersionValues& values, HANDLE open)
 {
     memset(&values, 0, sizeof values);
     CMappedFile file;
+    file.ReadThrough(open);
     if (!file.Open(path))
         return FALSE;
     // The finder only reads the image; the view is read-only.

@@ -24,4 +24,6 @@ BOOL ParseVersionBlock(const BYTE* block, DWORD length, FileVersionValues& value
 
 // The version information of the PE program or library at path. FALSE when the file cannot be
 // opened, is no PE image, has no version resource or ParseVersionBlock refuses it.
-BOOL ReadFileVersionValues(const char* path, FileVersionValues& values);
+// With file given (an open handle to the file at path), the file is read through it.
+BOOL ReadFileVersionValues(const char* path, FileVersionValues& values,
+                           HANDLE file = INVALID_HANDLE_VALUE);

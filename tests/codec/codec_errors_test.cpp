@@ -222,3 +222,74 @@ TEST(BuilderCodec, FailingFilesMapToResults)
 }
 
 } // namespace
+
+namespace {
+
+CMemFile* g_changed = nullptr;
+int g_change = 0; // 0 none, 1 a byte written in place, 2 cut, 3 grown
+
+// Before the second read: the source changes as another program might change it.
+void ChangeBeforeSecondRead(unsigned readsDone, bool last)
+{
+    if (last || readsDone != 1 || !g_changed)
+        return;
+    ULONGLONG at = g_changed->GetPosition();
+    if (g_change == 1) {
+        g_changed->Seek(1000, CFile::begin);
+        uint8_t b = 0x5A;
+        g_changed->Write(&b, 1);
+    } else if (g_change == 2) {
+        g_changed->SetLength(g_changed->GetLength() / 2);
+    } else if (g_change == 3) {
+        g_changed->SeekToEnd();
+        g_changed->Write("grown", 5);
+    }
+    g_changed->Seek((LONGLONG)at, CFile::begin);
+}
+
+} // namespace
+
+// Reads of a source that disagree (written between the trials) or end early (cut) leave the
+// reads unsteady, or are a read error for a caller that asks for none; a source that grew gave
+// the same bytes up to the size asked.
+TEST(PackStreamReads, ReadsThatDisagreeOrEndEarly)
+{
+    std::vector<uint8_t> data = MakeData(kText, 60000);
+    data[1000] = 0x11;
+    struct Case
+    {
+        const char* name;
+        int change;
+        bool steady;
+    } cases[] = {
+        {"none", 0, true},
+        {"written in place", 1, false},
+        {"cut", 2, false},
+        {"grown", 3, true},
+    };
+    SetSourceReadObserver(ChangeBeforeSecondRead);
+    for (const Case& c : cases) {
+        for (bool withReads : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withReads ? " with reads" : " without"));
+            CMemFile source;
+            source.Write(data.data(), (UINT)data.size());
+            source.SeekToBegin();
+            g_changed = &source;
+            g_change = c.change;
+            CMemFile dest;
+            SourceReads reads;
+            int r = PackStream(&dest, &source, (uint32_t)data.size(), nullptr, nullptr, false,
+                               withReads ? &reads : nullptr);
+            EXPECT_EQ(withReads || c.steady ? 0 : 3, r);
+            if (withReads) {
+                EXPECT_EQ(c.steady, reads.steady);
+                if (c.steady) {
+                    EXPECT_EQ(data.size(), reads.read.count);
+                    EXPECT_EQ(RotateAddChecksum(0, data.data(), data.size()), reads.read.checksum);
+                }
+            }
+        }
+    }
+    SetSourceReadObserver(nullptr);
+    g_changed = nullptr;
+}

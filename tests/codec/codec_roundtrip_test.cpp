@@ -423,7 +423,7 @@ TEST(PackStreamChoice, DestinationWithRoomForTheWinnerOnly)
     SetTrialMemoryLimit(previous);
 }
 
-// PackStream's checksum is that of the size bytes from the source's position, whichever
+// PackStream's reads give the checksum of the size bytes from the source's position, whichever
 // encoder wins, also with zlib only.
 TEST(PackStreamChecksum, OfTheBytesPacked)
 {
@@ -438,10 +438,13 @@ TEST(PackStreamChecksum, OfTheBytesPacked)
                 CFile source("source.bin", CFile::modeRead | CFile::shareDenyNone);
                 source.Seek((LONGLONG)before, CFile::begin);
                 CMemFile dest;
-                uint32_t checksum = 1;
+                SourceReads reads;
+                reads.read.checksum = 1;
                 ASSERT_EQ(0, PackStream(&dest, &source, size, nullptr, nullptr, zlibOnly,
-                                        &checksum));
-                EXPECT_EQ(RotateAddChecksum(0, file.data() + before, size), checksum);
+                                        &reads));
+                EXPECT_TRUE(reads.steady);
+                EXPECT_EQ(size, reads.read.count);
+                EXPECT_EQ(RotateAddChecksum(0, file.data() + before, size), reads.read.checksum);
             }
         }
     }

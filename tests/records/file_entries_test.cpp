@@ -1,6 +1,8 @@
 // The builder's file entries, walked with the installation program's entry readers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <windows.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "data.h"
 #include "engine_strings.h"
 #include "fileentries.h"
+#include "source_file.h"
 #include "package_records.h"
 #include "record_test_support.h"
 
@@ -282,7 +285,7 @@ TEST(FileEntry, SecondFlagsFromTheReservedWordAndTheSourceFile)
     SetFileAttributesA("locked.dat", FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(FileEntry, TimesOfTheSourceFile)
+TEST(SourceFile, TimesAsItWasOpened)
 {
     WriteFileBytes("timed.txt", std::vector<uint8_t>(4, 't'));
     FILETIME set[3];
@@ -294,46 +297,93 @@ TEST(FileEntry, TimesOfTheSourceFile)
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     SetFileTime(h, &set[0], &set[1], &set[2]);
     CloseHandle(h);
+    CSourceFile file("timed.txt");
+    EXPECT_EQ(4u, file.Length());
+    // Written after it was opened: the times stay those of the bytes that were there.
+    WriteFileBytes("timed.txt", std::vector<uint8_t>(4, 'u'));
     FILETIME got[3] = {};
-    ASSERT_TRUE(GetFileTimes("timed.txt", got));
+    file.GetTimes(got);
     // The last write time is the third (creation times are not kept by every file system).
     EXPECT_EQ(set[2].dwHighDateTime, got[2].dwHighDateTime);
     EXPECT_EQ(set[2].dwLowDateTime, got[2].dwLowDateTime);
-    EXPECT_FALSE(GetFileTimes("missing.txt", got));
+    EXPECT_FALSE(file.HeldStill());
 }
 
-// The times are read from a file that others only read (another build of the same sources reads
-// it at the same moment); from a file that another program holds open for writing they stay zero.
-TEST(FileEntry, TimesOfAFileOpenElsewhere)
+// A source is read beside any other program that has it open, and a program may replace or
+// delete it meanwhile; what the build read is the file as it opened it.
+TEST(SourceFile, ReadBesideOtherPrograms)
 {
-    WriteFileBytes("opened.txt", std::vector<uint8_t>(4, 'o'));
     struct Case
     {
         const char* other;
         DWORD access;
-        bool times;
     } cases[] = {
-        {"read", GENERIC_READ, true},
-        {"written", GENERIC_WRITE, false},
-        {"read and written", GENERIC_READ | GENERIC_WRITE, false},
+        {"read", GENERIC_READ},
+        {"written", GENERIC_WRITE},
+        {"read and written", GENERIC_READ | GENERIC_WRITE},
     };
+    std::vector<uint8_t> bytes(100000);
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = (uint8_t)(i * 7 + i / 300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
-        HANDLE other = CreateFileA("opened.txt", c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
-                                   NULL);
+        WriteFileBytes("opened.txt", bytes);
+        HANDLE other = CreateFileA("opened.txt", c.access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   NULL, OPEN_EXISTING, 0, NULL);
         ASSERT_NE(INVALID_HANDLE_VALUE, other);
-        FILETIME got[3];
-        memset(got, 0xAB, sizeof got);
-        EXPECT_EQ(c.times, GetFileTimes("opened.txt", got));
+        CSourceFile file("opened.txt");
         CloseHandle(other);
-        for (int t = 0; t < 3; t++)
-            EXPECT_EQ(c.times, got[t].dwLowDateTime != 0 || got[t].dwHighDateTime != 0) << "time " << t;
-        // Its reads go on beside the other program's.
-        EXPECT_TRUE(GetFileTimes("opened.txt", got));
+        FILETIME got[3];
+        memset(got, 0, sizeof got);
+        file.GetTimes(got);
+        EXPECT_TRUE(got[2].dwLowDateTime != 0 || got[2].dwHighDateTime != 0);
+        // Moved aside and replaced while open (as a build places its new output over an
+        // earlier one that another build reads), then deleted: the read gives the file that
+        // was opened.
+        WriteFileBytes("newer.txt", std::vector<uint8_t>(bytes.size(), 'n'));
+        ASSERT_TRUE(MoveFileA("opened.txt", "aside.txt")) << GetLastError();
+        ASSERT_TRUE(MoveFileA("newer.txt", "opened.txt")) << GetLastError();
+        ASSERT_TRUE(DeleteFileA("aside.txt")) << GetLastError();
+        SourceRead read = file.ReadWhole();
+        EXPECT_EQ(bytes.size(), read.count);
+        EXPECT_EQ(RotateAddChecksum(0, bytes.data(), bytes.size()), read.checksum);
+        EXPECT_TRUE(file.HeldStill());
     }
-    FILETIME got[3];
-    memset(got, 0xAB, sizeof got);
-    EXPECT_FALSE(GetFileTimes("missing.txt", got));
-    EXPECT_EQ(0u, got[0].dwLowDateTime);
-    EXPECT_EQ(0u, got[2].dwHighDateTime);
+    EXPECT_THROW(CSourceFile("missing.txt"), CFileException*);
+}
+
+// HeldStill: the bytes read are the file's of one moment unless it was written in place or cut.
+TEST(SourceFile, HeldStillUnlessWrittenOrCut)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void(HANDLE)> make;
+        bool still;
+    } cases[] = {
+        {"none", [](HANDLE) {}, true},
+        {"appended", [](HANDLE h) { SetFilePointer(h, 0, NULL, FILE_END); DWORD n; WriteFile(h, "more", 4, &n, NULL); }, true},
+        {"written in place", [](HANDLE h) { DWORD n; WriteFile(h, "XY", 2, &n, NULL); }, false},
+        {"cut", [](HANDLE h) { SetFilePointer(h, 10, NULL, FILE_BEGIN); SetEndOfFile(h); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        WriteFileBytes("still.txt", std::vector<uint8_t>(5000, 's'));
+        // A write time set well in the past, so that any write moves it whatever the clock's
+        // resolution.
+        HANDLE h = CreateFileA("still.txt", GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        FILETIME past = {0x12340000u, 0x01C00000u};
+        SetFileTime(h, NULL, NULL, &past);
+        CloseHandle(h);
+        CSourceFile file("still.txt");
+        // The other program's handle, through which it changes the file.
+        h = CreateFileA("still.txt", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                        OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        c.make(h);
+        CloseHandle(h);
+        EXPECT_EQ(c.still, file.HeldStill());
+    }
 }
