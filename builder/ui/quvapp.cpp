@@ -236,6 +236,7 @@ BOOL CQuvApp::InitInstance()
 
     if (!cmdInfo.m_strProject.IsEmpty()) {
         m_bCommandLineProject = TRUE;
+        m_strCommandOutput = cmdInfo.m_bBuild ? cmdInfo.m_strOutput : CString();
         CQuvDoc* pDoc = static_cast<CQuvDoc*>(OpenDocumentFile(cmdInfo.m_strProject));
         if (pDoc && cmdInfo.m_bBuild) {
             m_bUnattended = TRUE;

@@ -30,6 +30,7 @@ public:
     CString m_strPreviewFile;     // every preview build writes its program here; deleted at exit
     BOOL m_bNoRescan;             // "/Z": no source-folder checks or rescans this run
     BOOL m_bCommandLineProject;   // a project named on the command line is being opened
+    CString m_strCommandOutput;   // the output that the command line gives it ("/O"; empty: none)
     BOOL m_bRichEditAvailable;
 
 protected:

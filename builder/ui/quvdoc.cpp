@@ -6,6 +6,8 @@
 #include "quvapp.h"
 #include "quvview.h"
 #include "placeid.h"
+#include "build_engine.h"
+#include "build_records.h"
 #include "scan.h"
 #include "resource.h"
 #include "frame.h"
@@ -61,6 +63,18 @@ void WriteNamesToStandardError(UINT nFormat, const CStringArray& names)
 
 
 }  // namespace
+
+namespace {
+
+// The output of the project whose source folders are rescanned as it opens.
+const COutputFiles* g_pOpenedOutput = NULL;
+
+BOOL IsTemporaryOrOutput(const char* pszPath)
+{
+    return IsBuildTemporaryFile(pszPath) || (g_pOpenedOutput && g_pOpenedOutput->Holds(pszPath));
+}
+
+} // namespace
 
 const CString& GetLastProjectFolder()
 {
@@ -330,12 +344,22 @@ BOOL CQuvDoc::OnOpenDocument(const char* pszPathName)
     }
 
     CStringArray added, removed;
+    // The program that the project builds and its volumes are no source of it, whichever folder
+    // they lie in: no build packs them, and a rescan does not list them.
+    CString output = bCommandLine && pApp && !pApp->m_strCommandOutput.IsEmpty()
+                         ? pApp->m_strCommandOutput
+                         : m_project.m_strOutputPath;
+    COutputFiles outputFiles(output);
+    g_pOpenedOutput = output.IsEmpty() ? NULL : &outputFiles;
+    ScanLeaveOutProc previous = SetScanLeaveOutProc(IsTemporaryOrOutput);
     for (int v = 0; v < m_project.m_versions.GetSize(); v++) {
         CData* pData = m_project.m_versions[v];
         CStringArray folders;
         CopyStringArray(folders, pData->m_sourceFolders);
         pData->RescanSourceDirectories(folders, pData->m_fileLists, &added, &removed);
     }
+    SetScanLeaveOutProc(previous);
+    g_pOpenedOutput = NULL;
     if (!bCommandLine && (added.GetSize() || removed.GetSize())) {
         if (g_pfnFilesChanged)
             g_pfnFilesChanged(added, removed);

@@ -658,6 +658,12 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
     std::string changed = MakeSampleProject(m_work, "changed");
     DeleteFileA((m_work + "changed\\readme.txt").c_str());
     WriteFileBytes(m_work + "changed\\notes.txt", std::vector<uint8_t>(10, 'n'));
+    // The output built into the project's own source folder, over an earlier program with its
+    // volume: neither is a file added to it.
+    RemoveTree(m_work + "inside\\");
+    std::string inside = MakeSampleProject(m_work, "inside");
+    WriteFileBytes(m_work + "inside\\P.exe", std::vector<uint8_t>(100, 'p'));
+    WriteFileBytes(m_work + "inside\\P.D01", std::vector<uint8_t>(100, 'd'));
     // The whole source folder gone: nothing to build from.
     std::string vanished = MakeSampleProject(m_work, "vanished");
     RemoveTree(m_work + "vanished\\");
@@ -682,6 +688,7 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         std::vector<std::string> messages;
         bool checkAgainstSample; // the package holds the sample project's files
         DWORD deadlineMs = 60000;
+        std::string writtenPath = ""; // the output, where it is not the others'
     } cases[] = {
         {"/B \"" + sample + "\" /O \"" + output + "\"", true, {}, true},
         {"/O \"" + output + "\" /B \"" + sample + "\"", true, {}, true},
@@ -690,6 +697,8 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         {"/B \"" + changed + "\" /O \"" + output + "\"", true,
          {"File removed from the source directory: readme.txt\n",
           "File added to the source directory: notes.txt\n"}, false},
+        {"/B \"" + inside + "\" /O \"" + m_work + "inside\\P.exe\"", true, {}, false, 60000,
+         m_work + "inside\\P.exe"},
         {"/B \"" + vanished + "\" /O \"" + output + "\"", false,
          {"Cannot build the install program: the source directory ", "vanished\\ is missing.\n"}, false},
         // A project that cannot be opened ends the run too, with the loader's message.
@@ -704,7 +713,7 @@ TEST_F(BuilderWindow, UnattendedBuildEndsByItself)
         guitest::ExitCode code = b.Wait(c.deadlineMs);
         ASSERT_EQ(code.Failure(), "") << c.args;
         EXPECT_EQ(code == 0, c.written) << c.args << "\n" << b.Errors();
-        EXPECT_EQ(Exists(output), c.written) << c.args;
+        EXPECT_EQ(Exists(c.writtenPath.empty() ? output : c.writtenPath), c.written) << c.args;
         std::string errors = b.Errors();
         errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
         for (const std::string& message : c.messages)
