@@ -1090,6 +1090,69 @@ TEST(Build, RecordDeletedOrChangedWhileReadIsLeftToWhoeverDidIt)
     s_touch = nullptr;
 }
 
+namespace {
+
+// The record that the listing observer deletes as the listing passes it, as its build ends then.
+std::string s_endingRecord;
+
+void EndWhileListed(const char* recordName)
+{
+    if (s_endingRecord.empty() || _stricmp(recordName, s_endingRecord.c_str()) != 0)
+        return;
+    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kBuildRecords) + "\\" + recordName).c_str());
+    s_endingRecord.clear();  // once: a listing again sees what is left
+}
+
+}  // namespace
+
+// The records are listed whole while builds end: a record there throughout the listing is found,
+// although the record listed just before it is deleted meanwhile (which moves the later ones down
+// one place). The ending build's record is made just before the killed one's, so that it is the
+// one listed just before it. Each case: who lists the records, and what it then finds.
+TEST(Build, RecordsListedWhileAnotherEndsMissNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& out)> check;
+    } cases[] = {
+        // A source folder's scan knows the killed build's temporary file.
+        {"scan", [](const std::string& out) { EXPECT_TRUE(IsBuildTemporaryFile((out + "~bv6a").c_str())); }},
+        // The next build's settling deletes the killed build's new file, and says so.
+        {"settling",
+         [](const std::string& out) {
+             RecordingLog log;
+             if (!SettleEnds(out, log))
+                 return;
+             EXPECT_EQ("P.exe=E0 ", Listing(out));
+             CString line;
+             line.Format(LoadText(IDS_BUILD_LEFTOVER_DELETED).c_str(), (out + "~bv6a").c_str());
+             EXPECT_NE(nullptr, log.Find((LPCSTR)line)) << (LPCSTR)line;
+         }},
+    };
+    SetRecordListObserver(EndWhileListed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        std::string ending = MakeFolder(std::string("listed_ending_") + c.name);
+        std::string out = MakeFolder(std::string("listed_killed_") + c.name);
+        WriteBytes(out + "P.exe", "E0");
+        Killed endingBuild{ending}, killed{out};
+        endingBuild.Make("~bv5a", "P.exe", "X0");
+        // A rebuild killed while it wrote: its new P.exe complete under a temporary name.
+        killed.Make("~bv6a", "P.exe", "N0");
+        killed.Complete("~bv6a");
+        killed.record.reset();
+        s_endingRecord = RecordOfFolder(ending);
+        ASSERT_FALSE(s_endingRecord.empty());
+        c.check(out);
+        EXPECT_EQ("", s_endingRecord) << "the ending build's record was not listed";
+        s_endingRecord.clear();
+    }
+    SetRecordListObserver(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
 // A source folder's scan lists no temporary file of a build, running or killed, and lists every
 // other file: one under a recorded name that is not the build's, one that no build recorded.
 TEST(Build, ScanListsNoTemporaryFileOfABuild)
