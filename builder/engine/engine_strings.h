@@ -88,6 +88,9 @@
 #define IDS_BUILD_LEFTOVER_REPLACED_KEPT 1971
 // Every temporary name taken, some by builds that still run.
 #define IDS_BUILD_NO_TEMP_NAME_BUSY   1972
+// The lock under which builds place their files into a folder: waited for, or not to be had.
+#define IDS_BUILD_PLACING_WAITS       1973
+#define IDS_BUILD_PLACING_LOCK_FAILED 1974
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_engine.h"
+#include "build_marks.h"
 #include "build_records.h"
 #include "builder.h"
 #include "engine_strings.h"
@@ -1697,4 +1698,127 @@ TEST(Build, RebuildKilledAsItDeletesLeftoversIsFinishedByTheNextBuild)
     EXPECT_EQ("P.D01=R1 P.D02=R2 P.exe=R0 ", Listing(out));
     EXPECT_EQ(0, RecordCount());
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+namespace {
+
+// Another build that holds a folder's placing lock, on a thread of its own: from Take until
+// Release, or a minute (a hang guard, so that a build that waits unseen ends all the same).
+class LockHolder
+{
+public:
+    explicit LockHolder(const std::string& folder) : m_folder(folder)
+    {
+        m_taken = CreateEventA(NULL, TRUE, FALSE, NULL);
+        m_release = CreateEventA(NULL, TRUE, FALSE, NULL);
+        m_thread = CreateThread(NULL, 0, Hold, this, 0, NULL);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_taken, 60000)) << "the lock was not taken";
+    }
+    ~LockHolder()
+    {
+        Release();
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_taken);
+        CloseHandle(m_release);
+    }
+    void Release() { SetEvent(m_release); }
+
+private:
+    static DWORD WINAPI Hold(void* data)
+    {
+        LockHolder* holder = (LockHolder*)data;
+        CPlacingLock lock(holder->m_folder.c_str());
+        SetEvent(holder->m_taken);
+        WaitForSingleObject(holder->m_release, 60000);
+        return 0;
+    }
+    std::string m_folder;
+    HANDLE m_taken, m_release, m_thread;
+};
+
+// A build's log that acts once on the line saying that the build waits for another's placing.
+struct WaitWatchLog : RecordingLog
+{
+    std::function<void()> onWait;
+    int waits = 0;
+    void AddLine(const char* text) override
+    {
+        RecordingLog::AddLine(text);
+        std::string says = LoadText(IDS_BUILD_PLACING_WAITS);
+        if (std::string(text).compare(0, says.find("%s"), says, 0, says.find("%s")) != 0)
+            return;
+        waits++;
+        if (onWait) {
+            std::function<void()> act = onWait;
+            onWait = nullptr;
+            act();
+        }
+    }
+};
+
+}  // namespace
+
+// A build into a folder where another build places its files waits for it, and says so after a
+// few seconds; then the other build's end lets it place its own, and the window's Cancel ends
+// it with the folder as it was. Each case: whether the wait ends by Cancel.
+TEST(Build, PlacingLockWaitIsSaidAndEndsByReleaseOrCancel)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "released");
+        std::string name = cancel ? "waits_cancelled" : "waits_released";
+        std::string src = MakeFolder(name + "_src"), out = MakeFolder(name + "_out");
+        WriteBytes(src + "a.txt", "a");
+        WriteBytes(out + "setup.exe", "E0");
+        auto project = NewProject(src, out + "setup.exe");
+        AddItem(*project, "a.txt");
+        MessageBoxScript script;  // the stop question answered Yes
+        CBuilder builder;
+        WaitWatchLog log;
+        BOOL placed;
+        {
+            LockHolder other(out);
+            log.onWait = [&]() {
+                if (!cancel) {
+                    other.Release();
+                    return;
+                }
+                // What the Build page's Cancel button does: set the request and queue a message.
+                builder.m_nCancelRequest = 1;
+                PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+            };
+            placed = builder.Build(project.get(), &log);
+        }
+        EXPECT_EQ(1, log.waits) << "the wait was not said once";
+        EXPECT_EQ(!cancel, placed != FALSE);
+        if (cancel)
+            EXPECT_EQ("setup.exe=E0 ", Listing(out));
+        else
+            EXPECT_NE((std::vector<uint8_t>{'E', '0'}), ReadFileBytes(out + "setup.exe"));
+    }
+}
+
+// A lock that cannot be had (an object of another kind under its name) ends the build with a
+// message that says so, and the folder as it was: the build never places without it.
+TEST(Build, PlacingLockNotToBeHadEndsTheBuild)
+{
+    std::string src = MakeFolder("lock_blocked_src"), out = MakeFolder("lock_blocked_out");
+    WriteBytes(src + "a.txt", "a");
+    WriteBytes(out + "setup.exe", "E0");
+    auto project = NewProject(src, out + "setup.exe");
+    AddItem(*project, "a.txt");
+    std::string lockName = "Global\\" + std::string(CPlacingLock::NameOf(out.c_str()));
+    HANDLE squatter = CreateEventA(NULL, TRUE, FALSE, lockName.c_str());
+    ASSERT_NE(nullptr, squatter);
+    MessageBoxScript script;
+    CBuilder builder;
+    RecordingLog log;
+    EXPECT_FALSE(builder.Build(project.get(), &log));
+    CloseHandle(squatter);
+    std::string says = LoadText(IDS_BUILD_PLACING_LOCK_FAILED);
+    bool said = false;
+    for (const Box& box : script.boxes)
+        said = said || box.text.compare(0, says.find("%s"), says, 0, says.find("%s")) == 0;
+    EXPECT_TRUE(said) << (script.boxes.empty() ? std::string("no message") : script.boxes[0].text);
+    EXPECT_EQ("setup.exe=E0 ", Listing(out));
 }
