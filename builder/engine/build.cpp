@@ -3,6 +3,7 @@
 #include "builder.h"
 #include "build_engine.h"
 #include "build_log.h"
+#include "build_marks.h"
 #include "build_records.h"
 #include "build_strings.h"
 #include "codec.h"
@@ -219,8 +220,20 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     // place, unrecorded).
     work.record.reset(new CBuildRecord);
     BOOL removable = IsRemovableOutput(work.outputPath);
-    work.record->SettleKilled(removable ? CString() : GetFolderOfPath(work.outputPath), m_pLog,
-                              removable ? CString() : work.outputPath);
+    // While the build waits for another build's placing into the folder, the window answers, and
+    // its Cancel ends the wait as it ends the build elsewhere.
+    struct PumpWhileWaiting
+    {
+        explicit PumpWhileWaiting(CBuilder* builder)
+        {
+            SetPlacingWaitPump([](void* user) { static_cast<CBuilder*>(user)->PumpMessages(); }, builder);
+        }
+        ~PumpWhileWaiting() { SetPlacingWaitPump(nullptr, nullptr); }
+    } pumping(this);
+    if (!SettleAtStart(work, removable)) {
+        DestroyProgress();
+        return FALSE;
+    }
     if (!CreateTempDataFile(work)) {
         DestroyProgress();
         // Nothing was opened: an earlier installation program and its volumes stay as they are.
@@ -260,13 +273,38 @@ BOOL CBuilder::Build(CDataArray* pProject, CBuildLog* pLog)
     return work.placed;
 }
 
+BOOL CBuilder::SettleAtStart(BuildWork& work, BOOL removable)
+{
+    try {
+        work.record->SettleKilled(removable ? CString() : GetFolderOfPath(work.outputPath), m_pLog,
+                                  removable ? CString() : work.outputPath);
+        return TRUE;
+    } catch (CUserException* e) {
+        e->Delete();
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
+    }
+    return FALSE;
+}
+
 void CBuilder::SettleUnplaced(BuildWork& work, BOOL removable)
 {
     // An incomplete program of the output, which this build meant to replace, stays so: the
-    // build says it now, with the files that stay, as it ends without its own in place.
-    if (!removable)
+    // build says it now, with the files that stay, as it ends without its own in place. A
+    // settling that ends in its wait for the folder's lock (cancelled, or the lock not to be had,
+    // said) is left to the next build.
+    if (removable)
+        return;
+    try {
         work.record->SettleKilled(GetFolderOfPath(work.outputPath), m_pLog, work.outputPath,
                                   CBuildRecord::kBuildFails);
+    } catch (CUserException* e) {
+        e->Delete();
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
+    }
 }
 
 void CBuilder::ReportBuildError(BuildWork& work, CException* e)

@@ -1,5 +1,8 @@
 // The running builds' marks and the placing locks, in the namespace that every session shares.
 #include "build_marks.h"
+#include "build_log.h"
+#include "custom_exception.h"
+#include "engine_strings.h"
 #include "placeid.h"
 
 #include <sddl.h>
@@ -32,12 +35,16 @@ HANDLE CreateLockMutex(const CString& name)
     // what a lock needs, where that is granted.
     if (!mutex && GetLastError() == ERROR_ACCESS_DENIED)
         mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kGlobal + name);
-    if (!mutex)
-        mutex = CreateMutexA(&attributes, FALSE, name);
+    // No lock of this session's own in its place: builds of other sessions would not wait on it.
+    DWORD error = GetLastError();
     if (descriptor)
         LocalFree(descriptor);
+    SetLastError(error);
     return mutex;
 }
+
+thread_local PlacingWaitPump t_pump = nullptr;
+thread_local void* t_pumpUser = nullptr;
 
 }  // namespace
 
@@ -77,17 +84,49 @@ CString CPlacingLock::NameOf(const CString& folder)
     return name;
 }
 
-CPlacingLock::CPlacingLock(const CString& folder) : m_mutex(CreateLockMutex(NameOf(folder)))
+void SetPlacingWaitPump(PlacingWaitPump pump, void* user)
 {
-    // An abandoned lock (its holder was killed) is this build's all the same.
-    if (m_mutex)
-        WaitForSingleObject(m_mutex, INFINITE);
+    t_pump = pump;
+    t_pumpUser = user;
+}
+
+CPlacingLock::CPlacingLock(const CString& folder, CBuildLog* log) : m_mutex(CreateLockMutex(NameOf(folder)))
+{
+    if (!m_mutex)
+        ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
+    try {
+        Wait(folder, log);
+    } catch (...) {
+        CloseHandle(m_mutex);
+        throw;
+    }
+}
+
+void CPlacingLock::Wait(const CString& folder, CBuildLog* log)
+{
+    // Short slices, so that the window answers its Cancel at once; the line only once the wait is
+    // long enough to wonder at, so that a build that waits a moment says nothing.
+    const DWORD kSliceMs = 100, kSayAfterMs = 3000;
+    DWORD began = GetTickCount();
+    BOOL said = FALSE;
+    for (;;) {
+        // An abandoned lock (its holder was killed) is this build's all the same.
+        DWORD result = WaitForSingleObject(m_mutex, kSliceMs);
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+            return;
+        if (result != WAIT_TIMEOUT)
+            ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
+        if (!said && GetTickCount() - began >= kSayAfterMs) {
+            AddLogLine(log, IDS_BUILD_PLACING_WAITS, folder);
+            said = TRUE;
+        }
+        if (t_pump)
+            t_pump(t_pumpUser);
+    }
 }
 
 CPlacingLock::~CPlacingLock()
 {
-    if (m_mutex) {
-        ReleaseMutex(m_mutex);
-        CloseHandle(m_mutex);
-    }
+    ReleaseMutex(m_mutex);
+    CloseHandle(m_mutex);
 }

@@ -21,12 +21,24 @@ HANDLE CreateRunningMark(const CString& recordName);
 // whether or not this process may open it.
 BOOL IsBuildRunning(const CString& recordName);
 
+class CBuildLog;
+
+// Called about ten times a second while a build of the calling thread waits for a placing lock
+// (user: what was set with it): the builder's message pump, whose Cancel ends the wait by raising
+// the user exception. None outside a build; NULL sets none.
+typedef void (*PlacingWaitPump)(void* user);
+void SetPlacingWaitPump(PlacingWaitPump pump, void* user);
+
 // While it lives, no other build of this computer into the folder (by any name of the folder)
 // places its files or settles what killed builds left there.
 class CPlacingLock
 {
 public:
-    explicit CPlacingLock(const CString& folder);
+    // Takes the folder's lock, waiting for the build that holds it; after a few seconds of waiting
+    // says so in the log (none: silent). A lock that cannot be made or waited for (an object of
+    // another kind under its name) raises the build error that says so, and the pump's Cancel the
+    // user exception: either way nothing is held and nothing in the folder was touched.
+    explicit CPlacingLock(const CString& folder, CBuildLog* log = nullptr);
     ~CPlacingLock();
     CPlacingLock(const CPlacingLock&) = delete;
     CPlacingLock& operator=(const CPlacingLock&) = delete;
@@ -35,5 +47,8 @@ public:
     static CString NameOf(const CString& folder);
 
 private:
+    // Waits until the lock is this build's, as the constructor says.
+    void Wait(const CString& folder, CBuildLog* log);
+
     HANDLE m_mutex;
 };

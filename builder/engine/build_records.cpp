@@ -277,7 +277,7 @@ BOOL SameFileStill(const CString& path, const Entry& seen)
 
 void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CString& output, Moment moment)
 {
-    std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder));
+    std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder, sink));
     COnceLog once(sink, m_said);
     CBuildLog* log = sink ? &once : nullptr;
     Settling settling{*this, folder, log};

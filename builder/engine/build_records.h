@@ -181,6 +181,10 @@ private:
 // test deletes or changes the record there, as a build that ends or settles it may at that moment.
 typedef void (*RecordReadObserver)(const char* recordName);
 void SetRecordReadObserver(RecordReadObserver observer);
+// Told as a build lists the records' keys, after each name that it listed (recordName). None in
+// the builder; a test deletes another record there, as a build that ends may at that moment.
+typedef void (*RecordListObserver)(const char* recordName);
+void SetRecordListObserver(RecordListObserver observer);
 
 // Whether the file is a temporary file of a build (running, or killed and not settled yet), as
 // its build's record and the file's identity prove: the scan of a source folder never lists one.

@@ -166,6 +166,10 @@ private:
     // removable disk the output unless volumes continue it), the progress and the temporary
     // data file gone.
     void CleanUpBuild(BuildWork& work);
+    // As the build begins: what killed builds left is settled (their data files, and, but on a
+    // removable disk, their files in the output's folder). FALSE when the build ends there: it was
+    // cancelled while it waited for the folder's placing lock, or the lock was not to be had (said).
+    BOOL SettleAtStart(BuildWork& work, BOOL removable);
     // After a build that did not put its files in place: what killed builds of its output left is
     // settled once more, and an incomplete program of it said to stay so (not on a removable disk).
     void SettleUnplaced(BuildWork& work, BOOL removable);

@@ -90,6 +90,9 @@
 #define IDS_BUILD_NO_TEMP_NAME_BUSY   1972
 // A source that another program changed under every read of it.
 #define IDS_BUILD_SOURCE_CHANGING     1973
+// The lock under which builds place their files into a folder: waited for, or not to be had.
+#define IDS_BUILD_PLACING_WAITS       1974
+#define IDS_BUILD_PLACING_LOCK_FAILED 1975
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

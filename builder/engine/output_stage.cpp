@@ -383,7 +383,7 @@ void COutputStage::PlaceAll(CBuildLog* log)
     // Another build of this computer into this folder puts its files in place before or after
     // this one, never between its steps.
     Told(kPlacingBegins, m_outputPath);
-    CPlacingLock placing(m_folder);
+    CPlacingLock placing(m_folder, log);
     // A build of this output killed since this one settled the folder left its files here:
     // settled now, one way whole where it can be, so that its record does not outlive the
     // program that this build puts in place.

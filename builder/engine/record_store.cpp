@@ -72,6 +72,7 @@ static DWORD ReadDword(HKEY key, const char* name)
 }
 
 static RecordReadObserver s_readObserver = nullptr;
+static RecordListObserver s_listObserver = nullptr;
 
 // What identifies the state of an open key: its last write time and how many values it has.
 // FALSE when it cannot be read (the key was deleted).
@@ -149,9 +150,24 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
     return TRUE;
 }
 
-std::vector<CString> ListNames(HKEY key, BOOL values)
+// What tells that a key's names changed: its last write time, its subkeys and values counted.
+// Adding or deleting a subkey or a value writes the key. FALSE when it cannot be read.
+static BOOL NamesState(HKEY key, ULONGLONG state[3])
 {
-    std::vector<CString> names;
+    FILETIME time;
+    DWORD keys = 0, values = 0;
+    if (RegQueryInfoKeyA(key, NULL, NULL, NULL, &keys, NULL, NULL, &values, NULL, NULL, NULL, &time) != ERROR_SUCCESS)
+        return FALSE;
+    state[0] = TimeValue(time);
+    state[1] = keys;
+    state[2] = values;
+    return TRUE;
+}
+
+// One walk of the key's value names (values) or subkey names by index, added to names where
+// they are not there yet.
+static void WalkNames(HKEY key, BOOL values, std::vector<CString>& names)
+{
     char name[MAX_PATH];
     for (DWORD i = 0;; i++) {
         DWORD size = sizeof name;
@@ -161,7 +177,32 @@ std::vector<CString> ListNames(HKEY key, BOOL values)
             continue;
         if (result != ERROR_SUCCESS)
             break;
-        names.push_back(name);
+        BOOL known = FALSE;
+        for (const CString& listed : names)
+            known = known || listed == name;
+        if (!known)
+            names.push_back(name);
+        if (!values && s_listObserver)
+            s_listObserver(name);
+    }
+}
+
+std::vector<CString> ListNames(HKEY key, BOOL values)
+{
+    // A walk by index skips the name after one deleted behind it (the later names move down one
+    // index). So the key is walked again while it changed during the walk: a walk that began and
+    // ended on one state of the key saw every name that it held throughout, as no name was added
+    // or deleted meanwhile. The walks' names are gathered, so that a key that never holds still
+    // within the limit gives every name that some walk saw.
+    const int kWalks = 8;
+    std::vector<CString> names;
+    for (int walk = 0; walk < kWalks; walk++) {
+        ULONGLONG before[3], after[3];
+        if (!NamesState(key, before))
+            break;
+        WalkNames(key, values, names);
+        if (!NamesState(key, after) || memcmp(before, after, sizeof before) == 0)
+            break;
     }
     return names;
 }
@@ -199,4 +240,9 @@ void DropFiles(HKEY key, const BuildRecord& record)
 void SetRecordReadObserver(RecordReadObserver observer)
 {
     buildrecords::s_readObserver = observer;
+}
+
+void SetRecordListObserver(RecordListObserver observer)
+{
+    buildrecords::s_listObserver = observer;
 }

@@ -77,12 +77,12 @@ struct BuildRecord
 // earlier file that was not moved aside is one of the files too, told in place by its identity.
 BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record);
 
-// The names of the records' keys, as far as they can be listed: builds that begin and end add
-// and delete keys meanwhile, so a name listed may be gone when it is opened, and one added since
-// may be missing (the next build sees it).
+// The names of the records' keys: every record there throughout the listing, although builds that
+// begin and end add and delete keys meanwhile; a name listed may be gone when it is opened, and
+// one added since may be missing (the next build sees it).
 std::vector<CString> RecordNames(HKEY records);
 // The names of an open key's values (values) or subkeys, listed as RecordNames lists: a name too
-// long for a record's is skipped, and any other answer but a name ends the list.
+// long for a record's is skipped, and any other answer but a name ends a walk of the key.
 std::vector<CString> ListNames(HKEY key, BOOL values);
 
 // Whether the record (recordName) names the file at path: as its data file, or by the value of

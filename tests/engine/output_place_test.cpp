@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_engine.h"
+#include "build_marks.h"
 #include "build_records.h"
 #include "builder.h"
 #include "engine_strings.h"
@@ -1090,6 +1091,69 @@ TEST(Build, RecordDeletedOrChangedWhileReadIsLeftToWhoeverDidIt)
     s_touch = nullptr;
 }
 
+namespace {
+
+// The record that the listing observer deletes as the listing passes it, as its build ends then.
+std::string s_endingRecord;
+
+void EndWhileListed(const char* recordName)
+{
+    if (s_endingRecord.empty() || _stricmp(recordName, s_endingRecord.c_str()) != 0)
+        return;
+    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kBuildRecords) + "\\" + recordName).c_str());
+    s_endingRecord.clear();  // once: a listing again sees what is left
+}
+
+}  // namespace
+
+// The records are listed whole while builds end: a record there throughout the listing is found,
+// although the record listed just before it is deleted meanwhile (which moves the later ones down
+// one place). The ending build's record is made just before the killed one's, so that it is the
+// one listed just before it. Each case: who lists the records, and what it then finds.
+TEST(Build, RecordsListedWhileAnotherEndsMissNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& out)> check;
+    } cases[] = {
+        // A source folder's scan knows the killed build's temporary file.
+        {"scan", [](const std::string& out) { EXPECT_TRUE(IsBuildTemporaryFile((out + "~bv6a").c_str())); }},
+        // The next build's settling deletes the killed build's new file, and says so.
+        {"settling",
+         [](const std::string& out) {
+             RecordingLog log;
+             if (!SettleEnds(out, log))
+                 return;
+             EXPECT_EQ("P.exe=E0 ", Listing(out));
+             CString line;
+             line.Format(LoadText(IDS_BUILD_LEFTOVER_DELETED).c_str(), (out + "~bv6a").c_str());
+             EXPECT_NE(nullptr, log.Find((LPCSTR)line)) << (LPCSTR)line;
+         }},
+    };
+    SetRecordListObserver(EndWhileListed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        std::string ending = MakeFolder(std::string("listed_ending_") + c.name);
+        std::string out = MakeFolder(std::string("listed_killed_") + c.name);
+        WriteBytes(out + "P.exe", "E0");
+        Killed endingBuild{ending}, killed{out};
+        endingBuild.Make("~bv5a", "P.exe", "X0");
+        // A rebuild killed while it wrote: its new P.exe complete under a temporary name.
+        killed.Make("~bv6a", "P.exe", "N0");
+        killed.Complete("~bv6a");
+        killed.record.reset();
+        s_endingRecord = RecordOfFolder(ending);
+        ASSERT_FALSE(s_endingRecord.empty());
+        c.check(out);
+        EXPECT_EQ("", s_endingRecord) << "the ending build's record was not listed";
+        s_endingRecord.clear();
+    }
+    SetRecordListObserver(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
 // A source folder's scan lists no temporary file of a build, running or killed, and lists every
 // other file: one under a recorded name that is not the build's, one that no build recorded.
 TEST(Build, ScanListsNoTemporaryFileOfABuild)
@@ -1634,4 +1698,127 @@ TEST(Build, RebuildKilledAsItDeletesLeftoversIsFinishedByTheNextBuild)
     EXPECT_EQ("P.D01=R1 P.D02=R2 P.exe=R0 ", Listing(out));
     EXPECT_EQ(0, RecordCount());
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+namespace {
+
+// Another build that holds a folder's placing lock, on a thread of its own: from Take until
+// Release, or a minute (a hang guard, so that a build that waits unseen ends all the same).
+class LockHolder
+{
+public:
+    explicit LockHolder(const std::string& folder) : m_folder(folder)
+    {
+        m_taken = CreateEventA(NULL, TRUE, FALSE, NULL);
+        m_release = CreateEventA(NULL, TRUE, FALSE, NULL);
+        m_thread = CreateThread(NULL, 0, Hold, this, 0, NULL);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_taken, 60000)) << "the lock was not taken";
+    }
+    ~LockHolder()
+    {
+        Release();
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_taken);
+        CloseHandle(m_release);
+    }
+    void Release() { SetEvent(m_release); }
+
+private:
+    static DWORD WINAPI Hold(void* data)
+    {
+        LockHolder* holder = (LockHolder*)data;
+        CPlacingLock lock(holder->m_folder.c_str());
+        SetEvent(holder->m_taken);
+        WaitForSingleObject(holder->m_release, 60000);
+        return 0;
+    }
+    std::string m_folder;
+    HANDLE m_taken, m_release, m_thread;
+};
+
+// A build's log that acts once on the line saying that the build waits for another's placing.
+struct WaitWatchLog : RecordingLog
+{
+    std::function<void()> onWait;
+    int waits = 0;
+    void AddLine(const char* text) override
+    {
+        RecordingLog::AddLine(text);
+        std::string says = LoadText(IDS_BUILD_PLACING_WAITS);
+        if (std::string(text).compare(0, says.find("%s"), says, 0, says.find("%s")) != 0)
+            return;
+        waits++;
+        if (onWait) {
+            std::function<void()> act = onWait;
+            onWait = nullptr;
+            act();
+        }
+    }
+};
+
+}  // namespace
+
+// A build into a folder where another build places its files waits for it, and says so after a
+// few seconds; then the other build's end lets it place its own, and the window's Cancel ends
+// it with the folder as it was. Each case: whether the wait ends by Cancel.
+TEST(Build, PlacingLockWaitIsSaidAndEndsByReleaseOrCancel)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "released");
+        std::string name = cancel ? "waits_cancelled" : "waits_released";
+        std::string src = MakeFolder(name + "_src"), out = MakeFolder(name + "_out");
+        WriteBytes(src + "a.txt", "a");
+        WriteBytes(out + "setup.exe", "E0");
+        auto project = NewProject(src, out + "setup.exe");
+        AddItem(*project, "a.txt");
+        MessageBoxScript script;  // the stop question answered Yes
+        CBuilder builder;
+        WaitWatchLog log;
+        BOOL placed;
+        {
+            LockHolder other(out);
+            log.onWait = [&]() {
+                if (!cancel) {
+                    other.Release();
+                    return;
+                }
+                // What the Build page's Cancel button does: set the request and queue a message.
+                builder.m_nCancelRequest = 1;
+                PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+            };
+            placed = builder.Build(project.get(), &log);
+        }
+        EXPECT_EQ(1, log.waits) << "the wait was not said once";
+        EXPECT_EQ(!cancel, placed != FALSE);
+        if (cancel)
+            EXPECT_EQ("setup.exe=E0 ", Listing(out));
+        else
+            EXPECT_NE((std::vector<uint8_t>{'E', '0'}), ReadFileBytes(out + "setup.exe"));
+    }
+}
+
+// A lock that cannot be had (an object of another kind under its name) ends the build with a
+// message that says so, and the folder as it was: the build never places without it.
+TEST(Build, PlacingLockNotToBeHadEndsTheBuild)
+{
+    std::string src = MakeFolder("lock_blocked_src"), out = MakeFolder("lock_blocked_out");
+    WriteBytes(src + "a.txt", "a");
+    WriteBytes(out + "setup.exe", "E0");
+    auto project = NewProject(src, out + "setup.exe");
+    AddItem(*project, "a.txt");
+    std::string lockName = "Global\\" + std::string(CPlacingLock::NameOf(out.c_str()));
+    HANDLE squatter = CreateEventA(NULL, TRUE, FALSE, lockName.c_str());
+    ASSERT_NE(nullptr, squatter);
+    MessageBoxScript script;
+    CBuilder builder;
+    RecordingLog log;
+    EXPECT_FALSE(builder.Build(project.get(), &log));
+    CloseHandle(squatter);
+    std::string says = LoadText(IDS_BUILD_PLACING_LOCK_FAILED);
+    bool said = false;
+    for (const Box& box : script.boxes)
+        said = said || box.text.compare(0, says.find("%s"), says, 0, says.find("%s")) == 0;
+    EXPECT_TRUE(said) << (script.boxes.empty() ? std::string("no message") : script.boxes[0].text);
+    EXPECT_EQ("setup.exe=E0 ", Listing(out));
 }
