@@ -8,6 +8,9 @@
 #include <sddl.h>
 #include <stdint.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 // The namespace that every session shares. A process that may not make objects there (none
@@ -43,6 +46,17 @@ HANDLE CreateLockMutex(const CString& name)
     return mutex;
 }
 
+// The locks that this thread holds, by NameOf their folder, each with how many times it was
+// taken: a build that settles again as it places takes its folder's lock once more, which it holds
+// already (a lock file opened twice without sharing would wait for itself).
+struct HeldLock
+{
+    int count;
+    HANDLE file;
+    HANDLE mutex;
+};
+thread_local std::map<std::string, HeldLock>* t_held = nullptr;
+
 thread_local PlacingWaitPump t_pump = nullptr;
 thread_local void* t_pumpUser = nullptr;
 
@@ -50,8 +64,32 @@ thread_local void* t_pumpUser = nullptr;
 
 HANDLE CreateRunningMark(const CString& recordName)
 {
-    HANDLE mark = CreateMutexA(NULL, FALSE, kGlobal + RunningMarkName(recordName));
-    return mark ? mark : CreateMutexA(NULL, FALSE, RunningMarkName(recordName));
+    // Open to the user's own account, whatever rights the build runs with (an elevated build's
+    // mark is one that the user's other builds can see): an object under the name that the user
+    // may not open is another account's, never a build of the user's.
+    CString access = "D:(A;;GA;;;SY)";
+    HANDLE token = NULL;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        BYTE buffer[256];
+        DWORD length = 0;
+        char* sid = NULL;
+        if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+            ConvertSidToStringSidA(((TOKEN_USER*)buffer)->User.Sid, &sid)) {
+            access += CString("(A;;GA;;;") + sid + ")";
+            LocalFree(sid);
+        }
+        CloseHandle(token);
+    }
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, NULL, FALSE};
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(access, SDDL_REVISION_1, &descriptor, NULL))
+        attributes.lpSecurityDescriptor = descriptor;
+    HANDLE mark = CreateMutexA(&attributes, FALSE, kGlobal + RunningMarkName(recordName));
+    if (!mark)
+        mark = CreateMutexA(&attributes, FALSE, RunningMarkName(recordName));
+    if (descriptor)
+        LocalFree(descriptor);
+    return mark;
 }
 
 BOOL IsBuildRunning(const CString& recordName)
@@ -62,9 +100,8 @@ BOOL IsBuildRunning(const CString& recordName)
             CloseHandle(mark);
             return TRUE;
         }
-        // There, but another account's: it runs all the same.
-        if (GetLastError() == ERROR_ACCESS_DENIED)
-            return TRUE;
+        // A mark that the user may not open (or an object of another kind) is no build of the
+        // user's: another account's object under the name keeps no record unsettled.
     }
     return FALSE;
 }
@@ -90,43 +127,115 @@ void SetPlacingWaitPump(PlacingWaitPump pump, void* user)
     t_pumpUser = user;
 }
 
-CPlacingLock::CPlacingLock(const CString& folder, CBuildLog* log) : m_mutex(CreateLockMutex(NameOf(folder)))
+const char kPlacingLockName[] = "~bvlock";
+
+BOOL IsPlacingLockFile(const char* path)
 {
-    if (!m_mutex)
-        ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
-    try {
-        Wait(folder, log);
-    } catch (...) {
-        CloseHandle(m_mutex);
-        throw;
-    }
+    const char* slash = strrchr(path, '\\');
+    return lstrcmpiA(slash ? slash + 1 : path, kPlacingLockName) == 0;
 }
 
-void CPlacingLock::Wait(const CString& folder, CBuildLog* log)
+CString CPlacingLock::FileOf(const CString& folder)
+{
+    CString path = folder;
+    if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\')
+        path += '\\';
+    return path + kPlacingLockName;
+}
+
+CPlacingLock::CPlacingLock(const CString& folder, CBuildLog* log)
+    : m_file(INVALID_HANDLE_VALUE), m_mutex(NULL), m_key((LPCSTR)NameOf(folder))
+{
+    if (!t_held)
+        t_held = new std::map<std::string, HeldLock>;
+    auto held = t_held->find(m_key);
+    if (held != t_held->end()) {
+        held->second.count++;
+        return;
+    }
+    Take(folder, log);
+    (*t_held)[m_key] = HeldLock{1, m_file, m_mutex};
+}
+
+void CPlacingLock::Take(const CString& folder, CBuildLog* log)
 {
     // Short slices, so that the window answers its Cancel at once; the line only once the wait is
     // long enough to wonder at, so that a build that waits a moment says nothing.
     const DWORD kSliceMs = 100, kSayAfterMs = 3000;
-    DWORD began = GetTickCount();
+    CString path = FileOf(folder);
+    BOOL byFile = path.GetLength() < MAX_PATH;
+    DWORD began = GetTickCount(), deniedSince = 0;
     BOOL said = FALSE;
-    for (;;) {
-        // An abandoned lock (its holder was killed) is this build's all the same.
-        DWORD result = WaitForSingleObject(m_mutex, kSliceMs);
-        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
-            return;
-        if (result != WAIT_TIMEOUT)
-            ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
-        if (!said && GetTickCount() - began >= kSayAfterMs) {
-            AddLogLine(log, IDS_BUILD_PLACING_WAITS, folder);
-            said = TRUE;
+    try {
+        for (;;) {
+            if (byFile ? TryFile(folder, path, deniedSince) : TryMutex(folder, kSliceMs))
+                return;
+            if (!said && GetTickCount() - began >= kSayAfterMs) {
+                AddLogLine(log, IDS_BUILD_PLACING_WAITS, folder);
+                said = TRUE;
+            }
+            if (t_pump)
+                t_pump(t_pumpUser);
+            if (byFile)
+                Sleep(kSliceMs);
         }
-        if (t_pump)
-            t_pump(t_pumpUser);
+    } catch (...) {
+        if (m_mutex)
+            CloseHandle(m_mutex);
+        m_mutex = NULL;
+        throw;
     }
+}
+
+BOOL CPlacingLock::TryFile(const CString& folder, const CString& path, DWORD& deniedSince)
+{
+    // A lock file that its build's end left behind (a computer that went down with it) is opened
+    // as it is, and deleted with this build's.
+    m_file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    if (m_file != INVALID_HANDLE_VALUE)
+        return TRUE;
+    DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION)
+        return FALSE;
+    // The lock file of a build that has just let go is denied until it is gone: a moment.
+    const DWORD kDeletingMs = 2000;
+    if (error == ERROR_ACCESS_DENIED) {
+        DWORD now = GetTickCount();
+        if (!deniedSince)
+            deniedSince = now ? now : 1;
+        if (now - deniedSince < kDeletingMs)
+            return FALSE;
+    }
+    ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)error);
+}
+
+BOOL CPlacingLock::TryMutex(const CString& folder, DWORD waitMs)
+{
+    if (!m_mutex) {
+        m_mutex = CreateLockMutex(NameOf(folder));
+        if (!m_mutex)
+            ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
+    }
+    // An abandoned lock (its holder was killed) is this build's all the same.
+    DWORD result = WaitForSingleObject(m_mutex, waitMs);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+        return TRUE;
+    if (result != WAIT_TIMEOUT)
+        ThrowBuildError(IDS_BUILD_PLACING_LOCK_FAILED, (LPCSTR)folder, (unsigned long)GetLastError());
+    return FALSE;
 }
 
 CPlacingLock::~CPlacingLock()
 {
-    ReleaseMutex(m_mutex);
-    CloseHandle(m_mutex);
+    auto held = t_held->find(m_key);
+    if (--held->second.count > 0)
+        return;
+    if (held->second.file != INVALID_HANDLE_VALUE)
+        CloseHandle(held->second.file);
+    if (held->second.mutex) {
+        ReleaseMutex(held->second.mutex);
+        CloseHandle(held->second.mutex);
+    }
+    t_held->erase(held);
 }

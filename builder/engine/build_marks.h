@@ -13,12 +13,15 @@
 #include <windows.h>
 #include "classlib.h"
 
+#include <string>
+
 // The mark of a running build, by its record's name; NULL when it cannot be made. The build runs
 // until the handle is closed (or its process ends).
 HANDLE CreateRunningMark(const CString& recordName);
 
-// Whether the build of the record still runs: its mark is there, in this session or another,
-// whether or not this process may open it.
+// Whether the build of the record still runs: its mark is there, in this session or another, as
+// the user's builds make it (open to the user's account, however elevated). An object under the
+// name that the user may not open is another account's, and no build of the user's.
 BOOL IsBuildRunning(const CString& recordName);
 
 class CBuildLog;
@@ -29,26 +32,50 @@ class CBuildLog;
 typedef void (*PlacingWaitPump)(void* user);
 void SetPlacingWaitPump(PlacingWaitPump pump, void* user);
 
-// While it lives, no other build of this computer into the folder (by any name of the folder)
-// places its files or settles what killed builds left there.
+// While it lives, no other build into the folder (by any name of the folder, of any account or
+// computer that writes it) places its files or settles what killed builds left there.
+//
+// The lock is a file in the folder (kPlacingLockName), held open without sharing and deleted when
+// it is closed, also when its build's process is killed. Only an account that may write the
+// folder can make it, so no other can hold the user's builds back; and since the file system
+// orders the opens, builds of two computers into one shared folder place one after the other as
+// well. Where the lock file's path would be longer than a path can be (an output of a name of a
+// few characters at the edge of the path's length), the lock is a mutex named by what the folder
+// is, in the namespace that every session shares, as builds of this computer know it.
 class CPlacingLock
 {
 public:
     // Takes the folder's lock, waiting for the build that holds it; after a few seconds of waiting
-    // says so in the log (none: silent). A lock that cannot be made or waited for (an object of
-    // another kind under its name) raises the build error that says so, and the pump's Cancel the
-    // user exception: either way nothing is held and nothing in the folder was touched.
+    // says so in the log (none: silent). A lock that cannot be had (the folder cannot be written,
+    // something else under the lock file's name) raises the build error that says so, and the
+    // pump's Cancel the user exception: either way nothing is held and nothing in the folder was
+    // touched. A thread that holds the folder's lock already takes it again at once; the lock is
+    // let go when the first of its takers ends.
     explicit CPlacingLock(const CString& folder, CBuildLog* log = nullptr);
     ~CPlacingLock();
     CPlacingLock(const CPlacingLock&) = delete;
     CPlacingLock& operator=(const CPlacingLock&) = delete;
 
-    // The name of the folder's lock, the same for every name of the folder.
+    // The name of the folder's lock mutex, the same for every name of the folder.
     static CString NameOf(const CString& folder);
+    // The path of the folder's lock file.
+    static CString FileOf(const CString& folder);
 
 private:
-    // Waits until the lock is this build's, as the constructor says.
-    void Wait(const CString& folder, CBuildLog* log);
+    // One try at the lock (the mutex's waits up to waitMs): TRUE when it is this build's, FALSE
+    // when another build holds it. Raises the build error when it cannot be had.
+    BOOL TryFile(const CString& folder, const CString& path, DWORD& deniedSince);
+    BOOL TryMutex(const CString& folder, DWORD waitMs);
+    // Waits for the lock and takes it, as the constructor says, when this thread holds it not yet.
+    void Take(const CString& folder, CBuildLog* log);
 
+    HANDLE m_file;
     HANDLE m_mutex;
+    std::string m_key; // NameOf the folder
 };
+
+// The lock file's name: not of a build's temporary form (IsStageFileName), never packed, never
+// listed by a scan, never taken for a file that a build left.
+extern const char kPlacingLockName[];
+// Whether the last name of the path is the lock file's.
+BOOL IsPlacingLockFile(const char* path);

@@ -437,6 +437,9 @@ std::set<std::string> CBuildRecord::NamesRecordedIn(const CString& folder, BOOL*
 
 BOOL IsBuildTemporaryFile(const char* path)
 {
+    // The lock of a build that places its files there at this moment.
+    if (IsPlacingLockFile(path))
+        return TRUE;
     CString name = LastNameOf(path);
     if (!IsStageFileName(name))
         return FALSE;

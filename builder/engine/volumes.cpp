@@ -1,6 +1,7 @@
 // Appending the data area to the installation program, continued in volume files when the
 // project sets a maximum part size or the output drive is removable and too small.
 #include "build_engine.h"
+#include "build_marks.h"
 #include "build_log.h"
 #include "engine_strings.h"
 #include "relpath.h"
@@ -195,7 +196,7 @@ BOOL COutputFiles::Holds(const char* path) const
     // killed build left) is never a file of the product. Names are told first: the folders are
     // compared only for a name of that form.
     const char* slash = strrchr(path, '\\');
-    if (IsStageFileName(slash ? slash + 1 : path) && !m_outputPath.IsEmpty() &&
+    if ((IsStageFileName(slash ? slash + 1 : path) || IsPlacingLockFile(path)) && !m_outputPath.IsEmpty() &&
         m_folder.IsSame(GetFolderOfPath(path)))
         return TRUE;
     int k = VolumeNumberOf(path);

@@ -1798,27 +1798,60 @@ TEST(Build, PlacingLockWaitIsSaidAndEndsByReleaseOrCancel)
     }
 }
 
-// A lock that cannot be had (an object of another kind under its name) ends the build with a
-// message that says so, and the folder as it was: the build never places without it.
-TEST(Build, PlacingLockNotToBeHadEndsTheBuild)
+// The lock is a file in the folder, which only those who may write the folder can make or hold:
+// an object that another account puts under the name that a lock of the computer's namespace
+// would have holds no build back, and something else under the lock file's name (a folder) ends
+// the build with a message that says so and the folder as it was: the build never places without
+// its lock.
+TEST(Build, PlacingLockIsTheFoldersOwn)
 {
-    std::string src = MakeFolder("lock_blocked_src"), out = MakeFolder("lock_blocked_out");
-    WriteBytes(src + "a.txt", "a");
-    WriteBytes(out + "setup.exe", "E0");
-    auto project = NewProject(src, out + "setup.exe");
-    AddItem(*project, "a.txt");
-    std::string lockName = "Global\\" + std::string(CPlacingLock::NameOf(out.c_str()));
-    HANDLE squatter = CreateEventA(NULL, TRUE, FALSE, lockName.c_str());
-    ASSERT_NE(nullptr, squatter);
-    MessageBoxScript script;
-    CBuilder builder;
-    RecordingLog log;
-    EXPECT_FALSE(builder.Build(project.get(), &log));
-    CloseHandle(squatter);
-    std::string says = LoadText(IDS_BUILD_PLACING_LOCK_FAILED);
-    bool said = false;
-    for (const Box& box : script.boxes)
-        said = said || box.text.compare(0, says.find("%s"), says, 0, says.find("%s")) == 0;
-    EXPECT_TRUE(said) << (script.boxes.empty() ? std::string("no message") : script.boxes[0].text);
-    EXPECT_EQ("setup.exe=E0 ", Listing(out));
+    struct Case
+    {
+        const char* name;
+        bool objectUnderTheName; // an event under the computer-wide name of the folder's lock
+        bool folderUnderTheFile; // a folder under the lock file's name
+        bool places;
+    } cases[] = {
+        {"another_accounts_object", true, false, true},
+        {"folder_under_the_lock_file", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = MakeFolder(std::string("lock_") + c.name + "_src");
+        std::string out = MakeFolder(std::string("lock_") + c.name + "_out");
+        WriteBytes(src + "a.txt", "a");
+        WriteBytes(out + "setup.exe", "E0");
+        auto project = NewProject(src, out + "setup.exe");
+        AddItem(*project, "a.txt");
+        std::string lockName = "Global\\" + std::string(CPlacingLock::NameOf(out.c_str()));
+        HANDLE squatter = c.objectUnderTheName ? CreateEventA(NULL, TRUE, FALSE, lockName.c_str()) : NULL;
+        ASSERT_EQ(c.objectUnderTheName, squatter != NULL);
+        std::string lockFile = (LPCSTR)CPlacingLock::FileOf(out.c_str());
+        if (c.folderUnderTheFile) {
+            ASSERT_TRUE(CreateDirectoryA(lockFile.c_str(), NULL));
+        }
+        MessageBoxScript script;
+        RecordingLog log;
+        BOOL placed;
+        {
+            CBuilder builder;
+            placed = builder.Build(project.get(), &log);
+        }
+        if (squatter)
+            CloseHandle(squatter);
+        EXPECT_EQ(c.places, placed != FALSE);
+        if (c.places) {
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            EXPECT_NE((std::vector<uint8_t>{'E', '0'}), ReadFileBytes(out + "setup.exe"));
+        } else {
+            std::string says = LoadText(IDS_BUILD_PLACING_LOCK_FAILED);
+            bool said = false;
+            for (const Box& box : script.boxes)
+                said = said || box.text.compare(0, says.find("%s"), says, 0, says.find("%s")) == 0;
+            EXPECT_TRUE(said) << (script.boxes.empty() ? std::string("no message") : script.boxes[0].text);
+            EXPECT_EQ("setup.exe=E0 ", Listing(out));
+            EXPECT_TRUE(RemoveDirectoryA(lockFile.c_str()));
+        }
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(lockFile.c_str())) << "the lock file stayed";
+    }
 }
