@@ -105,6 +105,25 @@ std::string NamesIn(const std::string& folder)
     return names;
 }
 
+// The files of the folder with their texts: "P.exe=E0 ...".
+std::string Listing(const std::string& folder)
+{
+    std::string text;
+    for (const auto& file : FilesOf(folder))
+        text += file.first + "=" + std::string(file.second.begin(), file.second.end()) + " ";
+    return text;
+}
+
+// The file that DeleteWhenMovedAside deletes once the placing has moved an earlier file aside.
+std::string s_deleteWhenMovedAside;
+void DeleteWhenMovedAside(PlacingStep step, const char*)
+{
+    if (step != kPlacingMovedAside || s_deleteWhenMovedAside.empty())
+        return;
+    EXPECT_TRUE(DeleteFileA(s_deleteWhenMovedAside.c_str())) << GetLastError();
+    s_deleteWhenMovedAside.clear();
+}
+
 // The lines of the log that have the text of id (its part before the first "%s").
 std::vector<std::string> LinesLike(const RecordingLog& log, UINT id)
 {
@@ -178,5 +197,81 @@ TEST(OutputFolder, RenamedAwayEndsTheBuildAndTheNextBuildSettlesWhatItLeft)
         EXPECT_EQ(c.parts ? "P.D01 P.D02 P.D03 P.exe " : "P.exe ", NamesIn(out));
         PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
         EXPECT_TRUE(report.ok()) << report.ErrorText();
+    }
+}
+
+// The folder deleted and made again while the build runs (here renamed away and an empty folder
+// made under its name; with an earlier program put there again, as a copy of the folder's files
+// would), or an earlier file deleted while the build moves the earlier files aside: the build
+// ends and its message names the file that went missing, as the build's new file or as the
+// earlier one, and speaks of an earlier program only where there is one. What is in the folder
+// stays as it was.
+TEST(OutputFolder, FileThatWentMissingIsNamedAsWhatItWas)
+{
+    struct Case
+    {
+        const char* name;
+        Moment moment;
+        bool earlierBefore;  // an earlier program (P.exe, P.D01) in the folder as the build begins
+        bool madeAgain;      // the folder made again at the moment, empty ...
+        bool earlierAgain;   // ... or with an earlier program (P.exe, P.D01)
+        UINT message;        // what the box says, of
+        const char* named;   // this file of the folder
+        bool earlierWords;   // followed by the words that the earlier program was left as it was
+    } cases[] = {
+        {"made_again_while_packing", kWhilePacking, false, true, false, IDS_BUILD_NEW_FILE_MISSING, "P.exe", false},
+        {"made_again_while_packing_with_earlier", kWhilePacking, true, true, true, IDS_BUILD_NEW_FILE_MISSING,
+         "P.exe", true},
+        {"made_again_before_placing", kAtPlacingBegins, false, true, false, IDS_BUILD_NEW_FILE_MISSING, "P.exe",
+         false},
+        {"made_again_before_placing_earlier_gone", kAtPlacingBegins, true, true, false, IDS_BUILD_NEW_FILE_MISSING,
+         "P.exe", false},
+        {"made_again_before_placing_with_earlier", kAtPlacingBegins, false, true, true, IDS_BUILD_NEW_FILE_MISSING,
+         "P.exe", true},
+        {"earlier_file_deleted", kAfterMovedAside, true, false, false, IDS_BUILD_EARLIER_MISSING, "P.D01", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        auto project = PartsProject(std::string("folder_anew_") + c.name, out);
+        project->m_dwMaxPartSize = 0;
+        std::string gone = WithoutSlash(out) + "_away\\";
+        RemoveTree(gone);
+        auto putEarlier = [&] {
+            WriteBytes(out + "P.exe", "E0");
+            WriteBytes(out + "P.D01", "E1");
+        };
+        if (c.earlierBefore)
+            putEarlier();
+        std::function<void()> then;
+        if (c.madeAgain)
+            then = [&] {
+                EXPECT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+                if (c.earlierAgain)
+                    putEarlier();
+            };
+        MessageBoxScript script;
+        RecordingLog log;
+        if (c.madeAgain) {
+            FolderGoes goes(out, gone, c.moment, then);
+            CBuilder builder;
+            EXPECT_FALSE(builder.Build(project.get(), &log));
+            ASSERT_TRUE(goes.done);
+        } else {
+            // The first earlier file is aside: the second one is deleted before its turn.
+            s_deleteWhenMovedAside = out + "P.D01";
+            SetPlacingObserver(DeleteWhenMovedAside);
+            CBuilder builder;
+            EXPECT_FALSE(builder.Build(project.get(), &log));
+            SetPlacingObserver(nullptr);
+            ASSERT_TRUE(s_deleteWhenMovedAside.empty());
+        }
+        ASSERT_EQ(1u, script.boxes.size());
+        CString expected;
+        expected.Format(LoadText(c.message).c_str(), (out + c.named).c_str());
+        std::string words = c.earlierWords ? LoadText(IDS_BUILD_EARLIER_LEFT) : "";
+        EXPECT_EQ((LPCSTR)expected + words, script.boxes[0].text);
+        // Nothing of the build's in the folder, and the earlier program there as it was.
+        EXPECT_EQ(c.earlierAgain ? "P.D01=E1 P.exe=E0 " : c.madeAgain ? "" : "P.exe=E0 ", Listing(out));
     }
 }
