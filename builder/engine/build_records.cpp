@@ -136,6 +136,16 @@ void CBuildRecord::NoteUnchanged(const CString& path, HANDLE open)
         return;
     Entry entry = noted->second;
     BOOL read = open ? ReadIdentity(open, entry, FALSE) : IdentityOf(path, entry);
+    if (!read && !open) {
+        // Nothing under the name now (its folder renamed away, deleted or made anew meanwhile):
+        // the build has written the file for the last time, no later than now. Recorded so, a
+        // file that comes back under the name (the folder renamed back) is still the build's,
+        // whatever the build wrote after the time that it recorded last (a volume's head).
+        entry.length = kUnknown;
+        entry.written = Now();
+        Write(path, entry);
+        return;
+    }
     // Another file under the name now would not be the recorded one: the record stays as it is.
     if (read && entry.serial == noted->second.serial && entry.index == noted->second.index)
         Write(path, entry);

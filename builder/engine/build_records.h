@@ -118,7 +118,9 @@ public:
     DWORD MoveAside(const CString& original, const CString& path);
     // The build no longer writes the file (until NoteWriting): its length is recorded and, when
     // no handle of it is open (open is NULL), its last write time too. A file still open may get
-    // a later write time when it is closed. Called as soon as the build has finished a file.
+    // a later write time when it is closed. Called as soon as the build has finished a file. A
+    // file that is not under its name now (its folder renamed away meanwhile) is recorded as
+    // written no later than now, its length not known.
     void NoteUnchanged(const CString& path, HANDLE open = NULL);
     // The build has just written the file and may write it again: its length is no longer known,
     // and the time now is recorded as the latest at which it wrote it.

@@ -93,6 +93,9 @@
 // The lock under which builds place their files into a folder: waited for, or not to be had.
 #define IDS_BUILD_PLACING_WAITS       1974
 #define IDS_BUILD_PLACING_LOCK_FAILED 1975
+// A file of the placing that went missing under it: the build's new file, or an earlier one.
+#define IDS_BUILD_NEW_FILE_MISSING    1976
+#define IDS_BUILD_EARLIER_MISSING     1977
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

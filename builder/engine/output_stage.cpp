@@ -63,9 +63,21 @@ CString LastNameOf(const CString& path)
     throw e;
 }
 
-// Ends the build for an earlier file that cannot be replaced, saying why in the author's terms.
-[[noreturn]] void ThrowNotReplaced(const CString& name, DWORD error)
+// Whether the error says that no file is under the name: it, or its folder, is not there.
+BOOL IsMissingError(DWORD error)
 {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Ends the build for an earlier file that cannot be replaced, saying why in the author's terms.
+// earlier: whether an earlier installation program lies at the output's path now, of which the
+// words that it was left as it was are said.
+[[noreturn]] void ThrowNotReplaced(const CString& name, DWORD error, BOOL earlier)
+{
+    // Gone from under the build (another program deleted or renamed it, or its folder): named as
+    // the earlier file that went missing, never with the system's words for a missing file.
+    if (IsMissingError(error))
+        ThrowKept(IDS_BUILD_EARLIER_MISSING, name, earlier);
     if (error == ERROR_FILE_EXISTS)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME, name, TRUE);
     if (error == ERROR_BUSY)
@@ -75,7 +87,14 @@ CString LastNameOf(const CString& path)
         ThrowBuildError(IDS_BUILD_IN_USE, (LPCSTR)name);
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
         ThrowBuildError(IDS_BUILD_NOT_WRITABLE, (LPCSTR)name, (LPCSTR)SystemErrorText(error));
-    ThrowBuildError(IDS_BUILD_NOT_REPLACED, (LPCSTR)name, (LPCSTR)SystemErrorText(error));
+    CString format, text, words;
+    format.LoadString(IDS_BUILD_NOT_REPLACED);
+    text.Format(format, (LPCSTR)name, (LPCSTR)SystemErrorText(error));
+    if (earlier && words.LoadString(IDS_BUILD_EARLIER_LEFT))
+        text += words;
+    cCustomException* e = new cCustomException(0);
+    e->m_strText = text;
+    throw e;
 }
 
 // Whether nothing else holds the file and this build may write it: it is opened for writing
@@ -415,7 +434,7 @@ void COutputStage::PlaceAll(CBuildLog* log)
     // anything moves, so that such a build ends with every file as it was.
     for (const Moved& earlier : going)
         if (DWORD error = CheckNotInUse(earlier.original, earlier.attributes))
-            ThrowNotReplaced(earlier.original, error);
+            ThrowNotReplaced(earlier.original, error, HasEarlier());
 
     // The earlier program's whole set of files, recorded before any moves: a build that finds
     // this one killed puts it back only when every one of them is there.
@@ -444,7 +463,7 @@ void COutputStage::PlaceAll(CBuildLog* log)
                 SetFileAttributesA(moved.original, moved.attributes);
             m_record.SetWay(CBuildRecord::kBack);
             PutBack(aside, log);
-            ThrowNotReplaced(moved.original, error);
+            ThrowNotReplaced(moved.original, error, HasEarlier());
         }
         aside.push_back(moved);
         Told(kPlacingMovedAside, moved.original);
@@ -457,6 +476,9 @@ void COutputStage::PlaceAll(CBuildLog* log)
             continue;
         }
         DWORD error = GetLastError();
+        // The build's own new file that is not there any more (its folder renamed away, or
+        // deleted and made anew) is named as such, by its final name, not as an earlier file.
+        BOOL missing = IsMissingError(error) && GetFileAttributesA(file.temp) == INVALID_FILE_ATTRIBUTES;
         // Back, whole: a build that finds this one killed on the way does not go forward.
         m_record.SetWay(CBuildRecord::kBack);
         for (size_t j = i; j-- > 0;) {
@@ -464,7 +486,9 @@ void COutputStage::PlaceAll(CBuildLog* log)
                 m_files[j].placed = FALSE;
         }
         PutBack(aside, log);
-        ThrowNotReplaced(file.final, error);
+        if (missing)
+            ThrowKept(IDS_BUILD_NEW_FILE_MISSING, file.final, HasEarlier());
+        ThrowNotReplaced(file.final, error, HasEarlier());
     }
     m_record.SetWay(CBuildRecord::kForward);
     m_record.SetPhase(CBuildRecord::kPlaced);
