@@ -93,6 +93,8 @@
 // The lock under which builds place their files into a folder: waited for, or not to be had.
 #define IDS_BUILD_PLACING_WAITS       1974
 #define IDS_BUILD_PLACING_LOCK_FAILED 1975
+// Every temporary name taken, some by the files that builds which did not end left there.
+#define IDS_BUILD_NO_TEMP_NAME_LEFT   1976
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

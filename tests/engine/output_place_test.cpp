@@ -1822,3 +1822,116 @@ TEST(Build, PlacingLockNotToBeHadEndsTheBuild)
     EXPECT_TRUE(said) << (script.boxes.empty() ? std::string("no message") : script.boxes[0].text);
     EXPECT_EQ("setup.exe=E0 ", Listing(out));
 }
+
+// ---- Temporary names that other builds hold ----
+
+namespace {
+
+// What the placing observer does at the placing's beginning, once.
+std::function<void()> s_whilePlacingBegins;
+
+void ActWhilePlacingBegins(PlacingStep step, const char*)
+{
+    if (step == kPlacingBegins && s_whilePlacingBegins) {
+        s_whilePlacingBegins();
+        s_whilePlacingBegins = nullptr;
+    }
+}
+
+}  // namespace
+
+// Every short temporary name of the output's form taken, some by the files of another build of
+// the folder: whether that build still runs, was killed after this one began (and settled the
+// folder), or freed its name after this build read which names the builds hold, the build does
+// not fail for it. It gives its files longer names, touches nothing of the other build's and
+// leaves its record, for the next build to settle. Where no longer name fits either, it says so
+// without asking the user to move or delete files that are a killed build's.
+TEST(Build, TemporaryNamesOfOtherBuildsAreNoReasonToFail)
+{
+    struct Case
+    {
+        const char* name;
+        size_t length;           // the output's path; 0: a folder of the test's work
+        int held;                // "~bv00" onward: the other build's files; the rest a user's
+        // When the other build is killed (its record stays): as this build's settling reads the
+        // last record, after it found the other build running; or never (it frees its names as
+        // this build begins to place its files).
+        bool killed;
+        UINT message;            // the message that ends the build; 0: it succeeds
+    } cases[] = {
+        {"killed_after_the_build_began", 0, 128, true, 0},
+        {"name_freed_after_it_was_read", 0, 1, false, 0},
+        {"killed_and_no_longer_name_fits", 259, 128, true, IDS_BUILD_NO_TEMP_NAME_LEFT},
+    };
+    std::string src = MakeFolder("other_builds_names_src");
+    WriteFileBytes(src + "a.bin", Noise(40000, 2463534252u));
+    SetRecordReadObserver(ActWhileReadLast);
+    SetPlacingObserver(ActWhilePlacingBegins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("other_builds_names_") + c.name);
+        if (c.length)
+            out = MakeFoldersForPathLength(out, 5, c.length);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        WriteRecord(kReadLast, out, "Phase", "");
+        std::unique_ptr<CBuildRecord> other(new CBuildRecord);
+        std::map<std::string, std::string> names;
+        for (int i = 0; i < 256; i++) {
+            char name[8];
+            snprintf(name, sizeof name, "~bv%02x", i);
+            if (i < c.held) {
+                ASSERT_EQ(0u, other->MakeFile((out + name).c_str(), CBuildRecord::kNew, (out + "K.exe").c_str()));
+                names[name] = "";
+            } else {
+                WriteBytes(out + name, "X");
+                names[name] = "X";
+            }
+        }
+        if (!c.length)
+            WriteBytes(out + "P.exe", "E0");
+        if (c.killed) {
+            s_whileReadLast = [&other] { other.reset(); };
+        } else {
+            s_whilePlacingBegins = [&other, out] {
+                ASSERT_TRUE(DeleteFileA((out + "~bv00").c_str()));
+                other->Forget((out + "~bv00").c_str());
+                other.reset();
+            };
+            names.erase("~bv00");
+        }
+        auto project = NewProject(src, out + "P.exe");
+        project->m_dwMaxPartSize = 16;
+        AddItem(*project, "a.bin");
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        bool built = builder.Build(project.get(), &log) != FALSE;
+        EXPECT_EQ(nullptr, s_whileReadLast) << "the last record was not read";
+        s_whileReadLast = nullptr;
+        s_whilePlacingBegins = nullptr;
+        EXPECT_EQ(c.message == 0, built);
+        if (c.message) {
+            ASSERT_EQ(1u, script.boxes.size());
+            CString message;
+            message.Format(LoadText(c.message).c_str(), (out + "P.exe").c_str());
+            EXPECT_EQ((LPCSTR)message, script.boxes[0].text);
+        } else {
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+            EXPECT_TRUE(report.ok()) << report.ErrorText();
+            EXPECT_EQ(3u, report.volumePaths.size());
+        }
+        // The other build's files and the user's are as they were, and nothing of the other
+        // build's is named.
+        std::map<std::string, std::string> after;
+        for (const auto& file : FilesOf(out))
+            if (file.first[0] == '~')
+                after[file.first] = std::string(file.second.begin(), file.second.end());
+        EXPECT_EQ(names, after);
+        EXPECT_EQ("", LinesNaming(log, out + "~bv00"));
+        other.reset();
+    }
+    SetPlacingObserver(nullptr);
+    SetRecordReadObserver(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
