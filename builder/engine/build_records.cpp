@@ -317,7 +317,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CS
             halfRead = TRUE;
             continue;
         }
-        BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
+        BOOL here = IsRecordOfFolder(record, folder);
         // Later: the others were settled as the build began, or are settled by the next build.
         if (moment != kBuildBegins && !(here && IsOfOutput(record, output)))
             continue;

@@ -1935,3 +1935,108 @@ TEST(Build, TemporaryNamesOfOtherBuildsAreNoReasonToFail)
     SetRecordReadObserver(nullptr);
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
+
+// ---- Folders that the file system does not tell apart ----
+
+namespace {
+
+// The folder that the identity hook gives another folder's identity, and that identity: two
+// volumes of one serial number (a disk cloned and attached twice) give two folders one serial
+// number and index as the hook does.
+std::string s_twin;
+DWORD s_twinSerial, s_twinHigh, s_twinLow;
+
+void GiveTheTwinOneIdentity(const char* path, DWORD& serial, DWORD& indexHigh, DWORD& indexLow)
+{
+    std::string given = path;
+    while (given.size() > 3 && given.back() == '\\')
+        given.pop_back();
+    if (_stricmp(given.c_str(), s_twin.c_str()) == 0) {
+        serial = s_twinSerial;
+        indexHigh = s_twinHigh;
+        indexLow = s_twinLow;
+    }
+}
+
+}  // namespace
+
+// A folder that has the serial number and index of the output's folder but is another folder
+// (the hook gives it them) is not the output's: what a killed build of a program of that name
+// left there is neither settled nor deleted by a build of the output, as it begins, places its
+// files or has placed them, and its record stays. The output's folder by its 8.3 name is the
+// output's folder, and a build of the output settles there what a killed build of it left.
+TEST(Build, FolderOfTheOutputsIdentityElsewhereIsAnotherFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool twin;                  // the killed build's folder: the twin; else the output's by its 8.3 name
+        bool incomplete;            // the killed build's program: incomplete (else its placing can go forward)
+        CBuildRecord::Moment moment;
+        const char* after;          // the killed build's folder afterwards
+        int records;
+    } cases[] = {
+        {"twin_as_it_begins", true, false, CBuildRecord::kBuildBegins, "P.D01=N1 ~bv5a=N0 ~bv5c=E0 ~bv5d=E1 ", 1},
+        {"twin_as_it_places", true, false, CBuildRecord::kBuildPlaces, "P.D01=N1 ~bv5a=N0 ~bv5c=E0 ~bv5d=E1 ", 1},
+        {"twin_once_placed", true, true, CBuildRecord::kBuildPlaced, "P.D01=N1 P.exe=N0 ~bv5d=E0 ~bv5e=E1 ", 1},
+        {"short_name_as_it_places", false, false, CBuildRecord::kBuildPlaces, "P.D01=N1 P.exe=N0 ", 0},
+        {"short_name_once_placed", false, true, CBuildRecord::kBuildPlaced, "P.D01=N1 P.exe=N0 ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string top = MakeFolder(std::string("one_identity_") + c.name);
+        std::string out = top + "Output Folder\\", twin = top + "Twin Folder\\";
+        CreateDirectoryA(out.c_str(), NULL);
+        CreateDirectoryA(twin.c_str(), NULL);
+        char shortPath[MAX_PATH] = "";
+        ASSERT_NE(0u, GetShortPathNameA(out.c_str(), shortPath, sizeof shortPath));
+        std::string killedIn = c.twin ? twin : std::string(shortPath);
+        ASSERT_NE(killedIn, out);
+        BY_HANDLE_FILE_INFORMATION info = {};
+        HANDLE folder = CreateFileA(out.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, folder);
+        ASSERT_TRUE(GetFileInformationByHandle(folder, &info));
+        CloseHandle(folder);
+        s_twin = twin.substr(0, twin.size() - 1);
+        s_twinSerial = info.dwVolumeSerialNumber;
+        s_twinHigh = info.nFileIndexHigh;
+        s_twinLow = info.nFileIndexLow;
+        SetPlaceIdentityHook(GiveTheTwinOneIdentity);
+        // The premise: the hook makes the two folders one place.
+        EXPECT_TRUE(IsSamePlace(out.c_str(), twin.c_str()));
+
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        for (const std::string& where : {out, killedIn}) {
+            WriteBytes(where + "P.exe", "E0");
+            WriteBytes(where + "P.D01", "E1");
+        }
+        if (c.incomplete)
+            WriteBytes(killedIn + "P.D02", "E2");
+        {
+            Killed killed{killedIn};
+            if (c.incomplete)
+                killed.PlacedTwoOfThree("~bv5");
+            else
+                killed.PlacedFirstOfTwo("~bv5");
+        }
+        if (c.incomplete) {
+            // Neither way whole: a new file and an earlier one removed.
+            DeleteFileA((killedIn + "~bv5c").c_str());
+            DeleteFileA((killedIn + "~bv5f").c_str());
+        }
+        RecordingLog log;
+        {
+            CBuildRecord build;
+            build.SettleKilled(out.c_str(), &log, (out + "P.exe").c_str(), c.moment);
+        }
+        SetPlaceIdentityHook(nullptr);
+        EXPECT_EQ(c.after, Listing(killedIn));
+        if (c.twin) {
+            EXPECT_EQ("P.D01=E1 P.exe=E0 ", Listing(out));
+        }
+        EXPECT_EQ(c.records, RecordCount());
+    }
+    SetPlaceIdentityHook(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
