@@ -180,15 +180,23 @@ private:
     // (when that has two characters or more): take makes or moves the file there (0, or the
     // system's error: ERROR_FILE_EXISTS when the name is taken, and the next name is tried). Its
     // path in name. The first other error of take, or ERROR_FILENAME_EXCED_RANGE for a name that
-    // does not fit, else 0.
-    // ERROR_BUSY when every name is taken and builds that run now hold some of them, and no
-    // longer name can be given in their place.
-    DWORD NewName(const CString& finalPath, CString& name,
-                  const std::function<DWORD(const CString&)>& take) const;
-    // Tries the names of one form in the folder (prefix, digits hexadecimal digits, suffix),
-    // leaving out those that other builds' records hold (m_held); as NewName.
-    DWORD TryNames(const CString& prefix, int digits, const char* suffix, CString& name,
-                   const std::function<DWORD(const CString&)>& take) const;
+    // does not fit, else 0. Where every name of that length is taken and builds' files (this
+    // build's own, builds that run now or were killed) hold some of them, a name of the longest
+    // form where that fits. Where no name is left, as the names are then: ERROR_BUSY when builds
+    // that run now hold some of them; kNamesLeftByKilledBuilds (output_stage.cpp) when killed
+    // builds do; ERROR_FILE_EXISTS when other files alone take them.
+    DWORD NewName(const CString& finalPath, CString& name, const std::function<DWORD(const CString&)>& take);
+    // Who held names of a form as a search last looked at them.
+    struct Held
+    {
+        BOOL builds = FALSE, running = FALSE, killed = FALSE;
+    };
+    // Searches the names of one form in the folder (prefix, digits hexadecimal digits, suffix),
+    // leaving out those that the builds' records hold, as each round of the search reads them,
+    // and those that a file has; as NewName, with ERROR_FILE_EXISTS when none is left. held: who
+    // held names of the form as the last round found them.
+    DWORD Search(const CString& prefix, int digits, const char* suffix, CString& name,
+                 const std::function<DWORD(const CString&)>& take, Held& held) const;
     // Moves the files that were moved aside back to their names, the last one first.
     void PutBack(std::vector<Moved>& aside, CBuildLog* log);
 
@@ -196,9 +204,9 @@ private:
     CString m_folder;
     std::vector<Staged> m_files;
     CBuildRecord& m_record;
-    // The names of the folder that other builds' records hold, read at the first name given.
-    mutable std::set<std::string> m_held;
-    mutable BOOL m_heldRead = FALSE;
+    // The forms of temporary names ("~bv2": prefix, digits, suffix) that this build found full,
+    // some of their names held by builds: its later files take the longest form at once.
+    std::set<std::string> m_full;
 };
 // The system's text for an error code, without its line break ("System error N." when the
 // system has none).

@@ -12,6 +12,7 @@
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <memory>
 #include <set>
 #include <vector>
@@ -326,7 +327,7 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CS
             halfRead = TRUE;
             continue;
         }
-        BOOL here = !folder.IsEmpty() && !record.folder.IsEmpty() && IsSamePlace(record.folder, folder);
+        BOOL here = IsRecordOfFolder(record, folder);
         // Later: the others were settled as the build began, or are settled by the next build.
         if (moment != kBuildBegins && !(here && IsOfOutput(record, output)))
             continue;
@@ -419,29 +420,55 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CS
     }
 }
 
-std::set<std::string> CBuildRecord::NamesRecordedIn(const CString& folder, BOOL* running) const
+std::map<std::string, CBuildRecord::Holder> CBuildRecord::NamesRecordedIn(const CString& folder) const
 {
-    std::set<std::string> names;
-    if (running)
-        *running = FALSE;
+    std::map<std::string, Holder> names;
+    // This build's own as it keeps them: its record holds as many values as it has files, and a
+    // walk of them for every name that it gives would cost as much as it has files.
+    std::string folderKey = Key(folder);
+    for (const auto& noted : m_noted)
+        if (noted.second.kind != kData && noted.first.size() > folderKey.size() &&
+            noted.first.compare(0, folderKey.size(), folderKey) == 0 &&
+            noted.first.find('\\', folderKey.size()) == std::string::npos)
+            names[noted.first.substr(folderKey.size())] = kHeldByThisBuild;
     CRecordKey records;
     if (!records.Open(HKEY_CURRENT_USER, kRecordsKey, KEY_READ))
         return names;
+    std::map<std::string, NamesRead> kept;
     for (const CString& recordName : RecordNames(records)) {
         CRecordKey key;
-        if (recordName == m_name || !key.Open(records, recordName, KEY_READ))
+        ULONGLONG state[3];
+        if (recordName == m_name || !key.Open(records, recordName, KEY_READ) || !NamesState(key, state))
             continue;
-        CString recorded = ReadString(key, kFolderValue);
-        BOOL any = FALSE;
-        if (!recorded.IsEmpty() && IsSamePlace(recorded, folder))
-            for (const CString& name : ListNames(key, TRUE))
-                if (IsStageFileName(name)) {
-                    names.insert(Key(name));
-                    any = TRUE;
-                }
-        if (any && running && !*running)
-            *running = IsBuildRunning(recordName);
+        NamesRead read = m_namesRead[(LPCSTR)recordName];
+        if (memcmp(read.state, state, sizeof state) != 0 || read.folder.CompareNoCase(folder) != 0) {
+            read = NamesRead();
+            read.folder = folder;
+            // A folder recorded as the stage spells it is the stage's without asking the file
+            // system, which takes milliseconds for each folder under Wine.
+            CString recorded = ReadString(key, kFolderValue);
+            read.here = !recorded.IsEmpty() && (recorded.CompareNoCase(folder) == 0 || IsSamePlace(recorded, folder));
+            if (read.here)
+                for (const CString& name : ListNames(key, TRUE))
+                    if (IsStageFileName(name))
+                        read.names.push_back(Key(name));
+            // Kept for the next look only when the record did not change while it was read.
+            ULONGLONG after[3];
+            if (NamesState(key, after) && memcmp(after, state, sizeof state) == 0)
+                memcpy(read.state, state, sizeof state);
+        }
+        kept[(LPCSTR)recordName] = read;
+        if (read.names.empty())
+            continue;
+        Holder holder = IsBuildRunning(recordName) ? kHeldByRunning : kHeldByKilled;
+        for (const std::string& name : read.names) {
+            // A name that two records hold counts as the one that runs (or this build) holds it.
+            auto at = names.find(name);
+            if (at == names.end() || holder < at->second)
+                names[name] = holder;
+        }
     }
+    m_namesRead.swap(kept);
     return names;
 }
 

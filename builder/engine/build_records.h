@@ -133,9 +133,12 @@ public:
     // gives the folder. Asked of the records as they are now: a build records a name before it
     // makes the file, and until the file is gone.
     BOOL Holds(const CString& path, BOOL data, const CString& folder) const;
-    // The names (upper case) of the files that other builds' records, running or killed, name in
-    // the folder; running, when given, is set when a build that still runs names one of them.
-    std::set<std::string> NamesRecordedIn(const CString& folder, BOOL* running = nullptr) const;
+    // Who holds a name of the output's folder: this build, another that still runs, or one that
+    // was killed (its record is there, its files are the next build's to settle).
+    enum Holder { kHeldByThisBuild, kHeldByRunning, kHeldByKilled };
+    // The names (upper case) of the files that the builds' records, this build's own among them,
+    // name in the folder, each with who holds it; read from the records as they are now.
+    std::map<std::string, Holder> NamesRecordedIn(const CString& folder) const;
 
     // The earlier files that the placing replaces, each recorded with its identity (files whose
     // identity cannot be read are left out); called before the first one is moved aside.
@@ -176,6 +179,17 @@ private:
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
     std::set<std::string> m_toldIncomplete; // records of incomplete programs of its output, said so
     std::set<std::string> m_said; // the lines that its settlings said: each is said once a build
+    // What NamesRecordedIn read of another build's record, used again while the record's names
+    // are as they were (its key's last write time and counts), so that a build's look at the
+    // names held costs a question for each record, not a walk of every file that it names.
+    struct NamesRead
+    {
+        ULONGLONG state[3] = {0, 0, 0};
+        CString folder;                 // the folder asked about
+        BOOL here = FALSE;              // the record's folder is that one
+        std::vector<std::string> names; // its names of the temporary form there (upper case)
+    };
+    mutable std::map<std::string, NamesRead> m_namesRead; // by the record's name
 };
 
 // Told as a build reads another build's record, once it has opened the record's key and before it

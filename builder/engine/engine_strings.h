@@ -96,6 +96,8 @@
 // A file of the placing that went missing under it: the build's new file, or an earlier one.
 #define IDS_BUILD_NEW_FILE_MISSING    1976
 #define IDS_BUILD_EARLIER_MISSING     1977
+// Every temporary name taken, some by the files that builds which did not end left there.
+#define IDS_BUILD_NO_TEMP_NAME_LEFT   1978
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -23,6 +23,10 @@ const int kMostDigits = 4;
 // The longest temporary name: the prefix, four digits and the suffix.
 const int kLongestName = kPrefixLength + kMostDigits + 4;
 
+// What NewName gives when every name is taken, some by the files of builds that were killed and
+// none by builds that run now (an error code of the application's own, bit 29 set).
+const DWORD kNamesLeftByKilledBuilds = 0x20000001;
+
 BOOL IsFolder(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);
@@ -82,6 +86,8 @@ BOOL IsMissingError(DWORD error)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME, name, TRUE);
     if (error == ERROR_BUSY)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME_BUSY, name, TRUE);
+    if (error == kNamesLeftByKilledBuilds)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME_LEFT, name, TRUE);
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
         error == ERROR_USER_MAPPED_FILE)
         ThrowBuildError(IDS_BUILD_IN_USE, (LPCSTR)name);
@@ -233,35 +239,77 @@ static DWORD FirstNameNumber()
     return (DWORD)(mixed ^ (mixed >> 31));
 }
 
-DWORD COutputStage::TryNames(const CString& prefix, int digits, const char* suffix, CString& name,
-                             const std::function<DWORD(const CString&)>& take) const
+namespace {
+
+// Whether the name (upper case, without its folder) is of the form: the prefix, that many
+// hexadecimal digits and the suffix.
+BOOL IsOfForm(const std::string& name, const CString& prefix, int digits, const char* suffix)
+{
+    size_t length = prefix.GetLength() + digits + lstrlenA(suffix);
+    if (name.size() != length || _strnicmp(name.c_str(), prefix, prefix.GetLength()) != 0 ||
+        lstrcmpiA(name.c_str() + prefix.GetLength() + digits, suffix) != 0)
+        return FALSE;
+    for (int i = 0; i < digits; i++)
+        if (!IsHexDigit(name[prefix.GetLength() + i]))
+            return FALSE;
+    return TRUE;
+}
+
+}  // namespace
+
+DWORD COutputStage::Search(const CString& prefix, int digits, const char* suffix, CString& name,
+                           const std::function<DWORD(const CString&)>& take, Held& held) const
 {
     // The numbers are tried from one that differs between builds, so that builds side by side
     // seldom try the same names.
     static DWORD s_next = FirstNameNumber();
     const DWORD count = 1u << (4 * digits);
-    for (DWORD tried = 0; tried < count; tried++) {
-        char candidate[MAX_PATH];
-        snprintf(candidate, sizeof candidate, "%s%0*lx%s", (LPCSTR)prefix, digits,
-                 (unsigned long)(s_next++ & (count - 1)), suffix);
-        // A name that another build's record names is not taken, though no file has it now: that
-        // build's file went (put in place, or deleted), and what the record says of the name must
-        // never be taken for this build's file.
-        if (m_held.count(buildrecords::Key(candidate)))
-            continue;
-        DWORD error = take(m_folder + candidate);
-        if (error == ERROR_SUCCESS) {
-            name = m_folder + candidate;
-            return ERROR_SUCCESS;
+    // Each round reads once which names the builds' records hold, and tries every other name of
+    // the form that no file or folder has. A name that another build's record names is not
+    // taken, though no file has it now: that build's file went (put in place, or deleted), and
+    // what the record says of the name must never be taken for this build's file. A name held
+    // when a round read the records is looked at again by the next round, as one taken by a file
+    // that comes meanwhile; a search that finds nothing to try has looked at every name as it
+    // is then. A folder whose names other builds keep taking and freeing could keep the rounds
+    // going: eight of them are the most that a search takes.
+    const int kMostRounds = 8;
+    for (int round = 0; round < kMostRounds; round++) {
+        std::map<std::string, CBuildRecord::Holder> recorded = m_record.NamesRecordedIn(m_folder);
+        BOOL tried = FALSE;
+        for (DWORD n = 0; n < count; n++) {
+            char candidate[MAX_PATH];
+            snprintf(candidate, sizeof candidate, "%s%0*lx%s", (LPCSTR)prefix, digits,
+                     (unsigned long)(s_next++ & (count - 1)), suffix);
+            // A name that a file has is passed over at the cost of a look, not of a record
+            // written and removed again.
+            if (recorded.count(buildrecords::Key(candidate)) ||
+                GetFileAttributesA(m_folder + candidate) != INVALID_FILE_ATTRIBUTES)
+                continue;
+            tried = TRUE;
+            DWORD error = take(m_folder + candidate);
+            if (error == ERROR_SUCCESS) {
+                name = m_folder + candidate;
+                return ERROR_SUCCESS;
+            }
+            if (error != ERROR_FILE_EXISTS)
+                return error;
         }
-        if (error != ERROR_FILE_EXISTS)
-            return error;
+        // Who holds the names of the form, as this round found them.
+        held = Held();
+        for (const auto& entry : recorded)
+            if (IsOfForm(entry.first, prefix, digits, suffix)) {
+                held.builds = TRUE;
+                held.running = held.running || entry.second == CBuildRecord::kHeldByRunning;
+                held.killed = held.killed || entry.second == CBuildRecord::kHeldByKilled;
+            }
+        if (!tried)
+            break;
     }
     return ERROR_FILE_EXISTS;
 }
 
 DWORD COutputStage::NewName(const CString& finalPath, CString& name,
-                            const std::function<DWORD(const CString&)>& take) const
+                            const std::function<DWORD(const CString&)>& take)
 {
     // As long as the final name, but at most the longest form: "~e" for "Qe", "~b3" for "Q.e",
     // "~bv3f" for "P.exe", "~bv03fa" for "Setup.exe", "~bv03fa.tmp" for "HelloSetup.exe". A
@@ -280,26 +328,39 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name,
     const char* suffix = length >= kLongestName ? kStageSuffix : "";
     if (m_folder.GetLength() + prefix.GetLength() + digits + lstrlenA(suffix) >= MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    if (!m_heldRead) {
-        m_held = m_record.NamesRecordedIn(m_folder);
-        m_heldRead = TRUE;
+    // Where builds' files (this build's own, builds that run now, builds that were killed) hold
+    // some of them, every name of that length taken is no reason to fail: the file takes a name
+    // of the longest form without the suffix (65,536 of them) where that path fits. A form
+    // found full so once is not searched again in this build: its names are not freed name by
+    // name, and each search of it costs as much as it has names.
+    BOOL longer = digits < kMostDigits && m_folder.GetLength() + kPrefixLength + kMostDigits < MAX_PATH;
+    CString form;
+    form.Format("%s%d%s", (LPCSTR)prefix, digits, suffix);
+    Held held, heldLonger;
+    DWORD error;
+    if (!longer || !m_full.count((LPCSTR)form)) {
+        error = Search(prefix, digits, suffix, name, take, held);
+        if (error != ERROR_FILE_EXISTS)
+            return error;
+        // Taken by other files alone: the user's to move or delete.
+        if (!held.builds)
+            return ERROR_FILE_EXISTS;
+        m_full.insert((LPCSTR)form);
     }
-    DWORD error = TryNames(prefix, digits, suffix, name, take);
-    if (error != ERROR_FILE_EXISTS)
-        return error;
-    // Every name of its length is taken. Where builds that run now hold some of them, this build
-    // does not fail for it: it takes a name of the longest form without the suffix (65,536 of
-    // them) where that path fits, else it says that they are running.
-    BOOL running = FALSE;
-    m_held = m_record.NamesRecordedIn(m_folder, &running);
-    if (!running)
-        return ERROR_FILE_EXISTS;
-    if (digits < kMostDigits && m_folder.GetLength() + kPrefixLength + kMostDigits < MAX_PATH) {
-        error = TryNames(kStagePrefix, kMostDigits, "", name, take);
+    if (longer) {
+        error = Search(kStagePrefix, kMostDigits, "", name, take, heldLonger);
+        if (error != ERROR_FILE_EXISTS)
+            return error;
+        // Given up: the names of its own length as they are now.
+        error = Search(prefix, digits, suffix, name, take, held);
         if (error != ERROR_FILE_EXISTS)
             return error;
     }
-    return ERROR_BUSY;
+    if (held.running || heldLonger.running)
+        return ERROR_BUSY;
+    if (held.killed || heldLonger.killed)
+        return kNamesLeftByKilledBuilds;
+    return ERROR_FILE_EXISTS;
 }
 
 BOOL COutputStage::HasEarlier() const
@@ -339,6 +400,8 @@ CString COutputStage::Add(const char* finalPath)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME, finalPath, HasEarlier());
     if (error == ERROR_BUSY)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME_BUSY, finalPath, HasEarlier());
+    if (error == kNamesLeftByKilledBuilds)
+        ThrowKept(IDS_BUILD_NO_TEMP_NAME_LEFT, finalPath, HasEarlier());
     if (error)
         CFileException::ThrowOsError((LONG)error, finalPath);
     m_files.push_back(Staged{path, finalPath, FALSE});

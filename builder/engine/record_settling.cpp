@@ -173,23 +173,64 @@ CString OutputOf(const BuildRecord& record)
     return record.files.empty() ? record.folder : record.files[0].entry.path;
 }
 
-// Whether the two paths name one installation program: one name in one folder, however each
-// path spells the folder (a build may name it by another drive, a share, an 8.3 name).
-static BOOL IsSameOutput(const CString& a, const CString& b)
+// Whether the two paths reach one file: while the first is open without sharing, the second
+// cannot be opened for reading. Two volumes of one serial number (a disk cloned and attached
+// twice) can give two files one identity, serial number, index, length and times alike; the
+// system refuses the second open only for the same file, by whatever name. FALSE also when the
+// first cannot be opened so (a program holds it open).
+static BOOL ReachOneFile(const CString& first, const CString& second)
 {
-    return LastNameOf(a).CompareNoCase(LastNameOf(b)) == 0 && IsSamePlace(GetFolderOfPath(a), GetFolderOfPath(b));
+    HANDLE held = CreateFileA(first, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (held == INVALID_HANDLE_VALUE)
+        return FALSE;
+    HANDLE other = CreateFileA(second, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    BOOL same = other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+    if (other != INVALID_HANDLE_VALUE)
+        CloseHandle(other);
+    CloseHandle(held);
+    return same;
+}
+
+BOOL IsRecordOfFolder(const BuildRecord& record, const CString& folder)
+{
+    if (folder.IsEmpty() || record.folder.IsEmpty())
+        return FALSE;
+    if (record.folder.CompareNoCase(folder) == 0)
+        return TRUE;
+    if (!IsSamePlace(record.folder, folder))
+        return FALSE;
+    // Another name of the folder (a drive mapped to it, its 8.3 name) has the folder's serial
+    // number and index, but so may another folder, on another volume of the same serial number:
+    // the record's folder is this one only when a file of the record, found under its recorded
+    // path as the build recorded it, is the file that this folder's name reaches.
+    BOOL found = FALSE;
+    for (const RecordedFile& file : record.files) {
+        CString path = !file.temp.IsEmpty() && Judge(file.temp, file.entry) == kOurs ? file.temp : CString();
+        if (path.IsEmpty() && file.entry.index != kUnknown && Judge(file.entry.path, file.entry) == kOurs)
+            path = file.entry.path;
+        if (path.IsEmpty())
+            continue;
+        found = TRUE;
+        if (ReachOneFile(path, folder + LastNameOf(path)))
+            return TRUE;
+    }
+    // Where none of its files is there, settling it touches no file: it goes with its record.
+    return !found;
 }
 
 BOOL IsOfOutput(const BuildRecord& record, const CString& output)
 {
     if (output.IsEmpty())
         return FALSE;
+    CString name = LastNameOf(output);
+    BOOL named = FALSE;
     if (!record.output.IsEmpty())
-        return IsSameOutput(record.output, output);
-    for (const RecordedFile& file : record.files)
-        if (file.entry.kind == CBuildRecord::kNew && IsSameOutput(file.entry.path, output))
-            return TRUE;
-    return FALSE;
+        named = LastNameOf(record.output).CompareNoCase(name) == 0;
+    else
+        for (const RecordedFile& file : record.files)
+            named = named || (file.entry.kind == CBuildRecord::kNew && LastNameOf(file.entry.path).CompareNoCase(name) == 0);
+    return named && IsRecordOfFolder(record, GetFolderOfPath(output));
 }
 
 // Settles the data files that a killed build's record names and drops what it names of them

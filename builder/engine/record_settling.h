@@ -58,8 +58,15 @@ enum Stays
 // The installation program that a killed build's files make up, as a line can name it.
 CString OutputOf(const BuildRecord& record);
 
+// Whether the record's folder is the folder (ending in a backslash), however either spells it: the
+// same text, or two names of one folder, as the file system tells them apart from a folder of
+// another volume that has the same serial number and index (a file of the record that is there
+// is the file that the folder's name reaches). A record none of whose files is there is of every
+// folder of the same serial number and index.
+BOOL IsRecordOfFolder(const BuildRecord& record, const CString& folder);
+
 // Whether the record's files are those of the output (its program or volumes), however either
-// spells the folder.
+// spells the folder (IsRecordOfFolder).
 BOOL IsOfOutput(const BuildRecord& record, const CString& output);
 
 // Settles the files that a killed build's record names (files in the folder only when settle is

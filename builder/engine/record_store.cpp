@@ -150,9 +150,7 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
     return TRUE;
 }
 
-// What tells that a key's names changed: its last write time, its subkeys and values counted.
-// Adding or deleting a subkey or a value writes the key. FALSE when it cannot be read.
-static BOOL NamesState(HKEY key, ULONGLONG state[3])
+BOOL NamesState(HKEY key, ULONGLONG state[3])
 {
     FILETIME time;
     DWORD keys = 0, values = 0;

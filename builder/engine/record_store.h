@@ -81,6 +81,9 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record);
 // begin and end add and delete keys meanwhile; a name listed may be gone when it is opened, and
 // one added since may be missing (the next build sees it).
 std::vector<CString> RecordNames(HKEY records);
+// What tells that a key's names changed: its last write time, its subkeys and values counted.
+// Adding or deleting a subkey or a value writes the key. FALSE when it cannot be read.
+BOOL NamesState(HKEY key, ULONGLONG state[3]);
 // The names of an open key's values (values) or subkeys, listed as RecordNames lists: a name too
 // long for a record's is skipped, and any other answer but a name ends a walk of the key.
 std::vector<CString> ListNames(HKEY key, BOOL values);

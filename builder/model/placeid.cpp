@@ -74,7 +74,14 @@ private:
     UINT m_old;
 };
 
+PlaceIdentityHook s_identityHook = nullptr;
+
 }  // namespace
+
+void SetPlaceIdentityHook(PlaceIdentityHook hook)
+{
+    s_identityHook = hook;
+}
 
 CString LongFullPath(const char* pszPath)
 {
@@ -145,6 +152,8 @@ BOOL CPlace::ReadIdentity(const char* pszPath, Identity& id)
         id.indexHigh = info.nFileIndexHigh;
         id.indexLow = info.nFileIndexLow;
         id.finalPath.Empty();
+        if (s_identityHook)
+            s_identityHook(pszPath, id.serial, id.indexHigh, id.indexLow);
         if (id.serial == 0)
             id.finalPath = FinalPathOf(h);
     } else {

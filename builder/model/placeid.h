@@ -61,6 +61,12 @@ BOOL IsSamePlace(const char* pszA, const char* pszB);
 // Two names give one text when IsSamePlace holds for them, while both stay as they are.
 CString PlaceIdentity(const char* pszPath);
 
+// Told after the identity of a path (a full path) is read, with what was read: a test gives two
+// folders one serial number and index there, as two volumes of one serial number (a disk cloned
+// and attached twice) give them. None in the builder.
+typedef void (*PlaceIdentityHook)(const char* path, DWORD& serial, DWORD& indexHigh, DWORD& indexLow);
+void SetPlaceIdentityHook(PlaceIdentityHook hook);
+
 // Whether the path is the folder or lies in it (CPlace::Contains).
 BOOL IsInFolder(const char* pszPath, const char* pszFolder);
 

@@ -1855,3 +1855,221 @@ TEST(Build, PlacingLockIsTheFoldersOwn)
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(lockFile.c_str())) << "the lock file stayed";
     }
 }
+
+// ---- Temporary names that other builds hold ----
+
+namespace {
+
+// What the placing observer does at the placing's beginning, once.
+std::function<void()> s_whilePlacingBegins;
+
+void ActWhilePlacingBegins(PlacingStep step, const char*)
+{
+    if (step == kPlacingBegins && s_whilePlacingBegins) {
+        s_whilePlacingBegins();
+        s_whilePlacingBegins = nullptr;
+    }
+}
+
+}  // namespace
+
+// Every short temporary name of the output's form taken, some by the files of another build of
+// the folder: whether that build still runs, was killed after this one began (and settled the
+// folder), or freed its name after this build read which names the builds hold, the build does
+// not fail for it. It gives its files longer names, touches nothing of the other build's and
+// leaves its record, for the next build to settle. Where no longer name fits either, it says so
+// without asking the user to move or delete files that are a killed build's.
+TEST(Build, TemporaryNamesOfOtherBuildsAreNoReasonToFail)
+{
+    struct Case
+    {
+        const char* name;
+        size_t length;           // the output's path; 0: a folder of the test's work
+        int held;                // "~bv00" onward: the other build's files; the rest a user's
+        // When the other build is killed (its record stays): as this build's settling reads the
+        // last record, after it found the other build running; or never (it frees its names as
+        // this build begins to place its files).
+        bool killed;
+        UINT message;            // the message that ends the build; 0: it succeeds
+    } cases[] = {
+        {"killed_after_the_build_began", 0, 128, true, 0},
+        {"name_freed_after_it_was_read", 0, 1, false, 0},
+        {"killed_and_no_longer_name_fits", 259, 128, true, IDS_BUILD_NO_TEMP_NAME_LEFT},
+    };
+    std::string src = MakeFolder("other_builds_names_src");
+    WriteFileBytes(src + "a.bin", Noise(40000, 2463534252u));
+    SetRecordReadObserver(ActWhileReadLast);
+    SetPlacingObserver(ActWhilePlacingBegins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = MakeFolder(std::string("other_builds_names_") + c.name);
+        if (c.length)
+            out = MakeFoldersForPathLength(out, 5, c.length);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        WriteRecord(kReadLast, out, "Phase", "");
+        std::unique_ptr<CBuildRecord> other(new CBuildRecord);
+        std::map<std::string, std::string> names;
+        for (int i = 0; i < 256; i++) {
+            char name[8];
+            snprintf(name, sizeof name, "~bv%02x", i);
+            if (i < c.held) {
+                ASSERT_EQ(0u, other->MakeFile((out + name).c_str(), CBuildRecord::kNew, (out + "K.exe").c_str()));
+                names[name] = "";
+            } else {
+                WriteBytes(out + name, "X");
+                names[name] = "X";
+            }
+        }
+        if (!c.length)
+            WriteBytes(out + "P.exe", "E0");
+        if (c.killed) {
+            s_whileReadLast = [&other] { other.reset(); };
+        } else {
+            s_whilePlacingBegins = [&other, out] {
+                ASSERT_TRUE(DeleteFileA((out + "~bv00").c_str()));
+                other->Forget((out + "~bv00").c_str());
+                other.reset();
+            };
+            names.erase("~bv00");
+        }
+        auto project = NewProject(src, out + "P.exe");
+        project->m_dwMaxPartSize = 16;
+        AddItem(*project, "a.bin");
+        MessageBoxScript script;
+        RecordingLog log;
+        CBuilder builder;
+        bool built = builder.Build(project.get(), &log) != FALSE;
+        EXPECT_EQ(nullptr, s_whileReadLast) << "the last record was not read";
+        s_whileReadLast = nullptr;
+        s_whilePlacingBegins = nullptr;
+        EXPECT_EQ(c.message == 0, built);
+        if (c.message) {
+            ASSERT_EQ(1u, script.boxes.size());
+            CString message;
+            message.Format(LoadText(c.message).c_str(), (out + "P.exe").c_str());
+            EXPECT_EQ((LPCSTR)message, script.boxes[0].text);
+        } else {
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+            EXPECT_TRUE(report.ok()) << report.ErrorText();
+            EXPECT_EQ(3u, report.volumePaths.size());
+        }
+        // The other build's files and the user's are as they were, and nothing of the other
+        // build's is named.
+        std::map<std::string, std::string> after;
+        for (const auto& file : FilesOf(out))
+            if (file.first[0] == '~')
+                after[file.first] = std::string(file.second.begin(), file.second.end());
+        EXPECT_EQ(names, after);
+        EXPECT_EQ("", LinesNaming(log, out + "~bv00"));
+        other.reset();
+    }
+    SetPlacingObserver(nullptr);
+    SetRecordReadObserver(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+// ---- Folders that the file system does not tell apart ----
+
+namespace {
+
+// The folder that the identity hook gives another folder's identity, and that identity: two
+// volumes of one serial number (a disk cloned and attached twice) give two folders one serial
+// number and index as the hook does.
+std::string s_twin;
+DWORD s_twinSerial, s_twinHigh, s_twinLow;
+
+void GiveTheTwinOneIdentity(const char* path, DWORD& serial, DWORD& indexHigh, DWORD& indexLow)
+{
+    std::string given = path;
+    while (given.size() > 3 && given.back() == '\\')
+        given.pop_back();
+    if (_stricmp(given.c_str(), s_twin.c_str()) == 0) {
+        serial = s_twinSerial;
+        indexHigh = s_twinHigh;
+        indexLow = s_twinLow;
+    }
+}
+
+}  // namespace
+
+// A folder that has the serial number and index of the output's folder but is another folder
+// (the hook gives it them) is not the output's: what a killed build of a program of that name
+// left there is neither settled nor deleted by a build of the output, as it begins, places its
+// files or has placed them, and its record stays. The output's folder by its 8.3 name is the
+// output's folder, and a build of the output settles there what a killed build of it left.
+TEST(Build, FolderOfTheOutputsIdentityElsewhereIsAnotherFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool twin;                  // the killed build's folder: the twin; else the output's by its 8.3 name
+        bool incomplete;            // the killed build's program: incomplete (else its placing can go forward)
+        CBuildRecord::Moment moment;
+        const char* after;          // the killed build's folder afterwards
+        int records;
+    } cases[] = {
+        {"twin_as_it_begins", true, false, CBuildRecord::kBuildBegins, "P.D01=N1 ~bv5a=N0 ~bv5c=E0 ~bv5d=E1 ", 1},
+        {"twin_as_it_places", true, false, CBuildRecord::kBuildPlaces, "P.D01=N1 ~bv5a=N0 ~bv5c=E0 ~bv5d=E1 ", 1},
+        {"twin_once_placed", true, true, CBuildRecord::kBuildPlaced, "P.D01=N1 P.exe=N0 ~bv5d=E0 ~bv5e=E1 ", 1},
+        {"short_name_as_it_places", false, false, CBuildRecord::kBuildPlaces, "P.D01=N1 P.exe=N0 ", 0},
+        {"short_name_once_placed", false, true, CBuildRecord::kBuildPlaced, "P.D01=N1 P.exe=N0 ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string top = MakeFolder(std::string("one_identity_") + c.name);
+        std::string out = top + "Output Folder\\", twin = top + "Twin Folder\\";
+        CreateDirectoryA(out.c_str(), NULL);
+        CreateDirectoryA(twin.c_str(), NULL);
+        char shortPath[MAX_PATH] = "";
+        ASSERT_NE(0u, GetShortPathNameA(out.c_str(), shortPath, sizeof shortPath));
+        std::string killedIn = c.twin ? twin : std::string(shortPath);
+        ASSERT_NE(killedIn, out);
+        BY_HANDLE_FILE_INFORMATION info = {};
+        HANDLE folder = CreateFileA(out.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, folder);
+        ASSERT_TRUE(GetFileInformationByHandle(folder, &info));
+        CloseHandle(folder);
+        s_twin = twin.substr(0, twin.size() - 1);
+        s_twinSerial = info.dwVolumeSerialNumber;
+        s_twinHigh = info.nFileIndexHigh;
+        s_twinLow = info.nFileIndexLow;
+        SetPlaceIdentityHook(GiveTheTwinOneIdentity);
+        // The premise: the hook makes the two folders one place.
+        EXPECT_TRUE(IsSamePlace(out.c_str(), twin.c_str()));
+
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        for (const std::string& where : {out, killedIn}) {
+            WriteBytes(where + "P.exe", "E0");
+            WriteBytes(where + "P.D01", "E1");
+        }
+        if (c.incomplete)
+            WriteBytes(killedIn + "P.D02", "E2");
+        {
+            Killed killed{killedIn};
+            if (c.incomplete)
+                killed.PlacedTwoOfThree("~bv5");
+            else
+                killed.PlacedFirstOfTwo("~bv5");
+        }
+        if (c.incomplete) {
+            // Neither way whole: a new file and an earlier one removed.
+            DeleteFileA((killedIn + "~bv5c").c_str());
+            DeleteFileA((killedIn + "~bv5f").c_str());
+        }
+        RecordingLog log;
+        {
+            CBuildRecord build;
+            build.SettleKilled(out.c_str(), &log, (out + "P.exe").c_str(), c.moment);
+        }
+        SetPlaceIdentityHook(nullptr);
+        EXPECT_EQ(c.after, Listing(killedIn));
+        if (c.twin) {
+            EXPECT_EQ("P.D01=E1 P.exe=E0 ", Listing(out));
+        }
+        EXPECT_EQ(c.records, RecordCount());
+    }
+    SetPlaceIdentityHook(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
