@@ -3669,9 +3669,14 @@ std::string MomentsChecked(const std::string& output, const ChangingProduct& p, 
     if (!found) {
         char checksum[16];
         snprintf(checksum, sizeof checksum, "%08X", entry->checksum);
-        return std::string(LIVE_SOURCE) + " states " + std::to_string(entry->size) + " bytes with checksum " +
-               checksum + ": no version of its source" + (prefixes ? " nor the start of one" : "") + "\n" +
-               stated.ErrorText();
+        std::string wrong = std::string(LIVE_SOURCE) + " states " + std::to_string(entry->size) +
+                            " bytes with checksum " + checksum + ": no version of its source" +
+                            (prefixes ? " nor the start of one" : "") + "\n";
+        // What else the package checker found, but the source that it was not given.
+        for (const std::string& error : stated.errors)
+            if (error != std::string(LIVE_SOURCE) + ": no source file to compare with")
+                wrong += error + "\n";
+        return wrong;
     }
     *momentBytes = entry->size;
     WriteFileBytes(momentPath, moment);
