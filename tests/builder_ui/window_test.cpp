@@ -3638,53 +3638,65 @@ ChangingProduct MakeChangingProduct(const std::string& work, const std::string& 
     return p;
 }
 
+// The moment of the source that source_writer rewrote with the seed that an entry's stated length
+// and checksum name: a whole version or, with prefixes, the start of one. False when they name
+// none.
+bool FindMoment(uint32_t seed, uint32_t size, uint32_t checksum, bool prefixes, std::vector<uint8_t>* moment)
+{
+    for (uint32_t k = 0; k < kSourceVersions; k++) {
+        std::vector<uint8_t> version = SourceVersion(seed, k, kChangingBytes);
+        if (size > version.size() || (!prefixes && size != version.size()))
+            continue;
+        if (RotateAddChecksum(0, version.data(), size) == checksum) {
+            version.resize(size);
+            *moment = version;
+            return true;
+        }
+    }
+    return false;
+}
+
 // "" when the program at output holds one moment of the changing product's sources: the live
-// source's entry states the length and checksum of a version of the seed's source (with
-// prefixes, of the start of one) and unpacks to exactly those bytes, and every other entry
-// unpacks to its source, each to its stated length and checksum, and the program holds the
-// product's three files; else what is wrong. The moment is written to momentPath for the
-// package checker to compare with, and its length to *momentBytes.
+// source's entry states the length and checksum of a moment of it (FindMoment) and unpacks to
+// exactly those bytes, every other entry unpacks to its source, each to its stated length and
+// checksum, and the program holds the product's three files; else what is wrong. The moment is
+// written to momentPath for the package checker to compare with, and its length to
+// *momentBytes.
 std::string MomentsChecked(const std::string& output, const ChangingProduct& p, bool prefixes,
                            const std::string& momentPath, uint32_t* momentBytes)
 {
-    // What the entry states, read without a source to compare with.
-    PackageReport stated = CheckPackage(output, [&](int, const std::string& path) {
-        return path == LIVE_SOURCE ? std::string() : p.folder + path;
-    });
-    const CheckedEntry* entry = stated.Find(0, LIVE_SOURCE);
-    if (!entry)
-        return std::string("no entry ") + LIVE_SOURCE + ":\n" + stated.ErrorText();
-    std::vector<uint8_t> moment;
-    bool found = false;
-    for (uint32_t k = 0; k < kSourceVersions && !found; k++) {
-        std::vector<uint8_t> version = SourceVersion(p.seed, k, kChangingBytes);
-        if (entry->size > version.size() || (!prefixes && entry->size != version.size()))
-            continue;
-        if (RotateAddChecksum(0, version.data(), entry->size) == entry->checksum) {
-            version.resize(entry->size);
-            moment = version;
-            found = true;
+    std::string noMoment;
+    PackageReport report = CheckPackageByEntry(output, [&](const CheckedEntry& e) {
+        if (e.path != LIVE_SOURCE)
+            return p.folder + e.path;
+        std::vector<uint8_t> moment;
+        if (!FindMoment(p.seed, e.size, e.checksum, prefixes, &moment)) {
+            noMoment = e.path;
+            return std::string();
         }
-    }
-    if (!found) {
+        WriteFileBytes(momentPath, moment);
+        return momentPath;
+    });
+    const CheckedEntry* live = report.Find(0, LIVE_SOURCE);
+    if (!live)
+        return std::string("no entry ") + LIVE_SOURCE + "\n" + report.ErrorText();
+    // An entry without data (the checker asks for no source) holds the empty moment.
+    std::vector<uint8_t> unused;
+    if (!noMoment.empty() || (live->packed == 0 && !FindMoment(p.seed, 0, 0, prefixes, &unused))) {
         char checksum[16];
-        snprintf(checksum, sizeof checksum, "%08X", entry->checksum);
-        std::string wrong = std::string(LIVE_SOURCE) + " states " + std::to_string(entry->size) +
+        snprintf(checksum, sizeof checksum, "%08X", live->checksum);
+        std::string wrong = std::string(LIVE_SOURCE) + " states " + std::to_string(live->size) +
                             " bytes with checksum " + checksum + ": no version of its source" +
                             (prefixes ? " nor the start of one" : "") + "\n";
         // What else the package checker found, but the source that it was not given.
-        for (const std::string& error : stated.errors)
+        for (const std::string& error : report.errors)
             if (error != std::string(LIVE_SOURCE) + ": no source file to compare with")
                 wrong += error + "\n";
         return wrong;
     }
-    *momentBytes = entry->size;
-    WriteFileBytes(momentPath, moment);
-    PackageReport report = CheckPackage(output, [&](int, const std::string& path) {
-        return path == LIVE_SOURCE ? momentPath : p.folder + path;
-    });
     if (!report.ok())
         return report.ErrorText();
+    *momentBytes = live->size;
     // The product's files, each once, and nothing else (but the uninstaller).
     std::set<std::string> names;
     for (const CheckedEntry& e : report.entries[0])
