@@ -23,7 +23,10 @@
 #include "mapped_drive.h"
 #include "projectfile.h"
 #include "package_check.h"
+#include "package_format.h"
+#include "package_records.h"
 #include "resource.h"
+#include "source_versions.h"
 #include "testio.h"
 #include "window.h"
 #include "window_ids.h"
@@ -3588,6 +3591,354 @@ TEST_F(BuilderWindow, AtOnceBuildsOfOneProjectWriteWhatItsBuildAloneWrites)
         ExpectBuiltAndNothingLeft(all, temp);
         if (!allEnded || HasFailure())
             break;
+    }
+}
+
+
+
+// ---- Sources that another program rewrites while builds pack them ----
+
+// The source that source_writer.exe rewrites, and the file beside it that holds its version 0
+// (sorted before it, so packed first: the build may share that data with the source when the
+// two are alike as it reads them).
+const char LIVE_SOURCE[] = "live.log";
+const char COPY_SOURCE[] = "copy.log";
+// Several MB: a build reads it for a while, twice (once per packer), so that the writer's steps
+// fall within its reads.
+const DWORD kChangingBytes = 3 * 1024 * 1024;
+
+// A product of the two sources and a licence, described as a project of one program file (no
+// volumes, which keep every file's data of their own).
+struct ChangingProduct
+{
+    std::string folder, project, live, copy;
+    uint32_t seed = 0;
+
+    // Both sources hold version 0 of the seed's source: each round writes with a seed of its own,
+    // so that a program of an earlier round holds no moment of this one.
+    void Reset(uint32_t newSeed)
+    {
+        seed = newSeed;
+        std::vector<uint8_t> first = SourceVersion(seed, 0, kChangingBytes);
+        WriteFileBytes(live, first);
+        WriteFileBytes(copy, first);
+    }
+};
+
+ChangingProduct MakeChangingProduct(const std::string& work, const std::string& name, const std::string& output,
+                                    uint32_t seed)
+{
+    ChangingProduct p;
+    p.folder = work + name + "\\";
+    p.live = p.folder + LIVE_SOURCE;
+    p.copy = p.folder + COPY_SOURCE;
+    RemoveTree(p.folder);
+    CreateDirectoryA(p.folder.c_str(), NULL);
+    p.Reset(seed);
+    const char licence[] = "Licence of the product whose log changes.";
+    WriteFileBytes(p.folder + "licence.txt", std::vector<uint8_t>(licence, licence + sizeof licence - 1));
+    p.project = work + name + ".qpj";
+    EXPECT_EQ(RunTool("make_sample_project.exe", "\"" + work + name + "\" \"" + p.project + "\""), 0u);
+    CDataArray data;
+    EXPECT_TRUE(LoadProjectFile(data, p.project.c_str()));
+    data.m_dwMaxPartSize = 0;
+    data.m_strOutputPath = output.c_str();
+    EXPECT_TRUE(SaveProjectFile(data, p.project.c_str()));
+    return p;
+}
+
+// The moment of the source that source_writer rewrote with the seed that an entry's stated length
+// and checksum name: a whole version or, with prefixes, the start of one. False when they name
+// none.
+bool FindMoment(uint32_t seed, uint32_t size, uint32_t checksum, bool prefixes, std::vector<uint8_t>* moment)
+{
+    for (uint32_t k = 0; k < kSourceVersions; k++) {
+        std::vector<uint8_t> version = SourceVersion(seed, k, kChangingBytes);
+        if (size > version.size() || (!prefixes && size != version.size()))
+            continue;
+        if (RotateAddChecksum(0, version.data(), size) == checksum) {
+            version.resize(size);
+            *moment = version;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "" when the program at output holds one moment of the changing product's sources: the live
+// source's entry states the length and checksum of a moment of it (FindMoment) and unpacks to
+// exactly those bytes, every other entry unpacks to its source, each to its stated length and
+// checksum, and the program holds the product's three files; else what is wrong. The moment is
+// written to momentPath for the package checker to compare with, and its length to
+// *momentBytes.
+std::string MomentsChecked(const std::string& output, const ChangingProduct& p, bool prefixes,
+                           const std::string& momentPath, uint32_t* momentBytes)
+{
+    std::string noMoment;
+    PackageReport report = CheckPackageByEntry(output, [&](const CheckedEntry& e) {
+        if (e.path != LIVE_SOURCE)
+            return p.folder + e.path;
+        std::vector<uint8_t> moment;
+        if (!FindMoment(p.seed, e.size, e.checksum, prefixes, &moment)) {
+            noMoment = e.path;
+            return std::string();
+        }
+        WriteFileBytes(momentPath, moment);
+        return momentPath;
+    });
+    const CheckedEntry* live = report.Find(0, LIVE_SOURCE);
+    if (!live)
+        return std::string("no entry ") + LIVE_SOURCE + "\n" + report.ErrorText();
+    // An entry without data (the checker asks for no source) holds the empty moment.
+    std::vector<uint8_t> unused;
+    if (!noMoment.empty() || (live->packed == 0 && !FindMoment(p.seed, 0, 0, prefixes, &unused))) {
+        char checksum[16];
+        snprintf(checksum, sizeof checksum, "%08X", live->checksum);
+        std::string wrong = std::string(LIVE_SOURCE) + " states " + std::to_string(live->size) +
+                            " bytes with checksum " + checksum + ": no version of its source" +
+                            (prefixes ? " nor the start of one" : "") + "\n";
+        // What else the package checker found, but the source that it was not given.
+        for (const std::string& error : report.errors)
+            if (error != std::string(LIVE_SOURCE) + ": no source file to compare with")
+                wrong += error + "\n";
+        return wrong;
+    }
+    if (!report.ok())
+        return report.ErrorText();
+    *momentBytes = live->size;
+    // The product's files, each once, and nothing else (but the uninstaller).
+    std::set<std::string> names;
+    for (const CheckedEntry& e : report.entries[0])
+        if (!(e.kind & kEntryKindUninstaller) && !names.insert(e.path).second)
+            return "two entries " + e.path;
+    if (names != std::set<std::string>{COPY_SOURCE, "licence.txt", LIVE_SOURCE}) {
+        std::string listed;
+        for (const std::string& name : names)
+            listed += name + " ";
+        return "entries " + listed;
+    }
+    return "";
+}
+
+// How a build of the changing product into its output ended: exit code 0 and a program that
+// holds one moment of its sources (MomentsChecked); or another exit code, the standard error
+// saying that the live source changed each time that the build read it, and the output's folder
+// as it was before (earlier). Which it was, in words: "built" with the length of the source's
+// moment, or "failed".
+std::string ExpectMomentOrFailure(UnattendedBuild& b, const guitest::ExitCode& code, const ChangingProduct& p,
+                                  bool prefixes, const std::map<std::string, std::vector<uint8_t>>& earlier,
+                                  const std::string& momentPath)
+{
+    std::string errors = b.Errors();
+    if (code == 0) {
+        EXPECT_EQ(errors, "") << b.output;
+        uint32_t momentBytes = 0;
+        std::string wrong = MomentsChecked(b.output, p, prefixes, momentPath, &momentBytes);
+        EXPECT_EQ(wrong, "") << b.output;
+        return wrong.empty() ? "built (" + std::to_string(momentBytes) + " bytes of the source)" : "built wrong";
+    }
+    EXPECT_EQ(code.Failure(), "") << b.output;
+    EXPECT_NE(errors.find("The file " + p.live + " changed while it was packed"), std::string::npos)
+        << b.output << " (exit code " << code << "):\n" << errors;
+    EXPECT_EQ(FilesDiffering(earlier, FilesOf(FolderOf(b.output))), "") << "the folder changed: " << b.output;
+    return "failed";
+}
+
+// source_writer.exe rewriting a source in one of its modes while this lives (see its comment),
+// at a pace of pauses of about pauseMs; what it says goes to a file of the work folder.
+struct SourceWriter
+{
+    HANDLE process = nullptr, stop = nullptr, changed = nullptr;
+    std::string saidPath;
+
+    SourceWriter(const std::string& work, const char* mode, const std::string& path, uint32_t seed, DWORD pauseMs)
+    {
+        static int s_writers = 0;
+        std::string events = "borvane source writer " + std::to_string(GetCurrentProcessId()) + " " +
+                             std::to_string(++s_writers);
+        stop = CreateEventA(NULL, TRUE, FALSE, (events + " stop").c_str());
+        changed = CreateEventA(NULL, TRUE, FALSE, (events + " changed").c_str());
+        if (!stop || !changed) {
+            ADD_FAILURE() << "cannot make the events " << events;
+            return;
+        }
+        saidPath = work + "writer.txt";
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+        guitest::StartOptions options;
+        options.output = options.error =
+            CreateFileA(saidPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, NULL);
+        if (options.output == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot write " << saidPath;
+            return;
+        }
+        // Its new versions are written in the work folder: a build packs every file of the
+        // source's folder.
+        std::string args = std::string(mode) + " \"" + path + "\" \"" + work + "new_version.log\" " +
+                           std::to_string(seed) + " " + std::to_string(kChangingBytes) + " " + std::to_string(pauseMs) +
+                           " \"" + events + " stop\" \"" + events + " changed\"";
+        process = guitest::StartPath(guitest::BinDir() + "source_writer.exe", args, options);
+        CloseHandle(options.output);
+        if (!process)
+            ADD_FAILURE() << "source_writer.exe did not start";
+    }
+    ~SourceWriter()
+    {
+        if (process)
+            Stop();
+        if (stop)
+            CloseHandle(stop);
+        if (changed)
+            CloseHandle(changed);
+    }
+    SourceWriter(const SourceWriter&) = delete;
+    SourceWriter& operator=(const SourceWriter&) = delete;
+
+    // Waits until it has changed the file, with a hang guard of limitMs: false when it had not
+    // by then, or ended before.
+    bool WaitForChange(DWORD limitMs)
+    {
+        if (!process)
+            return false;
+        HANDLE waits[] = {changed, process};
+        return WaitForMultipleObjects(2, waits, FALSE, limitMs) == WAIT_OBJECT_0;
+    }
+    // Forgets its changes so far: ChangedSince then says whether it changed the file after this.
+    void Watch() { ResetEvent(changed); }
+    bool ChangedSince() { return WaitForSingleObject(changed, 0) == WAIT_OBJECT_0; }
+    // Asks it to stop and waits for its end as guitest::WaitForExit does: its exit code.
+    guitest::ExitCode Stop()
+    {
+        SetEvent(stop);
+        guitest::ExitCode code = guitest::WaitForExit(process, 30000);
+        CloseHandle(process);
+        process = nullptr;
+        return code;
+    }
+    std::string Said()
+    {
+        std::vector<uint8_t> b = ReadFileBytes(saidPath);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+// How the writer rewrites the source, at two paces (its pauses between steps, in ms; each piece
+// of the log is a step): a slower one, at which a build's read of the source meets a change now
+// and then, and a faster one, at which most of its reads meet one.
+struct ChangingCase
+{
+    const char* what;
+    const char* mode;  // source_writer's
+    bool prefixes;     // a moment of the source may be the start of a version
+    DWORD paces[2];
+};
+
+const ChangingCase CHANGING_CASES[] = {
+    {"a log cut and written again in pieces", "cut", true, {20, 0}},
+    {"written over in place", "inplace", false, {400, 40}},
+    {"a new file moved over it", "rename", false, {400, 40}},
+};
+
+// A multi-MB source that another program rewrites while an unattended build packs it, in each of
+// the ways that programs rewrite files: a log cut and written again a piece at a time, a file
+// written over in place, and a new file moved over it (each move waits until the build no longer
+// holds the file). The writer changes the file from before the build starts until it has ended,
+// at a slower and at a faster pace. Each build either ends by itself with exit code 0 and a
+// program whose entries each hold one moment of their sources (for the log, the start of a
+// version as it stood when the build opened it), their data, stated length and checksum from the
+// same bytes; or it fails saying that the source changed each time that it was read, and leaves
+// the program of the build before it byte for byte. Nothing of any build is left.
+TEST_F(BuilderWindow, ChangingSourceEachEntryHoldsOneMomentOrTheBuildFails)
+{
+    // A hang guard for one build (up to about 20 s beside busy loops, when it reads the source
+    // three times), not a measure of it.
+    const DWORD kBuildLimitMs = 120000;
+    std::string out = m_work + "changing_out\\", temp = m_work + "temp\\", moment = m_work + "moment.bin";
+    MakeOutputFolder(out);
+    uint32_t seed = 2463534600u;
+    ChangingProduct p = MakeChangingProduct(m_work, "changing", out + "P.exe", seed);
+    // The program of a build while nothing writes: what a failed build leaves.
+    ASSERT_TRUE(BuildAtOnce({{p.project, out + "P.exe"}}, kBuildLimitMs));
+    ASSERT_FALSE(HasFailure());
+    for (const ChangingCase& c : CHANGING_CASES) {
+        for (DWORD pace : c.paces) {
+            SCOPED_TRACE(std::string(c.what) + ", pauses of about " + std::to_string(pace) + " ms");
+            p.Reset(++seed);
+            std::map<std::string, std::vector<uint8_t>> earlier = FilesOf(out);
+            SourceWriter writer(m_work, c.mode, p.live, p.seed, pace);
+            ASSERT_TRUE(writer.WaitForChange(60000)) << "source_writer.exe changed nothing\n" << writer.Said();
+            writer.Watch();
+            UnattendedBuild b(p.project, out + "P.exe");
+            DWORD start = GetTickCount();
+            guitest::ExitCode code = b.WaitUntil(start, kBuildLimitMs);
+            DWORD took = GetTickCount() - start;
+            bool changedMeanwhile = writer.ChangedSince();
+            guitest::ExitCode writerCode = writer.Stop();
+            EXPECT_EQ(writerCode, 0u) << writer.Said();
+            EXPECT_TRUE(changedMeanwhile) << "the source did not change while it was built\n" << writer.Said();
+            std::string outcome = ExpectMomentOrFailure(b, code, p, c.prefixes, earlier, moment);
+            printf("%s, pauses of about %u ms: %s in %.1f s; %s", c.what, (unsigned)pace, outcome.c_str(),
+                   took / 1000.0, writer.Said().c_str());
+            ExpectNothingLeft({out}, temp);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Builds of one project at once, each into a folder of its own, while another program moves new
+// versions of its multi-MB source over it, each move waiting until no build holds the file. Each
+// build either ends by itself with exit code 0 and a program whose entries each hold one moment
+// of their sources, or fails saying that the source changed each time that it was read and
+// leaves its folder as it was, the program of the round before byte for byte. Nothing of any
+// build is left.
+TEST_F(BuilderWindow, ChangingSourceRenamedOverWhileBuildsOfItRunAtOnce)
+{
+    const int kRounds = 2, kBuilds = 3;
+    // A hang guard for a round of builds at once (up to about 20 s beside busy loops), not a
+    // measure of it.
+    const DWORD kRoundLimitMs = 120000;
+    const DWORD kPaceMs = 40;
+    std::string temp = m_work + "temp\\", moment = m_work + "moment.bin";
+    uint32_t seed = 2463534700u;
+    std::vector<BuiltProgram> programs;
+    std::vector<std::string> folders;
+    for (int i = 0; i < kBuilds; i++) {
+        folders.push_back(m_work + "changing_at_once" + std::to_string(i) + "\\");
+        MakeOutputFolder(folders.back());
+    }
+    ChangingProduct p = MakeChangingProduct(m_work, "changing_shared", folders[0] + "P.exe", seed);
+    for (const std::string& folder : folders)
+        programs.push_back({p.project, folder + "P.exe"});
+    // The first round builds into folders that hold the user's file alone, the second over the
+    // programs of the first.
+    for (int round = 1; round <= kRounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        p.Reset(++seed);
+        std::vector<std::map<std::string, std::vector<uint8_t>>> earlier;
+        for (const std::string& folder : folders)
+            earlier.push_back(FilesOf(folder));
+        SourceWriter writer(m_work, "rename", p.live, p.seed, kPaceMs);
+        ASSERT_TRUE(writer.WaitForChange(60000)) << "source_writer.exe changed nothing\n" << writer.Said();
+        writer.Watch();
+        std::vector<std::unique_ptr<UnattendedBuild>> builds;
+        for (const BuiltProgram& program : programs)
+            builds.emplace_back(new UnattendedBuild(program.project, program.output));
+        DWORD start = GetTickCount();
+        std::vector<guitest::ExitCode> codes;
+        for (auto& b : builds)
+            codes.push_back(b->WaitUntil(start, kRoundLimitMs));
+        DWORD took = GetTickCount() - start;
+        bool changedMeanwhile = writer.ChangedSince();
+        guitest::ExitCode writerCode = writer.Stop();
+        EXPECT_EQ(writerCode, 0u) << writer.Said();
+        EXPECT_TRUE(changedMeanwhile) << "the source did not change while it was built\n" << writer.Said();
+        std::string outcomes;
+        for (size_t i = 0; i < builds.size(); i++)
+            outcomes += ExpectMomentOrFailure(*builds[i], codes[i], p, false, earlier[i], moment) + ", ";
+        printf("round %d: %sin %.1f s; %s", round, outcomes.c_str(), took / 1000.0, writer.Said().c_str());
+        ExpectNothingLeft(folders, temp);
+        if (HasFailure())
+            return;
     }
 }
 

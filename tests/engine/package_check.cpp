@@ -617,7 +617,7 @@ bool CheckRecordStream(const std::string& installerPath, uint64_t fileLength,
 }
 
 // The entries of version v as the reader selected them, their data unpacked and compared.
-void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
+void CheckEntries(PackageReport& report, int v, const EntrySourceLookup& lookup,
                   const std::string& unpackedPath,
                   std::vector<std::pair<uint32_t, uint32_t>>& dataRanges)
 {
@@ -676,7 +676,7 @@ void CheckEntries(PackageReport& report, int v, const SourceLookup& lookup,
                 fail(e.path + ": " + error);
             e.unpacked = true;
         } else {
-            std::string source = lookup ? lookup(v, e.path) : std::string();
+            std::string source = lookup ? lookup(e) : std::string();
             uint32_t length = 0, sourceChecksum = 0;
             if (source.empty()) {
                 fail(e.path + ": no source file to compare with");
@@ -759,6 +759,13 @@ void CheckDataCoverage(PackageReport& report, std::vector<std::pair<uint32_t, ui
 } // namespace
 
 PackageReport CheckPackage(const std::string& installerPath, const SourceLookup& lookup)
+{
+    return CheckPackageByEntry(installerPath, [&](const CheckedEntry& e) {
+        return lookup ? lookup(e.version, e.path) : std::string();
+    });
+}
+
+PackageReport CheckPackageByEntry(const std::string& installerPath, const EntrySourceLookup& lookup)
 {
     PackageReport report;
     auto fail = [&](const std::string& text) { report.errors.push_back(text); };

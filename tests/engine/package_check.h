@@ -63,3 +63,10 @@ struct PackageReport
 typedef std::function<std::string(int version, const std::string& path)> SourceLookup;
 
 PackageReport CheckPackage(const std::string& installerPath, const SourceLookup& lookup);
+
+// The source file of an entry with data chosen by what the entry states (its path, length and
+// checksum, say): for a source that changed after the build, whose entry holds one of several
+// contents. Asked once the entry's data unpacked to its stated length; as SourceLookup otherwise.
+typedef std::function<std::string(const CheckedEntry& entry)> EntrySourceLookup;
+
+PackageReport CheckPackageByEntry(const std::string& installerPath, const EntrySourceLookup& lookup);
