@@ -198,6 +198,9 @@ BOOL CPlacingLock::TryFile(const CString& folder, const CString& path, DWORD& de
     DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION)
         return FALSE;
+    // A folder that is gone has nothing to guard: the steps that follow find it gone and say so.
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
+        return TRUE;
     // The lock file of a build that has just let go is denied until it is gone: a moment.
     const DWORD kDeletingMs = 2000;
     if (error == ERROR_ACCESS_DENIED) {

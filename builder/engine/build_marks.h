@@ -62,8 +62,9 @@ public:
     static CString FileOf(const CString& folder);
 
 private:
-    // One try at the lock (the mutex's waits up to waitMs): TRUE when it is this build's, FALSE
-    // when another build holds it. Raises the build error when it cannot be had.
+    // One try at the lock (the mutex's waits up to waitMs): TRUE when it is this build's (or the
+    // folder is gone, with nothing to guard), FALSE when another build holds it. Raises the build
+    // error when it cannot be had.
     BOOL TryFile(const CString& folder, const CString& path, DWORD& deniedSince);
     BOOL TryMutex(const CString& folder, DWORD waitMs);
     // Waits for the lock and takes it, as the constructor says, when this thread holds it not yet.
