@@ -190,6 +190,17 @@ std::string LoadText(unsigned id)
     return (LPCSTR)text;
 }
 
+std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out)
+{
+    std::string source = MakeFolder(name + "_src");
+    out = MakeFolder(name + "_out");
+    WriteFileBytes(source + "a.bin", Noise(40000, 2463534242u));
+    auto project = NewProject(source, out + "P.exe");
+    project->m_dwMaxPartSize = 16;
+    AddItem(*project, "a.bin");
+    return project;
+}
+
 SourceLookup ProjectSources(const CDataArray& project)
 {
     const CDataArray* p = &project;

@@ -39,6 +39,9 @@ uint64_t FileSize(const std::string& path);
 std::unique_ptr<CDataArray> NewProject(const std::string& folder, const std::string& output);
 // Appends a file item with this relative path to list n of version v; returns it.
 CFileItem* AddItem(CDataArray& project, const std::string& path, int v = 0, int n = 0);
+// A project of 40 KB that does not pack, in parts of 16 KB, from the folder NAME_src into
+// NAME_out\P.exe (out receives that folder): P.exe and three volumes.
+std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out);
 // Adds a version (a copy of version 0's settings but with its own source folder and no files).
 CData* AddVersion(CDataArray& project, const std::string& folder);
 

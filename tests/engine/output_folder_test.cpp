@@ -82,18 +82,6 @@ private:
 };
 FolderGoes* FolderGoes::s_active = nullptr;
 
-// A project of 40 KB that does not pack, in parts of 16 KB: P.exe and three volumes in out.
-std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out)
-{
-    std::string source = MakeFolder(name + "_src");
-    out = MakeFolder(name + "_out");
-    WriteFileBytes(source + "a.bin", Noise(40000, 2463534242u));
-    auto project = NewProject(source, out + "P.exe");
-    project->m_dwMaxPartSize = 16;
-    AddItem(*project, "a.bin");
-    return project;
-}
-
 const char* const kEarlier[] = {"P.exe", "P.D01", "P.D02", "P.D03"};
 
 // The names in the folder, each followed by a blank.

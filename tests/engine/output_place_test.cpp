@@ -173,21 +173,6 @@ TEST(Build, VolumesOfTheOutputAreNeverPackedAndEarlierOnesGo)
     }
 }
 
-namespace {
-
-// A project of 40 KB that does not pack, in parts of 16 KB: three volumes beside out\P.exe.
-std::unique_ptr<CDataArray> PartsProject(const std::string& name, std::string& out)
-{
-    std::string source = MakeFolder(name + "_src");
-    out = MakeFolder(name + "_out");
-    WriteFileBytes(source + "a.bin", Noise(40000, 2463534242u));
-    auto project = NewProject(source, out + "P.exe");
-    project->m_dwMaxPartSize = 16;
-    AddItem(*project, "a.bin");
-    return project;
-}
-
-}  // namespace
 
 // A rebuild that fails before it has its output open for writing leaves the earlier installation
 // program and every one of its volumes as they were: they still install.
