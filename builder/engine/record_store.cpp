@@ -74,22 +74,10 @@ static DWORD ReadDword(HKEY key, const char* name)
 static RecordReadObserver s_readObserver = nullptr;
 static RecordListObserver s_listObserver = nullptr;
 
-// What identifies the state of an open key: its last write time and how many values it has.
-// FALSE when it cannot be read (the key was deleted).
-static BOOL KeyState(HKEY key, ULONGLONG& written, DWORD& values)
-{
-    FILETIME time;
-    if (RegQueryInfoKeyA(key, NULL, NULL, NULL, NULL, NULL, NULL, &values, NULL, NULL, NULL, &time) != ERROR_SUCCESS)
-        return FALSE;
-    written = TimeValue(time);
-    return TRUE;
-}
-
 BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
 {
-    ULONGLONG writtenBefore = 0, writtenAfter = 0;
-    DWORD valuesBefore = 0, valuesAfter = 0;
-    if (!KeyState(key, writtenBefore, valuesBefore))
+    ULONGLONG before[3], after[3];
+    if (!NamesState(key, before))
         return FALSE;
     if (s_readObserver)
         s_readObserver(recordName);
@@ -133,7 +121,7 @@ BOOL ReadRecord(HKEY key, const char* recordName, BuildRecord& record)
     }
     // Values deleted or added meanwhile shift the indexes of the others: the read saw the key as
     // it was only when nothing was written to it since it began.
-    if (!KeyState(key, writtenAfter, valuesAfter) || writtenAfter != writtenBefore || valuesAfter != valuesBefore)
+    if (!NamesState(key, after) || memcmp(before, after, sizeof before) != 0)
         return FALSE;
     // An earlier file that was not moved aside is one of the files too, told in place by its
     // identity; one that was is known by its temporary name.
