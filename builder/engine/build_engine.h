@@ -140,9 +140,10 @@ public:
     const CString& OutputPath() const { return m_outputPath; }
     // Puts every file added (each complete and closed) in place. Each earlier file of those
     // names, and each volume of an earlier build beyond the new ones, is first checked for use
-    // (opened for writing without sharing): one in use (a running installation program, a file
-    // held open) or that cannot be written raises the build exception naming it, with nothing
-    // moved. Then they are moved aside, the new files put in place, and the earlier files
+    // (opened for deleting, then for writing, sharing everything, so that a build that only reads
+    // it holds nothing back): one in use (a running installation program, a file another program
+    // holds open without letting it be moved) or that cannot be written raises the build
+    // exception naming it, with nothing moved. Then they are moved aside, the new files put in place, and the earlier files
     // deleted; a file that cannot be moved or a folder with one of the names raises the build
     // exception naming it, with the earlier files put back and the new ones still staged. A
     // moved file that cannot be put back or deleted is named in the log (and deleted by the next

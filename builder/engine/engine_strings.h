@@ -98,6 +98,8 @@
 #define IDS_BUILD_EARLIER_MISSING     1977
 // Every temporary name taken, some by the files that builds which did not end left there.
 #define IDS_BUILD_NO_TEMP_NAME_LEFT   1978
+// An earlier file that another program has open, so that it cannot be moved aside.
+#define IDS_BUILD_HELD_OPEN           1979
 
 // An icon file without the five accepted images.
 #define IDS_INVALID_ICON_FILE         1265

@@ -26,6 +26,9 @@ const int kLongestName = kPrefixLength + kMostDigits + 4;
 // What NewName gives when every name is taken, some by the files of builds that were killed and
 // none by builds that run now (an error code of the application's own, bit 29 set).
 const DWORD kNamesLeftByKilledBuilds = 0x20000001;
+// What CheckNotInUse gives for a file that the system keeps for a program that runs from it, or
+// that another program writes without letting others write it.
+const DWORD kRunsOrIsWritten = 0x20000002;
 
 BOOL IsFolder(const char* path)
 {
@@ -88,8 +91,11 @@ BOOL IsMissingError(DWORD error)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME_BUSY, name, TRUE);
     if (error == kNamesLeftByKilledBuilds)
         ThrowKept(IDS_BUILD_NO_TEMP_NAME_LEFT, name, TRUE);
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-        error == ERROR_USER_MAPPED_FILE)
+    // A program has it open and does not let it be moved (a reader that shares neither writing
+    // nor deleting, say): the words say so, and that closing that program is the way on.
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        ThrowBuildError(IDS_BUILD_HELD_OPEN, (LPCSTR)name);
+    if (error == kRunsOrIsWritten || error == ERROR_USER_MAPPED_FILE)
         ThrowBuildError(IDS_BUILD_IN_USE, (LPCSTR)name);
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
         ThrowBuildError(IDS_BUILD_NOT_WRITABLE, (LPCSTR)name, (LPCSTR)SystemErrorText(error));
@@ -103,10 +109,14 @@ BOOL IsMissingError(DWORD error)
     throw e;
 }
 
-// Whether nothing else holds the file and this build may write it: it is opened for writing
-// without sharing and closed again. A running program's file cannot be opened so (the system
-// keeps its image), nor can a file that another program holds open, however it shares it. A
-// read-only file is checked without its mark, which it gets back. The system's error, or 0.
+// Whether the file can be moved aside, deleted and put back, and this build may write it. It is
+// opened as the placing uses it, sharing everything: a build that only reads it (sources are
+// opened sharing reading, writing and deleting) holds nothing back. First for deleting alone: a
+// program that has it open without sharing its deletion keeps it from being moved
+// (ERROR_SHARING_VIOLATION). Then for writing as well: the system refuses that for the file of a
+// program that runs (its image stays mapped; such a file can be moved, but not deleted), and a
+// writer that does not share writing (kRunsOrIsWritten). A read-only file is checked without its
+// mark, which it gets back. The system's error, or 0.
 DWORD CheckNotInUse(const CString& path, DWORD attributes)
 {
     BOOL readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -114,10 +124,18 @@ DWORD CheckNotInUse(const CString& path, DWORD attributes)
         DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
         SetFileAttributesA(path, writable ? writable : FILE_ATTRIBUTE_NORMAL);
     }
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (file != INVALID_HANDLE_VALUE)
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    DWORD error = ERROR_SUCCESS;
+    for (DWORD access : {(DWORD)DELETE, (DWORD)(DELETE | GENERIC_WRITE)}) {
+        HANDLE file = CreateFileA(path, access, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            if (error == ERROR_SHARING_VIOLATION && access != DELETE)
+                error = kRunsOrIsWritten;
+            break;
+        }
         CloseHandle(file);
+    }
     if (readOnly)
         SetFileAttributesA(path, attributes);
     return error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <set>
 
 #include "build_engine.h"
@@ -11,6 +12,7 @@
 #include "builder.h"
 #include "engine_strings.h"
 #include "engine_test_support.h"
+#include "source_file.h"
 #include "guitest.h"
 #include "testio.h"
 
@@ -524,9 +526,9 @@ TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
         const char* named;       // the file that the box names, in the output folder
     } cases[] = {
         {"source_unreadable", "big.dat", nullptr, nullptr, false, false, false, 0, nullptr},
-        {"volume_held", nullptr, "P.D02", nullptr, false, false, false, IDS_BUILD_IN_USE, "P.D02"},
-        {"output_held", nullptr, "P.exe", nullptr, false, false, false, IDS_BUILD_IN_USE, "P.exe"},
-        {"larger_build_volume_held", nullptr, "P.D99", nullptr, false, false, false, IDS_BUILD_IN_USE,
+        {"volume_held", nullptr, "P.D02", nullptr, false, false, false, IDS_BUILD_HELD_OPEN, "P.D02"},
+        {"output_held", nullptr, "P.exe", nullptr, false, false, false, IDS_BUILD_HELD_OPEN, "P.exe"},
+        {"larger_build_volume_held", nullptr, "P.D99", nullptr, false, false, false, IDS_BUILD_HELD_OPEN,
          "P.D99"},
         {"volume_name_a_folder", nullptr, nullptr, "P.D02", false, false, false,
          IDS_BUILD_VOLUME_IS_FOLDER, "P.D02"},
@@ -600,6 +602,8 @@ TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
         if (c.message) {
             std::string format = LoadText(c.message);
             EXPECT_EQ(0u, said.rfind(format.substr(0, format.find('%')), 0)) << said;
+            // The words after the name too: which program keeps the file, and what to do.
+            EXPECT_NE(std::string::npos, said.find(format.substr(format.rfind('%') + 2))) << said;
         }
         std::string named = c.heldSource ? c.heldSource : c.named ? out + c.named : "";
         EXPECT_NE(std::string::npos, said.find(named)) << said;
@@ -615,6 +619,88 @@ TEST(BuildFailure, RebuildThatDoesNotSucceedLeavesTheFolderAsItWas)
             PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
             EXPECT_TRUE(c.noFileAnsweredNo || report.ok()) << report.ErrorText();
         }
+    }
+}
+
+// An earlier file that another program has open when a rebuild places. Another build that packs
+// it as its source (when one project's sources hold another's output) holds nothing back: the
+// rebuild puts its files in place, the reader reads the earlier bytes to the end, and once it
+// closes the file nothing of the rebuild is left. A program that does not let the file be moved,
+// or writes it without sharing writing, ends the rebuild with words that say so and every earlier
+// file as it was.
+TEST(BuildFailure, EarlierFileThatAnotherProgramHasOpen)
+{
+    const struct
+    {
+        const char* name;
+        DWORD access, share;  // 0: opened by the build's own source reader
+        UINT message;         // 0: the rebuild puts its files in place
+    } cases[] = {
+        {"packed_by_another_build", 0, 0, 0},
+        {"read_sharing_reading", GENERIC_READ, FILE_SHARE_READ, IDS_BUILD_HELD_OPEN},
+        {"written_sharing_deletion", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, IDS_BUILD_IN_USE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = MakeFolder(std::string("open_earlier_") + c.name + "_src");
+        std::string out = MakeFolder(std::string("open_earlier_") + c.name + "_out");
+        RemoveTree(out);
+        CreateDirectoryA(out.c_str(), nullptr);
+        WriteFileBytes(src + "a.bin", Noise(90000, 2463534250u));
+        auto project = NewProject(src, out + "P.exe");
+        project->m_dwMaxPartSize = 32;
+        AddItem(*project, "a.bin");
+        {
+            MessageBoxScript script;
+            RecordingLog log;
+            CBuilder builder;
+            ASSERT_TRUE(builder.Build(project.get(), &log));
+        }
+        ASSERT_TRUE(FileExists(out + "P.D02")) << Names(FilesOf(out));
+        auto earlier = FilesOf(out);
+        const std::vector<uint8_t>& volume = earlier[std::string("P.D02")];
+        WriteFileBytes(src + "a.bin", Noise(90000, 2463534251u));
+
+        const std::string held = out + "P.D02";
+        std::unique_ptr<CSourceFile> source;
+        HANDLE open = INVALID_HANDLE_VALUE;
+        if (c.access)
+            open = CreateFileA(held.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        else
+            source.reset(new CSourceFile(held.c_str()));
+        ASSERT_TRUE(source || open != INVALID_HANDLE_VALUE) << GetLastError();
+        RecordingLog log;
+        MessageBoxScript script;
+        BOOL placed;
+        {
+            CBuilder builder;
+            placed = builder.Build(project.get(), &log);
+        }
+        if (open != INVALID_HANDLE_VALUE)
+            CloseHandle(open);
+        if (!c.message) {
+            EXPECT_TRUE(placed);
+            EXPECT_TRUE(script.boxes.empty()) << script.boxes[0].text;
+            SourceRead read = source->ReadWhole(), expected;
+            expected.Add(volume.data(), (UINT)volume.size());
+            EXPECT_TRUE(read.count == expected.count && read.digest == expected.digest)
+                << "the other build did not read the earlier volume whole";
+            source.reset();
+            for (const auto& file : FilesOf(out))
+                EXPECT_NE('~', file.first[0]) << file.first << " is left in the folder";
+            PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+            EXPECT_TRUE(report.ok()) << report.ErrorText();
+            continue;
+        }
+        EXPECT_FALSE(placed);
+        ASSERT_EQ(1u, script.boxes.size());
+        std::string text = LoadText(c.message);
+        char said[1024];
+        snprintf(said, sizeof said, text.c_str(), held.c_str());
+        EXPECT_EQ(said, script.boxes[0].text);
+        auto after = FilesOf(out);
+        EXPECT_EQ(Names(earlier), Names(after));
+        EXPECT_TRUE(earlier == after) << "the earlier files changed";
     }
 }
 
