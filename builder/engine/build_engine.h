@@ -228,6 +228,12 @@ int ChooseSpanMode(const char* outputPath, DWORD maxPartKB, ULONGLONG dataLength
 // output file's own path.
 int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DWORD maxPartKB,
                  COutputStage* stage = nullptr);
+// A moment of CopyDataArea in a file of a stage (path: its temporary name): a write into it made
+// and recorded (the head's too), or the file closed for good, before its length and write time
+// are recorded. None in the builder; a test ends the copy there, as a build killed there ends.
+enum DataAreaStep { kDataWritten, kDataFileClosed };
+typedef void (*DataAreaObserver)(DataAreaStep step, const char* path);
+void SetDataAreaObserver(DataAreaObserver observer);
 
 class CData;
 class CFileItem;

@@ -436,6 +436,10 @@ CString COutputStage::FinalNameOf(const char* path) const
 
 void COutputStage::Finished(const char* path)
 {
+    // The close may have given the file a later write time (a file system that stamps it then),
+    // later than the time recorded after its last write: the time now is recorded first, so that
+    // the file is the build's at every moment until its length and time are.
+    m_record.NoteWriting(path);
     m_record.NoteUnchanged(path);
 }
 

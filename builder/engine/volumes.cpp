@@ -30,6 +30,7 @@ BOOL DefaultWrite(HANDLE file, const void* data, DWORD count, DWORD* written)
 }
 
 VolumeSystem g_system = {DefaultDriveType, DefaultFreeSpace, DefaultWrite};
+DataAreaObserver g_dataObserver = nullptr;
 
 BOOL IsDiskFullError(DWORD error)
 {
@@ -91,6 +92,11 @@ CString SystemErrorText(DWORD error)
     CString text(buffer);
     text.TrimRight("\r\n ");
     return text;
+}
+
+void SetDataAreaObserver(DataAreaObserver observer)
+{
+    g_dataObserver = observer;
 }
 
 VolumeSystem SetVolumeSystem(const VolumeSystem& system)
@@ -239,20 +245,31 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
 
     // Ends the current file and opens the next volume with its empty head.
     // What the build has written is recorded as it goes: a file once finished by its length and
-    // write time, the file being written by the time after each write, so that a file saved
-    // under its name after a kill is never taken for the build's.
+    // write time, the file being written by the time after each write (the head's too, which is
+    // the last), so that a file saved under its name after a kill is never taken for the build's,
+    // and the build's own, killed at any moment after a write's record, always is.
     auto wrote = [&]() {
-        if (stage)
-            stage->Wrote(current->GetFilePath());
+        if (!stage)
+            return;
+        stage->Wrote(current->GetFilePath());
+        if (g_dataObserver)
+            g_dataObserver(kDataWritten, current->GetFilePath());
+    };
+    auto finishHead = [&]() {
+        FinishHead(*current, headPos);
+        wrote();
     };
     auto finish = [&]() {
         CString path = current->GetFilePath();
         current->Close();
-        if (stage)
-            stage->Finished(path);
+        if (!stage)
+            return;
+        if (g_dataObserver)
+            g_dataObserver(kDataFileClosed, path);
+        stage->Finished(path);
     };
     auto nextVolume = [&]() {
-        FinishHead(*current, headPos);
+        finishHead();
         finish();
         volumes++;
         CString name = GetVolumeName(outputPath, volumes);
@@ -359,7 +376,7 @@ int CopyDataArea(CFile& output, const char* tempPath, ULONGLONG& programSize, DW
                 }
             }
         }
-        FinishHead(*current, headPos);
+        finishHead();
         if (current != &output)
             finish();
     } catch (...) {

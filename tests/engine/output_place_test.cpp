@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -2056,5 +2057,128 @@ TEST(Build, FolderOfTheOutputsIdentityElsewhereIsAnotherFolder)
         EXPECT_EQ(c.records, RecordCount());
     }
     SetPlaceIdentityHook(nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+}
+
+namespace {
+
+// The copy of a data area that a test ends as a kill would: at the close of its file number
+// s_killAt (0 the output, 1 its first volume, ...), before the build records that file finished.
+// After each write that the build records, the copy goes on only once the clock that stamps the
+// files (a write in s_clockFolder shows it) has passed the time then: the file's next write, its
+// head's too, is later than every time that the build recorded before it, as on a slow machine.
+int s_killAt = -1;
+std::vector<std::string> s_dataFiles;
+std::string s_clockFolder;
+
+ULONGLONG WriteTimeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return (ULONGLONG)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+void KillAtClose(DataAreaStep step, const char* path)
+{
+    // The files are numbered in the order of their first writes: the one closed is known by its
+    // place in the list, never by an index that it may not have reached yet.
+    size_t number = std::find(s_dataFiles.begin(), s_dataFiles.end(), path) - s_dataFiles.begin();
+    if (number == s_dataFiles.size())
+        s_dataFiles.push_back(path);
+    if (step == kDataWritten) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULONGLONG recorded = (ULONGLONG)now.dwHighDateTime << 32 | now.dwLowDateTime;
+        std::string probe = s_clockFolder + "clock.txt";
+        do
+            WriteBytes(probe, "t");
+        while (WriteTimeOf(probe) <= recorded);
+        return;
+    }
+    if ((int)number == s_killAt)
+        AfxThrowUserException();
+}
+
+// The observer is set while it lives: whatever ends the copy (the kill, or an error of another
+// kind that leaves the test), no later copy is ended by it.
+struct KillingObserver
+{
+    KillingObserver() { SetDataAreaObserver(KillAtClose); }
+    ~KillingObserver() { SetDataAreaObserver(nullptr); }
+};
+
+}  // namespace
+
+// A build killed while it writes its data area, at the close of a file that it has written whole
+// (the program, a full volume, the last volume), its head the last bytes written: the next build
+// deletes every file of it as a killed build's temporary file, by whatever name of the folder it
+// settles it, and names none as another's. The earlier program stays.
+TEST(Build, KilledBuildsWholeVolumeGoesAsItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        int killAt;           // the file at whose close the build is killed
+        bool settledByShort;  // the next build names the folder by its 8.3 name
+    } cases[] = {
+        {"program", 0, false},
+        {"full_volume", 1, false},
+        {"last_volume", 2, false},
+        {"full_volume_by_short_name", 1, true},
+    };
+    s_clockFolder = MakeFolder("killed_volume_clock");
+    std::string data = s_clockFolder + "data.bin";
+    // 1,000 bytes of program, then a data area that fills it and one volume of 64 KB and goes on
+    // in a second volume.
+    WriteBytes(data, MixedBytes(150000, 2463534700u));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
+        std::string out = MakeFolder(std::string("killed volume folder ") + c.name);
+        WriteBytes(out + "P.exe", "E0");
+        std::string shortOut = ShortPath(out);
+        ASSERT_NE(std::string::npos, shortOut.find('~')) << shortOut;
+        s_killAt = c.killAt;
+        s_dataFiles.clear();
+        bool killed = false;
+        {
+            std::unique_ptr<CBuildRecord> record(new CBuildRecord);
+            // Never discarded: a killed build's files stay under their temporary names.
+            COutputStage* stage = new COutputStage((out + "P.exe").c_str(), *record);
+            CFile output(stage->Add((out + "P.exe").c_str()), CFile::modeWrite | CFile::shareDenyWrite);
+            output.Write(MixedBytes(1000, 1).data(), 1000);
+            ULONGLONG programSize = 1000;
+            KillingObserver observer;
+            try {
+                CopyDataArea(output, data.c_str(), programSize, 64, stage);
+            } catch (CUserException* e) {
+                e->Delete();
+                killed = true;
+            }
+        }
+        ASSERT_TRUE(killed) << "the copy did not come to the close of file " << c.killAt;
+        ASSERT_EQ((size_t)c.killAt + 1, s_dataFiles.size());
+        if (c.killAt == 1) {
+            EXPECT_EQ(65536u, FileSize(s_dataFiles[1]));
+        }
+
+        RecordingLog log;
+        {
+            CBuildRecord next;
+            next.SettleKilled((c.settledByShort ? shortOut : out).c_str(), &log);
+        }
+        std::vector<std::pair<UINT, std::vector<std::string>>> deleted;
+        for (const std::string& file : s_dataFiles)
+            deleted.push_back({IDS_BUILD_LEFTOVER_DELETED, {file}});
+        EXPECT_EQ(LinesOf(deleted), LinesOf(log));
+        // Named only: the volumes' bytes would fill the log.
+        std::string left;
+        for (const auto& file : FilesOf(out))
+            left += file.first + " ";
+        EXPECT_EQ("P.exe ", left);
+        std::vector<uint8_t> earlier = ReadFileBytes(out + "P.exe");
+        EXPECT_EQ("E0", std::string(earlier.begin(), earlier.end()));
+        EXPECT_EQ(0, RecordCount());
+    }
     RegDeleteTreeA(HKEY_CURRENT_USER, kBuildRecords);
 }
