@@ -232,7 +232,8 @@ BOOL CBuildRecord::Holds(const CString& path, BOOL data, const CString& folder) 
 {
     for (const auto& noted : m_noted)
         if ((noted.second.kind == kData) == (data != FALSE) &&
-            (data ? noted.first == Key(path) : LastNameOf(noted.first.c_str()).CompareNoCase(LastNameOf(path)) == 0))
+            (data ? noted.first == Key(path)
+                  : GetFileNameOfPath(noted.first.c_str()).CompareNoCase(GetFileNameOfPath(path)) == 0))
             return TRUE;
     CRecordKey records;
     if (!records.Open(HKEY_CURRENT_USER, kRecordsKey, KEY_READ))
@@ -477,7 +478,7 @@ BOOL IsBuildTemporaryFile(const char* path)
     // The lock of a build that places its files there at this moment.
     if (IsPlacingLockFile(path))
         return TRUE;
-    CString name = LastNameOf(path);
+    CString name = GetFileNameOfPath(path);
     if (!IsStageFileName(name))
         return FALSE;
     CString folder = GetFolderOfPath(path);

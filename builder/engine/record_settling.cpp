@@ -212,7 +212,7 @@ BOOL IsRecordOfFolder(const BuildRecord& record, const CString& folder)
         if (path.IsEmpty())
             continue;
         found = TRUE;
-        if (ReachOneFile(path, folder + LastNameOf(path)))
+        if (ReachOneFile(path, folder + GetFileNameOfPath(path)))
             return TRUE;
     }
     // Where none of its files is there, settling it touches no file: it goes with its record.
@@ -223,13 +223,13 @@ BOOL IsOfOutput(const BuildRecord& record, const CString& output)
 {
     if (output.IsEmpty())
         return FALSE;
-    CString name = LastNameOf(output);
+    CString name = GetFileNameOfPath(output);
     BOOL named = FALSE;
     if (!record.output.IsEmpty())
-        named = LastNameOf(record.output).CompareNoCase(name) == 0;
+        named = GetFileNameOfPath(record.output).CompareNoCase(name) == 0;
     else
         for (const RecordedFile& file : record.files)
-            named = named || (file.entry.kind == CBuildRecord::kNew && LastNameOf(file.entry.path).CompareNoCase(name) == 0);
+            named = named || (file.entry.kind == CBuildRecord::kNew && GetFileNameOfPath(file.entry.path).CompareNoCase(name) == 0);
     return named && IsRecordOfFolder(record, GetFolderOfPath(output));
 }
 

@@ -50,7 +50,7 @@ void CRecordKey::DeleteValue(const char* name)
 
 CString ValueNameOf(const CString& path, CBuildRecord::Kind kind)
 {
-    return kind == CBuildRecord::kData ? CString(kDataValue) : LastNameOf(path);
+    return kind == CBuildRecord::kData ? CString(kDataValue) : GetFileNameOfPath(path);
 }
 
 CString ReadString(HKEY key, const char* name)
@@ -207,7 +207,7 @@ BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOO
         Entry entry;
         return ParseEntry(ReadString(key, kDataValue), entry) && entry.path.CompareNoCase(path) == 0;
     }
-    if (RegQueryValueExA(key, LastNameOf(path), NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+    if (RegQueryValueExA(key, GetFileNameOfPath(path), NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
         return FALSE;
     CString recorded = ReadString(key, kFolderValue);
     return !recorded.IsEmpty() && IsSamePlace(recorded, folder);

@@ -28,11 +28,6 @@ ULONGLONG Now()
     return TimeValue(now);
 }
 
-CString LastNameOf(const CString& path)
-{
-    return path.Mid(path.ReverseFind('\\') + 1);
-}
-
 std::string Key(CString text)
 {
     text.MakeUpper();

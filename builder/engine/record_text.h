@@ -16,8 +16,7 @@ const ULONGLONG kUnknown = CBuildRecord::kUnknown;
 // A FILETIME as one number, and the time now in that form (UTC).
 ULONGLONG TimeValue(const FILETIME& time);
 ULONGLONG Now();
-// The last name of a path; the text in upper case, as a key for names that ignore letter case.
-CString LastNameOf(const CString& path);
+// The text in upper case, as a key for names that ignore letter case.
 std::string Key(CString text);
 
 // The text of an entry, and the entry of a text. A text of an earlier form ("new C:\Out\P.exe")
