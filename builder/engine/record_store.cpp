@@ -213,12 +213,12 @@ BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOO
     return !recorded.IsEmpty() && IsSamePlace(recorded, folder);
 }
 
-void DropFiles(HKEY key, const BuildRecord& record)
+void DropFiles(CRecordKey& key, const BuildRecord& record)
 {
     for (const RecordedFile& file : record.files)
-        RegDeleteValueA(key, file.value);
+        key.DeleteValue(file.value);
     for (const CString& value : record.earlierValues)
-        RegDeleteValueA(key, value);
+        key.DeleteValue(value);
 }
 
 }  // namespace buildrecords
