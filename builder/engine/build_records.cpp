@@ -25,18 +25,18 @@ static CString RecordPath(const CString& recordName)
     return CString(kRecordsKey) + "\\" + recordName;
 }
 
-CBuildRecord::CBuildRecord() : m_running(NULL)
+// The name of a new record: of this process and moment ("PID-TIME").
+static CString NewRecordName()
 {
     ULONGLONG now = Now();
-    m_name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
-                  (unsigned long)(now & 0xFFFFFFFFu));
-    m_running = CreateRunningMark(m_name);
+    CString name;
+    name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
+                (unsigned long)(now & 0xFFFFFFFFu));
+    return name;
 }
 
-CBuildRecord::~CBuildRecord()
+CBuildRecord::CBuildRecord() : m_name(NewRecordName()), m_running(m_name)
 {
-    if (m_running)
-        CloseHandle(m_running);
 }
 
 void CBuildRecord::Write(const CString& path, const Entry& entry)

@@ -65,8 +65,8 @@ public:
     // A record of this process and moment, which no other build, running or killed, has; it
     // runs until it is destroyed. Nothing is written until a file is made.
     CBuildRecord();
-    // Its mutex closed. What it still names stays recorded, as a killed build's would.
-    ~CBuildRecord();
+    // Its running mark let go. What it still names stays recorded, as a killed build's would.
+    ~CBuildRecord() = default;
     CBuildRecord(const CBuildRecord&) = delete;
     CBuildRecord& operator=(const CBuildRecord&) = delete;
 
@@ -175,7 +175,7 @@ private:
     CString m_name;   // the key of this build's record under the records' key
     BOOL m_outputNoted = FALSE; // the Output value is written
     int m_earlierNoted = 0; // the Earlier values written
-    HANDLE m_running; // the mutex that tells other builds that this one runs
+    CRunningMark m_running; // tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
     std::set<std::string> m_toldIncomplete; // records of incomplete programs of its output, said so
     std::set<std::string> m_said; // the lines that its settlings said: each is said once a build
