@@ -47,6 +47,7 @@
 #include <vector>
 #include "build_marks.h"
 #include "classlib.h"
+#include "record_text.h"
 
 class CBuildLog;
 
@@ -55,8 +56,10 @@ class CBuildLog;
 class CBuildRecord
 {
 public:
-    // What a recorded file is.
-    enum Kind { kNew, kEarlier, kData };
+    // What a recorded file is (record_text.h).
+    typedef buildrecords::Kind Kind;
+    static constexpr Kind kNew = buildrecords::kNew, kEarlier = buildrecords::kEarlier,
+                          kData = buildrecords::kData;
     // How far a build's placing went: writing its files (nothing of the earlier build moved),
     // placing them (the new files are complete; earlier files are being moved aside and the new
     // ones put in place), placed (every new file is in place; the earlier ones are to be deleted).
@@ -152,19 +155,9 @@ public:
     enum Way { kUndecided = 0, kForward = 1, kBack = 2 };
     void SetWay(Way way);
 
-    // What the record says of one file (the text of its value).
-    struct Entry
-    {
-        Kind kind = kNew;
-        ULONGLONG made = kUnknown;    // when its name was taken (FILETIME)
-        DWORD serial = 0;             // its volume's serial number
-        ULONGLONG index = kUnknown;   // its index on the volume; kUnknown: identity not known
-        ULONGLONG length = kUnknown;  // its length, once the build no longer writes it
-        ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good; with
-                                      // length kUnknown, the latest time that the build wrote it
-        CString path;                 // what it stands for; the data file's own path
-    };
-    static const ULONGLONG kUnknown = ~0ull;
+    // What the record says of one file (the text of its value; record_text.h).
+    typedef buildrecords::Entry Entry;
+    static constexpr ULONGLONG kUnknown = buildrecords::kUnknown;
 
 private:
     // Writes the file's value (and, for a file of the output's folder, the folder).

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "build_records.h"
 #include "record_text.h"
 
 namespace buildrecords {
