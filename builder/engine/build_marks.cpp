@@ -62,7 +62,7 @@ thread_local void* t_pumpUser = nullptr;
 
 }  // namespace
 
-HANDLE CreateRunningMark(const CString& recordName)
+CRunningMark::CRunningMark(const CString& recordName)
 {
     // Open to the user's own account, whatever rights the build runs with (an elevated build's
     // mark is one that the user's other builds can see): an object under the name that the user
@@ -84,12 +84,17 @@ HANDLE CreateRunningMark(const CString& recordName)
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, NULL, FALSE};
     if (ConvertStringSecurityDescriptorToSecurityDescriptorA(access, SDDL_REVISION_1, &descriptor, NULL))
         attributes.lpSecurityDescriptor = descriptor;
-    HANDLE mark = CreateMutexA(&attributes, FALSE, kGlobal + RunningMarkName(recordName));
-    if (!mark)
-        mark = CreateMutexA(&attributes, FALSE, RunningMarkName(recordName));
+    m_mutex = CreateMutexA(&attributes, FALSE, kGlobal + RunningMarkName(recordName));
+    if (!m_mutex)
+        m_mutex = CreateMutexA(&attributes, FALSE, RunningMarkName(recordName));
     if (descriptor)
         LocalFree(descriptor);
-    return mark;
+}
+
+CRunningMark::~CRunningMark()
+{
+    if (m_mutex)
+        CloseHandle(m_mutex);
 }
 
 BOOL IsBuildRunning(const CString& recordName)

@@ -15,9 +15,19 @@
 
 #include <string>
 
-// The mark of a running build, by its record's name; NULL when it cannot be made. The build runs
-// until the handle is closed (or its process ends).
-HANDLE CreateRunningMark(const CString& recordName);
+// The mark of a running build, by its record's name: the build runs while the object lives (or
+// until its process ends). None where it cannot be made.
+class CRunningMark
+{
+public:
+    explicit CRunningMark(const CString& recordName);
+    ~CRunningMark();
+    CRunningMark(const CRunningMark&) = delete;
+    CRunningMark& operator=(const CRunningMark&) = delete;
+
+private:
+    HANDLE m_mutex;  // NULL without a mark
+};
 
 // Whether the build of the record still runs: its mark is there, in this session or another, as
 // the user's builds make it (open to the user's account, however elevated). An object under the

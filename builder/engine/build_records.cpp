@@ -25,49 +25,18 @@ static CString RecordPath(const CString& recordName)
     return CString(kRecordsKey) + "\\" + recordName;
 }
 
-// The string id with path in place of its %s.
-static CString FormatPathLine(UINT id, const char* path)
-{
-    CString format, line;
-    format.LoadString(id);
-    line.Format(format, path);
-    return line;
-}
-
-void AddLogLine(CBuildLog* log, UINT id, const char* path)
-{
-    if (log)
-        log->AddLine(FormatPathLine(id, path));
-}
-
-void AddLogSettled(CBuildLog* log, UINT id, const char* path)
-{
-    if (log)
-        log->AddSettled(FormatPathLine(id, path));
-}
-
-void AddLogNotice(CBuildLog* log, UINT id, const char* first, const char* second)
-{
-    if (!log)
-        return;
-    CString format, line;
-    format.LoadString(id);
-    line.Format(format, first, second);
-    log->AddNotice(line);
-}
-
-CBuildRecord::CBuildRecord() : m_running(NULL)
+// The name of a new record: of this process and moment ("PID-TIME").
+static CString NewRecordName()
 {
     ULONGLONG now = Now();
-    m_name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
-                  (unsigned long)(now & 0xFFFFFFFFu));
-    m_running = CreateRunningMark(m_name);
+    CString name;
+    name.Format("%lu-%08lX%08lX", (unsigned long)GetCurrentProcessId(), (unsigned long)(now >> 32),
+                (unsigned long)(now & 0xFFFFFFFFu));
+    return name;
 }
 
-CBuildRecord::~CBuildRecord()
+CBuildRecord::CBuildRecord() : m_name(NewRecordName()), m_running(m_name)
 {
-    if (m_running)
-        CloseHandle(m_running);
 }
 
 void CBuildRecord::Write(const CString& path, const Entry& entry)
@@ -232,7 +201,8 @@ BOOL CBuildRecord::Holds(const CString& path, BOOL data, const CString& folder) 
 {
     for (const auto& noted : m_noted)
         if ((noted.second.kind == kData) == (data != FALSE) &&
-            (data ? noted.first == Key(path) : LastNameOf(noted.first.c_str()).CompareNoCase(LastNameOf(path)) == 0))
+            (data ? noted.first == Key(path)
+                  : GetFileNameOfPath(noted.first.c_str()).CompareNoCase(GetFileNameOfPath(path)) == 0))
             return TRUE;
     CRecordKey records;
     if (!records.Open(HKEY_CURRENT_USER, kRecordsKey, KEY_READ))
@@ -284,108 +254,121 @@ BOOL SameFileStill(const CString& path, const Entry& seen)
            now.length == seen.length && now.written == seen.written;
 }
 
-}  // namespace
-
-void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CString& output, Moment moment)
+// The record of an incomplete program, settled once every other record is: the settling of a
+// later build of the same program may make it whole meanwhile.
+struct Incomplete
 {
-    std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder, sink));
-    COnceLog once(sink, m_said);
-    CBuildLog* log = sink ? &once : nullptr;
-    Settling settling{*this, folder, log};
+    CString name;
+    BuildRecord record;
+    BOOL keeps;
+};
+
+// What the settling of the killed builds' records found, for the passes that follow it.
+struct RecordsSettled
+{
     // The temporary files of builds that still run (into this folder, beside this one): neither
     // touched nor named.
     std::set<std::string> running;
     // A record that could not be read whole (its build ended, or another build changed it, while
     // it was read): the files that it names are not known, so no file is named as no build's.
     BOOL halfRead = FALSE;
-    // The records of incomplete programs, settled once every other record is: the settling of a
-    // later build of the same program may make it whole meanwhile.
-    struct Incomplete
-    {
-        CString name;
-        BuildRecord record;
-        BOOL keeps;
-    };
     std::vector<Incomplete> incomplete;
     // The programs whole in place now, which the records of incomplete ones no longer describe:
     // the calling build's own once placed, and those whose placing was finished forward.
     std::vector<CString> whole;
-    if (moment == kBuildPlaced)
-        whole.push_back(output);
     // The programs whose earlier files a finished placing put back: whole again, unless they were
     // the incomplete program that another killed build left, which stays so.
     std::vector<CString> earlierBack;
-    std::vector<BuildRecord> stillIncomplete;
-    CRecordKey records;
-    records.Open(HKEY_CURRENT_USER, kRecordsKey, KEY_READ | KEY_WRITE);
+};
+
+// The first pass: settles the record of each build that no longer runs (but the calling build's,
+// self), and leaves those of incomplete programs for the second.
+void SettleRecords(HKEY records, const CString& self, const CString& output, CBuildRecord::Moment moment,
+                   Settling& settling, RecordsSettled& found)
+{
+    if (moment == CBuildRecord::kBuildPlaced)
+        found.whole.push_back(output);
     for (const CString& recordName : records ? RecordNames(records) : std::vector<CString>()) {
         CRecordKey key;
-        if (recordName == m_name || !key.Open(records, recordName, KEY_READ | KEY_WRITE))
+        if (recordName == self || !key.Open(records, recordName, KEY_READ | KEY_WRITE))
             continue;  // gone since it was listed: its build ended, or another settled it
         BuildRecord record;
         if (!ReadRecord(key, recordName, record)) {
-            halfRead = TRUE;
+            found.halfRead = TRUE;
             continue;
         }
-        BOOL here = IsRecordOfFolder(record, folder);
+        BOOL here = IsRecordOfFolder(record, settling.folder);
         // Later: the others were settled as the build began, or are settled by the next build.
-        if (moment != kBuildBegins && !(here && IsOfOutput(record, output)))
+        if (moment != CBuildRecord::kBuildBegins && !(here && IsOfOutput(record, output)))
             continue;
         if (IsBuildRunning(recordName)) {
             if (here)
                 for (const RecordedFile& file : record.files)
-                    running.insert(Key(file.value));
+                    found.running.insert(Key(file.value));
             continue;
         }
         Whole made = kWholeNone;
         BOOL keeps = FALSE;
-        Left left = SettleRecord(key, record, here, output, moment == kBuildPlaced, settling, made, keeps);
+        Left left = SettleRecord(key, record, here, output, moment == CBuildRecord::kBuildPlaced, settling,
+                                 made, keeps);
         key.Close();
         if (made == kWholeNew)
-            whole.push_back(OutputOf(record));
+            found.whole.push_back(OutputOf(record));
         else if (made == kWholeEarlier)
-            earlierBack.push_back(OutputOf(record));
+            found.earlierBack.push_back(OutputOf(record));
         if (left == kLeftIncomplete)
-            incomplete.push_back(Incomplete{recordName, record, keeps});
+            found.incomplete.push_back(Incomplete{recordName, record, keeps});
         else if (left == kLeftNothing)
             RegDeleteKeyA(records, recordName);
     }
-    for (const Incomplete& left : incomplete) {
+}
+
+// The second pass: settles the records of incomplete programs (toldIncomplete: those that the
+// calling build has said so of), lets the records' key go, then says which earlier programs are
+// back whole.
+void SettleIncompletePrograms(CRecordKey& records, const CString& output, CBuildRecord::Moment moment,
+                              std::set<std::string>& toldIncomplete, Settling& settling,
+                              const RecordsSettled& found)
+{
+    std::vector<BuildRecord> stillIncomplete;
+    for (const Incomplete& left : found.incomplete) {
         CRecordKey key;
         if (!key.Open(records, left.name, KEY_READ | KEY_WRITE))
             continue;
         BOOL replaced = FALSE;
-        for (const CString& program : whole)
+        for (const CString& program : found.whole)
             replaced = replaced || IsOfOutput(left.record, program);
         // Said once by a build that leaves the program incomplete; a build that writes that
         // program anew says that it found it so, once, and that it is incomplete only when it
         // fails to replace it.
         BOOL own = IsOfOutput(left.record, output);
         Say say = kSayIncomplete;
-        if (own && moment != kBuildFails)
-            say = m_toldIncomplete.count((LPCSTR)left.name) ? kSayNothing : kSayFound;
+        if (own && moment != CBuildRecord::kBuildFails)
+            say = toldIncomplete.count((LPCSTR)left.name) ? kSayNothing : kSayFound;
         Stays stays = SettleIncomplete(key, left.record, replaced, say, settling);
         key.Close();
         if (stays == kStaysIncomplete) {
-            m_toldIncomplete.insert((LPCSTR)left.name);
+            toldIncomplete.insert((LPCSTR)left.name);
             stillIncomplete.push_back(left.record);
         } else if (stays == kStaysNone && !left.keeps) {
             RegDeleteKeyA(records, left.name);
         }
     }
     records.Close();
-    for (const CString& program : earlierBack) {
+    for (const CString& program : found.earlierBack) {
         BOOL incomplete = FALSE;
         for (const BuildRecord& record : stillIncomplete)
             incomplete = incomplete || IsOfOutput(record, program);
         if (!incomplete)
-            AddLogSettled(log, IDS_BUILD_LEFTOVER_BACK_WHOLE, program);
+            AddLogSettled(settling.log, IDS_BUILD_LEFTOVER_BACK_WHOLE, program);
     }
-    if (folder.IsEmpty() || moment != kBuildBegins)
-        return;
+}
 
-    // Every other file of the temporary form stays as it is (no build recorded it as its own, or
-    // a killed build's file could not be settled) and is named; no build packs it.
+// The third pass: names every other file of the temporary form in the folder, which stays as it
+// is (no build recorded it as its own, or a killed build's file could not be settled); no build
+// packs it.
+void NameOtherTemporaryFiles(const Settling& settling, const RecordsSettled& found)
+{
     struct Seen
     {
         CString path;
@@ -394,15 +377,16 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CS
     };
     std::vector<Seen> seen;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(folder + "~*", &data);
+    HANDLE find = FindFirstFileA(settling.folder + "~*", &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
         std::string key = Key(data.cFileName);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageFileName(data.cFileName) ||
-            running.count(key) || settling.named.count(key) || (halfRead && !settling.unsettled.count(key)))
+            found.running.count(key) || settling.named.count(key) ||
+            (found.halfRead && !settling.unsettled.count(key)))
             continue;
-        Seen file{folder + data.cFileName, Entry(), settling.unsettled.count(key) != 0};
+        Seen file{settling.folder + data.cFileName, Entry(), settling.unsettled.count(key) != 0};
         if (IdentityOf(file.path, file.entry))
             seen.push_back(file);
     } while (FindNextFileA(find, &data));
@@ -416,8 +400,26 @@ void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CS
         if (!file.unsettled && settling.Held(asked))
             continue;
         if (SameFileStill(file.path, file.entry))
-            AddLogNotice(log, file.unsettled ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT, file.path);
+            AddLogNotice(settling.log, file.unsettled ? IDS_BUILD_LEFTOVER_UNSETTLED : IDS_BUILD_LEFTOVER_KEPT,
+                         file.path);
     }
+}
+
+}  // namespace
+
+void CBuildRecord::SettleKilled(const CString& folder, CBuildLog* sink, const CString& output, Moment moment)
+{
+    std::unique_ptr<CPlacingLock> lock(folder.IsEmpty() ? nullptr : new CPlacingLock(folder, sink));
+    COnceLog once(sink, m_said);
+    CBuildLog* log = sink ? &once : nullptr;
+    Settling settling{*this, folder, log};
+    RecordsSettled found;
+    CRecordKey records;
+    records.Open(HKEY_CURRENT_USER, kRecordsKey, KEY_READ | KEY_WRITE);
+    SettleRecords(records, m_name, output, moment, settling, found);
+    SettleIncompletePrograms(records, output, moment, m_toldIncomplete, settling, found);
+    if (!folder.IsEmpty() && moment == kBuildBegins)
+        NameOtherTemporaryFiles(settling, found);
 }
 
 std::map<std::string, CBuildRecord::Holder> CBuildRecord::NamesRecordedIn(const CString& folder) const
@@ -477,7 +479,7 @@ BOOL IsBuildTemporaryFile(const char* path)
     // The lock of a build that places its files there at this moment.
     if (IsPlacingLockFile(path))
         return TRUE;
-    CString name = LastNameOf(path);
+    CString name = GetFileNameOfPath(path);
     if (!IsStageFileName(name))
         return FALSE;
     CString folder = GetFolderOfPath(path);

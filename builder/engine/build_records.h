@@ -47,6 +47,7 @@
 #include <vector>
 #include "build_marks.h"
 #include "classlib.h"
+#include "record_text.h"
 
 class CBuildLog;
 
@@ -55,8 +56,10 @@ class CBuildLog;
 class CBuildRecord
 {
 public:
-    // What a recorded file is.
-    enum Kind { kNew, kEarlier, kData };
+    // What a recorded file is (record_text.h).
+    typedef buildrecords::Kind Kind;
+    static constexpr Kind kNew = buildrecords::kNew, kEarlier = buildrecords::kEarlier,
+                          kData = buildrecords::kData;
     // How far a build's placing went: writing its files (nothing of the earlier build moved),
     // placing them (the new files are complete; earlier files are being moved aside and the new
     // ones put in place), placed (every new file is in place; the earlier ones are to be deleted).
@@ -65,8 +68,8 @@ public:
     // A record of this process and moment, which no other build, running or killed, has; it
     // runs until it is destroyed. Nothing is written until a file is made.
     CBuildRecord();
-    // Its mutex closed. What it still names stays recorded, as a killed build's would.
-    ~CBuildRecord();
+    // Its running mark let go. What it still names stays recorded, as a killed build's would.
+    ~CBuildRecord() = default;
     CBuildRecord(const CBuildRecord&) = delete;
     CBuildRecord& operator=(const CBuildRecord&) = delete;
 
@@ -152,19 +155,9 @@ public:
     enum Way { kUndecided = 0, kForward = 1, kBack = 2 };
     void SetWay(Way way);
 
-    // What the record says of one file (the text of its value).
-    struct Entry
-    {
-        Kind kind = kNew;
-        ULONGLONG made = kUnknown;    // when its name was taken (FILETIME)
-        DWORD serial = 0;             // its volume's serial number
-        ULONGLONG index = kUnknown;   // its index on the volume; kUnknown: identity not known
-        ULONGLONG length = kUnknown;  // its length, once the build no longer writes it
-        ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good; with
-                                      // length kUnknown, the latest time that the build wrote it
-        CString path;                 // what it stands for; the data file's own path
-    };
-    static const ULONGLONG kUnknown = ~0ull;
+    // What the record says of one file (the text of its value; record_text.h).
+    typedef buildrecords::Entry Entry;
+    static constexpr ULONGLONG kUnknown = buildrecords::kUnknown;
 
 private:
     // Writes the file's value (and, for a file of the output's folder, the folder).
@@ -175,7 +168,7 @@ private:
     CString m_name;   // the key of this build's record under the records' key
     BOOL m_outputNoted = FALSE; // the Output value is written
     int m_earlierNoted = 0; // the Earlier values written
-    HANDLE m_running; // the mutex that tells other builds that this one runs
+    CRunningMark m_running; // tells other builds that this one runs
     std::map<std::string, Entry> m_noted; // what it records, by the file's upper-case path
     std::set<std::string> m_toldIncomplete; // records of incomplete programs of its output, said so
     std::set<std::string> m_said; // the lines that its settlings said: each is said once a build

@@ -51,11 +51,6 @@ BOOL FindFileNamed(const CString& path, CString& found)
     return TRUE;
 }
 
-CString LastNameOf(const CString& path)
-{
-    return path.Mid(path.ReverseFind('\\') + 1);
-}
-
 // Ends the build with the text of id for the file name; the words that the earlier installation
 // program was kept (those of earlierId) follow where there is one.
 [[noreturn]] void ThrowKept(UINT id, const CString& name, BOOL earlier, UINT earlierId = IDS_BUILD_EARLIER_LEFT)
@@ -332,7 +327,7 @@ DWORD COutputStage::NewName(const CString& finalPath, CString& name,
     // As long as the final name, but at most the longest form: "~e" for "Qe", "~b3" for "Q.e",
     // "~bv3f" for "P.exe", "~bv03fa" for "Setup.exe", "~bv03fa.tmp" for "HelloSetup.exe". A
     // final name of one character gets the four of "~bv3".
-    int length = LastNameOf(finalPath).GetLength();
+    int length = GetFileNameOfPath(finalPath).GetLength();
     CString prefix = kStagePrefix;
     int digits = length - kPrefixLength;
     if (length == 2 || length == 3) {

@@ -212,7 +212,7 @@ BOOL IsRecordOfFolder(const BuildRecord& record, const CString& folder)
         if (path.IsEmpty())
             continue;
         found = TRUE;
-        if (ReachOneFile(path, folder + LastNameOf(path)))
+        if (ReachOneFile(path, folder + GetFileNameOfPath(path)))
             return TRUE;
     }
     // Where none of its files is there, settling it touches no file: it goes with its record.
@@ -223,19 +223,19 @@ BOOL IsOfOutput(const BuildRecord& record, const CString& output)
 {
     if (output.IsEmpty())
         return FALSE;
-    CString name = LastNameOf(output);
+    CString name = GetFileNameOfPath(output);
     BOOL named = FALSE;
     if (!record.output.IsEmpty())
-        named = LastNameOf(record.output).CompareNoCase(name) == 0;
+        named = GetFileNameOfPath(record.output).CompareNoCase(name) == 0;
     else
         for (const RecordedFile& file : record.files)
-            named = named || (file.entry.kind == CBuildRecord::kNew && LastNameOf(file.entry.path).CompareNoCase(name) == 0);
+            named = named || (file.entry.kind == CBuildRecord::kNew && GetFileNameOfPath(file.entry.path).CompareNoCase(name) == 0);
     return named && IsRecordOfFolder(record, GetFolderOfPath(output));
 }
 
 // Settles the data files that a killed build's record names and drops what it names of them
 // that is gone or not its own; whether it still names one.
-static BOOL SettleDataFiles(HKEY key, const BuildRecord& record, Settling& settling)
+static BOOL SettleDataFiles(CRecordKey& key, const BuildRecord& record, Settling& settling)
 {
     CBuildLog* log = settling.log;
     BOOL keeps = FALSE;
@@ -257,7 +257,7 @@ static BOOL SettleDataFiles(HKEY key, const BuildRecord& record, Settling& settl
         }
         if (owner == kNotOurs)
             AddLogNotice(log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
-        RegDeleteValueA(key, file.value);
+        key.DeleteValue(file.value);
     }
     return keeps;
 }
@@ -280,19 +280,17 @@ static void NameLeftovers(const BuildRecord& record, const std::vector<const Rec
 // program's set dropped): what it names under temporary names are leftovers from then on, which
 // DeleteLeftovers deletes. Marked before any of them is deleted, so that a build killed meanwhile
 // leaves a record that the next build finishes the same way, never one of an incomplete program.
-static void MarkReplaced(HKEY key, const BuildRecord& record)
+static void MarkReplaced(CRecordKey& key, const BuildRecord& record)
 {
-    CString output = OutputOf(record);
-    RegSetValueExA(key, kOutputValue, 0, REG_SZ, (const BYTE*)(LPCSTR)output, output.GetLength() + 1);
-    DWORD phase = CBuildRecord::kReplaced;
-    RegSetValueExA(key, kPhaseValue, 0, REG_DWORD, (const BYTE*)&phase, sizeof phase);
+    key.SetString(kOutputValue, OutputOf(record));
+    key.SetDword(kPhaseValue, CBuildRecord::kReplaced);
     for (const CString& value : record.earlierValues)
-        RegDeleteValueA(key, value);
+        key.DeleteValue(value);
 }
 
 // Deletes what the record of a program made whole since still names (MarkReplaced); a file that
 // cannot be deleted now stays, said once. Whether the record still names one.
-static BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settling)
+static BOOL DeleteLeftovers(CRecordKey& key, const BuildRecord& record, Settling& settling)
 {
     std::vector<const RecordedFile*> left;
     for (size_t i = 0; i < record.files.size(); i++) {
@@ -311,13 +309,13 @@ static BOOL DeleteLeftovers(HKEY key, const BuildRecord& record, Settling& settl
             AddLogNotice(settling.log, IDS_BUILD_LEFTOVER_NOT_OURS, file.temp);
             settling.named.insert(Key(file.value));
         }
-        RegDeleteValueA(key, file.value);
+        key.DeleteValue(file.value);
     }
     NameLeftovers(record, left, settling);
     return !left.empty();
 }
 
-Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
+Left SettleRecord(CRecordKey& key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
                   Settling& settling, Whole& whole, BOOL& keeps)
 {
     CBuildLog* log = settling.log;
@@ -328,7 +326,7 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
     // The output's folder is gone, and the files with it: so goes what the record says of them.
     if (IsFolderGone(record.folder)) {
         for (const RecordedFile& file : record.files)
-            RegDeleteValueA(key, file.value);
+            key.DeleteValue(file.value);
         return keeps ? kLeftFiles : kLeftNothing;
     }
     if (!settle)
@@ -354,7 +352,7 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
     BOOL can = way != CBuildRecord::kUndecided;
     if (can) {
         if (way != record.way)
-            RegSetValueExA(key, kWayValue, 0, REG_DWORD, (const BYTE*)&way, sizeof way);
+            key.SetDword(kWayValue, way);
         Go(placing, way == CBuildRecord::kForward);
     }
     BOOL done = can && placing.IsDone(way == CBuildRecord::kForward);
@@ -445,7 +443,7 @@ static BOOL IsEarlierBack(const BuildRecord& record, const Placing& placing)
 
 
 
-Stays SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say say, Settling& settling)
+Stays SettleIncomplete(CRecordKey& key, const BuildRecord& record, BOOL replaced, Say say, Settling& settling)
 {
     CBuildLog* log = settling.log;
     Placing placing(record, settling);

@@ -78,7 +78,7 @@ BOOL IsOfOutput(const BuildRecord& record, const CString& output);
 // stays. A record of an incomplete program is left as it is, and nothing is said of it:
 // SettleIncomplete does. A file that the calling build or a running one holds is neither touched
 // nor named. A record of a program made whole since (kReplaced) has its leftovers deleted.
-Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
+Left SettleRecord(CRecordKey& key, const BuildRecord& record, BOOL settle, const CString& output, BOOL replacing,
                   Settling& settling, Whole& whole, BOOL& keeps);
 
 // Settles the record of an incomplete program (SettleRecord left it kLeftIncomplete). replaced:
@@ -89,6 +89,6 @@ Left SettleRecord(HKEY key, const BuildRecord& record, BOOL settle, const CStrin
 // delete. Otherwise, where none of its files is there any more, or the earlier program is back
 // whole as recorded (a user's clean-up), the record goes and nothing is touched; else it stays,
 // and the program is said to be incomplete as say says.
-Stays SettleIncomplete(HKEY key, const BuildRecord& record, BOOL replaced, Say say, Settling& settling);
+Stays SettleIncomplete(CRecordKey& key, const BuildRecord& record, BOOL replaced, Say say, Settling& settling);
 
 }  // namespace buildrecords

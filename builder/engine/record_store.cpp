@@ -50,7 +50,7 @@ void CRecordKey::DeleteValue(const char* name)
 
 CString ValueNameOf(const CString& path, CBuildRecord::Kind kind)
 {
-    return kind == CBuildRecord::kData ? CString(kDataValue) : LastNameOf(path);
+    return kind == CBuildRecord::kData ? CString(kDataValue) : GetFileNameOfPath(path);
 }
 
 CString ReadString(HKEY key, const char* name)
@@ -207,18 +207,18 @@ BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOO
         Entry entry;
         return ParseEntry(ReadString(key, kDataValue), entry) && entry.path.CompareNoCase(path) == 0;
     }
-    if (RegQueryValueExA(key, LastNameOf(path), NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+    if (RegQueryValueExA(key, GetFileNameOfPath(path), NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
         return FALSE;
     CString recorded = ReadString(key, kFolderValue);
     return !recorded.IsEmpty() && IsSamePlace(recorded, folder);
 }
 
-void DropFiles(HKEY key, const BuildRecord& record)
+void DropFiles(CRecordKey& key, const BuildRecord& record)
 {
     for (const RecordedFile& file : record.files)
-        RegDeleteValueA(key, file.value);
+        key.DeleteValue(file.value);
     for (const CString& value : record.earlierValues)
-        RegDeleteValueA(key, value);
+        key.DeleteValue(value);
 }
 
 }  // namespace buildrecords

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "build_records.h"
 #include "record_text.h"
 
 namespace buildrecords {
@@ -93,6 +94,6 @@ std::vector<CString> ListNames(HKEY key, BOOL values);
 BOOL NamesFile(HKEY records, const CString& recordName, const CString& path, BOOL data, const CString& folder);
 
 // The record no longer names the build's files in the folder, nor the earlier program's set.
-void DropFiles(HKEY key, const BuildRecord& record);
+void DropFiles(CRecordKey& key, const BuildRecord& record);
 
 }  // namespace buildrecords

@@ -28,11 +28,6 @@ ULONGLONG Now()
     return TimeValue(now);
 }
 
-CString LastNameOf(const CString& path)
-{
-    return path.Mid(path.ReverseFind('\\') + 1);
-}
-
 std::string Key(CString text)
 {
     text.MakeUpper();
@@ -87,7 +82,7 @@ BOOL ParseEntry(const char* text, Entry& entry)
     if (k == 3)
         return FALSE;
     entry = Entry();
-    entry.kind = (CBuildRecord::Kind)k;
+    entry.kind = (Kind)k;
     rest = rest.substr(blank + 1);
     ULONGLONG fields[5];
     size_t at = 0;
@@ -154,7 +149,7 @@ Ownership Judge(const CString& path, const Entry& entry)
         BOOL empty = data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
         BOOL inTime = entry.made != kUnknown && written + kMadeBefore >= entry.made &&
                       written <= entry.made + kMadeWithin;
-        return entry.kind != CBuildRecord::kEarlier && empty && inTime ? kOurs : kNotOurs;
+        return entry.kind != kEarlier && empty && inTime ? kOurs : kNotOurs;
     }
     Entry found;
     if (!IdentityOf(path, found))

@@ -6,18 +6,33 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include "build_records.h"
+#include "classlib.h"
 
 namespace buildrecords {
 
-typedef CBuildRecord::Entry Entry;
-const ULONGLONG kUnknown = CBuildRecord::kUnknown;
+// What a recorded file is: a new file of the build, an earlier file moved aside, the data file.
+enum Kind { kNew, kEarlier, kData };
+
+// A field of an entry that is not known (yet).
+const ULONGLONG kUnknown = ~0ull;
+
+// What a record says of one file (the text of its value).
+struct Entry
+{
+    Kind kind = kNew;
+    ULONGLONG made = kUnknown;    // when its name was taken (FILETIME)
+    DWORD serial = 0;             // its volume's serial number
+    ULONGLONG index = kUnknown;   // its index on the volume; kUnknown: identity not known
+    ULONGLONG length = kUnknown;  // its length, once the build no longer writes it
+    ULONGLONG written = kUnknown; // its last write time (FILETIME), once closed for good; with
+                                  // length kUnknown, the latest time that the build wrote it
+    CString path;                 // what it stands for; the data file's own path
+};
 
 // A FILETIME as one number, and the time now in that form (UTC).
 ULONGLONG TimeValue(const FILETIME& time);
 ULONGLONG Now();
-// The last name of a path; the text in upper case, as a key for names that ignore letter case.
-CString LastNameOf(const CString& path);
+// The text in upper case, as a key for names that ignore letter case.
 std::string Key(CString text);
 
 // The text of an entry, and the entry of a text. A text of an earlier form ("new C:\Out\P.exe")

@@ -5,6 +5,7 @@
 #include "dataarray.h"
 #include "exefile.h"
 #include "placeid.h"
+#include "relpath.h"
 
 #include <map>
 #include <set>
@@ -38,12 +39,6 @@ BOOL IsSystemLibrary(const CString& name)
 {
     return name.CompareNoCase("kernel32.dll") == 0 || name.CompareNoCase("user32.dll") == 0 ||
            name.CompareNoCase("gdi32.dll") == 0;
-}
-
-CString FileNamePart(const CString& path)
-{
-    int slash = path.ReverseFind('\\');
-    return slash < 0 ? path : path.Mid(slash + 1);
 }
 
 // The upper-case form of a name, the key under which lists below look names up: a library's
@@ -135,7 +130,7 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
                 if (output.Holds(fullPath))
                     continue;
                 if (IsLibraryPath(path)) {
-                    CString name = FileNamePart(path);
+                    CString name = GetFileNameOfPath(path);
                     if (item.m_nDestination == FDEST_SYSTEM && IsSystemLibrary(name))
                         continue;
                     CStringArray deps;
@@ -187,10 +182,10 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
     // that hold such a file (kept up to date as files swap places).
     std::map<std::string, std::set<INT_PTR>> positions;
     for (INT_PTR i = 0; i < names.GetSize(); i++)
-        positions[NameKey(FileNamePart(names[i]->m_str))].insert(i);
+        positions[NameKey(GetFileNameOfPath(names[i]->m_str))].insert(i);
     INT_PTR q = 0;
     for (INT_PTR h = 0; h < head.GetSize() && q < names.GetSize(); h++) {
-        auto found = positions.find(NameKey(FileNamePart(head[h])));
+        auto found = positions.find(NameKey(GetFileNameOfPath(head[h])));
         if (found == positions.end())
             continue;
         for (auto at = found->second.lower_bound(q); at != found->second.end(); ++at) {
@@ -198,7 +193,7 @@ void OrderSetupFiles(CDataArray* project, CStringItemArray& names)
             if (!PathNamesFile(names[i]->m_str, head[h]))
                 continue;
             if (i != q) {
-                std::set<INT_PTR>& moved = positions[NameKey(FileNamePart(names[q]->m_str))];
+                std::set<INT_PTR>& moved = positions[NameKey(GetFileNameOfPath(names[q]->m_str))];
                 moved.erase(q);
                 moved.insert(i);
                 found->second.erase(i);

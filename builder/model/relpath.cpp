@@ -7,6 +7,12 @@ CString GetFolderOfPath(const char* pszPath)
     return slash < 0 ? CString() : s.Left(slash + 1);
 }
 
+CString GetFileNameOfPath(const char* pszPath)
+{
+    CString s(pszPath);
+    return s.Mid(s.ReverseFind('\\') + 1);
+}
+
 void SerializeRelativePath(CArchive& ar, CString& strPath)
 {
     CFile* pFile = ar.GetFile();

@@ -10,3 +10,5 @@ void SerializeRelativePath(CArchive& ar, CString& strPath);
 
 // The folder part of a path, up to and including its last backslash; empty without one.
 CString GetFolderOfPath(const char* pszPath);
+// The part of a path behind its last backslash (a file's name); the whole path without one.
+CString GetFileNameOfPath(const char* pszPath);
