@@ -355,6 +355,12 @@ start_session() (
     exit 1
   fi
   own_server=1
+  # A test of a start that is ended half way holds it here, its server running and nothing more
+  # done, until it is ended: the start makes the file that BORVANE_SESSION_HOLD names, then waits.
+  if [ -n "${BORVANE_SESSION_HOLD:-}" ]; then
+    : >"$BORVANE_SESSION_HOLD"
+    while :; do sleep 1; done
+  fi
   # Start Wine's system processes now, detached from our output: when a test program started
   # them, they would hold its output open until the session ends.
   run_step "$session" wineboot

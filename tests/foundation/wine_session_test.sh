@@ -304,10 +304,14 @@ case_killed() {
   # Global: the trap that ends it runs after this function.
   group=
   if [ "$moment" = making ]; then rm -rf "$session/prefix"; fi
-  rm -f "$work/killed.log"
+  rm -f "$work/killed.log" "$work/held"
+  # Once its server runs, the start holds there until it is killed (BORVANE_SESSION_HOLD), so
+  # that the kill meets it half way however busy the machine is.
+  local hold=
+  if [ "$moment" = started ]; then hold=$work/held; fi
   # A process group of its own (job control), so that the kill spares this shell, its caller.
   set -m
-  bash "$wine_session" start "$session" >"$work/killed.log" 2>&1 &
+  BORVANE_SESSION_HOLD=$hold bash "$wine_session" start "$session" >"$work/killed.log" 2>&1 &
   group=$!
   set +m
   trap 'kill -KILL -- -$group 2>/dev/null || true; bash "$wine_session" stop "$session"' EXIT
@@ -315,13 +319,15 @@ case_killed() {
   local deadline=$((SECONDS + 500))
   until case $moment in
           making) [ -e "$session/making/prefix/.update-timestamp" ] ;;
-          started) grep -q '^wineserver ' <<<"$(servers)" ;;
+          started) [ -e "$work/held" ] ;;
         esac; do
     kill -0 $group 2>/dev/null && [ $SECONDS -lt $deadline ] ||
       { cat "$work/killed.log"; echo "FAILED: the start ended or took too long before the moment to kill it"; exit 1; }
     sleep 0.05
   done
   xvfb=$(cat "$session/xvfb.pid" 2>/dev/null) display=$(cat "$session/display" 2>/dev/null)
+  [ "$moment" != started ] || grep -q '^wineserver ' <<<"$(servers)" ||
+    { echo "FAILED: the start holds with no Wine server of its session running"; exit 1; }
   kill -KILL -- -$group
   wait $group 2>/dev/null || true
   echo "the start was killed ($moment; its display ${display:-none}, Xvfb ${xvfb:-none}); it said: $(paste -sd ' ' "$work/killed.log")"
