@@ -148,13 +148,47 @@ CString CPlacingLock::FileOf(const CString& folder)
     return path + kPlacingLockName;
 }
 
+namespace {
+
+// The lock of this thread whose file is the one at path: a folder deleted and made again under
+// its name since that lock was taken has another identity, while its lock file, which this
+// thread opened after the folder was made again, is this thread's all the same (a wait for it
+// would never end). The end of the map when there is none.
+std::map<std::string, HeldLock>::iterator HeldFileOf(const CString& path)
+{
+    auto none = t_held->end();
+    if (t_held->empty() || path.GetLength() >= MAX_PATH)
+        return none;
+    // Attributes only: a file opened without sharing can be looked at so.
+    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return none;
+    BY_HANDLE_FILE_INFORMATION there = {}, held = {};
+    BOOL known = GetFileInformationByHandle(file, &there);
+    CloseHandle(file);
+    if (!known)
+        return none;
+    for (auto it = t_held->begin(); it != none; ++it)
+        if (it->second.file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(it->second.file, &held) &&
+            held.dwVolumeSerialNumber == there.dwVolumeSerialNumber && held.nFileIndexHigh == there.nFileIndexHigh &&
+            held.nFileIndexLow == there.nFileIndexLow)
+            return it;
+    return none;
+}
+
+}  // namespace
+
 CPlacingLock::CPlacingLock(const CString& folder, CBuildLog* log)
     : m_file(INVALID_HANDLE_VALUE), m_mutex(NULL), m_key((LPCSTR)NameOf(folder))
 {
     if (!t_held)
         t_held = new std::map<std::string, HeldLock>;
     auto held = t_held->find(m_key);
+    if (held == t_held->end())
+        held = HeldFileOf(FileOf(folder));
     if (held != t_held->end()) {
+        m_key = held->first;
         held->second.count++;
         return;
     }

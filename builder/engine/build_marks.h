@@ -59,8 +59,9 @@ public:
     // says so in the log (none: silent). A lock that cannot be had (the folder cannot be written,
     // something else under the lock file's name) raises the build error that says so, and the
     // pump's Cancel the user exception: either way nothing is held and nothing in the folder was
-    // touched. A thread that holds the folder's lock already takes it again at once; the lock is
-    // let go when the first of its takers ends.
+    // touched. A thread that holds the folder's lock already (or the lock file that the folder
+    // holds now, the folder made again since) takes it again at once; the lock is let go when the
+    // first of its takers ends.
     explicit CPlacingLock(const CString& folder, CBuildLog* log = nullptr);
     ~CPlacingLock();
     CPlacingLock(const CPlacingLock&) = delete;

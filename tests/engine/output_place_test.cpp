@@ -21,6 +21,7 @@
 #include "testio.h"
 #include "data.h"
 #include "scan.h"
+#include "placeid.h"
 
 using namespace enginetest;
 
@@ -1782,6 +1783,69 @@ TEST(Build, PlacingLockWaitIsSaidAndEndsByReleaseOrCancel)
         else
             EXPECT_NE((std::vector<uint8_t>{'E', '0'}), ReadFileBytes(out + "setup.exe"));
     }
+}
+
+namespace {
+
+// The output folder that the identity hook renames away and makes again, once, when the hook is
+// armed and the folder's identity is read next (as the placing takes its lock).
+std::string s_madeAgain;
+bool s_madeAgainArmed = false;
+void MakeAgainAsItsIdentityIsRead(const char* path, DWORD&, DWORD&, DWORD&)
+{
+    std::string folder = s_madeAgain.substr(0, s_madeAgain.size() - 1);
+    std::string asked = path;
+    if (!asked.empty() && asked.back() == '\\')
+        asked.pop_back();
+    if (!s_madeAgainArmed || _stricmp(asked.c_str(), folder.c_str()) != 0)
+        return;
+    s_madeAgainArmed = false;
+    EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "_away").c_str())) << GetLastError();
+    EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
+}
+
+}  // namespace
+
+// A build alone never waits for its own lock: its output folder deleted and made again as its
+// placing takes the folder's lock (the lock is named after the folder that was there, its file
+// is the new folder's) ends the build with the new file named missing, not a wait for the lock
+// that the build holds itself. A build into the folder made again then places its program.
+TEST(Build, PlacingLockOfAFolderMadeAgainIsNoWaitForItself)
+{
+    std::string out;
+    auto project = PartsProject("lock_made_again", out);
+    RemoveTree(out.substr(0, out.size() - 1) + "_away\\");
+    s_madeAgain = out;
+    SetPlaceIdentityHook(MakeAgainAsItsIdentityIsRead);
+    SetPlacingObserver([](PlacingStep step, const char*) {
+        if (step == kPlacingBegins)
+            s_madeAgainArmed = true;
+    });
+    MessageBoxScript script;  // the stop question answered Yes
+    CBuilder builder;
+    WaitWatchLog log;
+    // A wait would never end: the window's Cancel ends it, and the test says it.
+    log.onWait = [&]() {
+        builder.m_nCancelRequest = 1;
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    };
+    BOOL placed = builder.Build(project.get(), &log);
+    SetPlaceIdentityHook(nullptr);
+    SetPlacingObserver(nullptr);
+    EXPECT_FALSE(s_madeAgainArmed) << "the folder was not made again as the lock was taken";
+    EXPECT_EQ(0, log.waits) << "the build waited for the lock that it holds itself";
+    EXPECT_FALSE(placed);
+    ASSERT_EQ(1u, script.boxes.size());
+    std::string missing = LoadText(IDS_BUILD_NEW_FILE_MISSING);
+    EXPECT_EQ(0u, script.boxes[0].text.rfind(missing.substr(0, missing.find('%')), 0)) << script.boxes[0].text;
+    EXPECT_EQ("", Listing(out)) << "the build left files in the folder made again";
+
+    MessageBoxScript again;
+    RecordingLog log2;
+    CBuilder next;
+    EXPECT_TRUE(next.Build(project.get(), &log2)) << (again.boxes.empty() ? "" : again.boxes[0].text);
+    PackageReport report = CheckPackage(out + "P.exe", ProjectSources(*project));
+    EXPECT_TRUE(report.ok()) << report.ErrorText();
 }
 
 // The lock is a file in the folder, which only those who may write the folder can make or hold:
