@@ -1,7 +1,10 @@
 #include "guitest.h"
 #include "testio.h"
 
+#include <tlhelp32.h>
 #include <zlib.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -309,6 +312,103 @@ ExitCode WaitForExit(HANDLE process, DWORD timeoutMs)
                                        std::to_string(error) + ": " + ErrorText(error) + ")");
     }
     return ExitCode(code);
+}
+
+namespace {
+
+// The ids of the threads that the process has now.
+std::vector<DWORD> ThreadsOf(DWORD processId)
+{
+    std::vector<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId)
+            threads.push_back(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    return threads;
+}
+
+// What the backtraces say of the program's own frames: "" when one of them is named (or none is
+// there), else that none is and what would name them. The debugger prints a frame that it cannot
+// name as "ADDRESS in MODULE (+OFFSET)" and a named one as "ADDRESS NAME+OFFSET(...) in MODULE",
+// MODULE being the program's file name without its extension.
+std::string UnnamedFramesNote(const std::string& backtraces, const std::string& program)
+{
+    std::string module = program.substr(0, program.rfind('.')), text = backtraces;
+    for (std::string* s : {&module, &text})
+        for (char& c : *s)
+            c = (char)tolower((unsigned char)c);
+    int named = 0, unnamed = 0;
+    for (size_t at = 0; (at = text.find(" in " + module + " (", at)) != std::string::npos; at++)
+        (text.compare(at + 6 + module.size(), 3, "+0x") == 0 ? unnamed : named)++;
+    if (named > 0 || unnamed == 0)
+        return "";
+    return "None of the " + std::to_string(unnamed) + " frames of " + program +
+           " is named: it holds no debug information that Wine's debugger reads. Compile it with "
+           "-g1 -gdwarf-4 (Wine 8 reads DWARF 2 to 4; gcc writes 5 unless told) and link it "
+           "without -s.\n";
+}
+
+}  // namespace
+
+std::string Backtraces(HANDLE process, DWORD limitMs)
+{
+    DWORD id = GetProcessId(process);
+    std::string name = NameOf(process);
+    std::vector<DWORD> threads = ThreadsOf(id);
+    if (threads.empty())
+        return "No thread of " + name + " was found to trace.\n";
+    // The debugger's commands: a backtrace of each thread, then it lets go of the process.
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    std::string base = std::string(temp) + "backtraces" + std::to_string(GetCurrentProcessId()) + "_" +
+                       std::to_string(id);
+    std::string script = base + ".txt", said = base + ".out", commands;
+    for (DWORD thread : threads) {
+        char line[32];
+        snprintf(line, sizeof line, "bt 0x%lx\n", (unsigned long)thread);
+        commands += line;
+    }
+    commands += "detach\nquit\n";
+    WriteFileBytes(script, commands.data(), commands.size());
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    StartOptions options;
+    options.output = options.error =
+        CreateFileA(said.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    // Nothing to read from its input: it never waits there for a command.
+    options.input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+    std::string heading = "What the " + std::to_string(threads.size()) + " threads of " + name +
+                          " (process " + std::to_string(id) + ") were doing:\n";
+    PROCESS_INFORMATION pi = {};
+    bool started = options.output != INVALID_HANDLE_VALUE && options.input != INVALID_HANDLE_VALUE &&
+                   StartProcess("", "winedbg.exe --file \"" + script + "\" " + std::to_string(id), &pi, options);
+    DWORD error = GetLastError();
+    for (HANDLE h : {options.output, options.input})
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    if (!started) {
+        DeleteFileA(script.c_str());
+        DeleteFileA(said.c_str());
+        return heading + "winedbg.exe did not start (error " + std::to_string(error) + ": " + ErrorText(error) + ")\n";
+    }
+    CloseHandle(pi.hThread);
+    ExitCode code = WaitForExit(pi.hProcess, limitMs);
+    CloseHandle(pi.hProcess);
+    std::vector<uint8_t> bytes = ReadFileBytes(said);
+    std::string text(bytes.begin(), bytes.end());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    DeleteFileA(script.c_str());
+    DeleteFileA(said.c_str());
+    if (!code.Failure().empty() || code != 0)
+        text += "winedbg.exe: " + (code.Failure().empty() ? "exit code " + std::to_string(code) : code.Failure()) + "\n";
+    return heading + text + UnnamedFramesNote(text, name);
 }
 
 ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs)
