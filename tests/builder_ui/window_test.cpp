@@ -3277,11 +3277,11 @@ void MakeOutputFolder(const std::string& folder)
     WriteFileBytes(folder + USERS_FILE, UsersNotes());
 }
 
-// Waits until each build has ended, or the limit after start (GetTickCount) has passed, and says
-// on the standard output how long each took from its start (started, as the builds) and the
-// round's share of the limit: "builds at once: atonce8_0\P.exe 8.42 s, ...; the round 9.10 s,
-// 15% of its limit of 60 s". A build that had not ended by the limit is said so, and left to its
-// caller.
+// Waits until each build has ended, or the limit after start (GetTickCount, once the last build
+// has started) has passed, and says on the standard output how long each took from its own start
+// (started, as the builds) and the round's share of the limit: "builds at once: atonce8_0\P.exe
+// 10.66 s, ...; the last ended 13.36 s after the last start, 22% of the round's limit of 60.00 s".
+// A build that had not ended by the limit is said so, and left to its caller.
 void WaitAndSayTimesToEnd(const std::vector<std::unique_ptr<UnattendedBuild>>& builds,
                           const std::vector<DWORD>& started, DWORD start, DWORD limitMs)
 {
@@ -3325,10 +3325,10 @@ void WaitAndSayTimesToEnd(const std::vector<std::unique_ptr<UnattendedBuild>>& b
             last = ended[i];
     }
     if (allEnded)
-        said += "; the round " + seconds(last - start) + ", " + std::to_string((last - start) * 100ull / limitMs) +
-                "% of its limit of " + seconds(limitMs);
+        said += "; the last ended " + seconds(last - start) + " after the last start, " +
+                std::to_string((last - start) * 100ull / limitMs) + "% of the round's limit of " + seconds(limitMs);
     else
-        said += "; the round passed its limit of " + seconds(limitMs);
+        said += "; the round passed its limit of " + seconds(limitMs) + " after the last start";
     printf("%s\n", said.c_str());
     fflush(stdout);
 }
