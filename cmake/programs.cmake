@@ -7,7 +7,11 @@ target_compile_options(lean_program_options INTERFACE
   -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
-target_link_options(lean_program_options INTERFACE -Wl,--gc-sections -s)
+# Their links, stripped: apart from the compile options, as a static library passes the link
+# options of what it links on to every program that links it, and the builder and the tests link
+# libraries of both kinds.
+add_library(lean_program_link INTERFACE)
+target_link_options(lean_program_link INTERFACE -Wl,--gc-sections -s)
 
 set(BORVANE_CHECK_PROGRAM ${CMAKE_SOURCE_DIR}/scripts/check-program.sh)
 

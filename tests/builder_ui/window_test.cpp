@@ -3233,12 +3233,17 @@ struct UnattendedBuild : Builder
     {
     }
     // Waits for its end until limitMs after start (GetTickCount), as guitest::WaitForExit waits:
-    // one that has not ended by then is ended, and the result says so.
+    // one that has not ended by then is ended, and the result says so, with what each of its
+    // threads was doing before its end (whether it waited for something, and for what, or
+    // worked on).
     guitest::ExitCode WaitUntil(DWORD start, DWORD limitMs)
     {
         DWORD spent = GetTickCount() - start;
-        if (WaitForSingleObject(pi.hProcess, spent < limitMs ? limitMs - spent : 0) == WAIT_TIMEOUT)
-            return guitest::EndAfterLimit(pi.hProcess, limitMs);
+        if (WaitForSingleObject(pi.hProcess, spent < limitMs ? limitMs - spent : 0) == WAIT_TIMEOUT) {
+            std::string threads = guitest::Backtraces(pi.hProcess);
+            guitest::ExitCode ended = guitest::EndAfterLimit(pi.hProcess, limitMs);
+            return guitest::ExitCode(ended, ended.Failure() + "\n" + threads);
+        }
         return guitest::WaitForExit(pi.hProcess, 0);
     }
 };
@@ -3272,15 +3277,77 @@ void MakeOutputFolder(const std::string& folder)
     WriteFileBytes(folder + USERS_FILE, UsersNotes());
 }
 
+// Waits until each build has ended, or the limit after start (GetTickCount, once the last build
+// has started) has passed, and says on the standard output how long each took from its own start
+// (started, as the builds) and the round's share of the limit: "builds at once: atonce8_0\P.exe
+// 10.66 s, ...; the last ended 13.36 s after the last start, 22% of the round's limit of 60.00 s".
+// A build that had not ended by the limit is said so, and left to its caller.
+void WaitAndSayTimesToEnd(const std::vector<std::unique_ptr<UnattendedBuild>>& builds,
+                          const std::vector<DWORD>& started, DWORD start, DWORD limitMs)
+{
+    const DWORD kRunning = 0xFFFFFFFF;
+    std::vector<DWORD> ended(builds.size(), kRunning);
+    for (;;) {
+        std::vector<HANDLE> running;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < builds.size(); i++)
+            if (ended[i] == kRunning && builds[i]->pi.hProcess) {
+                running.push_back(builds[i]->pi.hProcess);
+                which.push_back(i);
+            }
+        DWORD spent = GetTickCount() - start;
+        if (running.empty() || spent >= limitMs)
+            break;
+        DWORD waited = WaitForMultipleObjects((DWORD)running.size(), running.data(), FALSE, limitMs - spent);
+        if (waited >= WAIT_OBJECT_0 + running.size())
+            break;
+        ended[which[waited - WAIT_OBJECT_0]] = GetTickCount();
+    }
+    auto seconds = [](DWORD ms) {
+        char text[32];
+        snprintf(text, sizeof text, "%.2f s", ms / 1000.0);
+        return std::string(text);
+    };
+    std::string said = "builds at once:";
+    DWORD last = start;
+    bool allEnded = true;
+    for (size_t i = 0; i < builds.size(); i++) {
+        const std::string& output = builds[i]->output;
+        size_t slash = output.rfind('\\', output.rfind('\\') - 1);
+        said += (i ? ", " : " ") + output.substr(slash == std::string::npos ? 0 : slash + 1) + " ";
+        if (ended[i] == kRunning) {
+            said += "had not ended";
+            allEnded = false;
+            continue;
+        }
+        said += seconds(ended[i] - started[i]);
+        if (ended[i] - start > last - start)
+            last = ended[i];
+    }
+    if (allEnded)
+        said += "; the last ended " + seconds(last - start) + " after the last start, " +
+                std::to_string((last - start) * 100ull / limitMs) + "% of the round's limit of " + seconds(limitMs);
+    else
+        said += "; the round passed its limit of " + seconds(limitMs) + " after the last start";
+    printf("%s\n", said.c_str());
+    fflush(stdout);
+}
+
 // Starts the builds at once, each of its project into its output as given, and waits for each
 // until the limit after the first start: each ends by itself with exit code 0, and, with nothing
 // to settle, says nothing of the others. False when one had to be ended at the limit.
+// Each build's time to end, from its own start, is said on the standard output with the round's
+// share of its limit, so that a run beside busy loops tells how close the rounds come to it.
 bool BuildAtOnce(const std::vector<BuiltProgram>& programs, DWORD limitMs)
 {
     std::vector<std::unique_ptr<UnattendedBuild>> builds;
-    for (const BuiltProgram& p : programs)
+    std::vector<DWORD> started;
+    for (const BuiltProgram& p : programs) {
         builds.emplace_back(new UnattendedBuild(p.project, p.output));
+        started.push_back(GetTickCount());
+    }
     DWORD start = GetTickCount();
+    WaitAndSayTimesToEnd(builds, started, start, limitMs);
     bool allEnded = true;
     for (auto& b : builds) {
         guitest::ExitCode code = b->WaitUntil(start, limitMs);
@@ -3594,6 +3661,94 @@ TEST_F(BuilderWindow, AtOnceBuildsOfOneProjectWriteWhatItsBuildAloneWrites)
     }
 }
 
+
+// The text of a row of a list view of another process (its first column, up to 255 characters):
+// the list writes it into a buffer in its own process's memory, which is read from there. "" when
+// it could not be read.
+std::string ListRowText(HANDLE process, HWND list, int row)
+{
+    struct Remote
+    {
+        LVITEMA item;
+        char text[256];
+    };
+    Remote* remote = (Remote*)VirtualAllocEx(process, NULL, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote)
+        return "";
+    LVITEMA item = {};
+    item.iSubItem = 0;
+    item.pszText = remote->text;
+    item.cchTextMax = sizeof remote->text;
+    char text[sizeof remote->text] = "";
+    DWORD_PTR length = 0;
+    bool read = WriteProcessMemory(process, &remote->item, &item, sizeof item, NULL) &&
+                SendMessageTimeoutA(list, LVM_GETITEMTEXTA, row, (LPARAM)&remote->item, SMTO_NORMAL, 10000, &length) &&
+                ReadProcessMemory(process, remote->text, text, sizeof text - 1, NULL);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return read ? std::string(text, std::min<size_t>(length, sizeof text - 1)) : "";
+}
+
+// The build log's list of a builder's window, visible or not; null while it has none.
+HWND BuildLogList(DWORD processId)
+{
+    struct Search
+    {
+        DWORD processId;
+        HWND list;
+    } search = {processId, NULL};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            Search* s = (Search*)data;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == s->processId)
+                s->list = guitest::FindControl(w, IDC_BUILD_LIST);
+            return s->list == NULL;
+        },
+        (LPARAM)&search);
+    return search.list;
+}
+
+// A build that stands still past its limit says what each of its threads was doing before it is
+// ended, by the names of the builder's own functions: here a build whose output's folder has its
+// placing lock held (by the test, as another build that places its files there holds it), which
+// waits for it from its start. Once its log says that it waits, its wait passes its limit: the
+// failure names the lock's wait, and the build is ended.
+TEST_F(BuilderWindow, AtOnceBuildThatStandsStillSaysWhatItWaitsFor)
+{
+    const char kWaitSaid[] = "Waiting for another build, which is placing its files into ";
+    std::string out = m_work + "still_out\\";
+    MakeOutputFolder(out);
+    std::string project = MakeVolumesProject(m_work, "still", out + "P.exe", 64 * 1024, 2463534600u);
+    // The lock as a placing build holds it: its file in the folder, open without sharing.
+    HANDLE lock = CreateFileA((out + "~bvlock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE) << "cannot hold the lock of " << out;
+    guitest::ExitCode code;
+    std::string logSaid;
+    {
+        UnattendedBuild b(project, out + "P.exe");
+        // Its log says so some seconds into its wait, which goes on while the lock is held.
+        bool waits = guitest::WaitUntil(
+            [&] {
+                HWND list = BuildLogList(b.pi.dwProcessId);
+                int rows = list ? (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) : 0;
+                logSaid.clear();
+                for (int row = 0; row < rows; row++)
+                    logSaid += ListRowText(b.pi.hProcess, list, row) + "\n";
+                return logSaid.find(kWaitSaid) != std::string::npos;
+            },
+            60000);
+        EXPECT_TRUE(waits) << "the build's log does not say that it waits; it says:\n" << logSaid << b.Errors();
+        if (waits)
+            code = b.WaitUntil(GetTickCount(), 0);
+    }
+    CloseHandle(lock);
+    if (HasFailure())
+        return;
+    EXPECT_EQ(code, guitest::kEndedAfterLimit) << code;
+    EXPECT_NE(code.Failure().find("CPlacingLock::Take"), std::string::npos) << code;
+}
 
 
 // ---- Sources that another program rewrites while builds pack them ----

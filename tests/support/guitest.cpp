@@ -1,10 +1,16 @@
 #include "guitest.h"
 #include "testio.h"
 
+#include <dbghelp.h>
+#include <tlhelp32.h>
 #include <zlib.h>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace guitest {
@@ -309,6 +315,169 @@ ExitCode WaitForExit(HANDLE process, DWORD timeoutMs)
                                        std::to_string(error) + ": " + ErrorText(error) + ")");
     }
     return ExitCode(code);
+}
+
+namespace {
+
+// The ids of the threads that the process has now.
+std::vector<DWORD> ThreadsOf(DWORD processId)
+{
+    std::vector<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId)
+            threads.push_back(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    return threads;
+}
+
+// The frame of a backtrace at the address: "MODULE!NAME+0xOFFSET [FILE:LINE]" where the debug
+// information names it, "MODULE+0xOFFSET" where it does not. A return address is looked up one
+// byte before it, in the call that it returns from.
+std::string FrameText(HANDLE process, DWORD64 address, bool returnAddress)
+{
+    DWORD64 at = returnAddress ? address - 1 : address;
+    IMAGEHLP_MODULE64 module = {};
+    module.SizeOfStruct = sizeof module;
+    std::string text = SymGetModuleInfo64(process, at, &module) ? module.ModuleName : "?";
+    alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 256] = {};
+    SYMBOL_INFO* symbol = (SYMBOL_INFO*)buffer;
+    symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+    symbol->MaxNameLen = 256;
+    DWORD64 offset = 0;
+    char number[64];
+    if (SymFromAddr(process, at, &offset, symbol)) {
+        snprintf(number, sizeof number, "+0x%llx", (unsigned long long)(address - symbol->Address));
+        text += "!" + std::string(symbol->Name) + number;
+        IMAGEHLP_LINE64 line = {};
+        line.SizeOfStruct = sizeof line;
+        DWORD column = 0;
+        if (SymGetLineFromAddr64(process, at, &column, &line) && line.FileName)
+            text += " [" + std::string(line.FileName) + ":" + std::to_string(line.LineNumber) + "]";
+    } else {
+        snprintf(number, sizeof number, "+0x%llx", (unsigned long long)(address - module.BaseOfImage));
+        text += number;
+    }
+    return text;
+}
+
+// The backtrace of one thread of the process, the thread suspended while it is taken: a line for
+// each frame, innermost first, or what kept it from being taken.
+std::string ThreadBacktrace(HANDLE process, DWORD threadId)
+{
+    // Deeper than any stack of the programs here; a stack broken into a loop ends there.
+    const int kMostFrames = 100;
+    std::string said = "Thread " + std::to_string(threadId) + ":\n";
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE,
+                               threadId);
+    if (!thread) {
+        DWORD error = GetLastError();
+        return said + "  cannot be opened (error " + std::to_string(error) + ": " + ErrorText(error) + ")\n";
+    }
+    if (SuspendThread(thread) == (DWORD)-1) {
+        DWORD error = GetLastError();
+        CloseHandle(thread);
+        return said + "  cannot be suspended (error " + std::to_string(error) + ": " + ErrorText(error) + ")\n";
+    }
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    if (GetThreadContext(thread, &context)) {
+        STACKFRAME64 frame = {};
+#ifdef _WIN64
+        const DWORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+        frame.AddrPC.Offset = context.Rip;
+        frame.AddrStack.Offset = context.Rsp;
+        frame.AddrFrame.Offset = context.Rbp;
+#else
+        const DWORD kMachine = IMAGE_FILE_MACHINE_I386;
+        frame.AddrPC.Offset = context.Eip;
+        frame.AddrStack.Offset = context.Esp;
+        frame.AddrFrame.Offset = context.Ebp;
+#endif
+        frame.AddrPC.Mode = frame.AddrStack.Mode = frame.AddrFrame.Mode = AddrModeFlat;
+        for (int n = 0; n < kMostFrames && StackWalk64(kMachine, process, thread, &frame, &context, nullptr,
+                                                       SymFunctionTableAccess64, SymGetModuleBase64, nullptr) &&
+                        frame.AddrPC.Offset != 0;
+             n++)
+            said += "  " + std::to_string(n) + " " + FrameText(process, frame.AddrPC.Offset, n > 0) + "\n";
+    } else {
+        DWORD error = GetLastError();
+        said += "  its registers cannot be read (error " + std::to_string(error) + ": " + ErrorText(error) + ")\n";
+    }
+    ResumeThread(thread);
+    CloseHandle(thread);
+    return said;
+}
+
+// What the backtraces say of the program's own frames: "" when one of them is named (or none is
+// there), else that none is and what would name them.
+std::string UnnamedFramesNote(const std::string& backtraces, const std::string& program)
+{
+    std::string module = program.substr(0, program.rfind('.')), text = backtraces;
+    for (std::string* s : {&module, &text})
+        for (char& c : *s)
+            c = (char)tolower((unsigned char)c);
+    int named = 0, unnamed = 0;
+    for (size_t at = 0; (at = text.find(" " + module, at)) != std::string::npos; at++) {
+        char after = text[at + 1 + module.size()];
+        named += after == '!';
+        unnamed += after == '+';
+    }
+    if (named > 0 || unnamed == 0)
+        return "";
+    return "None of the " + std::to_string(unnamed) + " frames of " + program +
+           " is named: it holds no debug information that Wine reads. Compile it with -g1 -gdwarf-4 "
+           "(Wine 8 reads DWARF 2 to 4; gcc writes 5 unless told) and link it without -s.\n";
+}
+
+}  // namespace
+
+std::string Backtraces(HANDLE process, DWORD limitMs)
+{
+    // What the walk, on a thread of its own, hands back: what it found, once done is set.
+    struct Walk
+    {
+        HANDLE process, done;
+        std::string name, said;
+        ~Walk() { CloseHandle(done); }
+    };
+    auto walk = std::make_shared<Walk>();
+    walk->process = process;
+    walk->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    walk->name = NameOf(process);
+    std::string heading = "What the threads of " + walk->name + " (process " +
+                          std::to_string(GetProcessId(process)) + ") were doing:\n";
+    // The symbol library keeps one state for the whole program: one walk at a time.
+    static std::atomic<bool> s_walking(false);
+    if (!walk->done)
+        return heading + "No walk of its stacks could be started (error " + std::to_string(GetLastError()) + ").\n";
+    if (s_walking.exchange(true))
+        return heading + "An earlier walk of the stacks that passed its limit still runs: none was taken.\n";
+    // A walk that passes its limit is left to run on and said: its process is ended next, which
+    // ends the walk too.
+    std::thread([walk] {
+        SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
+        if (SymInitialize(walk->process, nullptr, TRUE)) {
+            std::vector<DWORD> threads = ThreadsOf(GetProcessId(walk->process));
+            std::string said;
+            for (DWORD thread : threads)
+                said += ThreadBacktrace(walk->process, thread);
+            SymCleanup(walk->process);
+            walk->said = threads.empty() ? "No thread of it was found.\n" : said + UnnamedFramesNote(said, walk->name);
+        } else {
+            DWORD error = GetLastError();
+            walk->said = "Its modules cannot be read (error " + std::to_string(error) + ": " + ErrorText(error) + ")\n";
+        }
+        s_walking = false;
+        SetEvent(walk->done);
+    }).detach();
+    if (WaitForSingleObject(walk->done, limitMs) != WAIT_OBJECT_0)
+        return heading + "The walk of its stacks did not end within " + Seconds(limitMs) + ".\n";
+    return heading + walk->said;
 }
 
 ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs)

@@ -92,6 +92,16 @@ ExitCode WaitForExit(HANDLE process, DWORD timeoutMs = 30000);
 // answers messages meanwhile, say), as WaitForExit ends one: says so, and returns
 // kEndedAfterLimit with the words.
 ExitCode EndAfterLimit(HANDLE process, DWORD limitMs);
+// What each thread of a running process is doing, for the failure of a wait that is about to end
+// it: the backtrace of every thread that it has now, each thread suspended for a moment while
+// its stack is walked with the system's symbol library (dbghelp, the one that Wine's debugger
+// uses), which names each frame's module, function and line. Not Wine's debugger itself: the test
+// sessions turn it off (WINEDLLOVERRIDES, so that a program that crashes ends at once), and no
+// program of theirs can start it. The walk runs with a limit of its own; one that passes it is
+// said, and left to end with the process. The program's own frames carry names only where it
+// holds debug information that Wine reads (DWARF 2 to 4); where none of them is named the text
+// says so, and what would name them.
+std::string Backtraces(HANDLE process, DWORD limitMs = 30000);
 // Starts a program as StartProgram does and waits for it as WaitForExit does: its exit code,
 // (DWORD)-1 (with the reason in words) when it did not start.
 ExitCode RunProgram(const std::string& exeName, const std::string& args, DWORD timeoutMs = 120000);
